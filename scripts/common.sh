@@ -1,0 +1,29 @@
+# Shared set-up of scripts/play and scripts/test: packages, configure, build.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${KORVANE_BUILD_DIR:-$ROOT/build}
+JOBS=${KORVANE_JOBS:-$(nproc)}
+
+korvane_setup() {
+  "$ROOT/scripts/install-deps"
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KORVANE_CMAKE_ARGS:-}
+  fi
+}
+
+korvane_build() {
+  cmake --build "$BUILD" -j "$JOBS" "$@"
+}
+
+# Runs our content generators, then lays out build/run/ as the game's working folder.
+korvane_layout() {
+  local run="$BUILD/run"
+  mkdir -p "$run"
+  cp -a "$ROOT/content/." "$run/"
+  if [ -d "$BUILD/tools" ]; then
+    for gen in "$BUILD"/tools/korvane_gen_*; do
+      [ -x "$gen" ] && "$gen" "$run"
+    done
+  fi
+  return 0
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A campaign's rules and running state. Subclasses (the roguelike campaign) override
+// the virtual operations.
+class Campaign {
+public:
+    virtual ~Campaign() = default;
+
+    // Starts the campaign afresh: the credits become the starting credits.
+    virtual void Initialize();
+    // Captures the game state the campaign needs when it becomes current.
+    virtual void CaptureGameState();
+    // Whether the shop is open whatever the missions unlocked.
+    virtual bool IsShopAlwaysOpen() const;
+
+    std::string m_Name;
+    bool m_RandomLayout = false;
+    bool m_HardHealthBar = false;
+    int32_t m_MissionDifficulty = 1;
+    int32_t m_RigTier = -1;
+    int32_t m_Credits = 0;
+    int32_t m_StartingCredits = 50;
+    uint8_t m_RigValues[3][16] = {};
+    bool m_Active = false;
+    bool m_HasState = false;
+};

@@ -1,0 +1,177 @@
+#include "core/Game.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <limits>
+
+#include "campaign/Campaign.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "platform/KeyRepeat.h"
+#include "platform/Time.h"
+
+Game* g_Game = nullptr;
+
+thread_local Song* t_CurrentSong = nullptr;
+thread_local MissionNode* t_CurrentMission = nullptr;
+thread_local int32_t t_ThreadRole = 0;
+
+std::atomic<bool> g_AutoPlay{false};
+std::atomic<bool> g_Handicap{false};
+std::atomic<bool> g_QuitInputThread{false};
+
+namespace {
+
+constexpr const char* kLaneColorNames[14] = {
+    "Light Blue",   "Light Purple", "Pink",   "Peach", "Light Yellow", "Light Green", "Blue",
+    "Purple",       "Red",          "Orange", "Yellow", "Green",       "White",       "Gray"};
+
+const sf::Color kLaneColors[14] = {
+    {142, 255, 250}, {162, 147, 255}, {255, 87, 150}, {255, 189, 125}, {255, 255, 105},
+    {217, 255, 181}, {22, 136, 255},  {185, 20, 255}, {255, 43, 0},    {255, 169, 47},
+    {245, 248, 0},   {67, 237, 0},    {250, 242, 238}, {179, 172, 168}};
+
+const sf::Color kAccentColors[7] = {{166, 232, 232}, {150, 180, 225}, {239, 75, 181}, {226, 158, 62},
+                                    {83, 211, 146},  {187, 90, 249},  {247, 247, 134}};
+
+const sf::Color kDifficultyColors[5] = {
+    {255, 137, 169}, {0, 153, 0}, {135, 143, 19}, {239, 65, 54}, {182, 0, 167}};
+
+KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
+    KeyBinding b;
+    b.key = key;
+    b.shift = shift;
+    b.ctrl = ctrl;
+    return b;
+}
+
+}  // namespace
+
+Game::Game()
+    : m_HudLowestFloat(std::numeric_limits<float>::lowest()),
+      m_HudHighestFloat(std::numeric_limits<float>::max()) {
+    m_ClockStartUs = platform::CurrentClock().NowMicroseconds();
+    for (int i = 0; i < 7; ++i) {
+        m_AccentColors[i] = kAccentColors[i];
+        m_AccentColorTable[i] = &m_AccentColors[i];
+    }
+    for (int i = 0; i < 14; ++i) {
+        m_LaneColors[i] = kLaneColors[i];
+        m_LaneColorNames[i] = kLaneColorNames[i];
+    }
+    m_MedalColors[0] = {0.8039f, 0.498f, 0.1961f, 1.0f};
+    m_MedalColors[1] = {0.7529f, 0.7725f, 0.7529f, 1.0f};
+    m_MedalColors[2] = {1.0f, 0.8431f, 0.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) m_MedalColorTable[i] = &m_MedalColors[i];
+    for (int i = 0; i < 5; ++i) {
+        m_DifficultyColors[i] = kDifficultyColors[i];
+        m_DifficultyColorTable[i] = &m_DifficultyColors[i];
+    }
+    for (auto& b : m_ControllerBindings) b = kControllerButtonNotSet;
+    static constexpr int kMouseDirections[MouseSlot::Count] = {4, 4, 4, 4, 4, 2, 3, 0, 1,
+                                                               2, 3, 0, 1, 4, 4, 4};
+    for (int i = 0; i < MouseSlot::Count; ++i) m_MouseBindings[i] = {kMouseDirections[i], -1};
+
+    // The audio loop is tighter than the others: half a second of silence is a stall.
+    g_AudioThreadWatchdog.timeoutMs.store(500, std::memory_order_relaxed);
+
+    // Key repeat as the desktop has it.
+    platform::KeyRepeatSettings repeat = platform::QueryKeyRepeat();
+    m_KeyRepeatDelayMs = repeat.delayMs;
+    m_KeyRepeatIntervalMs = repeat.intervalMs;
+
+    for (int player = 0; player < 2; ++player)
+        for (int rig = 0; rig < 7; ++rig) m_RigCustomization[player][rig].m_RigIndex = static_cast<int16_t>(rig);
+
+    auto campaign = std::make_unique<Campaign>();
+    campaign->m_Name = "Default";
+    campaign->m_MissionDifficulty = 1;
+    campaign->m_RigTier = -1;
+    campaign->m_StartingCredits = 50;
+    m_Campaigns.push_back(std::move(campaign));
+    SetCurrentCampaign(m_Campaigns.front().get());
+    m_CurrentCampaign->Initialize();
+}
+
+Game::~Game() {}
+
+Game* Game::Get() { return g_Game; }
+
+void Game::Initialize(const char* assetFolder) {
+    t_ThreadRole = 1;
+    Logger::Get() << "Game::Initialize()\n";
+    ResetKeyboardBindings();
+    ResetControllerBindingsA();
+    m_AssetFolder = assetFolder ? assetFolder : ".\\";
+    Logger::Get() << "Asset Folder: " << m_AssetFolder << "\n";
+    Logger::Get() << "not yet wired: Game::BuildEditorMenuBar()\n";
+    Logger::Get() << "not yet wired: create the track, song and world editors\n";
+    Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
+    Logger::Get() << "not yet wired: Game::LoadSettings()\n";
+    Logger::Get() << "not yet wired: Narrator::SetUp()\n";
+    Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
+    Logger::Get() << "not yet wired: lay out the button prompts\n";
+}
+
+void Game::ResetKeyboardBindings() {
+    using K = sf::Keyboard;
+    const K::Key buttons[9] = {K::D, K::F, K::J, K::K, K::Space, K::E, K::R, K::U, K::I};
+    for (int i = 0; i < 9; ++i) m_KeyBindings[KeySlot::Button0 + i] = Key(buttons[i]);
+    m_KeyBindings[KeySlot::ButtonAlternate0 + 4] = Key(K::V);
+    const K::Key editor[10] = {K::A, K::S, K::D, K::F, K::Space, K::Q, K::W, K::E, K::R, K::G};
+    for (int i = 0; i < 10; ++i) m_KeyBindings[KeySlot::Editor0 + i] = Key(editor[i]);
+    m_KeyBindings[KeySlot::MoveLeft0] = Key(K::E);
+    m_KeyBindings[KeySlot::MoveLeft1] = Key(K::U);
+    m_KeyBindings[KeySlot::MoveRight0] = Key(K::R);
+    m_KeyBindings[KeySlot::MoveRight1] = Key(K::I);
+    m_KeyBindings[KeySlot::Boost0] = Key(K::H);
+    m_KeyBindings[KeySlot::DedicatedHyper0] = Key(K::G);
+    m_KeyBindings[KeySlot::ItemHyper0] = Key(K::Return);
+    m_KeyBindings[KeySlot::ItemHyper1] = Key(K::Tab);
+    m_KeyBindings[KeySlot::Pause] = Key(K::Escape);
+    m_KeyBindings[KeySlot::NarrateHelp] = Key(K::F1);
+    m_ButtonTimingUpMapping = Key(K::Up, false, true);
+    m_ButtonTimingDownMapping = Key(K::Down, false, true);
+    m_DrawTimingUpMapping = Key(K::Up, true, false);
+    m_DrawTimingDownMapping = Key(K::Down, true, false);
+}
+
+void Game::ResetControllerBindingsA() {
+    for (int i = 0; i < 18; ++i) m_ControllerBindings[ControllerSlot::Button0 + i] = kControllerButtonNotSet;
+    const int buttons[9] = {12, 6, 7, 13, 2, 16, 17, 20, 21};
+    for (int i = 0; i < 9; ++i) m_ControllerBindings[ControllerSlot::Button0 + i] = buttons[i];
+    m_ControllerBindings[ControllerSlot::ButtonAlternate0 + 4] = 9;
+    m_ControllerBindings[ControllerSlot::MoveLeft0] = 16;
+    m_ControllerBindings[ControllerSlot::MoveLeft1] = 20;
+    m_ControllerBindings[ControllerSlot::MoveRight0] = 17;
+    m_ControllerBindings[ControllerSlot::MoveRight1] = 21;
+    m_ControllerBindings[ControllerSlot::Boost0] = 3;
+    m_ControllerBindings[ControllerSlot::Boost1] = kControllerButtonNotSet;
+    m_ControllerBindings[ControllerSlot::DedicatedHyper0] = 4;
+    m_ControllerBindings[ControllerSlot::DedicatedHyper1] = kControllerButtonNotSet;
+    m_ControllerBindings[ControllerSlot::ItemHyper0] = 5;
+    m_ControllerBindings[ControllerSlot::ItemHyper1] = 8;
+    m_ControllerBindings[ControllerSlot::Pause] = 1;
+    m_ControllerBindings[ControllerSlot::NarrateHelp] = 23;
+}
+
+Campaign* Game::SetCurrentCampaign(Campaign* campaign) {
+    if (m_CurrentCampaign && m_CurrentCampaign->m_Active && m_CurrentCampaign->m_HasState)
+        m_CurrentCampaign->CaptureGameState();
+    m_CurrentCampaign = campaign;
+    // The rig value blocks go to the two player cars once the cars exist.
+    if (campaign && campaign->m_HasState) campaign->m_Active = true;
+    return campaign;
+}
+
+Campaign* Game::FindCampaignByName(const std::string& name) const {
+    for (const auto& c : m_Campaigns)
+        if (c->m_Name == name) return c.get();
+    return nullptr;
+}
+
+int32_t Game::GetClockMilliseconds() const { return static_cast<int32_t>(GetClockMicroseconds() / 1000); }
+
+int64_t Game::GetClockMicroseconds() const {
+    return static_cast<int64_t>(platform::CurrentClock().NowMicroseconds() - m_ClockStartUs);
+}

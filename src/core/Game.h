@@ -1,0 +1,236 @@
+#pragma once
+#include <SFML/Graphics/Color.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/InputBindings.h"
+#include "story/RigCustomization.h"
+
+class Song;
+class MissionNode;
+class Campaign;
+class SpecialEvent;
+
+// The calling thread's view of the game: its current song and mission, and its
+// role (1 main, 3 render). Every song-time conversion reads these.
+extern thread_local Song* t_CurrentSong;
+extern thread_local MissionNode* t_CurrentMission;
+extern thread_local int32_t t_ThreadRole;
+
+// Debug and request switches of the main loop.
+extern std::atomic<bool> g_AutoPlay;
+extern std::atomic<bool> g_Handicap;
+extern std::atomic<bool> g_QuitInputThread;
+
+// Colour with a float per channel (medal colours).
+struct ColorF {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+// The one object that holds the running game's state. Built once by GameMain,
+// reached everywhere through Game::Get, deleted at the end of shutdown.
+class Game {
+public:
+    Game();
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    static Game* Get();
+
+    // One-time set-up; a null folder means ".\\".
+    void Initialize(const char* assetFolder);
+
+    void ResetKeyboardBindings();
+    void ResetControllerBindingsA();
+
+    // Makes a campaign current, letting the old one capture the game state first.
+    Campaign* SetCurrentCampaign(Campaign* campaign);
+    Campaign* FindCampaignByName(const std::string& name) const;
+
+    // Game clock.
+    int32_t GetClockMilliseconds() const;
+    int64_t GetClockMicroseconds() const;
+
+    // ---- Group 2: flags and the asset folder ----
+    bool m_RenderReset = false;
+    bool m_ScoreEligible = true;
+    bool m_PracticeMode = false;
+    std::string m_AssetFolder;
+
+    // ---- Group 3: mixer values ----
+    float m_PlaybackRateScale = 1.0f;
+
+    // ---- Group 5: window, threads, time and play state ----
+    std::atomic<bool> m_WindowHasFocus{true};
+    // Game clock origin on the platform clock (which tests can replace).
+    uint64_t m_ClockStartUs = 0;
+    int64_t m_SongTime = 0;
+    int64_t m_PreviousSongTime = 0;
+    bool m_RenderFrame = true;
+    int32_t m_CourseSongIndex = 0;
+    int64_t m_MusicEndSample = 0;
+    int64_t m_SongEndSample = 0;
+    int64_t m_RaceEndSample = 0;
+    int64_t m_FirstNoteSample = 0;
+    bool m_QuitGame = false;
+    int32_t m_CommandCursor = 0;
+    int64_t m_StoredSongPosition = 0;
+    bool m_KeyRepeatActive = false;
+    bool m_KeyRepeatEnabled = true;
+    int32_t m_KeyRepeatDelayMs = 500;
+    int32_t m_KeyRepeatIntervalMs = 32;
+    int32_t m_InputThreadPriority = 0;
+    int32_t m_InputThreadSleepMs = 1;
+    std::atomic<bool> m_AudioSetUp{false};
+    std::atomic<uint32_t> m_OutputBufferFrames{0};
+    std::atomic<int32_t> m_SongSampleRate{44100};
+    std::atomic<int32_t> m_OutputSampleRate{0};
+    std::atomic<bool> m_AudioRunning{false};
+    std::atomic<int32_t> m_WindowSizeGeneration{0};
+    // Threads the shutdown waits for before it deletes the Game: the input polling
+    // thread is joined once told to quit; the audio output thread gets a bounded wait.
+    std::thread m_InputPollingThread;
+    std::thread m_AudioOutputThread;
+    std::atomic<bool> m_AudioThreadFinished{true};
+
+    // ---- Group 6: settings values (settings.json) ----
+    bool m_SettingsFileFound = false;
+    int m_TimingDifficulty = 1;
+    bool m_AskedIfPlayerWantsToUseLooseTiming = false;
+    int m_DrawTimingAdjustmentMS = 0;
+    int m_ButtonTimingAdjustmentMS = 0;
+    int m_SampleRateConversionQuality = 1;
+    int m_AudioMode = 1;
+    bool m_Fullscreen = false;
+    int m_NoteColor[7] = {0, 2, 4, 1, 13, 9, 6};
+    // "audioCueSound2" 0..9 then "audioCuePanning" 0..9.
+    int m_AudioCueSettings[20] = {0, 1, 2, 3, 4, 8, 7, 5, 6, 9, -5, -4, 4, 5, 0, -5, -5, 5, 5, 0};
+    bool m_VerticalSync = true;
+    bool m_Bloom = true;
+    bool m_MotionBlur = false;
+    int m_DrawDistance = 3;
+    float m_DrawDistanceFPSTarget = 60.0f;
+    float m_MasterVolume = 0.78f;
+    float m_MusicVolume = 1.0f;
+    float m_AudioCuesVolume = 1.0f;
+    float m_AnnouncerVolume = 1.0f;
+    float m_SfxVolume = 1.0f;
+    float m_ScreenWidth = 0.0f;
+    float m_ScreenHeight = 0.0f;
+    float m_WindowX = 0.0f;
+    float m_WindowY = 0.0f;
+    float m_WindowW = 0.0f;
+    float m_WindowH = 0.0f;
+    bool m_Maximized = false;
+    int m_TriggerSensitivity = 3;
+    int m_ThumbstickSensitivity = 3;
+    int m_SteeringSensitivity = 3;
+    bool m_EditorAutosave = true;
+    int m_SortMethod = 2;
+    bool m_ShowLeaderboardGhosts = true;
+    bool m_EnableMouseDirectionalInput = false;
+    bool m_EnableDirectInputAxes = false;
+    int m_DirectInputDeviceIndex = 0;
+    bool m_EnableDirectInputButtons = false;
+    float m_DirectionalMouseSensitivity = 1.0f;
+    int m_Narration = 2;
+    int m_NarrationSpeed = 2;
+    int m_NarrationVolume = 6;
+    bool m_ClipboardNarration = false;
+    bool m_PlayConfirmationCues = true;
+    bool m_PlayJudgementSounds = false;
+    bool m_PanZigZagAudioCues = false;
+    int m_CnrSectionSize = 0;
+    int m_AudioCuesGap = 0;
+    bool m_HighContrast = false;
+    bool m_LessFlashing = false;
+    bool m_SlowerScrollSpeed = false;
+    bool m_HoldsDisabled = false;
+    bool m_DisableSimultaneousNotes = false;
+    bool m_AccessibleTimingMode = false;
+    bool m_ReducedNoteFrequency = false;
+    bool m_HelperClapEnabled = false;
+    bool m_MetronomeEnabled = false;
+    bool m_FlatTrackEnabled = false;
+    int m_NumberOfRhythmInputs = 0;
+    bool m_ReturnCursorOnPause = false;
+    bool m_AudioScrubbingEnabled = true;
+    bool m_TapToBoostEnabled = false;
+    bool m_SteeringAssistEnabled = false;
+    double m_GameSpeed = 1.0;
+    int m_OnNoteVibrations = 0;
+    int m_OnBeatVibrations = 0;
+    bool m_VibrateWhenUsingKeyboard = false;
+    int m_GameMode = 0;
+    bool m_Player2UsesVisibleCues = false;
+    int m_ScoreModeScrollSpeed = -5;
+    // "MenuAnnouncer" and "GameAnnouncer": text and whether it is set.
+    std::string m_MenuAnnouncer;
+    bool m_MenuAnnouncerSet = false;
+    std::string m_GameAnnouncer;
+    bool m_GameAnnouncerSet = false;
+    float m_FixedScrollSpeed = 0.0f;
+    int32_t m_RaceMode = 0;
+
+    // ---- Group 9: colours and bindings ----
+    sf::Color m_AccentColors[7];
+    sf::Color* m_AccentColorTable[7] = {};
+    sf::Color m_LaneColors[14];
+    const char* m_LaneColorNames[14] = {};
+    ColorF m_MedalColors[3];
+    ColorF* m_MedalColorTable[3] = {};
+    sf::Color m_DifficultyColors[5];
+    sf::Color* m_DifficultyColorTable[5] = {};
+    sf::Color m_HighlightPreviousColor{0, 0, 0, 255};
+    sf::Color m_HighlightNewColor{0, 0, 0, 255};
+    int32_t m_HighlightFadeStartMs = 0;
+    int32_t m_ControlScheme = 1;
+    KeyBinding m_KeyBindings[KeySlot::Count];
+    KeyBinding m_ScrollSpeedUpMapping;
+    KeyBinding m_ScrollSpeedDownMapping;
+    KeyBinding m_ButtonTimingUpMapping;
+    KeyBinding m_ButtonTimingDownMapping;
+    KeyBinding m_DrawTimingUpMapping;
+    KeyBinding m_DrawTimingDownMapping;
+    int32_t m_ControllerBindings[ControllerSlot::Count];
+    MouseBinding m_MouseBindings[MouseSlot::Count];
+    std::atomic<uint32_t> m_PackedColor{0xFFFFFFFFu};
+
+    // ---- Group 10 (plain values) ----
+    bool m_Paused = false;
+    bool m_RegenerateCommandsOnUnpause = false;
+
+    // ---- Group 11: players ----
+    int32_t m_NumPlayers = 1;
+    int32_t m_SecondPlayerDeviceIndex = 1;
+    int16_t m_SelectedRig[2] = {0, 0};
+    RigCustomization m_RigCustomization[2][7];
+    bool m_UnlockedBoost = false;
+    bool m_UnlockedSteering = false;
+    bool m_UnlockedHyper = false;
+    bool m_UnlockedShop = false;
+    bool m_UnlockedPassiveItems = false;
+    bool m_UnlockedActiveItems = false;
+    int32_t m_RigClass = 2;
+    int32_t m_UnlockValue = 1;
+    uint32_t m_BadgeAndSkinMask = 1;
+
+    // ---- Group 12: campaigns and the rest ----
+    float m_HudLimitMin = 0.1f;
+    float m_HudLowestFloat;
+    float m_HudHighestFloat;
+    bool m_HudLimitFlag = false;
+    float m_HudTwoPi = 6.2831853f;
+    std::vector<std::string> m_ContentRoots{""};
+    std::vector<std::unique_ptr<Campaign>> m_Campaigns;
+    Campaign* m_CurrentCampaign = nullptr;
+    std::vector<std::shared_ptr<SpecialEvent>> m_SpecialEvents;
+};
+
+extern Game* g_Game;

@@ -1,0 +1,146 @@
+#include "core/GameMain.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/AudioPositionRecord.h"
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "platform/SystemInfo.h"
+#include "platform/Time.h"
+
+namespace {
+
+constexpr int kBannerWidth = 54;
+
+void WriteBanner(int argc, char** argv) {
+    Logger& log = Logger::Get();
+    const std::string hashes(kBannerWidth, '#');
+    std::string title = std::string(20, '#') + " KORVANE START ";
+    title += std::string(kBannerWidth - title.size(), '#');
+    log << "\n";
+    log << hashes + "\n";
+    log << title + "\n";
+    log << hashes + "\n";
+    log << "version: " << VersionText() << "\n";
+    log << "ITCH\n";
+    log << "built on: " << platform::BuildDate() << "\n";
+    log << "command line: ";
+    for (int i = 0; i < argc; ++i) log << argv[i];
+    log << "\n";
+
+    if (platform::IsWindowsVersionAtLeast(10, 0, 0))
+        log << "windows 10 ?\n";
+    else if (platform::IsWindowsVersionAtLeast(6, 2, 0))
+        log << "windows 8 ?\n";
+    else if (platform::IsWindowsVersionAtLeast(6, 1, 0))
+        log << "windows 7\n";
+}
+
+// Writes version.txt; false when it cannot be written.
+bool WriteVersionFile() {
+    int fd = ::open("version.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const char* text = VersionText();
+    size_t len = std::strlen(text);
+    bool ok = ::write(fd, text, len) == static_cast<ssize_t>(len);
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+// Answers a build-script word; -1 means "start normally".
+int AnswerCommandWord(const std::string& word) {
+    if (word == "devbuild" || word == "steambuild" || word == "demobuild") return 0;
+    if (word == "itchbuild") return 1;
+    if (word == "writeversion") {
+        if (!WriteVersionFile()) {
+            Logger::Get() << "could not write version.txt\n";
+            return 2;
+        }
+        return 0;
+    }
+    if (word == "sleep") platform::SleepMs(6000);
+    return -1;
+}
+
+void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << operation << "\n"; }
+
+}  // namespace
+
+const char* VersionText() { return KORVANE_VERSION_TEXT; }
+
+int GameMain(int argc, char** argv) {
+    g_Game = new Game();
+    Game* game = g_Game;
+    WriteBanner(argc, argv);
+
+    if (argc >= 2) {
+        int answer = AnswerCommandWord(argv[1]);
+        if (answer >= 0) return answer;
+    }
+
+    g_NewestPlaybackPosition.store(&g_PlaybackPositions[0], std::memory_order_release);
+    game->Initialize(nullptr);
+    NotYetWired("Game::SetUpAudio()");
+    g_AutoPlay = false;
+    g_Handicap = false;
+    NotYetWired("Game::SetUpScreen()");
+    Logger::Get() << "Loading fonts\n";
+    NotYetWired("FontInfo::Load() of the seven fonts");
+    NotYetWired("set up the result banner texts");
+    NotYetWired("Game::StartRenderer()");
+    NotYetWired("LoadingScreen and Game::GoToScreen()");
+    NotYetWired("Game::InputPollingThread()");
+    NotYetWired("the main loop");
+    game->m_QuitGame = true;
+
+    ShutdownGame(game, game->m_QuitGame);
+    return 0;
+}
+
+bool WaitForAudioThread(Game& game, uint32_t timeoutMs) {
+    if (!game.m_AudioOutputThread.joinable()) return true;
+    uint32_t start = platform::TickCount32();
+    while (!game.m_AudioThreadFinished.load()) {
+        if (platform::TickCount32() - start >= timeoutMs) return false;
+        platform::SleepMs(5);
+    }
+    game.m_AudioOutputThread.join();
+    return true;
+}
+
+void ShutdownGame(Game* game, bool quitRequested) {
+    Logger& log = Logger::Get();
+    if (quitRequested) {
+        NotYetWired("Game::DoRendererEvent(RenderEvent_ClearParticles)");
+        NotYetWired("Game::GoToScreen(none)");
+        log << "m_QuitGame is true\n";
+    }
+    g_QuitInputThread = true;
+    if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
+    NotYetWired("AsyncAudioPlayer::Stop()");
+    NotYetWired("DeleteQueuedScreens()");
+    log << "main loop exited - killing renderer\n";
+    NotYetWired("Game::KillRenderer()");
+    log << "tearing down audio\n";
+    NotYetWired("Game::TearDownAudio()");
+    NotYetWired("DeleteRetiredInstruments()");
+    log << "saving settings\n";
+    NotYetWired("Game::SaveSettings()");
+    NotYetWired("SaveProgress()");
+
+    bool audioEnded = WaitForAudioThread(*game, 2000);
+    g_MainThreadWatchdog.MarkExited();
+    if (!audioEnded) {
+        // The audio thread may still read the Game; leave it to the process exit.
+        game->m_AudioOutputThread.detach();
+        log << "audio thread did not end within 2000 ms; leaving the game object in place\n";
+        return;
+    }
+    delete game;
+    if (g_Game == game) g_Game = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+class Game;
+
+// The game's main function: start-up, main loop, shutdown. Returns the exit code.
+int GameMain(int argc, char** argv);
+
+// The version text written in the banner and into version.txt.
+const char* VersionText();
+
+// The shutdown that follows the main loop. `quitRequested` is true when the loop
+// ended through m_QuitGame. Deletes the game unless the audio thread would not end.
+void ShutdownGame(Game* game, bool quitRequested);
+
+// Waits up to `timeoutMs` for the audio output thread to end and joins it.
+// False when it is still running.
+bool WaitForAudioThread(Game& game, uint32_t timeoutMs);

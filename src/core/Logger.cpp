@@ -1,0 +1,187 @@
+#include "core/Logger.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <readerwriterqueue.h>
+
+#include "core/FileSystem.h"
+#include "core/LogWriter.h"
+#include "core/LoopWatchdog.h"
+#include "platform/Thread.h"
+#include "platform/Time.h"
+
+std::atomic<bool> g_LoggerShutdown{false};
+std::atomic<bool> g_CrashDetected{false};
+
+namespace {
+
+// Grows without limit; producers are serialised by the mutex in Logger::Log.
+moodycamel::ReaderWriterQueue<std::string>& TextQueue() {
+    static moodycamel::ReaderWriterQueue<std::string> queue(15);
+    return queue;
+}
+
+std::mutex& ProducerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+namespace fs = std::filesystem;
+
+void CopyOver(const char* from, const char* to) {
+    std::error_code ec;
+    if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+}
+
+void RemoveFile(const char* path) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+}
+
+}  // namespace
+
+Logger& Logger::Get() {
+    static Logger logger;
+    return logger;
+}
+
+Logger::Logger() {
+    // Build the queue and the mutex first: statics die in reverse order, so they
+    // outlive the logger whose destructor drains them.
+    TextQueue();
+    ProducerMutex();
+    m_Thread = new std::thread(&Logger::ThreadMain);
+}
+
+Logger::~Logger() {
+    g_LoggerShutdown.store(true);
+    if (m_Thread) {
+        if (m_Thread->joinable()) m_Thread->join();
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+}
+
+void Logger::Log(const std::string& text) {
+    if (g_LoggerShutdown.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> lock(ProducerMutex());
+    TextQueue().enqueue(text);
+}
+
+void Logger::LogCString(const char* text) { Log(text ? std::string(text) : std::string()); }
+
+size_t Logger::PendingTexts() { return TextQueue().size_approx(); }
+
+void Logger::ThreadMain() {
+    platform::SetCurrentThreadName("log");
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+
+    if (FileSystem::FileExists("crash")) {
+        g_CrashDetected.store(true);
+        RemoveFile("crash");
+        RemoveFile("logs/crash_log.txt");
+        CopyOver("logs/log.txt", "logs/crash_log.txt");
+    }
+    RemoveFile("log.txt");
+    std::error_code ec;
+    fs::create_directory("logs", ec);
+    CopyOver("logs/lastlog1.txt", "logs/lastlog2.txt");
+    CopyOver("logs/log.txt", "logs/lastlog1.txt");
+
+    std::ofstream file("logs/log.txt", std::ios::out | std::ios::trunc);
+    if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
+
+    const uint32_t start = platform::TickCount32();
+    uint32_t lastCheck = 0;
+    LogWriter writer;
+    auto& queue = TextQueue();
+    for (;;) {
+        platform::SleepMs(100);
+        uint32_t now = platform::TickCount32();
+        writer.BeginPass(now - start);
+        std::string text;
+        while (queue.try_dequeue(text)) {
+            if (file.is_open()) {
+                file << writer.Format(text);
+                file.flush();
+            }
+        }
+        if (now - lastCheck > 2000) {
+            lastCheck = now;
+            for (LoopWatchdog* watchdog : g_LoopWatchdogs) {
+                std::string report = StuckLoopReport(*watchdog, now);
+                if (!report.empty() && !g_LoggerShutdown.load()) Logger::Get().Log(report);
+            }
+        }
+        if (g_LoggerShutdown.load()) {
+            while (queue.try_dequeue(text)) {
+            }
+            break;
+        }
+    }
+    file.close();
+}
+
+namespace {
+template <typename T>
+std::string Format(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+template <typename T>
+Logger& StreamValue(Logger& logger, const T& value) {
+    if (!g_LoggerShutdown.load(std::memory_order_relaxed)) logger.Log(ToLogText(value));
+    return logger;
+}
+}  // namespace
+
+std::string ToLogText(const void* value) { return Format(value); }
+std::string ToLogText(long long value) { return Format(value); }
+std::string ToLogText(unsigned long long value) { return Format(value); }
+std::string ToLogText(double value) { return Format(value); }
+std::string ToLogText(float value) { return Format(value); }
+std::string ToLogText(bool value) { return value ? "1" : "0"; }
+std::string ToLogText(const nlohmann::json& value) { return Format(value); }
+
+Logger& operator<<(Logger& logger, const char* value) {
+    if (!g_LoggerShutdown.load(std::memory_order_relaxed)) logger.LogCString(value);
+    return logger;
+}
+Logger& operator<<(Logger& logger, const std::string& value) {
+    if (!g_LoggerShutdown.load(std::memory_order_relaxed)) logger.Log(value);
+    return logger;
+}
+Logger& operator<<(Logger& logger, const void* value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, int value) { return StreamValue(logger, static_cast<long long>(value)); }
+Logger& operator<<(Logger& logger, unsigned int value) {
+    return StreamValue(logger, static_cast<unsigned long long>(value));
+}
+Logger& operator<<(Logger& logger, long value) { return StreamValue(logger, static_cast<long long>(value)); }
+Logger& operator<<(Logger& logger, long long value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, unsigned long value) {
+    return StreamValue(logger, static_cast<unsigned long long>(value));
+}
+Logger& operator<<(Logger& logger, unsigned long long value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, float value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, double value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, bool value) { return StreamValue(logger, value); }
+Logger& operator<<(Logger& logger, const nlohmann::json& value) { return StreamValue(logger, value); }
+
+std::string FloatToString(float x, int decimals) {
+    std::ostringstream out;
+    out << x;
+    std::string text = out.str();
+    size_t point = text.find('.');
+    if (point == std::string::npos) return text;
+    size_t end = point + 1 + static_cast<size_t>(decimals < 0 ? 0 : decimals);
+    if (end < text.size()) text.resize(end);
+    return text;
+}

@@ -1,0 +1,58 @@
+#include "core/LoopWatchdog.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/Time.h"
+
+// Constant-initialised, so it is usable before any watchdog below is built.
+std::vector<LoopWatchdog*> g_LoopWatchdogs;
+
+// Construction order is the report order: main, audio, render.
+LoopWatchdog g_MainThreadWatchdog("main thread");
+LoopWatchdog g_AudioThreadWatchdog("audio thread");
+LoopWatchdog g_RenderThreadWatchdog("render thread");
+
+LoopWatchdog::LoopWatchdog(const char* watchdogName) : name(watchdogName) {
+    for (auto& s : states) s.store(nullptr, std::memory_order_relaxed);
+    lastTick.store(platform::TickCount32(), std::memory_order_relaxed);
+    g_LoopWatchdogs.push_back(this);
+}
+
+LoopWatchdog::~LoopWatchdog() {
+    g_LoopWatchdogs.erase(std::remove(g_LoopWatchdogs.begin(), g_LoopWatchdogs.end(), this),
+                          g_LoopWatchdogs.end());
+}
+
+void LoopWatchdog::Tick() {
+    loopCount.store(loopCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    depth.store(0, std::memory_order_relaxed);
+    states[0].store(nullptr, std::memory_order_relaxed);
+    lastTick.store(platform::TickCount32(), std::memory_order_relaxed);
+}
+
+void LoopWatchdog::Reset() {
+    exited.store(false, std::memory_order_relaxed);
+    loopCount.store(0, std::memory_order_relaxed);
+    depth.store(0, std::memory_order_relaxed);
+    states[0].store(nullptr, std::memory_order_relaxed);
+    lastTick.store(platform::TickCount32(), std::memory_order_relaxed);
+}
+
+std::string StuckLoopReport(const LoopWatchdog& watchdog, uint32_t now) {
+    if (watchdog.exited.load(std::memory_order_relaxed)) return {};
+    uint32_t delta = now - watchdog.lastTick.load(std::memory_order_relaxed);
+    if (delta <= watchdog.timeoutMs.load(std::memory_order_relaxed)) return {};
+    std::ostringstream out;
+    out << "Loop seems stuck: " << watchdog.name << " " << "exited: "
+        << static_cast<int>(watchdog.exited.load(std::memory_order_relaxed)) << " "
+        << "loop count: " << watchdog.loopCount.load(std::memory_order_relaxed) << " "
+        << "ticks delta: " << delta << "\n";
+    int depth = watchdog.depth.load(std::memory_order_relaxed);
+    depth = std::clamp(depth, 0, LoopWatchdog::kMaxStates - 1);
+    for (int i = depth; i >= 0; --i) {
+        const char* label = watchdog.states[i].load(std::memory_order_relaxed);
+        out << "\tstate: " << i << ": " << (label ? label : "null state") << "\n";
+    }
+    return out.str();
+}

@@ -1,0 +1,63 @@
+#include "platform/Time.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+class SteadyClock : public ClockSource {
+public:
+    uint64_t NowMicroseconds() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+    void SleepMicroseconds(uint64_t us) override {
+        if (us == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+};
+
+std::atomic<ClockSource*> g_ClockSource{nullptr};
+
+}  // namespace
+
+ClockSource& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+void SetClockSource(ClockSource* source) { g_ClockSource.store(source, std::memory_order_release); }
+
+ClockSource& CurrentClock() {
+    ClockSource* source = g_ClockSource.load(std::memory_order_acquire);
+    return source ? *source : SystemClock();
+}
+
+uint32_t TickCount32() {
+    ClockSource* source = g_ClockSource.load(std::memory_order_acquire);
+    if (source) return static_cast<uint32_t>(source->NowMicroseconds() / 1000);
+    // Watchdogs tick every step of every loop; the coarse clock is a few ns and a
+    // millisecond tick needs no more (the Windows tick it stands for is 10-16 ms).
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void SleepMs(uint32_t ms) { CurrentClock().SleepMicroseconds(static_cast<uint64_t>(ms) * 1000); }
+
+void FakeClock::SleepMicroseconds(uint64_t us) {
+    ++sleepCount;
+    lastSleepUs = us;
+    if (onSleep) onSleep(us);
+    m_Now += us;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Monotonic time source behind every tick, clock read and sleep of the game.
+// Tests install a fake one so timing code can be driven step by step.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual uint64_t NowMicroseconds() = 0;  // monotonic, arbitrary origin
+    virtual void SleepMicroseconds(uint64_t us) = 0;
+};
+
+// Real clock: steady_clock and the OS sleep.
+ClockSource& SystemClock();
+
+// Replaces the process-wide source; nullptr restores the system clock.
+void SetClockSource(ClockSource* source);
+ClockSource& CurrentClock();
+
+// Wrapping 32-bit millisecond tick; compare only with unsigned 32-bit differences.
+uint32_t TickCount32();
+
+// Sleeps; 0 only yields the thread.
+void SleepMs(uint32_t ms);
+
+// A clock that only moves when told to. Sleeps advance it and are recorded.
+class FakeClock : public ClockSource {
+public:
+    explicit FakeClock(uint64_t startUs = 0) : m_Now(startUs) {}
+    uint64_t NowMicroseconds() override { return m_Now; }
+    void SleepMicroseconds(uint64_t us) override;
+    void AdvanceMs(uint64_t ms) { m_Now += ms * 1000; }
+    void AdvanceUs(uint64_t us) { m_Now += us; }
+    void SetNowUs(uint64_t us) { m_Now = us; }
+
+    std::function<void(uint64_t)> onSleep;  // called with the requested microseconds
+    uint64_t sleepCount = 0;
+    uint64_t lastSleepUs = 0;
+
+private:
+    uint64_t m_Now;
+};
+
+// Installs a fake clock for the lifetime of the guard.
+class ScopedClockSource {
+public:
+    explicit ScopedClockSource(ClockSource* source) { SetClockSource(source); }
+    ~ScopedClockSource() { SetClockSource(nullptr); }
+    ScopedClockSource(const ScopedClockSource&) = delete;
+    ScopedClockSource& operator=(const ScopedClockSource&) = delete;
+};
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Every test process works in a folder of its own, so the log files and saves the
+// game writes into its working folder never collide between parallel tests.
+struct OwnWorkingFolder {
+    OwnWorkingFolder() {
+        std::random_device rd;
+        fs::path dir = fs::temp_directory_path() /
+                       ("korvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        m_Dir = dir;
+    }
+    ~OwnWorkingFolder() {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(m_Dir, ec);
+    }
+    fs::path m_Dir;
+};
+OwnWorkingFolder g_OwnWorkingFolder;
+}  // namespace
+
+TempDir::TempDir() {
+    std::random_device rd;
+    m_Path = fs::temp_directory_path() / ("korvane-tmp-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(rd()));
+    fs::create_directories(m_Path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(m_Path, ec);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir, bool keepDisplay,
+                     const std::vector<std::string>& extraEnv) {
+    RunResult result;
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return result;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::dup2(pipefd[1], 2);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+        if (!keepDisplay) ::unsetenv("DISPLAY");
+        ::setenv("KORVANE_AUDIO", "null", 1);
+        for (const auto& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string GameBinary() { return KORVANE_BINARY; }
+
+}  // namespace testsupport

@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder below the system temp folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& Path() const { return m_Path; }
+    std::string Str() const { return m_Path.string(); }
+
+private:
+    std::filesystem::path m_Path;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& text);
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+// Runs the game binary (or another program) in `workDir`, with DISPLAY unset
+// unless `keepDisplay`, and waits for it.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir,
+                     bool keepDisplay = false, const std::vector<std::string>& extraEnv = {});
+
+// Path of the built game binary.
+std::string GameBinary();
+
+}  // namespace testsupport
