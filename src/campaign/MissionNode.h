@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A mission of a campaign. Subclasses give the result rule and the switches.
+class MissionNode {
+public:
+    virtual ~MissionNode() = default;
+
+    // Player 1's result: -1 none yet, -2 failed, 0..2 medals.
+    virtual int EvaluateResult();
+    // Optional override of the feature switches (boost, steering, hyper).
+    virtual std::optional<bool> FeatureOverride();
+    // Whether the intro may be skipped.
+    virtual bool CanSkipIntro();
+
+    bool HasModifier(int id) const;
+
+    std::vector<int> m_Modifiers;
+    int m_ButtonTutorial = 0;
+};
