@@ -53,8 +53,15 @@ uint32_t TickCount32() {
 
 void SleepMs(uint32_t ms) { CurrentClock().SleepMicroseconds(static_cast<uint64_t>(ms) * 1000); }
 
+FakeClock::FakeClock(uint64_t startUs) : m_Now(startUs), m_Owner(std::this_thread::get_id()) {}
+
 void FakeClock::SleepMicroseconds(uint64_t us) {
+    if (std::this_thread::get_id() != m_Owner) {
+        SystemClock().SleepMicroseconds(us);
+        return;
+    }
     ++sleepCount;
+    sleeps.push_back(us);
     lastSleepUs = us;
     if (onSleep) onSleep(us);
     m_Now += us;

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -26,11 +29,13 @@ uint32_t TickCount32();
 // Sleeps; 0 only yields the thread.
 void SleepMs(uint32_t ms);
 
-// A clock that only moves when told to. Sleeps advance it and are recorded.
+// A clock that only moves when told to. Sleeps of the thread that made it advance
+// it and are recorded; other threads (the log thread, say) really sleep, so they
+// neither spin nor move the test's time.
 class FakeClock : public ClockSource {
 public:
-    explicit FakeClock(uint64_t startUs = 0) : m_Now(startUs) {}
-    uint64_t NowMicroseconds() override { return m_Now; }
+    explicit FakeClock(uint64_t startUs = 0);
+    uint64_t NowMicroseconds() override { return m_Now.load(); }
     void SleepMicroseconds(uint64_t us) override;
     void AdvanceMs(uint64_t ms) { m_Now += ms * 1000; }
     void AdvanceUs(uint64_t us) { m_Now += us; }
@@ -39,9 +44,11 @@ public:
     std::function<void(uint64_t)> onSleep;  // called with the requested microseconds
     uint64_t sleepCount = 0;
     uint64_t lastSleepUs = 0;
+    std::vector<uint64_t> sleeps;  // every recorded sleep, in microseconds
 
 private:
-    uint64_t m_Now;
+    std::atomic<uint64_t> m_Now;
+    std::thread::id m_Owner;
 };
 
 // Installs a fake clock for the lifetime of the guard.

@@ -6,7 +6,10 @@
 
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/Game.h"
+#include "core/LoopWatchdog.h"
 #include "platform/SystemInfo.h"
+#include "platform/Time.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -164,4 +167,16 @@ TEST(GameMainLog, BlockedLogFolderStillRunsAndExits) {
     auto r = RunGame(dir);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("logs/log.txt"), std::string::npos);
+}
+
+TEST(GameMainWords, SleepWordWaitsSixSecondsOnThePlatformClock) {
+    platform::FakeClock clock(1'000'000);
+    platform::ScopedClockSource scoped(&clock);
+    const char* argv[] = {"korvane", "sleep"};
+    EXPECT_EQ(GameMain(2, const_cast<char**>(argv)), 0);
+    ASSERT_FALSE(clock.sleeps.empty());
+    EXPECT_EQ(clock.sleeps.front(), 6'000'000u);
+    EXPECT_EQ(Game::Get(), nullptr);
+    g_QuitInputThread = false;
+    g_MainThreadWatchdog.Reset();
 }
