@@ -76,6 +76,19 @@ void Logger::Log(const std::string& text) {
 
 void Logger::LogCString(const char* text) { Log(text ? std::string(text) : std::string()); }
 
+bool Logger::TryLog(const std::string& text, uint32_t timeoutMs) {
+    if (g_LoggerShutdown.load(std::memory_order_relaxed)) return true;
+    std::mutex& mutex = ProducerMutex();
+    const uint32_t start = platform::TickCount32();
+    while (!mutex.try_lock()) {
+        if (platform::TickCount32() - start >= timeoutMs) return false;
+        platform::SleepMs(1);
+    }
+    TextQueue().enqueue(text);
+    mutex.unlock();
+    return true;
+}
+
 size_t Logger::PendingTexts() { return TextQueue().size_approx(); }
 
 void Logger::ThreadMain() {

@@ -21,6 +21,9 @@ public:
 
     void Log(const std::string& text);
     void LogCString(const char* text);
+    // Log for a crash report: gives up and returns false when the queue stays
+    // locked for `timeoutMs` (the faulting thread may hold it).
+    bool TryLog(const std::string& text, uint32_t timeoutMs);
 
     // Texts waiting for the log thread (tests).
     static size_t PendingTexts();
