@@ -188,4 +188,6 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 
 std::string GameBinary() { return KORVANE_BINARY; }
 
+std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
+
 }  // namespace testsupport

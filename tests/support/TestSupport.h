@@ -40,4 +40,8 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 // Path of the built game binary.
 std::string GameBinary();
 
+// Path of the test program that runs GameMain under main's guard and faults in
+// the main loop.
+std::string CrashChildBinary();
+
 }  // namespace testsupport
