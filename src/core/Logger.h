@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -33,7 +34,7 @@ public:
 
 private:
     Logger();
-    static void ThreadMain();
+    static void ThreadMain(std::promise<void>* started);
     std::thread* m_Thread = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/Instrument.h"
@@ -32,7 +33,10 @@ class MainLoopTest : public ::testing::Test {
 protected:
     MainLoopTest() : m_Clock(5'000'000), m_ClockGuard(&m_Clock) {
         g_MainLoopStepRecord = &m_Steps;
-        m_Clock.onSleep = [this](uint64_t us) { m_Sleeps.push_back(us); };
+        // The fake clock is process-wide: the log thread sleeps through it too.
+        m_Clock.onSleep = [this, me = std::this_thread::get_id()](uint64_t us) {
+            if (std::this_thread::get_id() == me) m_Sleeps.push_back(us);
+        };
     }
     ~MainLoopTest() override {
         g_MainLoopStepRecord = nullptr;
