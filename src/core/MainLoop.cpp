@@ -85,6 +85,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
         return LoopIterationEnd::Continue;
     }
 
+    // The race steps (and the current beat they take from the song's tempo map)
+    // come with their subsystems.
     RaceStepLabels();
 
     Step("main loop end sleep");
