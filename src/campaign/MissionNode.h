@@ -19,4 +19,10 @@ public:
 
     std::vector<int> m_Modifiers;
     int m_ButtonTutorial = 0;
+    // Features the mission makes available.
+    bool m_BoostEnabled = false;
+    bool m_SteeringEnabled = false;
+    bool m_HyperEnabled = false;
+    // The note scroll speed is the Game's fixed one.
+    bool m_FixedScrollSpeed = false;
 };

@@ -2,11 +2,17 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
+#include <cstring>
 #include <limits>
 
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "core/SpecialEvent.h"
+#include "editors/SongEditor.h"
+#include "editors/TrackEditor.h"
+#include "editors/WorldEditor.h"
+#include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
 
@@ -105,7 +111,10 @@ void Game::Initialize(const char* assetFolder) {
     m_AssetFolder = assetFolder ? assetFolder : ".\\";
     Logger::Get() << "Asset Folder: " << m_AssetFolder << "\n";
     Logger::Get() << "not yet wired: Game::BuildEditorMenuBar()\n";
-    Logger::Get() << "not yet wired: create the track, song and world editors\n";
+    m_TrackEditor = std::make_unique<TrackEditor>();
+    m_SongEditor = std::make_unique<SongEditor>();
+    m_WorldEditor = std::make_unique<WorldEditor>();
+    m_Editors = {m_TrackEditor.get(), m_SongEditor.get(), m_WorldEditor.get()};
     Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
     Logger::Get() << "not yet wired: Game::LoadSettings()\n";
     Logger::Get() << "not yet wired: Narrator::SetUp()\n";
@@ -159,7 +168,8 @@ Campaign* Game::SetCurrentCampaign(Campaign* campaign) {
     if (m_CurrentCampaign && m_CurrentCampaign->m_Active && m_CurrentCampaign->m_HasState)
         m_CurrentCampaign->CaptureGameState();
     m_CurrentCampaign = campaign;
-    // The rig value blocks go to the two player cars once the cars exist.
+    if (campaign)
+        for (Car& car : m_PlayerCars) std::memcpy(car.m_RigValues, campaign->m_RigValues, sizeof car.m_RigValues);
     if (campaign && campaign->m_HasState) campaign->m_Active = true;
     return campaign;
 }

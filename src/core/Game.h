@@ -1,20 +1,32 @@
 #pragma once
 #include <SFML/Graphics/Color.hpp>
+#include <nlohmann/json.hpp>
+#include <readerwriterqueue.h>
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/InputBindings.h"
+#include "core/ScreenMessage.h"
+#include "race/Car.h"
 #include "story/RigCustomization.h"
 
 class Song;
 class MissionNode;
 class Campaign;
 class SpecialEvent;
+class Screen;
+class Course;
+class Editor;
+class TrackEditor;
+class SongEditor;
+class WorldEditor;
 
 // The calling thread's view of the game: its current song and mission, and its
 // role (1 main, 3 render). Every song-time conversion reads these.
@@ -26,6 +38,8 @@ extern thread_local int32_t t_ThreadRole;
 extern std::atomic<bool> g_AutoPlay;
 extern std::atomic<bool> g_Handicap;
 extern std::atomic<bool> g_QuitInputThread;
+// Set while a user track is open in the song editor; a song start clears it.
+extern bool g_EditorOpen;
 
 // Colour with a float per channel (medal colours).
 struct ColorF {
@@ -57,6 +71,65 @@ public:
     int32_t GetClockMilliseconds() const;
     int64_t GetClockMicroseconds() const;
 
+    // ---- Song time ----
+    // The published playback position extended by the wall time since, scaled by
+    // the game speed; the stored position while paused. Lock-free, any thread.
+    int64_t GetSongTimeSamples() const;
+    float SamplesToBeats(int64_t samples) const;
+    float RaceTimeFactor() const;
+    int32_t InputOffsetWithBufferMs() const;
+    int32_t VideoOffsetWithBufferMs() const;
+    double CurrentGameSpeed() const;
+
+    // ---- On-screen messages ----
+    // Queues a message for the render thread, narrating it first when asked. Any thread.
+    void PostScreenMessage(const std::string& text, bool narrate);
+
+    // ---- Crash reports ----
+    // The developer's test crash: narration, log line, screen message, then a fault.
+    void ExecuteRequestedCrash();
+
+    // ---- Editors and play state ----
+    void SetCurrentEditor(Editor* editor);
+    int Editing() const;
+    bool IsInEditor() const;
+    bool IsPaused() const;
+    bool CanRestart() const;
+    std::pair<bool, std::string> CanRestartWithReason() const;
+    bool CanSkipIntro(float seconds) const;
+    void ResetForNewSong();
+
+    // ---- Gameplay switches and assist factors ----
+    bool IsBoostAllowed() const;
+    bool IsHyperAllowed() const;
+    bool IsSteeringAllowed() const;
+    bool IsShopAvailable() const;
+    bool ArePassiveItemsAvailable() const;
+    bool UsesHardHealthBar() const;
+    float HandicapFactor(bool includeAssists) const;
+    int GameModeForPlayer(int player) const;
+    bool UsesAudibleCues(int player) const;
+    uint32_t ActiveColumnMask() const;
+    bool RhythmInputUsed(int column) const;
+    bool PaceCarBeatPlayers() const;
+    bool IsPlayerTwoDevice(int deviceIndex) const;
+
+    // ---- Campaign, mission and catalogue accessors ----
+    int32_t* CurrentCampaignCredits();
+    int32_t* CurrentMissionDifficulty();
+    int32_t* CurrentRigTier();
+    nlohmann::json FindMissionDialog(const std::string& missionName) const;
+    RigCustomization* PlayerSlotEntry(int player);
+
+    // ---- Announcers ----
+    void PlayAnnouncerEventForced(const std::string& eventName, float minimumIntervalSeconds);
+    void SelectDefaultAnnouncers();
+
+    // ---- Colours ----
+    sf::Color FadedHighlightColor() const;
+    sf::Color NoteColorForType(int noteType) const;
+    void SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
     // ---- Group 2: flags and the asset folder ----
     bool m_RenderReset = false;
     bool m_ScoreEligible = true;
@@ -68,17 +141,27 @@ public:
 
     // ---- Group 5: window, threads, time and play state ----
     std::atomic<bool> m_WindowHasFocus{true};
+    // Whether the input thread may pass input on: the focus as the loop last saw it.
+    std::atomic<bool> m_InputAccepted{true};
     // Game clock origin on the platform clock (which tests can replace).
     uint64_t m_ClockStartUs = 0;
     int64_t m_SongTime = 0;
     int64_t m_PreviousSongTime = 0;
     bool m_RenderFrame = true;
+    Course* m_CurrentCourse = nullptr;
     int32_t m_CourseSongIndex = 0;
     int64_t m_MusicEndSample = 0;
     int64_t m_SongEndSample = 0;
     int64_t m_RaceEndSample = 0;
     int64_t m_FirstNoteSample = 0;
+    // Dialog data by campaign name, from "dialog.json".
+    std::map<std::string, nlohmann::json> m_DialogData;
+    std::unique_ptr<Screen> m_CurrentScreen;
+    std::vector<std::unique_ptr<Screen>> m_ScreensToDelete;
     bool m_QuitGame = false;
+    // Set by the start-up loading screen when it hands over; the main loop then
+    // updates the special events.
+    bool m_SpecialEventsEnabled = false;
     int32_t m_CommandCursor = 0;
     int64_t m_StoredSongPosition = 0;
     bool m_KeyRepeatActive = false;
@@ -178,6 +261,10 @@ public:
     float m_FixedScrollSpeed = 0.0f;
     int32_t m_RaceMode = 0;
 
+    // ---- Group 8: sounds and music ----
+    // Messages for the render thread, which frees them.
+    moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
+
     // ---- Group 9: colours and bindings ----
     sf::Color m_AccentColors[7];
     sf::Color* m_AccentColorTable[7] = {};
@@ -202,12 +289,23 @@ public:
     MouseBinding m_MouseBindings[MouseSlot::Count];
     std::atomic<uint32_t> m_PackedColor{0xFFFFFFFFu};
 
-    // ---- Group 10 (plain values) ----
+    // ---- Group 10: menus, the track and the editors ----
+    std::unique_ptr<TrackEditor> m_TrackEditor;
+    std::unique_ptr<SongEditor> m_SongEditor;
+    std::unique_ptr<WorldEditor> m_WorldEditor;
+    // Track, song, world.
+    std::vector<Editor*> m_Editors;
+    Editor* m_CurrentEditor = nullptr;
     bool m_Paused = false;
+    // The song plays while an editor scrubs it.
+    bool m_ScrubPlaying = false;
     bool m_RegenerateCommandsOnUnpause = false;
 
     // ---- Group 11: players ----
+    Car m_PlayerCars[2];
     int32_t m_NumPlayers = 1;
+    // The race's computer cars (rivals, pace car); the entity registry owns them.
+    std::vector<Car*> m_ComputerCars;
     int32_t m_SecondPlayerDeviceIndex = 1;
     int16_t m_SelectedRig[2] = {0, 0};
     RigCustomization m_RigCustomization[2][7];

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "audio/AudioPositionRecord.h"
+#include "core/CrashReport.h"
 #include "core/Game.h"
+#include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "core/MainLoop.h"
+#include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 
@@ -73,7 +77,17 @@ void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << 
 
 const char* VersionText() { return KORVANE_VERSION_TEXT; }
 
-int GameMain(int argc, char** argv) {
+int GameMain(int argc, char** argv) { return GameMain(argc, argv, {}); }
+
+int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
+    int result = 0;
+    platform::RunGuarded(
+        "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
+        [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
+    return result;
+}
+
+int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
     g_Game = new Game();
     Game* game = g_Game;
     WriteBanner(argc, argv);
@@ -95,10 +109,10 @@ int GameMain(int argc, char** argv) {
     NotYetWired("Game::StartRenderer()");
     NotYetWired("LoadingScreen and Game::GoToScreen()");
     NotYetWired("Game::InputPollingThread()");
-    NotYetWired("the main loop");
-    game->m_QuitGame = true;
+    if (beforeLoop) beforeLoop(*game);
+    bool quitRequested = RunMainLoop(*game);
 
-    ShutdownGame(game, game->m_QuitGame);
+    ShutdownGame(game, quitRequested);
     return 0;
 }
 
@@ -123,12 +137,12 @@ void ShutdownGame(Game* game, bool quitRequested) {
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
     NotYetWired("AsyncAudioPlayer::Stop()");
-    NotYetWired("DeleteQueuedScreens()");
+    DeleteQueuedScreens();
     log << "main loop exited - killing renderer\n";
     NotYetWired("Game::KillRenderer()");
     log << "tearing down audio\n";
     NotYetWired("Game::TearDownAudio()");
-    NotYetWired("DeleteRetiredInstruments()");
+    DeleteRetiredInstruments();
     log << "saving settings\n";
     NotYetWired("Game::SaveSettings()");
     NotYetWired("SaveProgress()");

@@ -1,10 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class Game;
 
 // The game's main function: start-up, main loop, shutdown. Returns the exit code.
 int GameMain(int argc, char** argv);
+// The same, letting a harness change the game just before the main loop starts.
+int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop);
+
+// What main runs: GameMain under the main thread's crash guard. A fault writes the
+// crash report and the result is 0.
+int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& beforeLoop = {});
 
 // The version text written in the banner and into version.txt.
 const char* VersionText();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -56,7 +57,13 @@ Logger::Logger() {
     // outlive the logger whose destructor drains them.
     TextQueue();
     ProducerMutex();
-    m_Thread = new std::thread(&Logger::ThreadMain);
+    // Wait for the log thread's start-up (crash marker, rotation, opening the
+    // file): a crash marker written before it looked would count as the previous
+    // run's and be deleted.
+    std::promise<void> started;
+    std::future<void> startedFuture = started.get_future();
+    m_Thread = new std::thread(&Logger::ThreadMain, &started);
+    startedFuture.wait();
 }
 
 Logger::~Logger() {
@@ -76,9 +83,22 @@ void Logger::Log(const std::string& text) {
 
 void Logger::LogCString(const char* text) { Log(text ? std::string(text) : std::string()); }
 
+bool Logger::TryLog(const std::string& text, uint32_t timeoutMs) {
+    if (g_LoggerShutdown.load(std::memory_order_relaxed)) return true;
+    std::mutex& mutex = ProducerMutex();
+    const uint32_t start = platform::TickCount32();
+    while (!mutex.try_lock()) {
+        if (platform::TickCount32() - start >= timeoutMs) return false;
+        platform::SleepMs(1);
+    }
+    TextQueue().enqueue(text);
+    mutex.unlock();
+    return true;
+}
+
 size_t Logger::PendingTexts() { return TextQueue().size_approx(); }
 
-void Logger::ThreadMain() {
+void Logger::ThreadMain(std::promise<void>* started) {
     platform::SetCurrentThreadName("log");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
 
@@ -96,6 +116,7 @@ void Logger::ThreadMain() {
 
     std::ofstream file("logs/log.txt", std::ios::out | std::ios::trunc);
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
+    started->set_value();
 
     const uint32_t start = platform::TickCount32();
     uint32_t lastCheck = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,9 @@ public:
 
     void Log(const std::string& text);
     void LogCString(const char* text);
+    // Log for a crash report: gives up and returns false when the queue stays
+    // locked for `timeoutMs` (the faulting thread may hold it).
+    bool TryLog(const std::string& text, uint32_t timeoutMs);
 
     // Texts waiting for the log thread (tests).
     static size_t PendingTexts();
@@ -30,7 +34,7 @@ public:
 
 private:
     Logger();
-    static void ThreadMain();
+    static void ThreadMain(std::promise<void>* started);
     std::thread* m_Thread = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,14 @@ namespace {
 testsupport::RunResult RunGame(const testsupport::TempDir& dir, std::vector<std::string> args = {}) {
     args.insert(args.begin(), testsupport::GameBinary());
     return RunProgram(args, dir.Str());
+}
+
+// Starts the game, lets it reach its main loop and asks it to quit with a signal.
+testsupport::RunResult RunGameUntilSignal(const testsupport::TempDir& dir, std::vector<std::string> args = {},
+                                          int signal = SIGTERM, const std::string& watchFile = "logs/log.txt",
+                                          const std::string& readyText = "Game::Initialize()") {
+    args.insert(args.begin(), testsupport::GameBinary());
+    return testsupport::RunProgramUntil(args, dir.Str(), watchFile, readyText, signal);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -86,7 +95,7 @@ TEST(GameMainWords, NearMissWordsStartNormally) {
     for (std::vector<std::string> args : {std::vector<std::string>{"SLEEP"}, {"sleepx"}, {"Itchbuild"},
                                           {"unknown", "itchbuild"}}) {
         testsupport::TempDir dir;
-        auto r = RunGame(dir, args);
+        auto r = RunGameUntilSignal(dir, args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
         EXPECT_NE(ReadFile(dir.Path() / "logs" / "log.txt").find("Game::Initialize()"), std::string::npos) << args[0];
     }
@@ -94,7 +103,7 @@ TEST(GameMainWords, NearMissWordsStartNormally) {
 
 TEST(GameMainStart, PlainStartLogsStartUpAndShutdownInOrder) {
     testsupport::TempDir dir;
-    auto r = RunGame(dir);
+    auto r = RunGameUntilSignal(dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
     EXPECT_NE(log.find("command line: " + testsupport::GameBinary() + "\n"), std::string::npos);
@@ -164,7 +173,7 @@ TEST(GameMainLog, CrashMarkerSetsTheFlag) {
 TEST(GameMainLog, BlockedLogFolderStillRunsAndExits) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path() / "logs", "a file in the way");
-    auto r = RunGame(dir);
+    auto r = RunGameUntilSignal(dir, {}, SIGTERM, "", "logs/log.txt");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("logs/log.txt"), std::string::npos);
 }

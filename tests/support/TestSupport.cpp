@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -92,6 +96,98 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& wo
     return result;
 }
 
+namespace {
+
+pid_t StartChild(const std::vector<std::string>& argv, const std::string& workDir, bool keepDisplay,
+                 const std::vector<std::string>& extraEnv, int& outputFd) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::dup2(pipefd[1], 2);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+        if (!keepDisplay) ::unsetenv("DISPLAY");
+        ::setenv("KORVANE_AUDIO", "null", 1);
+        for (const auto& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    outputFd = pipefd[0];
+    return pid;
+}
+
+}  // namespace
+
+RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
+                          const std::string& watchFile, const std::string& readyText, int signal, int giveUpMs,
+                          const std::vector<std::string>& extraEnv) {
+    RunResult result;
+    int outputFd = -1;
+    pid_t pid = StartChild(argv, workDir, false, extraEnv, outputFd);
+    if (pid < 0) return result;
+    // Collect the output on the side so a chatty child never blocks on the pipe.
+    std::mutex outputMutex;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(outputFd, buf, sizeof buf)) > 0) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            result.output.append(buf, static_cast<size_t>(n));
+        }
+    });
+    auto isReady = [&] {
+        if (!watchFile.empty()) return ReadFile(fs::path(workDir) / watchFile).find(readyText) != std::string::npos;
+        std::lock_guard<std::mutex> lock(outputMutex);
+        return result.output.find(readyText) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
+    bool ready = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (isReady()) {
+            ready = true;
+            break;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            reader.join();
+            ::close(outputFd);
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, ready ? signal : SIGKILL);
+    // A program that ignores the signal is killed too, so a test never hangs.
+    int status = 0;
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= stopDeadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ready = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    ::close(outputFd);
+    if (!ready) {
+        result.exitCode = -2;
+        return result;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
 std::string GameBinary() { return KORVANE_BINARY; }
+
+std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
 
 }  // namespace testsupport

@@ -30,7 +30,18 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir,
                      bool keepDisplay = false, const std::vector<std::string>& extraEnv = {});
 
+// Like RunProgram, but once the file `watchFile` (relative to `workDir`; its
+// output when empty) contains `readyText` the program gets `signal`; then waits for it to end. A program that
+// never gets ready is killed after `giveUpMs` and reported with exit code -2.
+RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
+                          const std::string& watchFile, const std::string& readyText, int signal,
+                          int giveUpMs = 30000, const std::vector<std::string>& extraEnv = {});
+
 // Path of the built game binary.
 std::string GameBinary();
+
+// Path of the test program that runs GameMain under main's guard and faults in
+// the main loop.
+std::string CrashChildBinary();
 
 }  // namespace testsupport

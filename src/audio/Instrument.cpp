@@ -1,0 +1,3 @@
+#include "audio/Instrument.h"
+
+moodycamel::ReaderWriterQueue<Instrument*> g_InstrumentsToDelete(15);

@@ -1,0 +1,61 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <string>
+
+class Car;
+class SongData;
+
+// ---- Main loop housekeeping ----
+// Deletes every instrument the mixer retired.
+void DeleteRetiredInstruments();
+// Deletes every screen parked in m_ScreensToDelete.
+void DeleteQueuedScreens();
+
+// ---- Time without a song ----
+// Beats from seconds with the calling thread's song; the seconds themselves without one.
+float SecondsToBeats(float seconds);
+
+// ---- Catalogue ----
+SongData* FindSongByKey(const std::string& key);
+SongData* FindSongByName(const std::string& name);
+
+// ---- Gameplay helpers ----
+float NoteScrollSpeedFor(const Car& car);
+float TurnSpeedFactor(float along1, float speed1, float side1, float along2, float speed2, float side2);
+struct TimingWindowResult {
+    bool inside = false;
+    float factor = 1.0f;
+};
+TimingWindowResult NoteTimingWindowCheck(int64_t t, int64_t b, float x, float w, int64_t start, int64_t length,
+                                         float x2, float w2);
+
+// ---- Names and text ----
+int ParseDifficulty(const std::string& word);
+std::string DifficultyName(int difficulty);
+std::string DifficultyNameExtreme(int difficulty);
+int ParseGameMode(const std::string& word);
+std::string GameModeName(int mode);
+int MissionDifficultyFromName(const std::string& word);
+std::string ScoreKeyForTimingMode(int timingDifficulty);
+std::string LaneColorName(int lane);
+std::string OrdinalSuffix(int n);
+std::string PlaceName(int place);
+std::string ToUpper(const std::string& text);
+
+// ---- Tweens on the game clock (start in milliseconds; 0 means "not started") ----
+float TweenLinear(float a, float b, uint32_t start, float d, float p);
+float TweenPower(float a, float b, uint32_t start, float d, float p);
+float TweenPingPong(float a, float b, uint32_t start1, uint32_t start2, float d, float p);
+
+// ---- Maths ----
+float SignedPowerCurve(float x, float a);
+float MapSignedToBand(float x);
+struct AxisAngle {
+    glm::vec3 axis{0.0f, 1.0f, 0.0f};
+    float angle = 0.0f;
+};
+AxisAngle QuatToAxisAngle(const glm::quat& q);
+int ZigZagSegmentCountForType(int noteType);

@@ -1,0 +1,109 @@
+#include "core/MainLoop.h"
+
+#include "core/Game.h"
+#include "core/GameHelpers.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "core/SpecialEvent.h"
+#include "platform/QuitSignal.h"
+#include "platform/Time.h"
+#include "ui/Screen.h"
+
+std::vector<const char*>* g_MainLoopStepRecord = nullptr;
+
+namespace {
+
+inline void Step(const char* label) {
+    g_MainThreadWatchdog.SetState(label);
+    if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
+}
+
+// The race steps that come with their own subsystems; until then they only
+// mark their place, so stuck and crash reports name them.
+void RaceStepLabels() {
+    for (const char* label :
+         {"check for mission failure", "check for death", "detect end of song",
+          "go to score screen after song is done", "handle input - controller events", "update pause",
+          "update editor ui", "update mouse state for editors", "keyboard input",
+          "respond to mouse gameplay input", "pass events to editors", "more random editor shit",
+          "audio scrubbing", "controllerVibrastions", "check for missed notes", "check for missed holds",
+          "check for missed lane things", "check that we completed the current lane",
+          "update cars m_CurrentBoostLane", "60hz updates", "tutorial restart", "performance nonsense",
+          "check for restartSong", "set m_LastMainThreadUpdateTimeFrame"})
+        Step(label);
+}
+
+}  // namespace
+
+LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
+    g_MainThreadWatchdog.Tick();
+
+    Step("before delete g_InstrumentsToDelete");
+    DeleteRetiredInstruments();
+    // SIGINT and SIGTERM ask for the same quit as the title screen's QUIT.
+    if (platform::QuitSignalReceived()) game.m_QuitGame = true;
+    if (game.m_QuitGame) return LoopIterationEnd::Quit;
+
+    Step("update title music");
+
+    Step("update special events");
+    if (game.m_SpecialEventsEnabled) {
+        // By index: an update may append further events.
+        for (size_t i = 0; i < game.m_SpecialEvents.size(); ++i) {
+            auto event = game.m_SpecialEvents[i];
+            if (event) event->Update();
+        }
+    }
+    game.m_InputAccepted.store(game.m_WindowHasFocus.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
+
+    Step("get controller events");
+    Step("sfml pollevent");
+    Step("gather keyboard events from input polling thread");
+    Step("handle some keys");
+    Step("get mouse events");
+    Step("before update modal control");
+
+    Step("delete m_ScreensToDelete");
+    DeleteQueuedScreens();
+
+    Step("maybe quit song");
+
+    Step("figure out songtime");
+    const int64_t t = game.GetSongTimeSamples();
+    game.m_PreviousSongTime = game.m_SongTime;
+    game.m_SongTime = t;
+
+    Step("update current screen");
+    if (game.m_CurrentScreen) game.m_CurrentScreen->Update();
+
+    Step("update BackgroundImages");
+
+    // Race gate: menus, loading and results screens stop here and only yield.
+    if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawsRaceBehind) || !t_CurrentSong) {
+        platform::SleepMs(0);
+        return LoopIterationEnd::Continue;
+    }
+
+    // The race steps (and the current beat they take from the song's tempo map)
+    // come with their subsystems.
+    RaceStepLabels();
+
+    Step("main loop end sleep");
+    if (!game.m_AudioRunning.load(std::memory_order_relaxed)) {
+        Logger::Get() << "ERROR - audio thread is not running\n";
+        return LoopIterationEnd::AudioStopped;
+    }
+    platform::SleepMs(game.m_WindowHasFocus.load(std::memory_order_relaxed) ? 1 : 50);
+    state.previousIterationSongTime = t;
+    return LoopIterationEnd::Continue;
+}
+
+bool RunMainLoop(Game& game) {
+    MainLoopState state;
+    for (;;) {
+        LoopIterationEnd end = RunMainLoopIteration(game, state);
+        if (end == LoopIterationEnd::Quit) return true;
+        if (end == LoopIterationEnd::AudioStopped) return false;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class Game;
+
+// How an iteration of the main loop ended.
+enum class LoopIterationEnd {
+    Continue,      // go on with the next iteration
+    Quit,          // m_QuitGame was found set
+    AudioStopped,  // a race iteration found the audio thread gone
+};
+
+// What the loop keeps from one iteration to the next.
+struct MainLoopState {
+    uint32_t lastTimedPollMs = 0;
+    int64_t previousIterationSongTime = 0;
+};
+
+// One iteration of the main loop, from the watchdog tick to the sleep.
+LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state);
+
+// Runs the main loop until it ends. True when it ended through m_QuitGame (the
+// shutdown then runs its quit steps), false when the audio thread was found gone.
+bool RunMainLoop(Game& game);
+
+// When set, every step label the main loop writes is also appended here (tests).
+extern std::vector<const char*>* g_MainLoopStepRecord;

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+
+#include "core/Game.h"
+#include "platform/Time.h"
+
+// A constructed Game installed as the global one, with the calling thread's song
+// and mission pointers cleared again at the end.
+class ScopedGame {
+public:
+    ScopedGame() : m_Game(std::make_unique<Game>()) { g_Game = m_Game.get(); }
+    ~ScopedGame() {
+        t_CurrentSong = nullptr;
+        t_CurrentMission = nullptr;
+        m_Game.reset();
+        g_Game = nullptr;
+    }
+    Game& operator*() { return *m_Game; }
+    Game* operator->() { return m_Game.get(); }
+    Game* get() { return m_Game.get(); }
+
+private:
+    std::unique_ptr<Game> m_Game;
+};
+
+// Stands in for a loaded song where only its presence matters; never dereferenced.
+inline Song* FakeSongPointer() {
+    static int placeholder;
+    return reinterpret_cast<Song*>(&placeholder);
+}

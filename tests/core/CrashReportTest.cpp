@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "core/CoreTestSupport.h"
+#include "core/CrashReport.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "platform/CrashGuard.h"
+#include "support/TestSupport.h"
+#include "ui/RecordingNarrator.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Unstamped(const std::string& line) {
+    static const std::regex stamp(R"(^\[\d+\] )");
+    return std::regex_replace(line, stamp, "");
+}
+
+bool StampOnly(const std::string& line) { return std::regex_match(line, std::regex(R"(\[\d+\] )")); }
+
+size_t FindLine(const std::vector<std::string>& lines, const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (Unstamped(lines[i]) == text) return i;
+    return std::string::npos;
+}
+
+// Waits for the log thread to write `text` into this process's log.
+std::string WaitForLog(const std::string& text) {
+    Logger::Get();
+    std::string log;
+    for (int i = 0; i < 300; ++i) {
+        log = ReadFile("logs/log.txt");
+        if (log.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log;
+}
+
+testsupport::RunResult RunCrashChild(const testsupport::TempDir& dir) {
+    return testsupport::RunProgram({testsupport::CrashChildBinary()}, dir.Str());
+}
+
+}  // namespace
+
+TEST(CrashReport, AFaultInTheMainLoopWritesTheWholeReport) {
+    testsupport::TempDir dir;
+    auto r = RunCrashChild(dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
+    auto lines = Lines(log);
+
+    size_t heading = FindLine(lines, "ERROR CRASH main thread Callstack:");
+    ASSERT_NE(heading, std::string::npos) << log;
+    ASSERT_GE(heading, 2u);
+    EXPECT_TRUE(StampOnly(lines[heading - 2])) << lines[heading - 2];
+    EXPECT_TRUE(StampOnly(lines[heading - 1])) << lines[heading - 1];
+    ASSERT_LT(heading + 1, lines.size());
+    EXPECT_TRUE(StampOnly(lines[heading + 1])) << lines[heading + 1];
+
+    size_t marker = FindLine(lines, "Writing crash marker file", heading);
+    ASSERT_NE(marker, std::string::npos) << log;
+    std::string stack;
+    for (size_t i = heading + 2; i < marker; ++i) stack += lines[i] + "\n";
+    EXPECT_NE(stack.find("FaultingScreen::Update()"), std::string::npos) << stack;
+    EXPECT_NE(stack.find("RunMainLoopIteration("), std::string::npos) << stack;
+    EXPECT_NE(stack.find("GameMain("), std::string::npos) << stack;
+
+    size_t render = FindLine(lines, "render thread State:", marker);
+    size_t main = FindLine(lines, "main thread State:", marker);
+    size_t audio = FindLine(lines, "audio thread State:", marker);
+    ASSERT_NE(render, std::string::npos);
+    ASSERT_NE(main, std::string::npos);
+    ASSERT_NE(audio, std::string::npos);
+    EXPECT_LT(render, main);
+    EXPECT_LT(main, audio);
+    EXPECT_EQ(Unstamped(lines[render + 1]), "\tstate: 0: null state");
+    EXPECT_EQ(Unstamped(lines[main + 1]), "\tstate: 1: faulting screen update");
+    EXPECT_EQ(Unstamped(lines[main + 2]), "\tstate: 0: update current screen");
+    // The orderly shutdown never ran.
+    EXPECT_EQ(log.find("main loop exited - killing renderer"), std::string::npos);
+
+    ASSERT_TRUE(fs::is_regular_file(dir.Path() / "crash"));
+    EXPECT_EQ(fs::file_size(dir.Path() / "crash"), 0u);
+
+    // The next start keeps the crashed log.
+    auto next = testsupport::RunProgram({testsupport::GameBinary(), "devbuild"}, dir.Str());
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_FALSE(fs::exists(dir.Path() / "crash"));
+    EXPECT_EQ(ReadFile(dir.Path() / "logs" / "crash_log.txt"), log);
+}
+
+TEST(CrashReport, AFolderInTheMarkersWayStillLeavesTheReportInTheLog) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.Path() / "crash");
+    auto r = RunCrashChild(dir);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
+    EXPECT_NE(log.find("ERROR CRASH main thread Callstack:"), std::string::npos);
+    EXPECT_NE(log.find("Writing crash marker file"), std::string::npos);
+    EXPECT_NE(log.find("audio thread State:"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "crash"));
+}
+
+TEST(CrashReport, WatchdogStatesListNestedLabelsFirst) {
+    LoopWatchdog watchdog("states test");
+    watchdog.SetState("outer step");
+    StateStack first(watchdog, nullptr);
+    StateStack second(watchdog, "innermost");
+    LogWatchdogStates("states test", watchdog);
+    Logger::Get() << "states written\n";
+    std::string log = WaitForLog("states written");
+    auto lines = Lines(log);
+    size_t at = FindLine(lines, "states test State:");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_LT(at + 3, lines.size());
+    EXPECT_EQ(Unstamped(lines[at + 1]), "\tstate: 2: innermost");
+    EXPECT_EQ(Unstamped(lines[at + 2]), "\tstate: 1: null state");
+    EXPECT_EQ(Unstamped(lines[at + 3]), "\tstate: 0: outer step");
+}
+
+TEST(CrashReport, ARequestedCrashSpeaksLogsAndPostsBeforeItFaults) {
+    platform::InstallCrashHandlers();
+    ScopedGame game;
+    RecordingNarrator narrator;
+    game->m_Narration = 1;
+    size_t messagesAtFault = 0;
+    size_t narrationsAtFault = 0;
+    bool finished = platform::RunGuarded(
+        "test", [&] { game->ExecuteRequestedCrash(); },
+        [&](const platform::CrashInfo& info) {
+            EXPECT_EQ(info.signalNumber, SIGSEGV);
+            messagesAtFault = game->m_ScreenMessages.size_approx();
+            narrationsAtFault = narrator.requests.size();
+        });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(messagesAtFault, 1u);
+    EXPECT_EQ(narrationsAtFault, 2u);
+    EXPECT_EQ(narrator.requests, (std::vector<NarrationRequest>{{"...", true, false},
+                                                                {"executing requested crash.\n", true, false}}));
+    std::unique_ptr<ScreenMessage> message;
+    ASSERT_TRUE(game->m_ScreenMessages.try_dequeue(message));
+    EXPECT_EQ(message->text, "executing requested crash. ");
+    EXPECT_NE(WaitForLog("executing requested crash.\n").find("executing requested crash.\n"), std::string::npos);
+}
