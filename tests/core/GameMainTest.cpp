@@ -182,7 +182,7 @@ TEST(GameMainWords, SleepWordWaitsSixSecondsOnThePlatformClock) {
     platform::FakeClock clock(1'000'000);
     platform::ScopedClockSource scoped(&clock);
     const char* argv[] = {"korvane", "sleep"};
-    EXPECT_EQ(GameMain(2, const_cast<char**>(argv)), 0);
+    EXPECT_EQ(GameMain(2, const_cast<char**>(argv), [](Game& game) { game.m_QuitGame = true; }), 0);
     ASSERT_FALSE(clock.sleeps.empty());
     EXPECT_EQ(clock.sleeps.front(), 6'000'000u);
     EXPECT_EQ(Game::Get(), nullptr);
