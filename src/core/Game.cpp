@@ -107,7 +107,7 @@ void Game::Initialize(const char* assetFolder) {
     Logger::Get() << "not yet wired: Game::BuildEditorMenuBar()\n";
     Logger::Get() << "not yet wired: create the track, song and world editors\n";
     Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
-    Logger::Get() << "not yet wired: Game::LoadSettings()\n";
+    LoadSettings();
     Logger::Get() << "not yet wired: Narrator::SetUp()\n";
     Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
     Logger::Get() << "not yet wired: lay out the button prompts\n";
