@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "platform/Paths.h"
@@ -20,6 +21,17 @@ std::string ArchiveError(struct archive* a, const char* fallback) {
 bool EndsInSeparator(const std::string& name) {
     return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
+
+// libarchive turns every entry's DOS time into a time_t with mktime, and while TZ
+// is unset glibc stats and re-reads /etc/localtime on each such call: walking a
+// 1000-entry pack cost 6 ms instead of 1. Naming the same zone in TZ lets glibc
+// load it once. Done before main, while no other thread can read the environment.
+struct PinLocalTimeZone {
+    PinLocalTimeZone() {
+        if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+    }
+};
+const PinLocalTimeZone g_PinLocalTimeZone;
 
 }  // namespace
 
