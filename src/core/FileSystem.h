@@ -1,10 +1,82 @@
 #pragma once
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
-// Every loader finds and reads its files through these stateless functions.
+#include <nlohmann/json_fwd.hpp>
+
+// Every loader finds and reads its files through these stateless functions. Paths
+// are game paths with backslashes; any path containing ".zip" is read from inside
+// that archive; a pack's files live below "DLC\\<pack>\\"; shipped data files may
+// sit under hashed names in a "Data\\" folder, some with scrambled bytes.
 namespace FileSystem {
 
-// A file (not a folder) exists at the game path.
+// Our own constants for hashed names, the optional content hash and scrambling.
+// Content made for the game must be made with the same values.
+constexpr uint32_t kDataNameSeed = 0x4B6F7276u;
+constexpr uint32_t kContentHashSeed = 0x1D3A9E45u;
+constexpr uint64_t kScrambleMultiplier = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kScrambleAddend = 0x2545F4914F6CDD1Dull;
+
+// Nothing is read whole beyond this size.
+constexpr uint64_t kMaxReadBytes = 1ull << 30;
+
+// A file (not a folder) exists at the path; inside an archive, an entry of that name.
 bool FileExists(const std::string& path);
+bool ZipEntryExists(const std::string& zipPath);
+
+bool IsZipPath(const std::string& path);
+std::string ZipArchivePath(const std::string& path);
+std::string ZipInnerPath(const std::string& path);
+void NormalizeZipPath(std::string& path);
+
+std::string HashedDataPath(const std::string& relativePath);
+// The path to read for a data file of the base content (empty pack) or of a pack.
+// A path that is absolute or has a ".." component, or a pack name that is not one
+// plain folder name, gives an empty path and not found.
+std::string ResolvePath(const std::string& relativePath, bool* found, const std::string& packName);
+
+// Entries of a folder on disk (folder path joined with each name), or the immediate
+// sub-folders of a top-level folder inside an archive.
+std::vector<std::string> ListDirectory(const std::string& folderPath);
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+bool ReadZipEntry(const std::string& zipPath, std::vector<uint8_t>& out);
+bool ReadFileToStream(std::stringstream& stream, const std::string& path, uint64_t* contentHash = nullptr);
+bool CopyFileToStream(std::stringstream& stream, const std::string& path, const std::string& keyName,
+                      bool scrambled);
+bool ReadScrambledFile(const std::string& path, const std::string& keyName, std::vector<uint8_t>& out);
+
+uint64_t ScrambleKeyFromName(const std::string& keyName);
+void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key);
+
+// Parses one JSON value from the stream; false (with a log line for a parse error).
+bool LoadJsonFile(std::istream& stream, nlohmann::json& out);
+
+// True when the pack name is one plain folder or archive name.
+bool IsSafePackName(const std::string& packName);
 
 }  // namespace FileSystem
+
+// The published MurmurHash64A.
+uint64_t MurmurHash64A(const void* key, int32_t length, uint32_t seed);
+
+// Interleaved 16-bit stereo sample bytes of a WAV file, or null; frameCount is set
+// to the data size / 4 (0 when the file is missing or truncated).
+std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount);
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
+
+struct DlcPathParts {
+    std::string path;
+    std::string pack;
+    bool isDlc = false;
+};
+DlcPathParts SplitDlcPath(const std::string& path);
+
+// Base folder of the user's files ("saves" lies below it).
+std::string GameFolderPath();

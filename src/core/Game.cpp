@@ -116,7 +116,7 @@ void Game::Initialize(const char* assetFolder) {
     m_WorldEditor = std::make_unique<WorldEditor>();
     m_Editors = {m_TrackEditor.get(), m_SongEditor.get(), m_WorldEditor.get()};
     Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
-    Logger::Get() << "not yet wired: Game::LoadSettings()\n";
+    LoadSettings();
     Logger::Get() << "not yet wired: Narrator::SetUp()\n";
     Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
     Logger::Get() << "not yet wired: lay out the button prompts\n";

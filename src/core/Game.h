@@ -63,6 +63,10 @@ public:
     void ResetKeyboardBindings();
     void ResetControllerBindingsA();
 
+    // settings.json: read once at start-up, written whole when options change and at shutdown.
+    void LoadSettings();
+    void SaveSettings(bool logIt);
+
     // Makes a campaign current, letting the old one capture the game state first.
     Campaign* SetCurrentCampaign(Campaign* campaign);
     Campaign* FindCampaignByName(const std::string& name) const;
@@ -197,6 +201,7 @@ public:
     bool m_VerticalSync = true;
     bool m_Bloom = true;
     bool m_MotionBlur = false;
+    bool m_AntiAliasing = false;
     int m_DrawDistance = 3;
     float m_DrawDistanceFPSTarget = 60.0f;
     float m_MasterVolume = 0.78f;

@@ -144,7 +144,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     NotYetWired("Game::TearDownAudio()");
     DeleteRetiredInstruments();
     log << "saving settings\n";
-    NotYetWired("Game::SaveSettings()");
+    game->SaveSettings(false);
     NotYetWired("SaveProgress()");
 
     bool audioEnded = WaitForAudioThread(*game, 2000);

@@ -156,7 +156,9 @@ TEST(GameMainLog, CrashMarkerKeepsTheCrashedLog) {
 }
 
 TEST(GameMainLog, CrashMarkerSetsTheFlag) {
-    // In a child, so the flag and the log thread are fresh.
+    // In a child, so the flag and the log thread are fresh: re-executed, since a
+    // forked child would inherit a logger that earlier tests already started.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.Path() / "crash", "");
     fs::path here = fs::current_path();

@@ -1,0 +1,17 @@
+#include "library/ProductManager.h"
+
+using nlohmann::json;
+
+ProductManager& ProductManager::Get() {
+    static ProductManager manager;
+    return manager;
+}
+
+void ProductManager::SetSavedSettings(const json& value) { m_SavedSettings = value; }
+
+json ProductManager::SaveSettings() const {
+    json products = json::object();
+    for (const auto& product : m_Products)
+        if (product->m_UserSawUpdateTime) products[product->m_Key] = {{"UserSawUpdateTime", *product->m_UserSawUpdateTime}};
+    return json{{"Products", products}};
+}

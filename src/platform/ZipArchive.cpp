@@ -1,0 +1,174 @@
+#include "platform/ZipArchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace {
+
+std::string ArchiveError(struct archive* a, const char* fallback) {
+    const char* text = a ? archive_error_string(a) : nullptr;
+    return text ? std::string(text) : std::string(fallback);
+}
+
+bool EndsInSeparator(const std::string& name) {
+    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+// libarchive turns every entry's DOS time into a time_t with mktime, and while TZ
+// is unset glibc stats and re-reads /etc/localtime on each such call: walking a
+// 1000-entry pack cost 6 ms instead of 1. Naming the same zone in TZ lets glibc
+// load it once. Done before main, while no other thread can read the environment.
+struct PinLocalTimeZone {
+    PinLocalTimeZone() {
+        if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+    }
+};
+const PinLocalTimeZone g_PinLocalTimeZone;
+
+}  // namespace
+
+bool IsEscapingEntryName(const std::string& name) {
+    if (name.empty()) return false;
+    if (name[0] == '/' || name[0] == '\\') return true;
+    if (name.size() >= 2 && name[1] == ':') return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+ZipReader::ZipReader(const std::string& gamePath) {
+    auto native = NativePathChecked(gamePath);
+    struct stat st;
+    if (!native || native->empty() || ::stat(native->c_str(), &st) != 0) {
+        m_OpenResult = ZipOpenResult::Missing;
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        m_OpenResult = ZipOpenResult::Broken;
+        m_ErrorText = "is a folder";
+        return;
+    }
+    m_Archive = archive_read_new();
+    if (!m_Archive) {
+        m_OpenResult = ZipOpenResult::Broken;
+        m_ErrorText = "out of memory";
+        return;
+    }
+    archive_read_support_format_zip_seekable(m_Archive);
+    if (archive_read_open_filename(m_Archive, native->c_str(), 64 * 1024) != ARCHIVE_OK) {
+        m_ErrorText = ArchiveError(m_Archive, "cannot open");
+        archive_read_free(m_Archive);
+        m_Archive = nullptr;
+        m_OpenResult = ZipOpenResult::Broken;
+        return;
+    }
+    m_OpenResult = ZipOpenResult::Opened;
+}
+
+ZipReader::~ZipReader() {
+    if (m_Archive) archive_read_free(m_Archive);
+}
+
+bool ZipReader::Next(ZipEntry& entry) {
+    m_HasCurrent = false;
+    if (!m_Archive || m_Broken) return false;
+    for (;;) {
+        struct archive_entry* e = nullptr;
+        int r = archive_read_next_header(m_Archive, &e);
+        if (r == ARCHIVE_EOF) return false;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            m_ErrorText = ArchiveError(m_Archive, "broken archive");
+            m_Broken = true;
+            return false;
+        }
+        const char* name = archive_entry_pathname(e);
+        if (!name) name = archive_entry_pathname_utf8(e);
+        if (!name) continue;
+        std::string text(name);
+        if (IsEscapingEntryName(text)) {
+            m_RefusedNames.push_back(text);
+            continue;
+        }
+        entry.name = std::move(text);
+        entry.isFolder = archive_entry_filetype(e) == AE_IFDIR || EndsInSeparator(entry.name);
+        entry.size = archive_entry_size_is_set(e) ? static_cast<int64_t>(archive_entry_size(e)) : -1;
+        m_CurrentSize = entry.size;
+        m_HasCurrent = true;
+        return true;
+    }
+}
+
+ZipReadResult ZipReader::ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes) {
+    out.clear();
+    if (!m_HasCurrent || !m_Archive) return ZipReadResult::DecodeError;
+    m_HasCurrent = false;
+    if (m_CurrentSize < 0) {
+        // No stored size: grow up to the limit.
+        uint8_t chunk[64 * 1024];
+        for (;;) {
+            la_ssize_t n = archive_read_data(m_Archive, chunk, sizeof chunk);
+            if (n < 0) {
+                m_ErrorText = ArchiveError(m_Archive, "decode error");
+                return ZipReadResult::DecodeError;
+            }
+            if (n == 0) return ZipReadResult::Ok;
+            if (out.size() + static_cast<uint64_t>(n) > maxBytes) return ZipReadResult::TooLarge;
+            try {
+                out.insert(out.end(), chunk, chunk + n);
+            } catch (const std::bad_alloc&) {
+                out.clear();
+                return ZipReadResult::NoMemory;
+            }
+        }
+    }
+    uint64_t size = static_cast<uint64_t>(m_CurrentSize);
+    if (size > maxBytes) return ZipReadResult::TooLarge;
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        out.shrink_to_fit();
+        return ZipReadResult::NoMemory;
+    }
+    uint64_t got = 0;
+    while (got < size) {
+        la_ssize_t n = archive_read_data(m_Archive, out.data() + got, size - got);
+        if (n < 0) {
+            m_ErrorText = ArchiveError(m_Archive, "decode error");
+            out.clear();
+            return ZipReadResult::DecodeError;
+        }
+        if (n == 0) break;
+        got += static_cast<uint64_t>(n);
+    }
+    if (got == size) {
+        // The stream must end here too.
+        uint8_t extra;
+        la_ssize_t n = archive_read_data(m_Archive, &extra, 1);
+        if (n < 0) {
+            m_ErrorText = ArchiveError(m_Archive, "decode error");
+            out.clear();
+            return ZipReadResult::DecodeError;
+        }
+        if (n == 0) return ZipReadResult::Ok;
+    }
+    m_ErrorText = "entry holds " + std::to_string(got) + (got == size ? "+" : "") + " bytes, its header says " +
+                  std::to_string(size);
+    out.clear();
+    return ZipReadResult::SizeMismatch;
+}
+
+}  // namespace platform

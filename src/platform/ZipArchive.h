@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct archive;
+
+namespace platform {
+
+// One entry of a zip archive as its central directory describes it.
+struct ZipEntry {
+    std::string name;      // as stored, separators untouched
+    bool isFolder = false;  // a directory entry, or a name ending in a separator
+    int64_t size = -1;      // uncompressed size; -1 when the archive does not say
+};
+
+enum class ZipOpenResult { Opened, Missing, Broken };
+enum class ZipReadResult { Ok, DecodeError, TooLarge, NoMemory, SizeMismatch };
+
+// Reads one zip archive from the start, entry by entry (stored, deflate, bzip2 and
+// LZMA). Each reader opens the archive afresh; readers on different threads share
+// nothing. Entries whose names could escape the archive's folder (absolute, with a
+// drive prefix, or with a ".." component) are never handed out.
+class ZipReader {
+public:
+    // gamePath is a game path (backslashes allowed, case looked up on disk).
+    explicit ZipReader(const std::string& gamePath);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    ZipOpenResult OpenResult() const { return m_OpenResult; }
+
+    // The next usable entry in archive order. False at the end, or when the archive
+    // turns out broken (Broken() tells which).
+    bool Next(ZipEntry& entry);
+    bool Broken() const { return m_Broken; }
+
+    // The bytes of the entry Next gave last. The buffer is sized once from the
+    // stored size; anything but exactly that many bytes is a failure.
+    ZipReadResult ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes);
+
+    // What went wrong last (libarchive's text), for log lines.
+    const std::string& ErrorText() const { return m_ErrorText; }
+    // Names skipped because they could escape the archive's folder.
+    const std::vector<std::string>& RefusedNames() const { return m_RefusedNames; }
+
+private:
+    struct archive* m_Archive = nullptr;
+    ZipOpenResult m_OpenResult = ZipOpenResult::Missing;
+    bool m_Broken = false;
+    bool m_HasCurrent = false;
+    int64_t m_CurrentSize = -1;
+    std::string m_ErrorText;
+    std::vector<std::string> m_RefusedNames;
+};
+
+// An entry name that is absolute, carries a drive prefix or has a ".." component.
+bool IsEscapingEntryName(const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "world/BookmarkedColors.h"
+
+std::vector<glm::vec4> g_BookmarkedColors;

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content/ZipWriter.h"
+#include "platform/ZipArchive.h"
+#include "support/TestSupport.h"
+
+TEST(ZipArchive, EscapingNames) {
+    struct Case {
+        const char* name;
+        bool escapes;
+    };
+    const Case cases[] = {
+        {"songs/a/song.json", false}, {"songs/", false},   {"a..b/c", false},    {"...", false},
+        {"", false},                  {"../x", true},      {"a/../../x", true},  {"a\\..\\x", true},
+        {"..", true},                 {"a/..", true},      {"/etc/passwd", true}, {"\\x", true},
+        {"C:/x", true},               {"c:x", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::IsEscapingEntryName(c.name), c.escapes) << c.name;
+}
+
+TEST(ZipArchive, EntriesInArchiveOrderWithFolderBitsAndSizes) {
+    testsupport::TempDir dir;
+    ZipWriter zip;
+    zip.AddFolder("Songs/");
+    zip.AddFile("Songs/a.txt", std::string(1000, 'a'), ZipWriter::Method::Lzma);
+    zip.AddFile("Songs/", "", ZipWriter::Method::Stored);  // a "file" whose name ends in a separator
+    ASSERT_TRUE(zip.WriteTo((dir.Path() / "Case.ZIP").string()));
+
+    platform::ZipReader missing(dir.Str() + "/nothing.zip");
+    EXPECT_EQ(missing.OpenResult(), platform::ZipOpenResult::Missing);
+    platform::ZipEntry entry;
+    EXPECT_FALSE(missing.Next(entry));
+
+    platform::ZipReader reader(dir.Str() + "\\case.zip");  // case looked up on disk
+    ASSERT_EQ(reader.OpenResult(), platform::ZipOpenResult::Opened);
+    ASSERT_TRUE(reader.Next(entry));
+    EXPECT_EQ(entry.name, "Songs/");
+    EXPECT_TRUE(entry.isFolder);
+    ASSERT_TRUE(reader.Next(entry));
+    EXPECT_EQ(entry.name, "Songs/a.txt");
+    EXPECT_FALSE(entry.isFolder);
+    EXPECT_EQ(entry.size, 1000);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(reader.ReadCurrent(bytes, 999), platform::ZipReadResult::TooLarge);
+    ASSERT_TRUE(reader.Next(entry));
+    EXPECT_TRUE(entry.isFolder);
+    EXPECT_FALSE(reader.Next(entry));
+    EXPECT_FALSE(reader.Broken());
+}
