@@ -141,8 +141,9 @@ const char* SortMethodName(int sortMethod) {
 }
 
 void ReportSettingsSaveFailure() {
-    // MERGE: post "Save settings failed!" through Game::PostScreenMessage (not narrated).
+    // The log line keeps the failure visible before any message can be drawn.
     Logger::Get() << "Save settings failed!\n";
+    if (Game* game = Game::Get()) game->PostScreenMessage("Save settings failed!", false);
 }
 
 void Game::LoadSettings() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -432,7 +434,13 @@ TEST_F(SettingsFile, SavingIsAtomicAndFailuresLeaveTheOldFile) {
 
 TEST(SettingsEndToEnd, FirstRunWritesTheFileAndTheNextRunReadsItBack) {
     testsupport::TempDir dir;
-    auto run = [&] { return testsupport::RunProgram({testsupport::GameBinary()}, dir.Str()); };
+    // The game runs until asked to quit; SIGTERM once its loop is up.
+    auto run = [&] {
+        // The watch must not see the previous run's log before this run rotates it.
+        std::filesystem::remove(dir.Path() / "logs" / "log.txt");
+        return testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(),
+                                            (dir.Path() / "logs" / "log.txt").string(), "Loading fonts", SIGTERM);
+    };
     ASSERT_EQ(run().exitCode, 0);
     std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     size_t loading = log.find("Loading settings\n");
