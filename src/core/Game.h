@@ -1,6 +1,8 @@
 #pragma once
 #include <SFML/Graphics/Color.hpp>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,9 @@ class Song;
 class MissionNode;
 class Campaign;
 class SpecialEvent;
+class SongData;
+class Screen;
+class Editor;
 
 // The calling thread's view of the game: its current song and mission, and its
 // role (1 main, 3 render). Every song-time conversion reads these.
@@ -56,6 +61,23 @@ public:
     // Game clock.
     int32_t GetClockMilliseconds() const;
     int64_t GetClockMicroseconds() const;
+
+    // ---- Song-time conversions and queries on the calling thread's current song
+    //      (GameSongQueries.cpp) ----
+    // Samples of song time at a beat (snapped to the grid). Without a current
+    // song the beats count as seconds, as SamplesToBeats does the other way.
+    int64_t BeatsToSamples(float beats) const;
+    // Beats at a sample time; without a current song the seconds themselves.
+    float SamplesToBeats(int64_t samples) const;
+    // Sets the command cursor to the number of the current song's first-player
+    // commands at or before the stored song position.
+    void ResyncCommandCursor();
+    // The current song's catalogue entry, or null.
+    SongData* CurrentSongData() const;
+    // The current song is a user track of this player's own (not downloaded).
+    bool IsCurrentSongEditable() const;
+    // An editor is up, or a paused editable song with no screen over it.
+    bool IsEditingOrCustomTrack() const;
 
     // ---- Group 2: flags and the asset folder ----
     bool m_RenderReset = false;
@@ -203,6 +225,10 @@ public:
     std::atomic<uint32_t> m_PackedColor{0xFFFFFFFFu};
 
     // ---- Group 10 (plain values) ----
+    // Current screen (non-null while a menu screen is up) and current editor;
+    // the least the song queries read until the screen and editor code brings them.
+    Screen* m_CurrentScreen = nullptr;
+    Editor* m_CurrentEditor = nullptr;
     bool m_Paused = false;
     bool m_RegenerateCommandsOnUnpause = false;
 
@@ -234,3 +260,13 @@ public:
 };
 
 extern Game* g_Game;
+
+// Beats at a time in seconds on the calling thread's current song; without a
+// current song the seconds unchanged.
+float SecondsToBeats(float seconds);
+
+// When a dialog entry fires, in song seconds: the largest float while it waits
+// for an "onEvent" (isTimed false), else its "time" or the time of its "beat",
+// plus the song's end and 1 s when "aftersong" is true.
+class Song;
+float ReadOnEventTrigger(const nlohmann::json& entry, const Song* song, bool& isTimed);
