@@ -64,6 +64,8 @@ public:
             return true;
         }
         if (j->is_array()) {
+            std::vector<Node> pending;
+            pending.reserve(j->size());
             for (const auto& element : *j) {
                 if (!element.is_object()) continue;
                 auto it = element.find("value");
@@ -73,8 +75,9 @@ public:
                 if (p == 0.0) p = timelinejson::NumberOr(element, "p", 0.0);
                 int kind = timelinejson::IntOr(element, "interpolationType", 0);
                 if (kind == 0) kind = timelinejson::IntOr(element, "i", 0);
-                m_Timeline.SetValue(timelinejson::ReadPosition(p, m_Key.c_str()), it->template get<T>(), kind);
+                pending.emplace_back(timelinejson::ReadPosition(p, m_Key.c_str()), it->template get<T>(), kind);
             }
+            m_Timeline.SetValues(pending);
         }
         if (m_Timeline.m_Nodes.empty()) {
             m_Timeline.SetValue(Position(0.0f), DefaultValue(), 0);

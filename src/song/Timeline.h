@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -55,15 +57,17 @@ public:
         if (n == 0) return -1;
         if (q < m_Nodes[0].Key()) return kBeforeFirst;
         if (q >= m_Nodes[n - 1].Key()) return n - 1;
+        // Bisect keeping key(lo) <= q < key(hi). Keys are unique, so a node equal
+        // to q ends up as lo without testing for equality on the way; the steps
+        // are written without branches on the data, which random lookups would
+        // otherwise mispredict.
         int lo = 0;
         int hi = n - 1;
-        int mid = hi / 2;
-        if (q == m_Nodes[mid].Key()) return mid;
         while (hi - lo > 1) {
-            if (q >= m_Nodes[mid].Key()) lo = mid;
-            else hi = mid;
-            mid = lo + (hi - lo) / 2;
-            if (q == m_Nodes[mid].Key()) return mid;
+            int mid = lo + (hi - lo) / 2;
+            bool atOrAfter = q >= m_Nodes[mid].Key();
+            lo = atOrAfter ? mid : lo;
+            hi = atOrAfter ? hi : mid;
         }
         return lo;
     }
@@ -135,6 +139,47 @@ public:
         m_Nodes.insert(m_Nodes.begin() + static_cast<std::ptrdiff_t>(insertAt), Node(at, value, kind, wrap.value_or(false)));
     }
 
+    // SetValue of each node in turn (kind as given, no wrap flag), for readers.
+    // Files list their nodes in order, which appends; any other order goes
+    // through an ordered map so a long shuffled list does not cost a vector
+    // insertion per node.
+    void SetValues(const std::vector<Node>& pending) {
+        bool ascending = true;
+        bool haveLast = !m_Nodes.empty();
+        KeyType last = haveLast ? m_Nodes.back().Key() : KeyType{};
+        for (const Node& p : pending) {
+            if (haveLast && !(p.Key() > last)) {
+                ascending = false;
+                break;
+            }
+            last = p.Key();
+            haveLast = true;
+        }
+        if (ascending) {
+            for (const Node& p : pending) SetValue(p.m_Position, p.m_Value, p.m_InterpolationType);
+            return;
+        }
+        std::map<KeyType, Node> sorted;
+        for (const Node& node : m_Nodes) sorted.emplace(node.Key(), node);
+        for (const Node& p : pending) {
+            int kind = SanitizeInterpolationType(p.m_InterpolationType);
+            auto found = sorted.find(p.Key());
+            if (found != sorted.end()) {
+                found->second.m_Value = p.m_Value;
+                if (kind != 0) found->second.m_InterpolationType = kind;
+                continue;
+            }
+            if (kind == 0 && !sorted.empty()) {
+                auto after = sorted.upper_bound(p.Key());
+                kind = (after == sorted.begin() ? after : std::prev(after))->second.m_InterpolationType;
+            }
+            sorted.emplace(p.Key(), Node(p.m_Position, p.m_Value, kind, false));
+        }
+        m_Nodes.clear();
+        m_Nodes.reserve(sorted.size());
+        for (auto& entry : sorted) m_Nodes.push_back(std::move(entry.second));
+    }
+
     void SortByPosition() {
         std::stable_sort(m_Nodes.begin(), m_Nodes.end(), [](const Node& a, const Node& b) { return a.Key() < b.Key(); });
     }
@@ -146,7 +191,8 @@ public:
         static_assert(std::is_same_v<K, Position> && (std::is_same_v<T, float> || std::is_same_v<T, bool>));
         m_Nodes.clear();
         if (j.is_array()) {
-            m_Nodes.reserve(j.size());
+            std::vector<Node> pending;
+            pending.reserve(j.size());
             for (const auto& element : j) {
                 double p = timelinejson::NumberOr(element, "position", 0.0);
                 if (p == 0.0) p = timelinejson::NumberOr(element, "p", 0.0);
@@ -161,8 +207,9 @@ public:
                 }
                 int kind = timelinejson::IntOr(element, "interpolationType", 0);
                 if (kind == 0) kind = timelinejson::IntOr(element, "i", 0);
-                SetValue(timelinejson::ReadPosition(p, "timeline node"), value, kind);
+                pending.emplace_back(timelinejson::ReadPosition(p, "timeline node"), value, kind);
             }
+            SetValues(pending);
         } else if (!j.is_object()) {
             if constexpr (std::is_same_v<T, float>) {
                 if (j.is_number()) SetValue(Position(0.0f), j.get<float>(), 0);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "library/SongData.h"
@@ -277,4 +279,18 @@ TEST(PlaybackSpeed, ScalesSamples) {
     EXPECT_EQ(ScaleSamplesByPlaybackSpeed(44101), 22050);
     game->m_PlaybackRateScale = 0.0f;
     EXPECT_EQ(ScaleSamplesByPlaybackSpeed(1000), 1000);
+}
+
+TEST(TempoMap, ChangeNodesOnlyResetThroughTheirValueOperations) {
+    TimelineNode<Song::BPMChange> node(Position(2.0f), Song::BPMChange{140.0f, 3.5});
+    EXPECT_EQ(node.ValueToString(), "not implemented for this type");
+    EXPECT_TRUE(node.ValueToJson().is_null());
+    node.ValueFromJson(nlohmann::json(99));
+    EXPECT_EQ(node.m_Value.bpm, 0.0f);
+    EXPECT_EQ(node.m_Value.seconds, 0.0);
+    node.m_Value.bpm = 140.0f;
+    node.ValueFromString("99");
+    EXPECT_EQ(node.m_Value.bpm, 0.0f);
+    node.SetPosition(Position(0.75f));
+    EXPECT_EQ(node.GetPosition().numerator, 3);
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Random.h"
 #include "song/Timeline.h"
 
 using FloatTimeline = Timeline<float, Position, true>;
@@ -256,4 +257,29 @@ TEST(TimelineNodeValues, ConversionsByType) {
     EXPECT_EQ(seconds.m_Position, 1.5);
     EXPECT_EQ(seconds.GetPosition().numerator, 1);
     EXPECT_EQ(seconds.GetPosition().denominator, 2);
+}
+
+TEST(TimelineSetValue, BulkInsertMatchesOneByOne) {
+    // Shuffled positions with repeats and kind 0 (inherited at insertion time).
+    platform::Srand(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<TimelineNode<float>> pending;
+        for (int i = 0; i < 60; ++i)
+            pending.emplace_back(Position(static_cast<float>(platform::Rand() % 40) * 0.5f),
+                                 static_cast<float>(platform::Rand() % 100), platform::Rand() % 8 - 1);
+        FloatTimeline bulk;
+        FloatTimeline single;
+        if (round % 2) {
+            bulk.SetValue(Position(3.0f), 1.0f, Interpolation_EaseOut);
+            single.SetValue(Position(3.0f), 1.0f, Interpolation_EaseOut);
+        }
+        bulk.SetValues(pending);
+        for (const auto& p : pending) single.SetValue(p.m_Position, p.m_Value, p.m_InterpolationType);
+        ASSERT_EQ(bulk.m_Nodes.size(), single.m_Nodes.size());
+        for (size_t i = 0; i < bulk.m_Nodes.size(); ++i) {
+            EXPECT_EQ(bulk.m_Nodes[i].Key(), single.m_Nodes[i].Key());
+            EXPECT_EQ(bulk.m_Nodes[i].m_Value, single.m_Nodes[i].m_Value);
+            EXPECT_EQ(bulk.m_Nodes[i].m_InterpolationType, single.m_Nodes[i].m_InterpolationType);
+        }
+    }
 }
