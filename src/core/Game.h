@@ -268,5 +268,4 @@ float SecondsToBeats(float seconds);
 // When a dialog entry fires, in song seconds: the largest float while it waits
 // for an "onEvent" (isTimed false), else its "time" or the time of its "beat",
 // plus the song's end and 1 s when "aftersong" is true.
-class Song;
 float ReadOnEventTrigger(const nlohmann::json& entry, const Song* song, bool& isTimed);
