@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <readerwriterqueue.h>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,7 @@ class Editor;
 class TrackEditor;
 class SongEditor;
 class WorldEditor;
+class SongData;
 
 // The calling thread's view of the game: its current song and mission, and its
 // role (1 main, 3 render). Every song-time conversion reads these.
@@ -79,7 +82,6 @@ public:
     // The published playback position extended by the wall time since, scaled by
     // the game speed; the stored position while paused. Lock-free, any thread.
     int64_t GetSongTimeSamples() const;
-    float SamplesToBeats(int64_t samples) const;
     float RaceTimeFactor() const;
     int32_t InputOffsetWithBufferMs() const;
     int32_t VideoOffsetWithBufferMs() const;
@@ -133,6 +135,23 @@ public:
     sf::Color FadedHighlightColor() const;
     sf::Color NoteColorForType(int noteType) const;
     void SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+    // ---- Song-time conversions and queries on the calling thread's current song
+    //      (GameSongQueries.cpp) ----
+    // Samples of song time at a beat (snapped to the grid). Without a current
+    // song the beats count as seconds, as SamplesToBeats does the other way.
+    int64_t BeatsToSamples(float beats) const;
+    // Beats at a sample time; without a current song the seconds themselves.
+    float SamplesToBeats(int64_t samples) const;
+    // Sets the command cursor to the number of the current song's first-player
+    // commands at or before the stored song position.
+    void ResyncCommandCursor();
+    // The current song's catalogue entry, or null.
+    SongData* CurrentSongData() const;
+    // The current song is a user track of this player's own (not downloaded).
+    bool IsCurrentSongEditable() const;
+    // An editor is up, or a paused editable song with no screen over it.
+    bool IsEditingOrCustomTrack() const;
 
     // ---- Group 2: flags and the asset folder ----
     bool m_RenderReset = false;
@@ -337,3 +356,12 @@ public:
 };
 
 extern Game* g_Game;
+
+// Beats at a time in seconds on the calling thread's current song; without a
+// current song the seconds unchanged.
+float SecondsToBeats(float seconds);
+
+// When a dialog entry fires, in song seconds: the largest float while it waits
+// for an "onEvent" (isTimed false), else its "time" or the time of its "beat",
+// plus the song's end and 1 s when "aftersong" is true.
+float ReadOnEventTrigger(const nlohmann::json& entry, const Song* song, bool& isTimed);

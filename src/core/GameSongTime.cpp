@@ -16,14 +16,6 @@ int64_t Game::GetSongTimeSamples() const {
     return p + static_cast<int64_t>(d * 44100.0f);
 }
 
-float Game::SamplesToBeats(int64_t samples) const {
-    // Without a current song the seconds stand in for beats; with one, its tempo
-    // map converts them (that branch comes with the song model).
-    return static_cast<float>(samples) / 44100.0f;
-}
-
-float SecondsToBeats(float seconds) { return seconds; }
-
 float Game::RaceTimeFactor() const { return static_cast<float>(m_SongEndSample) / 44100.0f / 150.0f; }
 
 namespace {

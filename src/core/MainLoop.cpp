@@ -1,5 +1,7 @@
 #include "core/MainLoop.h"
 
+#include "song/Song.h"
+
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
@@ -85,8 +87,10 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
         return LoopIterationEnd::Continue;
     }
 
-    // The race steps (and the current beat they take from the song's tempo map)
-    // come with their subsystems.
+    state.currentBeat =
+        static_cast<float>(t_CurrentSong->SecondsToPosition(static_cast<double>(t) / game.m_SongSampleRate.load()));
+
+    // The race steps come with their subsystems.
     RaceStepLabels();
 
     Step("main loop end sleep");

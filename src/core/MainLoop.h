@@ -15,6 +15,8 @@ enum class LoopIterationEnd {
 struct MainLoopState {
     uint32_t lastTimedPollMs = 0;
     int64_t previousIterationSongTime = 0;
+    // The beat of this iteration's song time, for the race steps after the gate.
+    float currentBeat = 0.0f;
 };
 
 // One iteration of the main loop, from the watchdog tick to the sleep.

@@ -2,10 +2,17 @@
 #include <cstdint>
 #include <string>
 
+#include "song/EditableTimeline.h"
+
 // A song's catalogue entry: what the library knows of a song without loading it.
 class SongData {
 public:
     static constexpr int kDifficultyCount = 5;
+
+    SongData();
+
+    // A user-made track (not one that was downloaded).
+    bool IsUserTrack() const { return m_UserTrack && !m_Downloaded; }
 
     bool m_UserTrack = false;
     bool m_Downloaded = false;
@@ -20,4 +27,12 @@ public:
     float m_LowestBPM = 128.0f;
     int m_GameVersion = 0;
     float m_PreviewVolume = 1.0f;
+
+    // Tempo changes, game speed, pauses and track stretch along the song; the
+    // song's tempo maps are rebuilt from the first three.
+    EditableTimeline<float, Position, true> m_BPMChanges{"bpmChanges", "BPM", 128.0f, 128.0f, 1.0f,
+                                                         Interpolation_None};
+    EditableTimeline<float, Position, true> m_GameSpeedChanges{"gameSpeedChanges", "Game Speed", 1.0f, 0.5f, 0.1f};
+    EditableTimeline<float, Position, true> m_Pauses{"pauses", "Pauses", 0.5f, 1.0f, 0.25f};
+    EditableTimeline<float, Position, true> m_Stretch{"Stretch", "Track Stretch", 1.0f, 2.0f, 0.1f};
 };

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "song/Song.h"
 #include <memory>
 
 #include "core/Game.h"
@@ -25,6 +27,6 @@ private:
 
 // Stands in for a loaded song where only its presence matters; never dereferenced.
 inline Song* FakeSongPointer() {
-    static int placeholder;
-    return reinterpret_cast<Song*>(&placeholder);
+    static Song song;  // an empty song: the default tempo map
+    return &song;
 }

@@ -1,0 +1,90 @@
+#include "platform/MathKit.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace math {
+
+Vec3 SafeNormalize(const Vec3& v) {
+    float length = glm::length(v);
+    if (!(length >= 1e-6f)) return Vec3(1.0f, 0.0f, 0.0f);
+    return v / length;
+}
+
+Quat AxisAngle(const Vec3& axis, float angle) { return glm::angleAxis(angle, SafeNormalize(axis)); }
+
+AxisAngleValue QuatToAxisAngle(const Quat& q) {
+    AxisAngleValue result;
+    // q and -q are the same rotation.
+    bool nearIdentity = std::fabs(q.x) <= 0.001f && std::fabs(q.y) <= 0.001f && std::fabs(q.z) <= 0.001f &&
+                        std::fabs(std::fabs(q.w) - 1.0f) <= 0.001f;
+    if (nearIdentity) return result;
+    float w = std::clamp(q.w, -1.0f, 1.0f);
+    result.angle = 2.0f * std::acos(w);
+    result.axis = SafeNormalize(Vec3(q.x, q.y, q.z));
+    return result;
+}
+
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+    Vec3 z = SafeNormalize(forward);
+    Vec3 right = glm::cross(up, z);
+    if (glm::length(right) < 1e-6f) {
+        Vec3 other = std::fabs(z.y) < 0.9f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(0.0f, 0.0f, 1.0f);
+        right = glm::cross(other, z);
+    }
+    Vec3 x = SafeNormalize(right);
+    Vec3 y = glm::cross(z, x);
+    Mat3 basis(x, y, z);
+    return glm::normalize(glm::quat_cast(basis));
+}
+
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    float dot = glm::dot(a, b);
+    float absDot = std::fabs(dot);
+    float wa;
+    float wb;
+    if (absDot >= 0.999f) {
+        wa = 1.0f - t;
+        wb = t;
+    } else {
+        float theta = std::acos(absDot);
+        float s = std::sin(theta);
+        wa = std::sin((1.0f - t) * theta) / s;
+        wb = std::sin(t * theta) / s;
+    }
+    if (dot < 0.0f) wa = -wa;
+    return glm::normalize(MakeQuat(wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w));
+}
+
+Vec3 QuatToEulerXYZ(const Quat& q) {
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    float m00 = 1.0f - 2.0f * (y * y + z * z);
+    float m01 = 2.0f * (x * y - w * z);
+    float m02 = 2.0f * (x * z + w * y);
+    float m10 = 2.0f * (x * y + w * z);
+    float m11 = 1.0f - 2.0f * (x * x + z * z);
+    float m12 = 2.0f * (y * z - w * x);
+    float m22 = 1.0f - 2.0f * (x * x + y * y);
+    constexpr float kHalfPi = 1.57079632679f;
+    if (m02 >= 1.0f) return Vec3(std::atan2(m10, m11), kHalfPi, 0.0f);
+    if (m02 > -1.0f) return Vec3(std::atan2(-m12, m22), std::asin(m02), std::atan2(-m01, m00));
+    return Vec3(-std::atan2(m10, m11), -kHalfPi, 0.0f);
+}
+
+Quat EulerXYZToQuat(const Vec3& radians) {
+    Quat rx = AxisAngle(Vec3(1.0f, 0.0f, 0.0f), radians.x);
+    Quat ry = AxisAngle(Vec3(0.0f, 1.0f, 0.0f), radians.y);
+    Quat rz = AxisAngle(Vec3(0.0f, 0.0f, 1.0f), radians.z);
+    return glm::normalize(rx * ry * rz);
+}
+
+Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    Mat4 t = glm::translate(Mat4(1.0f), position);
+    Mat4 r = glm::mat4_cast(rotation);
+    Mat4 s = glm::scale(Mat4(1.0f), scale);
+    return t * r * s;
+}
+
+}  // namespace math

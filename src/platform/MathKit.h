@@ -1,0 +1,63 @@
+#pragma once
+// The game's only door to glm. Everything that needs vectors, quaternions or
+// matrices includes this header and uses the names below, never glm's
+// quaternion constructor or its look-at, axis and Euler helpers directly:
+// glm takes quaternions as (w, x, y, z) while our records and files use
+// (x, y, z, w), and several glm helpers follow other conventions than the game.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace math {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Mat3 = glm::mat3;
+using Mat4 = glm::mat4;
+using Quat = glm::quat;
+
+// Degrees per radian as the game's files and editors use it (not 180/pi).
+constexpr float kDegreesPerRadian = 57.2958f;
+
+inline float DegreesToRadians(float degrees) { return degrees / kDegreesPerRadian; }
+inline float RadiansToDegrees(float radians) { return radians * kDegreesPerRadian; }
+
+// The one place that builds a quaternion from components, in the game's order.
+inline Quat MakeQuat(float x, float y, float z, float w) { return Quat(w, x, y, z); }
+inline Quat IdentityQuat() { return MakeQuat(0.0f, 0.0f, 0.0f, 1.0f); }
+
+// Unit vector; a vector shorter than 1e-6 becomes (1, 0, 0).
+Vec3 SafeNormalize(const Vec3& v);
+
+// Right-handed rotation by `angle` radians about `axis` (normalised here).
+Quat AxisAngle(const Vec3& axis, float angle);
+
+struct AxisAngleValue {
+    Vec3 axis{0.0f, 1.0f, 0.0f};
+    float angle = 0.0f;
+};
+
+// Axis and angle of a rotation. Within 0.001 of the identity the axis is
+// (0, 1, 0) and the angle 0; otherwise the angle is 2 acos(w), w clamped.
+AxisAngleValue QuatToAxisAngle(const Quat& q);
+
+// Rotation whose local +z points along `forward` and whose +y is as close to
+// `up` as possible: x = normalise(up x f), y = f x x, z = f. When forward and
+// up are parallel another up is taken, so the result is always a rotation.
+Quat LookRotation(const Vec3& forward, const Vec3& up);
+
+// Spherical interpolation along the shorter arc; nearly equal rotations
+// (|dot| >= 0.999) are blended linearly. The result is normalised.
+Quat Slerp(const Quat& a, const Quat& b, float t);
+
+// Euler angles in radians, X then Y then Z: q = Rx(x) * Ry(y) * Rz(z).
+Vec3 QuatToEulerXYZ(const Quat& q);
+Quat EulerXYZToQuat(const Vec3& radians);
+
+// Rotates a vector by a rotation.
+inline Vec3 Rotate(const Quat& q, const Vec3& v) { return q * v; }
+
+// Translation, then rotation, then scale.
+Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
+
+}  // namespace math

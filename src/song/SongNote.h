@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/Transform.h"
+
+class Instrument;
+class Model;
+struct SongCommand;
+
+// The read position at which a slice ends when it plays to the sample's end.
+constexpr int64_t kSongNoteEndOfSample = 4294967295LL;
+
+// One sounding note: a slice of an instrument's sample with its volume, rate
+// and pan, and, when it belongs to a note to hit, that note's type, hold length
+// and judgement state. It is a command's note, a play request to the mixer and
+// the head of each mixer voice. Copies share the placement; a move hands it over.
+struct SongNote {
+    Instrument* m_Instrument = nullptr;
+    float m_Rate = 1.0f;
+    float m_Volume = 1.0f;
+    int64_t m_PlayPosition = 0;
+    int64_t m_SliceStart = 0;
+    int64_t m_End = kSongNoteEndOfSample;
+    int32_t m_Voice = 0;
+    int32_t m_ButtonType = -1;
+    bool m_ConvertedFromWide = false;
+    float m_Height = 0.0f;
+    float m_RatingWeight = 0.0f;
+    int64_t m_HoldLength = 0;
+    bool m_Hit = false;
+    // Per-note state of the race simulation and the renderer.
+    bool m_RaceFlagA = false;
+    bool m_RaceFlagB = false;
+    int32_t m_LoopsLeft = 0;  // -1 forever, 0 stop, n more times
+    int32_t m_Judgement = 0;
+    int32_t m_TimingOffset = 0;
+    int64_t m_NoteTime = 0;
+    bool m_RetireInstrument = false;
+    std::shared_ptr<Transform> m_Transform;
+    int64_t m_RaceValueA = 0;
+    bool m_StartOfZigZag = false;
+    bool m_EndOfZigZag = false;
+    float m_PlayerBlock[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Model* m_HoldModel = nullptr;
+    SongCommand* m_Command = nullptr;
+    int64_t m_RaceValueB = 0;
+    bool m_InWideNoteCommand = false;
+    bool m_HoldHitState = false;
+    float m_Pan = 0.0f;
+    float m_PanEnd = 0.0f;
+    bool m_PanSlide = false;
+    bool m_SteeringCue = false;
+    bool m_HoldContinuation = false;
+    bool m_PlayerBus = false;
+    int32_t m_HearingType = -1;
+    int64_t m_HearingTime = 0;
+    bool m_StartNow = false;
+
+    // Called when a voice reaches the end of its slice: start again from the
+    // sample's beginning while loops are left, else let the voice go free.
+    void LoopOrStop();
+    float GetRate() const { return m_Rate; }
+};
+
+// True for the playable note types 0 to 9.
+bool IsValidButton(int type);
