@@ -10,6 +10,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "platform/Clipboard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 
@@ -74,6 +75,8 @@ void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << 
 const char* VersionText() { return KORVANE_VERSION_TEXT; }
 
 int GameMain(int argc, char** argv) {
+    // SFML's clipboard is used from this thread only; others queue their texts.
+    platform::SetClipboardMainThread();
     g_Game = new Game();
     Game* game = g_Game;
     WriteBanner(argc, argv);

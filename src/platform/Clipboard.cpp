@@ -2,6 +2,7 @@
 
 #include <SFML/System/String.hpp>
 #include <SFML/Window/Clipboard.hpp>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <mutex>
@@ -39,7 +40,18 @@ ClipboardBackend& BackendLocked() {
         // when one answers.
         static SfmlClipboard sfml;
         static MemoryClipboard memory;
-        g_DefaultBackend = HasDisplay() ? static_cast<ClipboardBackend*>(&sfml) : &memory;
+        bool display = false;
+        {
+            X11Session session;
+            if (session) {
+                // SFML falls back to Latin-1 when the server has no UTF8_STRING
+                // atom yet (a fresh server without a window manager); make sure
+                // it exists before SFML looks.
+                XInternAtom(session.Display(), "UTF8_STRING", False);
+                display = true;
+            }
+        }
+        g_DefaultBackend = display ? static_cast<ClipboardBackend*>(&sfml) : &memory;
     }
     return *g_DefaultBackend;
 }
