@@ -13,6 +13,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
+#include "platform/Clipboard.h"
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
@@ -88,6 +89,8 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
 }
 
 int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
+    // SFML's clipboard is used from this thread only; others queue their texts.
+    platform::SetClipboardMainThread();
     g_Game = new Game();
     Game* game = g_Game;
     WriteBanner(argc, argv);

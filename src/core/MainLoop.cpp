@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/SpecialEvent.h"
+#include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
 #include "platform/Time.h"
 #include "ui/Screen.h"
@@ -47,6 +48,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     if (game.m_QuitGame) return LoopIterationEnd::Quit;
 
     Step("update title music");
+    // Clipboard texts other threads queued go to the desktop from this thread.
+    platform::ApplyQueuedClipboardText();
 
     Step("update special events");
     if (game.m_SpecialEventsEnabled) {
