@@ -12,6 +12,9 @@
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
+#include "graphics/SFMLModel.h"
+#include "graphics/SFMLModelShader.h"
+#include "graphics/Shader.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
@@ -56,6 +59,10 @@ KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
 Game::Game()
     : m_HudLowestFloat(std::numeric_limits<float>::lowest()),
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
+    m_SFMLModelShader = std::make_unique<SFMLModelShader>();
+    m_HealthBarShader = std::make_unique<Shader>();
+    m_StandardShader = std::make_unique<Shader>();
+    m_ShapeModel = std::make_unique<SFMLModel>();
     m_ClockStartUs = platform::CurrentClock().NowMicroseconds();
     for (int i = 0; i < 7; ++i) {
         m_AccentColors[i] = kAccentColors[i];
@@ -99,7 +106,7 @@ Game::Game()
     m_CurrentCampaign->Initialize();
 }
 
-Game::~Game() {}
+Game::~Game() { GraphicsBase::ShutdownAll(); }
 
 Game* Game::Get() { return g_Game; }
 

@@ -14,8 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "core/InputBindings.h"
 #include "core/ScreenMessage.h"
+#include "graphics/FontInfo.h"
+#include "graphics/RenderText.h"
+#include "render/RenderEvent.h"
 #include "race/Car.h"
 #include "story/RigCustomization.h"
 
@@ -30,6 +35,12 @@ class TrackEditor;
 class SongEditor;
 class WorldEditor;
 class SongData;
+class Shader;
+class SFMLModelShader;
+class SFMLModel;
+namespace sf {
+class Shape;
+}
 
 // The calling thread's view of the game: its current song and mission, and its
 // role (1 main, 3 render). Every song-time conversion reads these.
@@ -136,6 +147,18 @@ public:
     sf::Color NoteColorForType(int noteType) const;
     void SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
+    // ---- Render thread: events and 2-D shapes (src/render/) ----
+    // Posts an event for the render thread; with `wait`, polls every 5 ms for its
+    // acknowledgement (returns at once when no render thread runs). Any thread.
+    void DoRendererEvent(int kind, void* userData, bool wait);
+    // Render thread: the next event, if any, and its acknowledgement once handled.
+    bool TakeRendererEvent(RenderEvent& event);
+    void AcknowledgeRendererEvent(const RenderEvent& event);
+    // Render thread: a shape's fill and outline through the shared 2-D model with
+    // the shape's transform (twice as wide while half the window is the viewport).
+    void DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,
+                   const glm::vec4* replaceColor = nullptr);
+
     // ---- Song-time conversions and queries on the calling thread's current song
     //      (GameSongQueries.cpp) ----
     // Samples of song time at a beat (snapped to the grid). Without a current
@@ -199,6 +222,17 @@ public:
     std::atomic<int32_t> m_OutputSampleRate{0};
     std::atomic<bool> m_AudioRunning{false};
     std::atomic<int32_t> m_WindowSizeGeneration{0};
+    // Window size in pixels and the 16:10 layout area's width, kept by the render
+    // thread; the flag is set while one half of a split screen is the viewport.
+    std::atomic<int32_t> m_windowWidth{0};
+    std::atomic<int32_t> m_windowHeight{0};
+    std::atomic<int32_t> m_LayoutWidth{0};
+    std::atomic<bool> m_HalfWidthViewport{false};
+    // Render events and their acknowledgements; the flag is set while a render
+    // thread takes them.
+    moodycamel::ReaderWriterQueue<RenderEvent> m_RendererEvents{15};
+    moodycamel::ReaderWriterQueue<RenderEvent> m_RendererEventComplete{15};
+    std::atomic<bool> m_RendererRunning{false};
     // Threads the shutdown waits for before it deletes the Game: the input polling
     // thread is joined once told to quit; the audio output thread gets a bounded wait.
     std::thread m_InputPollingThread;
@@ -285,6 +319,27 @@ public:
     float m_FixedScrollSpeed = 0.0f;
     int32_t m_RaceMode = 0;
 
+    // ---- GPU assets: fonts, texts, shaders, the shared 2-D model ----
+    // Loaded in this order at start-up.
+    FontInfo m_FontVT323;
+    FontInfo m_FontRajdhaniBold;
+    FontInfo m_FontRajdhaniBold2;
+    FontInfo m_FontRajdhaniRegular;
+    FontInfo m_FontRobotoMonoLight;
+    FontInfo m_FontRobotoMonoLightItalic;
+    FontInfo m_FontPressStart2P;
+    // Result banners over a finished race.
+    RenderText m_SuccessText;
+    RenderText m_FailedText;
+    RenderText m_TryAgainText;
+    // "sfml model shader", "health bar shader", "standard shader"; the render
+    // thread builds their programs.
+    std::unique_ptr<SFMLModelShader> m_SFMLModelShader;
+    std::unique_ptr<Shader> m_HealthBarShader;
+    std::unique_ptr<Shader> m_StandardShader;
+    // Lines and shapes, refilled at every draw.
+    std::unique_ptr<SFMLModel> m_ShapeModel;
+
     // ---- Group 8: sounds and music ----
     // Messages for the render thread, which frees them.
     moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
@@ -312,6 +367,8 @@ public:
     int32_t m_ControllerBindings[ControllerSlot::Count];
     MouseBinding m_MouseBindings[MouseSlot::Count];
     std::atomic<uint32_t> m_PackedColor{0xFFFFFFFFu};
+    // The colour of 2-D lines and rectangles (the UI colour as bytes).
+    sf::Color m_DrawColor{255, 255, 255, 255};
 
     // ---- Group 10: menus, the track and the editors ----
     std::unique_ptr<TrackEditor> m_TrackEditor;

@@ -72,6 +72,40 @@ int AnswerCommandWord(const std::string& word) {
     return -1;
 }
 
+// The game's seven fonts, in this order; files are read now, glyphs come later on
+// the render thread.
+void LoadGameFonts(Game& game) {
+    game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
+    game.m_FontRajdhaniBold.Load("Fonts/Rajdhani-Bold.ttf", 1.0f);
+    game.m_FontRajdhaniBold2.Load("Fonts/Rajdhani-Bold.ttf", 1.0f);
+    game.m_FontRajdhaniRegular.Load("Fonts/Rajdhani-Regular.ttf", 1.0f);
+    game.m_FontRobotoMonoLight.Load("Fonts/RobotoMono-Light.ttf", 1.0f);
+    game.m_FontRobotoMonoLightItalic.Load("Fonts/RobotoMono-LightItalic.ttf", 1.0f);
+    game.m_FontPressStart2P.Load("Fonts/PressStart2P-Regular.ttf", 0.75f);
+}
+
+// The banners over a finished race: font, size and mode, string, flags, colours.
+void SetUpResultBanners(Game& game) {
+    struct Banner {
+        RenderText& text;
+        const char* string;
+        sf::Color fill;
+        sf::Color outline;
+    };
+    const Banner banners[] = {
+        {game.m_SuccessText, "SUCCESS", sf::Color::White, sf::Color::White},
+        {game.m_FailedText, "FAILED", sf::Color(255, 0, 0, 255), sf::Color(0, 0, 0, 0)},
+        {game.m_TryAgainText, "TRY AGAIN", sf::Color(255, 255, 255, 255), sf::Color(0, 0, 0, 0)},
+    };
+    for (const Banner& banner : banners) {
+        banner.text.SetFont(&game.m_FontRajdhaniBold2, 0.087f, 1);
+        banner.text.SetString(banner.string);
+        banner.text.m_Centered = true;
+        banner.text.m_DoBloom = true;
+        banner.text.SetColors(banner.fill, banner.outline);
+    }
+}
+
 void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << operation << "\n"; }
 
 }  // namespace
@@ -107,8 +141,8 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     g_Handicap = false;
     NotYetWired("Game::SetUpScreen()");
     Logger::Get() << "Loading fonts\n";
-    NotYetWired("FontInfo::Load() of the seven fonts");
-    NotYetWired("set up the result banner texts");
+    LoadGameFonts(*game);
+    SetUpResultBanners(*game);
     NotYetWired("Game::StartRenderer()");
     NotYetWired("LoadingScreen and Game::GoToScreen()");
     NotYetWired("Game::InputPollingThread()");

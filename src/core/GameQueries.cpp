@@ -292,4 +292,5 @@ void Game::SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     m_PackedColor.store(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
                             (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) << 24),
                         std::memory_order_relaxed);
+    m_DrawColor = sf::Color(r, g, b, a);
 }

@@ -1,23 +1,75 @@
 #pragma once
 #include <SFML/Graphics/Color.hpp>
 
+#include <climits>
+#include <memory>
 #include <string>
 
+#include "graphics/GraphicsBase.h"
+#include "platform/TextLayout.h"
+
 class FontInfo;
+class SFMLModel;
 
-// A text the render thread draws: font, height as a share of the window height,
-// screen-coordinate mode, colours, string and the centre and bloom flags.
-class RenderText {
+// A point in screen-mode units.
+struct TextPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// A text of one font, sized as a share of the window height and placed in a screen
+// mode. Its glyph triangles are laid out by m_Text and drawn through the 2-D
+// pipeline (m_Quad), so texts get alpha and the bloom output like everything 2-D.
+// Owners set font, string and colours on their own thread; the render thread
+// draws, applying changes lazily and again after every window-size change.
+class RenderText : public GraphicsBase {
 public:
-    RenderText() = default;
-    virtual ~RenderText() = default;
+    RenderText();
+    RenderText(FontInfo* font, float sizeFactor, int screenMode);
+    RenderText(const RenderText& other);
+    ~RenderText() override;
 
+    void ReleaseGpu() override {}
+    void CreateGpu() override;
+
+    void SetFont(FontInfo* font, float sizeFactor, int screenMode);
+    // UTF-8; malformed sequences show as U+FFFD.
+    void SetString(const std::string& text);
+    void SetColors(const sf::Color& fill, const sf::Color& outline);
+    void SetRotation(float degrees);
+
+    // Render thread. heightMode 0: scale about the natural box's middle; 1: grow
+    // downwards; 2: `height` is the wanted height in window heights.
+    void Draw(float x, float y, float alpha, float height = 1.0f, int heightMode = 0);
+    void DrawAt(const TextPoint& point, float alpha, float height = 1.0f, int heightMode = 0);
+
+    // Measures of the text as last laid out (0 before its first draw).
+    int GetPixelWidth() const;
+    int GetPixelHeight() const;
+    float GetNormalizedWidth() const;
+    float GetNormalizedHeight() const;
+    float GetWideWidth() const;
+    float GetWidthInMode(int screenMode) const;
+
+    float m_SizeFactor = 0.0f;
+    int m_CharacterSize = 0;
     FontInfo* m_Font = nullptr;
-    float m_Height = 0.0f;
-    int m_Mode = 1;
+    int m_ScreenMode = 1;
+    int m_WindowSizeGeneration = INT_MAX;
+    bool m_Dirty = false;
+    std::unique_ptr<SFMLModel> m_Quad;
+    platform::TextLayout m_Text;
     sf::Color m_FillColor = sf::Color::White;
     sf::Color m_OutlineColor = sf::Color::White;
     std::string m_String;
     bool m_Centered = false;
-    bool m_Bloom = false;
+    bool m_DoBloom = false;
+
+    // Older names of three fields, kept for code written against them.
+    float& m_Height = m_SizeFactor;
+    int& m_Mode = m_ScreenMode;
+    bool& m_Bloom = m_DoBloom;
+
+private:
+    float FontScale() const;
 };

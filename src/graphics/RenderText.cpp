@@ -1,0 +1,233 @@
+#include "graphics/RenderText.h"
+
+#include <cmath>
+
+#include "core/Game.h"
+#include "core/LoopWatchdog.h"
+#include "graphics/FontInfo.h"
+#include "graphics/GlCheck.h"
+#include "graphics/SFMLModel.h"
+#include "graphics/ScreenRect.h"
+
+namespace {
+
+struct WindowMeasures {
+    float W = 0.0f, H = 0.0f, U = 0.0f;
+    int generation = 0;
+    bool halfWidth = false;
+};
+
+WindowMeasures CurrentWindow() {
+    WindowMeasures m;
+    if (Game* game = Game::Get()) {
+        m.W = static_cast<float>(game->m_windowWidth.load(std::memory_order_relaxed));
+        m.H = static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed));
+        m.U = static_cast<float>(game->m_LayoutWidth.load(std::memory_order_relaxed));
+        m.generation = game->m_WindowSizeGeneration.load(std::memory_order_relaxed);
+        m.halfWidth = game->m_HalfWidthViewport.load(std::memory_order_relaxed);
+    }
+    return m;
+}
+
+}  // namespace
+
+RenderText::RenderText() : m_Quad(std::make_unique<SFMLModel>()) {
+    m_Text.SetFillColor(m_FillColor);
+    m_Text.SetOutlineColor(m_OutlineColor);
+    Register();
+}
+
+RenderText::RenderText(FontInfo* font, float sizeFactor, int screenMode) : m_Quad(std::make_unique<SFMLModel>()) {
+    m_Text.SetFillColor(m_FillColor);
+    m_Text.SetOutlineColor(m_OutlineColor);
+    SetFont(font, sizeFactor, screenMode);
+    Register();
+}
+
+RenderText::RenderText(const RenderText& other)
+    : GraphicsBase(),
+      m_SizeFactor(other.m_SizeFactor),
+      m_CharacterSize(other.m_CharacterSize),
+      m_Font(other.m_Font),
+      m_ScreenMode(other.m_ScreenMode),
+      m_WindowSizeGeneration(INT_MAX),
+      m_Dirty(true),
+      m_Quad(std::make_unique<SFMLModel>()),
+      m_FillColor(other.m_FillColor),
+      m_OutlineColor(other.m_OutlineColor),
+      m_String(other.m_String),
+      m_Centered(other.m_Centered),
+      m_DoBloom(other.m_DoBloom) {
+    m_Text.SetFillColor(m_FillColor);
+    m_Text.SetOutlineColor(m_OutlineColor);
+    Register();
+}
+
+RenderText::~RenderText() { Unregister(); }
+
+void RenderText::CreateGpu() {
+    if (!m_Font) return;
+    WindowMeasures window = CurrentWindow();
+    m_WindowSizeGeneration = window.generation;
+    m_Dirty = true;
+    m_CharacterSize = static_cast<int>(window.H * m_SizeFactor);
+    m_Text.SetFont(m_Font->Glyphs());
+}
+
+void RenderText::SetFont(FontInfo* font, float sizeFactor, int screenMode) {
+    m_Font = font;
+    m_SizeFactor = sizeFactor;
+    m_ScreenMode = screenMode;
+    WindowMeasures window = CurrentWindow();
+    m_WindowSizeGeneration = window.generation;
+    m_CharacterSize = static_cast<int>(window.H * sizeFactor);
+    m_Dirty = true;
+}
+
+void RenderText::SetString(const std::string& text) {
+    if (text == m_String) return;
+    m_String = text;
+    m_Text.SetString(platform::DecodeUtf8(text));
+    m_Dirty = true;
+}
+
+void RenderText::SetColors(const sf::Color& fill, const sf::Color& outline) {
+    if (fill == m_FillColor && outline == m_OutlineColor) return;
+    m_FillColor = fill;
+    m_OutlineColor = outline;
+    m_Text.SetFillColor(fill);
+    m_Text.SetOutlineColor(outline);
+    m_Dirty = true;
+}
+
+void RenderText::SetRotation(float degrees) {
+    // Compared with the rotation as kept, in 0..360: -90 is stored as 270.
+    if (degrees == m_Text.getRotation()) return;
+    m_Text.setRotation(degrees);
+    m_Dirty = true;
+}
+
+void RenderText::DrawAt(const TextPoint& point, float alpha, float height, int heightMode) {
+    Draw(point.x, point.y, alpha, height, heightMode);
+}
+
+void RenderText::Draw(float x, float y, float alpha, float height, int heightMode) {
+    StateStack label(g_RenderThreadWatchdog, WATCHDOG_HERE " RenderText::Draw");
+    if (!m_Font) return;
+    platform::GlyphSource* glyphs = m_Font->Glyphs();
+    // An unloaded font has nothing to draw with.
+    if (!glyphs) return;
+    WindowMeasures window = CurrentWindow();
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    if (m_Dirty) {
+        m_CharacterSize = static_cast<int>(window.H * m_SizeFactor);
+        m_Text.SetCharacterSize(m_Font->ScaledCharacterSize(m_CharacterSize));
+        m_Text.SetFont(glyphs);
+    }
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    if (window.generation != m_WindowSizeGeneration) {
+        m_WindowSizeGeneration = window.generation;
+        m_CharacterSize = static_cast<int>(window.H * m_SizeFactor);
+        m_Dirty = true;
+        m_Text.SetCharacterSize(m_Font->ScaledCharacterSize(m_CharacterSize));
+        m_Text.SetFont(glyphs);
+        std::string text = m_String;
+        m_String.clear();
+        SetString(text);
+    }
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    const ScreenRect anchor = MakeScreenRect(m_ScreenMode, x, y, 0.0f, 0.0f);
+    const float k = window.halfWidth ? 2.0f : 1.0f;
+    const sf::FloatRect bounds = m_Text.LocalBounds();
+    float w = bounds.width * k;
+    const float h = bounds.height;
+    // Nothing laid out (an empty string or a font without glyphs).
+    if (!(h > 0.0f)) return;
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    float target = h;
+    float top = anchor.y;
+    if (heightMode == 2) {
+        target = static_cast<float>(static_cast<int>(window.H * height));
+        w = w * target / h;
+    } else if (height != 1.0f) {
+        target = static_cast<float>(static_cast<int>(height * h));
+        if (heightMode != 1) top = anchor.y + (h - target) * 0.5f;
+    }
+
+    float left = anchor.x;
+    if (m_Centered) {
+        float offset = x;
+        switch (m_ScreenMode) {
+            case 1: offset = window.U * x; break;
+            case 2: offset = window.U * 0.625f * x; break;
+            case 3: offset = window.W * x; break;
+            default: break;
+        }
+        left = static_cast<float>(static_cast<int>(window.W) / 2) - w * 0.5f + offset;
+    }
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    m_Text.setPosition(left, top - m_Font->GetTopOffset(m_SizeFactor));
+    const float g = target / h;
+    m_Text.setScale(g * FontScale() * k, g);
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    m_Text.Vertices();
+    const float* matrix = m_Text.getTransform().getMatrix();
+    const platform::GlyphPage page = glyphs->Page(m_Text.CharacterSize());
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    if (m_Dirty) {
+        m_Dirty = false;
+        const std::vector<sf::Vertex>& vertices = m_Text.Vertices();
+        m_Quad->SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+    }
+
+    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+    GL_CHECK(glDisable(GL_CULL_FACE));
+    m_Quad->Draw(static_cast<int>(page.handle), matrix, GL_TRIANGLES, true, static_cast<float>(page.width),
+                 static_cast<float>(page.height), alpha, m_DoBloom, nullptr);
+}
+
+float RenderText::FontScale() const { return m_Font ? m_Font->m_Scale : 1.0f; }
+
+int RenderText::GetPixelWidth() const {
+    return static_cast<int>(std::trunc(m_Text.LocalBounds().width) * FontScale());
+}
+
+int RenderText::GetPixelHeight() const { return static_cast<int>(m_Text.LocalBounds().height); }
+
+float RenderText::GetNormalizedWidth() const {
+    WindowMeasures window = CurrentWindow();
+    if (!(window.H > 0.0f)) return 0.0f;
+    return std::trunc(m_Text.LocalBounds().width) / window.H * FontScale();
+}
+
+float RenderText::GetNormalizedHeight() const {
+    WindowMeasures window = CurrentWindow();
+    if (!(window.H > 0.0f)) return 0.0f;
+    return std::trunc(m_Text.LocalBounds().height) / window.H;
+}
+
+float RenderText::GetWideWidth() const {
+    WindowMeasures window = CurrentWindow();
+    if (!(window.U > 0.0f)) return 0.0f;
+    return std::trunc(m_Text.LocalBounds().width) / window.U * FontScale();
+}
+
+float RenderText::GetWidthInMode(int screenMode) const {
+    switch (screenMode) {
+        case 0: return static_cast<float>(GetPixelWidth());
+        case 1: return GetWideWidth();
+        case 2: return GetNormalizedWidth();
+        case 3: {
+            WindowMeasures window = CurrentWindow();
+            if (!(window.W > 0.0f)) return 0.0f;
+            return std::trunc(m_Text.LocalBounds().width) / window.W * FontScale();
+        }
+        default: return 0.0f;
+    }
+}

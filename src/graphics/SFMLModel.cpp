@@ -1,0 +1,85 @@
+#include "graphics/SFMLModel.h"
+
+#include <cstddef>
+
+#include "core/Game.h"
+#include "graphics/SFMLModelShader.h"
+
+SFMLModel::SFMLModel() { Register(); }
+
+SFMLModel::~SFMLModel() { Unregister(); }
+
+void SFMLModel::SetVertices(const sf::Vertex* vertices, int count) {
+    m_Data.assign(static_cast<size_t>(count > 0 ? count : 0), SFMLVertexData{});
+    for (size_t i = 0; i < m_Data.size(); ++i) {
+        const sf::Vertex& in = vertices[i];
+        m_Data[i] = {in.position.x, in.position.y, 0.0f,
+                     in.color.r / 255.0f, in.color.g / 255.0f, in.color.b / 255.0f, in.color.a / 255.0f,
+                     in.texCoords.x, in.texCoords.y};
+    }
+    if (m_VAO == -1) InitGl();
+    if (m_VBO != -1 && !m_Data.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_VBO));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(SFMLVertexData)),
+                     m_Data.data(), GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void SFMLModel::InitGl() {
+    if (m_Data.empty()) return;
+    GLuint vao = 0, vbo = 0;
+    GL_CHECK(glGenVertexArrays(1, &vao));
+    GL_CHECK(glGenBuffers(1, &vbo));
+    m_VAO = static_cast<int>(vao);
+    m_VBO = static_cast<int>(vbo);
+    GL_CHECK(glBindVertexArray(vao));
+    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, vbo));
+    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(SFMLVertexData)),
+                          m_Data.data(), GL_DYNAMIC_DRAW));
+    GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)0));
+    GL_CHECK(glEnableVertexAttribArray(0));
+    GL_CHECK(glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)12));
+    GL_CHECK(glEnableVertexAttribArray(1));
+    GL_CHECK(glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)28));
+    GL_CHECK(glEnableVertexAttribArray(2));
+    GL_CHECK(glBindVertexArray(0));
+    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+}
+
+void SFMLModel::Draw(int textureHandle, const float* transform, GLenum primitive, bool useVertexColor,
+                     float textureWidth, float textureHeight, float alpha, bool doBloom,
+                     SFMLModelShader* shader, const glm::vec4* replaceColor) {
+    if (m_Data.empty()) return;
+    if (m_VAO == -1) InitGl();
+    Game* game = Game::Get();
+    if (!shader && game) shader = game->m_SFMLModelShader.get();
+    GLuint program = shader ? shader->m_ShaderProgram : 0;
+    GLint windowSizeLocation = shader ? shader->screenSizeLocation : -1;
+    GLint transformLocation = shader ? shader->transformLocation : -1;
+    GLint useVertexColorLocation = shader ? shader->useVertexColorLocation : -1;
+    GLint textureSizeLocation = shader ? shader->textureSizeLocation : -1;
+    GLint alphaLocation = shader ? shader->alphaLocation : -1;
+    GLint doBloomLocation = shader ? shader->doBloomLocation : -1;
+    GLint replaceColorEnabledLocation = shader ? shader->replaceColorEnabledLocation : -1;
+    GLint replaceColorLocation = shader ? shader->replaceColorLocation : -1;
+    float windowWidth = game ? static_cast<float>(game->m_windowWidth.load()) : 0.0f;
+    float windowHeight = game ? static_cast<float>(game->m_windowHeight.load()) : 0.0f;
+
+    GL_CHECK(glUseProgram( program ));
+    GL_CHECK(glUniform2f( windowSizeLocation, windowWidth, windowHeight ));
+    GL_CHECK(glUniformMatrix4fv( transformLocation, 1, GL_FALSE, transform ));
+    GL_CHECK(glUniform1i( useVertexColorLocation, useVertexColor ? 1 : 0 ));
+    GL_CHECK(glUniform2f( textureSizeLocation, textureWidth, textureHeight ));
+    GL_CHECK(glUniform1f( alphaLocation, alpha ));
+    GL_CHECK(glUniform1i( doBloomLocation, doBloom ? 1 : 0 ));
+    GL_CHECK(glUniform1i( replaceColorEnabledLocation, replaceColor ? 1 : 0 ));
+    if (replaceColor) GL_CHECK(glUniform4fv( replaceColorLocation, 1, &replaceColor->x ));
+    GL_CHECK(glActiveTexture( GL_TEXTURE0 ));
+    GL_CHECK(glBindTexture( GL_TEXTURE_2D, textureHandle == -1 ? 0u : static_cast<GLuint>(textureHandle) ));
+    GL_CHECK(glBindVertexArray( static_cast<GLuint>(m_VAO) ));
+    GL_CHECK(glDrawArrays( primitive, 0, static_cast<GLsizei>(m_Data.size()) ));
+    GL_CHECK(glBindVertexArray( 0 ));
+    GL_CHECK(glUseProgram( 0 ));
+    GL_CHECK(glActiveTexture( GL_TEXTURE0 ));
+}

@@ -1,0 +1,114 @@
+#include "graphics/SFMLModelShader.h"
+
+SFMLModelShader::SFMLModelShader() : Shader(NoRegister{}) { Register(); }
+
+SFMLModelShader::~SFMLModelShader() { Unregister(); }
+
+void SFMLModelShader::Init(const std::string& name, const char* vertexSource, const char* fragmentSource) {
+    Shader::Init(name, vertexSource, fragmentSource);
+    glUseProgram(m_ShaderProgram);
+    screenSizeLocation = glGetUniformLocation(m_ShaderProgram, "windowSize");
+    transformLocation = glGetUniformLocation(m_ShaderProgram, "transform");
+    useVertexColorLocation = glGetUniformLocation(m_ShaderProgram, "useVertexColor");
+    textureSizeLocation = glGetUniformLocation(m_ShaderProgram, "textureSize");
+    alphaLocation = glGetUniformLocation(m_ShaderProgram, "alpha");
+    doBloomLocation = glGetUniformLocation(m_ShaderProgram, "doBloom");
+    horizontalScalingLocation = glGetUniformLocation(m_ShaderProgram, "horizontalScaling");
+    replaceColorEnabledLocation = glGetUniformLocation(m_ShaderProgram, "replaceColorEnabled");
+    replaceColorLocation = glGetUniformLocation(m_ShaderProgram, "replaceColor");
+    glUseProgram(0);
+}
+
+// Window pixels (origin top-left, y down) to clip space.
+const char* const kSFMLModelVertexShader = R"(#version 330 core
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec4 color;
+layout (location = 2) in vec2 texCoord;
+
+uniform vec2 windowSize;
+uniform mat4 transform;
+uniform float horizontalScaling = 1.0;
+
+out vec4 vertexColor;
+out vec2 texelCoord;
+
+void main()
+{
+    vec4 p = transform * vec4(position, 1.0);
+    p.x *= horizontalScaling;
+    vec2 halfSize = windowSize * 0.5;
+    gl_Position = vec4((p.x - halfSize.x) / halfSize.x, -(p.y - halfSize.y) / halfSize.y, 0.0, 1.0);
+    vertexColor = color;
+    texelCoord = texCoord;
+}
+)";
+
+// Scene colour on output 0, the bright part for bloom on output 1.
+const char* const kSFMLModelFragmentShader = R"(#version 330 core
+in vec4 vertexColor;
+in vec2 texelCoord;
+
+uniform sampler2D diffuseTexture;
+uniform vec2 textureSize;
+uniform int useVertexColor;
+uniform float alpha;
+uniform int doBloom;
+uniform int replaceColorEnabled;
+uniform vec4 replaceColor;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    vec4 t = texture(diffuseTexture, texelCoord / textureSize);
+    vec4 colour;
+    if (useVertexColor != 0)
+        colour = vec4(vertexColor.rgb, t.a * vertexColor.a * alpha);
+    else
+        colour = vec4(t.rgb, t.a * alpha);
+    float brightness = (2.0 * colour.r + 3.0 * colour.g + colour.b) / 6.0 * colour.a;
+    if (replaceColorEnabled == 1)
+        colour.rgb = mix(colour.rgb, replaceColor.rgb * brightness, replaceColor.a);
+    fragColor = colour;
+    if (doBloom != 0 && brightness > 0.3)
+        brightColor = colour;
+    else
+        brightColor = vec4(0.0, 0.0, 0.0, colour.a);
+}
+)";
+
+// Positions arrive in clip space; only the pixel columns between the two bounds fill.
+const char* const kHealthBarVertexShader = R"(#version 330 core
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec2 texCoord;
+
+out vec2 uv;
+
+void main()
+{
+    gl_Position = vec4(position, 1.0);
+    uv = texCoord;
+}
+)";
+
+const char* const kHealthBarFragmentShader = R"(#version 330 core
+in vec2 uv;
+
+uniform float minHealthPc;
+uniform float maxHealthPc;
+uniform vec4 replaceColor;
+uniform float alpha = 1.0;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    vec4 colour = vec4(0.0);
+    if (gl_FragCoord.x >= minHealthPc && gl_FragCoord.x <= maxHealthPc)
+        colour = vec4(replaceColor.rgb, replaceColor.a * alpha);
+    fragColor = colour;
+    brightColor = colour * 0.5;
+}
+)";

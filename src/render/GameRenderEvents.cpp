@@ -1,0 +1,60 @@
+// The sending side of the render queue.
+#include <cstdint>
+#include <mutex>
+
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "platform/Time.h"
+#include "render/RenderEvent.h"
+
+namespace {
+std::mutex& CallLock() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::mutex& PushLock() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::mutex& AckLock() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+}  // namespace
+
+void Game::DoRendererEvent(int kind, void* userData, bool wait) {
+    std::lock_guard<std::mutex> call(CallLock());
+    Logger& log = Logger::Get();
+    switch (kind) {
+        case RenderEvent_SetScreen: log << "DoRendererEvent() RenderEvent_SetScreen " << static_cast<const void*>(userData) << "\n"; break;
+        case RenderEvent_SetSong: log << "DoRendererEvent() RenderEvent_SetSong " << static_cast<const void*>(userData) << "\n"; break;
+        case RenderEvent_Quit: log << "DoRendererEvent() RenderEvent_Quit " << static_cast<const void*>(userData) << "\n"; break;
+        case RenderEvent_DeleteProgram: break;
+        default: log << "DoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << "\n"; break;
+    }
+    {
+        std::lock_guard<std::mutex> push(PushLock());
+        m_RendererEvents.enqueue(RenderEvent{kind, userData, wait});
+    }
+    if (!wait) return;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> ack(AckLock());
+            RenderEvent done;
+            if (m_RendererEventComplete.try_dequeue(done)) break;
+        }
+        // Without a render thread nobody answers; waiting would hang the caller.
+        if (!m_RendererRunning.load(std::memory_order_acquire)) {
+            log << "\tDoRendererEvent() ev:" << kind << " no render thread, not waiting\n";
+            return;
+        }
+        platform::SleepMs(5);
+    }
+    log << "\tDoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << " SUCCESS\n";
+}
+
+bool Game::TakeRendererEvent(RenderEvent& event) { return m_RendererEvents.try_dequeue(event); }
+
+void Game::AcknowledgeRendererEvent(const RenderEvent& event) {
+    if (event.m_Wait) m_RendererEventComplete.enqueue(event);
+}
