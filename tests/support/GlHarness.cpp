@@ -150,7 +150,10 @@ void GlHarness::MakeTargets() {
     glBindTexture(GL_TEXTURE_2D, 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
+    // The scene blends as the window would; the bright output is kept raw so tests
+    // read exactly what the shader wrote.
     glEnable(GL_BLEND);
+    glDisablei(GL_BLEND, 1);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, m_Width, m_Height);
