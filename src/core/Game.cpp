@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/Instrument.h"
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -12,6 +13,7 @@
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
+#include "song/Song.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
@@ -97,9 +99,11 @@ Game::Game()
     m_Campaigns.push_back(std::move(campaign));
     SetCurrentCampaign(m_Campaigns.front().get());
     m_CurrentCampaign->Initialize();
+
+    m_SoundHolderSong = std::make_unique<Song>();
 }
 
-Game::~Game() {}
+Game::~Game() { m_StopInstrument.reset(); }
 
 Game* Game::Get() { return g_Game; }
 
@@ -115,7 +119,10 @@ void Game::Initialize(const char* assetFolder) {
     m_SongEditor = std::make_unique<SongEditor>();
     m_WorldEditor = std::make_unique<WorldEditor>();
     m_Editors = {m_TrackEditor.get(), m_SongEditor.get(), m_WorldEditor.get()};
-    Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
+    m_StopInstrument = std::make_unique<Instrument>("stop", "", nullptr, true);
+    m_StopInstrument->m_NameText.SetString("");
+    m_StopInstrument->m_SideNameText.SetString("");
+    m_StopInstrument->m_Slices.emplace_back(0.0f);
     LoadSettings();
     Logger::Get() << "not yet wired: Narrator::SetUp()\n";
     Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";

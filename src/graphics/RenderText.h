@@ -12,6 +12,16 @@ public:
     RenderText() = default;
     virtual ~RenderText() = default;
 
+    // Font, height as a share of the window height, and screen mode.
+    void SetFont(FontInfo* font, float height, int mode) {
+        m_Font = font;
+        m_Height = height;
+        m_Mode = mode;
+    }
+    void SetString(const std::string& text) { m_String = text; }
+    // Degrees.
+    void SetRotation(float degrees) { m_Rotation = degrees; }
+
     FontInfo* m_Font = nullptr;
     float m_Height = 0.0f;
     int m_Mode = 1;
@@ -20,4 +30,5 @@ public:
     std::string m_String;
     bool m_Centered = false;
     bool m_Bloom = false;
+    float m_Rotation = 0.0f;
 };
