@@ -157,7 +157,8 @@ Sample::Sample(const std::string& filename, Song* song) : m_Song(song) {
     std::string second = asset + (pack.empty() ? std::string() : "DLC\\" + pack + "\\") + name;
 
     uint32_t frames = 0;
-    TakeWav(LoadWavSamples(first, frames), frames);
+    auto wav = LoadWavSamples(first, frames);
+    TakeWav(std::move(wav), frames);
     if (!m_Data) {
         if (second.size() >= 4 && second.compare(second.size() - 4, 4, ".wav") == 0)
             second.replace(second.size() - 4, 4, ".ogg");

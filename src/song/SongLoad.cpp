@@ -289,7 +289,9 @@ void Song::ReadPattern(const json& pattern) {
         } else if (const json& range = Member(entry, "positionrange"); range.is_array()) {
             const double a = (range.size() > 0 ? range[0] : kNull).get<double>();
             const double b = (range.size() > 1 ? range[1] : kNull).get<double>();
-            if (b - a >= static_cast<double>(Song::kMaxNotesPerEntry)) CheckEntryCount(Song::kMaxNotesPerEntry + 1);
+            // A range too long, or one whose values no longer change in double precision.
+            if (b - a >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + 1.0 == a))
+                CheckEntryCount(Song::kMaxNotesPerEntry + 1);
             InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
             for (double x = a; b >= x; x += 1.0) {
@@ -302,7 +304,7 @@ void Song::ReadPattern(const json& pattern) {
             double step = 1.0;
             if (measures.size() > 2 && measures[2].is_number_float()) step = measures[2].get<double>();
             if (!(step > 0.0)) throw std::invalid_argument("measurerange step must be above 0");
-            if ((b - a) / step >= static_cast<double>(Song::kMaxNotesPerEntry))
+            if ((b - a) / step >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + step == a))
                 CheckEntryCount(Song::kMaxNotesPerEntry + 1);
             InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
