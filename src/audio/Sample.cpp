@@ -3,6 +3,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -46,26 +47,50 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     frameCount = 0;
     rate = 0;
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
-    int channels = 0;
-    short* output = nullptr;
-    int count = stb_vorbis_decode_memory(bytes, static_cast<int>(size), &channels, &rate, &output);
-    if (count <= 0 || channels <= 0 || !output) {
-        std::free(output);
+    int error = 0;
+    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
+    if (!stream) return false;
+    const stb_vorbis_info info = stb_vorbis_get_info(stream);
+    rate = static_cast<int>(info.sample_rate);
+    // Decoded straight into one buffer of the stream's length: long backing
+    // tracks would otherwise grow and copy a buffer several times. The decoder
+    // gives stereo for any channel count (mono on both sides).
+    std::vector<uint32_t> grown;
+    uint32_t capacity = stb_vorbis_stream_length_in_samples(stream);
+    std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
+    if (capacity && !data) {
+        stb_vorbis_close(stream);
         return false;
     }
-    std::unique_ptr<uint32_t[]> data(new (std::nothrow) uint32_t[static_cast<size_t>(count)]);
+    constexpr int kChunkFrames = 4096;
+    short chunk[kChunkFrames * 2];
+    uint64_t count = 0;
+    for (;;) {
+        int n = stb_vorbis_get_samples_short_interleaved(stream, 2, chunk, kChunkFrames * 2);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i) {
+            uint32_t frame = PackFrame(chunk[2 * i], chunk[2 * i + 1]);
+            if (data) {
+                if (count >= capacity) break;  // never past the stream's stated length
+                data[count] = frame;
+            } else {
+                grown.push_back(frame);
+            }
+            ++count;
+        }
+        if (data && count >= capacity) break;
+    }
+    stb_vorbis_close(stream);
     if (!data) {
-        std::free(output);
-        return false;
+        if (grown.empty() || grown.size() > UINT32_MAX) return false;
+        data.reset(new (std::nothrow) uint32_t[grown.size()]);
+        if (!data) return false;
+        std::memcpy(data.get(), grown.data(), grown.size() * 4);
+        count = grown.size();
     }
-    // The decoder gives count frames of `channels` interleaved samples each.
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        const short* f = output + i * static_cast<size_t>(channels);
-        data[i] = PackFrame(f[0], channels > 1 ? f[1] : f[0]);
-    }
-    std::free(output);
+    if (count == 0) return false;
     frames = std::move(data);
-    frameCount = static_cast<uint32_t>(count);
+    frameCount = static_cast<uint32_t>(std::min<uint64_t>(count, capacity ? capacity : count));
     return true;
 }
 
