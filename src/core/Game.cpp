@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/Instrument.h"
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -15,6 +16,7 @@
 #include "graphics/SFMLModel.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
+#include "song/Song.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
@@ -104,9 +106,14 @@ Game::Game()
     m_Campaigns.push_back(std::move(campaign));
     SetCurrentCampaign(m_Campaigns.front().get());
     m_CurrentCampaign->Initialize();
+
+    m_SoundHolderSong = std::make_unique<Song>();
 }
 
-Game::~Game() { GraphicsBase::ShutdownAll(); }
+Game::~Game() {
+    m_StopInstrument.reset();
+    GraphicsBase::ShutdownAll();
+}
 
 Game* Game::Get() { return g_Game; }
 
@@ -122,7 +129,10 @@ void Game::Initialize(const char* assetFolder) {
     m_SongEditor = std::make_unique<SongEditor>();
     m_WorldEditor = std::make_unique<WorldEditor>();
     m_Editors = {m_TrackEditor.get(), m_SongEditor.get(), m_WorldEditor.get()};
-    Logger::Get() << "not yet wired: create the \"stop\" instrument\n";
+    m_StopInstrument = std::make_unique<Instrument>("stop", "", nullptr, true);
+    m_StopInstrument->m_NameText.SetString("");
+    m_StopInstrument->m_SideNameText.SetString("");
+    m_StopInstrument->m_Slices.emplace_back(0.0f);
     LoadSettings();
     Logger::Get() << "not yet wired: Narrator::SetUp()\n";
     Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";

@@ -22,9 +22,11 @@
 #include "graphics/RenderText.h"
 #include "render/RenderEvent.h"
 #include "race/Car.h"
+#include "song/Track.h"
 #include "story/RigCustomization.h"
 
 class Song;
+class Instrument;
 class MissionNode;
 class Campaign;
 class SpecialEvent;
@@ -130,6 +132,8 @@ public:
     bool RhythmInputUsed(int column) const;
     bool PaceCarBeatPlayers() const;
     bool IsPlayerTwoDevice(int deviceIndex) const;
+    // Player r's steering section is active at sample t or starts within half a second.
+    bool RowFlagActiveNear(int player, int64_t t) const;
 
     // ---- Campaign, mission and catalogue accessors ----
     int32_t* CurrentCampaignCredits();
@@ -341,6 +345,10 @@ public:
     std::unique_ptr<SFMLModel> m_ShapeModel;
 
     // ---- Group 8: sounds and music ----
+    // The silent instrument that notes naming no instrument of their song play.
+    std::unique_ptr<Instrument> m_StopInstrument;
+    // Owns the instruments that belong to no song file (interface and cue sounds).
+    std::unique_ptr<Song> m_SoundHolderSong;
     // Messages for the render thread, which frees them.
     moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
 
@@ -371,6 +379,7 @@ public:
     sf::Color m_DrawColor{255, 255, 255, 255};
 
     // ---- Group 10: menus, the track and the editors ----
+    Track m_Track;
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;
     std::unique_ptr<WorldEditor> m_WorldEditor;
@@ -381,6 +390,8 @@ public:
     // The song plays while an editor scrubs it.
     bool m_ScrubPlaying = false;
     bool m_RegenerateCommandsOnUnpause = false;
+    // Set by editor changes; cleared when the song is saved or loaded.
+    bool m_UnsavedEditorChanges = false;
 
     // ---- Group 11: players ----
     Car m_PlayerCars[2];
@@ -407,6 +418,8 @@ public:
     bool m_HudLimitFlag = false;
     float m_HudTwoPi = 6.2831853f;
     std::vector<std::string> m_ContentRoots{""};
+    // Expansion product name -> its folder or archive name below DLC\\.
+    std::map<std::string, std::string> m_DlcFolderByName;
     std::vector<std::unique_ptr<Campaign>> m_Campaigns;
     Campaign* m_CurrentCampaign = nullptr;
     std::vector<std::shared_ptr<SpecialEvent>> m_SpecialEvents;

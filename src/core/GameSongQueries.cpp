@@ -84,3 +84,27 @@ float ReadOnEventTrigger(const nlohmann::json& entry, const Song* song, bool& is
     }
     return seconds;
 }
+
+bool Game::RowFlagActiveNear(int player, int64_t t) const {
+    const Song* song = t_CurrentSong;
+    if (!song || player < 0 || player > 1) return false;
+    const auto& lanes = song->m_SteeringLanes[player];
+    const float beats = Position(static_cast<float>(song->SamplesToPosition(t))).value;
+    int index;
+    const Song::SteeringLanes* value;
+    int found = lanes.IndexAtOrBefore(beats);
+    if (found == -1) {
+        index = -1;
+        value = &lanes.m_DefaultNode.m_Value;
+    } else if (found == Timeline<Song::SteeringLanes, Position, true>::kBeforeFirst) {
+        index = 0;
+        value = &lanes.m_DefaultNode.m_Value;
+    } else {
+        index = found;
+        value = &lanes.m_Nodes[static_cast<size_t>(found)].m_Value;
+    }
+    if (value->m_LaneValue != 0) return true;
+    size_t next = static_cast<size_t>(index + 1);
+    if (next >= lanes.m_Nodes.size() || lanes.m_Nodes[next].m_Value.m_LaneValue == 0) return false;
+    return song->PositionToSamples(lanes.m_Nodes[next].m_Position.value) - t < 22050;
+}

@@ -14,9 +14,21 @@ public:
     // A user-made track (not one that was downloaded).
     bool IsUserTrack() const { return m_UserTrack && !m_Downloaded; }
 
+    // The folder that holds the song's files: a user track's own folder (flag set
+    // true), else "Songs\\" + key, below "DLC\\<pack folder>\\" unless skipPackPrefix.
+    std::string GetFolderPath(bool* isUserTrack, bool skipPackPrefix) const;
+    // Path to read a file of the song's folder: resolved for the song's pack, with
+    // the asset folder in front unless the song is a user track.
+    std::string FilePath(const std::string& name) const;
+    // The folder or archive name below "DLC\\" that holds the song: the entry's own
+    // when set, else the game's pack table entry for its pack name; empty for the
+    // base content (also for base songs the pack table gives a pack name).
+    std::string PackFolder() const;
+
     bool m_UserTrack = false;
     bool m_Downloaded = false;
     std::string m_PackName;  // empty for the base content
+    std::string m_DlcFolder;  // folder or archive below DLC\\; empty for base songs and user tracks
     std::string m_Key;       // the folder name, or a user track's folder
     std::string m_Name;
     std::string m_Artist;
@@ -27,6 +39,10 @@ public:
     float m_LowestBPM = 128.0f;
     int m_GameVersion = 0;
     float m_PreviewVolume = 1.0f;
+    float m_Rating[kDifficultyCount] = {};
+    // Whether the track spline is generated, and whether that is known yet.
+    bool m_TrackSplineAutogen = false;
+    bool m_TrackSplineAutogenKnown = false;
 
     // Tempo changes, game speed, pauses and track stretch along the song; the
     // song's tempo maps are rebuilt from the first three.

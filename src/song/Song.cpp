@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "audio/Instrument.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/Logger.h"

@@ -1,19 +1,34 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "song/Button.h"
+#include "song/InstrumentNote.h"
 #include "song/Position.h"
 #include "song/SongCommand.h"
+#include "song/SongNote.h"
 #include "song/Timeline.h"
 
 class Car;
+class Instrument;
+class Sample;
 class SongData;
 
-// A loaded song. This holds its time base: the tempo map (beats to audio
-// seconds), the game-speed and pause maps (audio seconds to track seconds) and
-// the per-player note commands. Song loading fills in the rest.
+// Guards every song's note lists, instrument map and list and generated
+// commands. Recursive: loaders call helpers that take it again.
+extern std::recursive_mutex g_SongCommandsMutex;
+
+// A loaded song: its instruments, the instrument notes that place them on the
+// beat axis, the playable note lists per game mode and difficulty, the tempo
+// map (beats to audio seconds), the game-speed and pause maps (audio seconds to
+// track seconds) and the per-player note commands.
 class Song {
 public:
     struct BPMChange {
@@ -21,11 +36,46 @@ public:
         double seconds = 0.0;  // audio time at which the change takes effect
     };
 
+    // A node value of a player's steering timeline: lane value 1 from the start of
+    // a steering hold, 0 from its end, and a copy of that hold's note.
+    struct SteeringLanes {
+        int32_t m_LaneValue = 0;
+        SongNote m_Note;
+
+        SteeringLanes() = default;
+        SteeringLanes(int32_t laneValue, SongNote note) : m_LaneValue(laneValue), m_Note(std::move(note)) {}
+    };
+
+    using ButtonList = std::vector<Button>;
+
+    // An empty song with no entry and no folder (the holder of the interface sounds).
     Song();
+    // An empty song for a catalogue entry, without reading its file.
     explicit Song(SongData* songData);
+    // Loads the song file of the folder: "song.json" below "Songs\\" (of the
+    // entry's pack), or "track.json" of a user track. A missing or faulty file is
+    // reported and leaves a usable song.
+    Song(const std::string& folder, SongData* songData);
     ~Song();
     Song(const Song&) = delete;
     Song& operator=(const Song&) = delete;
+
+    // The note-list slot for a difficulty and game mode; mode 3 stands for the
+    // player's current game mode. Empty map entries are made on demand.
+    std::unique_ptr<ButtonList>& GetPattern(int difficulty, int mode, int player);
+    // Appends the notes of one pattern object to m_InstrumentNotes.
+    void ReadPattern(const nlohmann::json& pattern);
+    static InstrumentNote ParseInstrumentNote(const nlohmann::json& note, Song* song);
+    // Makes an instrument of each sound file of the song's folder that is not one yet.
+    void RefreshInstruments();
+    Instrument* FindInstrument(const std::string& name) const;
+    // The entry's name, or empty without an entry.
+    std::string GetName() const;
+    // The entry's folder (see SongData::GetFolderPath); empty without an entry.
+    std::string GetFolderPath(bool* isUserTrack, bool skipPackPrefix) const;
+
+    // Most notes one note entry may place; more ends the reading as a load error.
+    static constexpr int64_t kMaxNotesPerEntry = 100000;
 
     // Rebuilds the four maps and the entry's tempo range from the entry's
     // "bpmChanges", "gameSpeedChanges" and "pauses".
@@ -51,9 +101,20 @@ public:
     // last), denser for slow tempos and sparser for fast ones.
     std::vector<Position> GetBeatPositions(float step) const;
 
+    bool m_CommandsDirty = false;
+    bool m_CommandsForEditing = false;
     SongData* m_SongData = nullptr;
     Timeline<BPMChange, Position, true> m_TempoMap;
     std::vector<std::unique_ptr<SongCommand>> m_PlayerCommands[2];
+    std::vector<std::unique_ptr<InstrumentNote>> m_InstrumentNotes;
+    std::map<std::string, std::unique_ptr<Instrument>> m_Instruments;
+    // The same instruments in order of creation.
+    std::vector<Instrument*> m_InstrumentList;
+    std::string m_Folder;
+    // Game mode -> difficulty -> note list (a list may be null).
+    std::map<int, std::map<int, std::unique_ptr<ButtonList>>> m_Patterns;
+    Timeline<SteeringLanes, Position, true> m_SteeringLanes[2];
+    float m_Volume = 0.75f;
     Timeline<float, double> m_SpeedMap;
     Timeline<float, double> m_InverseSpeedMap;
     Timeline<double, double> m_PauseMap;
@@ -61,7 +122,23 @@ public:
 private:
     // Integral of the rate up to audio time a, and the rate there.
     double SpeedIntegral(double audioSeconds, float* rate) const;
+    // The reading steps of the constructor that a load error may cut short.
+    void ReadSongFile(const nlohmann::json& root);
+    void ReadInstruments(const nlohmann::json& instruments);
+    void ReadButtonLists(const nlohmann::json& lists, int version, bool button4CanBeOnCeiling);
+    void ReadTimelines(const nlohmann::json& root);
+    // Stores an instrument under its name; one of the same name is dropped.
+    void AddInstrument(std::unique_ptr<Instrument> instrument);
 };
+
+// Makes the sample of a file for a song: by the path itself (plain) or through
+// the song's content pack. A sample `out` held before is destroyed.
+void LoadSample(Song* song, std::unique_ptr<Sample>& out, std::string path, bool plain);
+
+// Appends the tutorial sections and which-buttons nodes of the three built-in
+// tutorial folders; other folders get none.
+class Track;
+void FillTutorialTables(Track& track, const std::string& folder);
 
 // Samples of playback for samples of song time at the game's playback speed.
 int64_t ScaleSamplesByPlaybackSpeed(int64_t samples);

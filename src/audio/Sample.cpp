@@ -1,0 +1,216 @@
+#include "audio/Sample.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/FileSystem.h"
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "library/SongData.h"
+#include "song/Song.h"
+
+std::atomic<int32_t> g_SampleCount{0};
+std::atomic<int64_t> totalSampleSize{0};
+
+namespace {
+
+std::string AssetFolder() {
+    Game* game = Game::Get();
+    return game ? game->m_AssetFolder : std::string(".\\");
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+uint32_t PackFrame(int left, int right) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(left))) |
+           (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(right))) << 16);
+}
+
+int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
+int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
+
+}  // namespace
+
+bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount,
+                       int& rate) {
+    frames.reset();
+    frameCount = 0;
+    rate = 0;
+    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+    int error = 0;
+    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
+    if (!stream) return false;
+    const stb_vorbis_info info = stb_vorbis_get_info(stream);
+    rate = static_cast<int>(info.sample_rate);
+    // Decoded straight into one buffer of the stream's length: long backing
+    // tracks would otherwise grow and copy a buffer several times. The decoder
+    // gives stereo for any channel count (mono on both sides).
+    std::vector<uint32_t> grown;
+    uint32_t capacity = stb_vorbis_stream_length_in_samples(stream);
+    std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
+    if (capacity && !data) {
+        stb_vorbis_close(stream);
+        return false;
+    }
+    constexpr int kChunkFrames = 4096;
+    short chunk[kChunkFrames * 2];
+    uint64_t count = 0;
+    for (;;) {
+        int n = stb_vorbis_get_samples_short_interleaved(stream, 2, chunk, kChunkFrames * 2);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i) {
+            uint32_t frame = PackFrame(chunk[2 * i], chunk[2 * i + 1]);
+            if (data) {
+                if (count >= capacity) break;  // never past the stream's stated length
+                data[count] = frame;
+            } else {
+                grown.push_back(frame);
+            }
+            ++count;
+        }
+        if (data && count >= capacity) break;
+    }
+    stb_vorbis_close(stream);
+    if (!data) {
+        if (grown.empty() || grown.size() > UINT32_MAX) return false;
+        data.reset(new (std::nothrow) uint32_t[grown.size()]);
+        if (!data) return false;
+        std::memcpy(data.get(), grown.data(), grown.size() * 4);
+        count = grown.size();
+    }
+    if (count == 0) return false;
+    frames = std::move(data);
+    frameCount = static_cast<uint32_t>(std::min<uint64_t>(count, capacity ? capacity : count));
+    return true;
+}
+
+void Sample::ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate) {
+    if (rate == 44100 || rate <= 0 || !frames || frameCount == 0) return;
+    const uint32_t n = frameCount;
+    const float ratio = static_cast<float>(44100.0 / rate);
+    const float wanted = static_cast<float>(n) * ratio;
+    if (!(wanted >= 1.0f) || wanted > static_cast<float>(INT_MAX)) {
+        frames.reset();
+        frameCount = 0;
+        return;
+    }
+    const int m = static_cast<int>(wanted);
+    std::unique_ptr<uint32_t[]> out(new (std::nothrow) uint32_t[static_cast<size_t>(m)]);
+    if (!out) {
+        frames.reset();
+        frameCount = 0;
+        return;
+    }
+    for (int i = 0; i < m; ++i) {
+        float e = static_cast<float>(n - 1) * (static_cast<float>(i) / static_cast<float>(m));
+        float gf = std::floor(e);
+        uint32_t g = static_cast<uint32_t>(gf);
+        if (g >= n - 1) {
+            out[static_cast<size_t>(i)] = frames[n - 1];
+            continue;
+        }
+        uint32_t a = frames[g];
+        uint32_t b = frames[g + 1];
+        float t = e - gf;
+        int l = static_cast<int>(static_cast<float>(Left(b) - Left(a)) * t + static_cast<float>(Left(a)));
+        int r = static_cast<int>(static_cast<float>(Right(b) - Right(a)) * t + static_cast<float>(Right(a)));
+        out[static_cast<size_t>(i)] = PackFrame(l, r);
+    }
+    frames = std::move(out);
+    frameCount = static_cast<uint32_t>(m);
+}
+
+void Sample::TakeWav(std::unique_ptr<uint8_t[]> bytes, uint32_t frameCount) {
+    if (!bytes || frameCount == 0) return;
+    std::unique_ptr<uint32_t[]> data(new (std::nothrow) uint32_t[frameCount]);
+    if (!data) return;
+    std::memcpy(data.get(), bytes.get(), static_cast<size_t>(frameCount) * 4);
+    m_Data = std::move(data);
+    m_FrameCount = frameCount;
+}
+
+void Sample::Counted() { totalSampleSize += m_FrameCount; }
+
+Sample::Sample(const std::string& filename) {
+    ++g_SampleCount;
+    std::string name = filename;
+    std::string ending = LowerAscii(name.size() >= 3 ? name.substr(name.size() - 3) : name);
+    if (ending == "wav") {
+        uint32_t frames = 0;
+        auto bytes = LoadWavSamples(name, frames);
+        TakeWav(std::move(bytes), frames);
+    }
+    if (!m_Data) {
+        if (ending == "wav") name.replace(name.size() - 3, 3, "ogg");
+        std::vector<uint8_t> bytes;
+        int rate = 0;
+        if (FileSystem::ReadFileBytes(name, bytes) && DecodeOgg(bytes.data(), bytes.size(), m_Data, m_FrameCount, rate))
+            ResampleTo44100(m_Data, m_FrameCount, rate);
+    }
+    Counted();
+}
+
+Sample::Sample(const std::string& filename, Song* song) : m_Song(song) {
+    ++g_SampleCount;
+    std::string name = filename;
+    std::string pack;
+    DlcPathParts parts = SplitDlcPath(filename);
+    if (parts.isDlc) {
+        pack = parts.pack;
+        name = parts.path;
+    } else if (song && song->m_SongData) {
+        pack = song->m_SongData->PackFolder();
+    }
+    if (!IsContainedName(name) || (!pack.empty() && !FileSystem::IsSafePackName(pack))) {
+        Logger::Get() << "Sample refused, its name leaves the content folder: " << filename << "\n";
+        Counted();
+        return;
+    }
+    bool found = false;
+    const std::string asset = AssetFolder();
+    const std::string first = asset + FileSystem::ResolvePath(name, &found, pack);
+    std::string second = asset + (pack.empty() ? std::string() : "DLC\\" + pack + "\\") + name;
+
+    uint32_t frames = 0;
+    auto wav = LoadWavSamples(first, frames);
+    TakeWav(std::move(wav), frames);
+    if (!m_Data) {
+        if (second.size() >= 4 && second.compare(second.size() - 4, 4, ".wav") == 0)
+            second.replace(second.size() - 4, 4, ".ogg");
+        std::vector<uint8_t> bytes;
+        bool read = found ? FileSystem::ReadScrambledFile(first, second, bytes) : FileSystem::ReadFileBytes(second, bytes);
+        int rate = 0;
+        // Song samples are stored at 44100 Hz: the stream's rate is not used.
+        if (read) DecodeOgg(bytes.data(), bytes.size(), m_Data, m_FrameCount, rate);
+    }
+    Counted();
+}
+
+Sample::~Sample() {
+    totalSampleSize -= m_FrameCount;
+    --g_SampleCount;
+}
+
+bool Sample::IsContainedName(const std::string& name) {
+    if (name.empty()) return true;
+    if (name[0] == '\\' || name[0] == '/') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}

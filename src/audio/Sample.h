@@ -1,0 +1,49 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Song;
+
+// One sound file in memory as stereo 16-bit frames at 44100 Hz: one word per
+// frame, the left channel in the low half. A file that cannot be read or decoded
+// gives a sample without data, which plays silence.
+class Sample {
+public:
+    // Loads the file at the path as given, resampled to 44100 Hz.
+    explicit Sample(const std::string& filename);
+    // Loads the file through the song's content pack (base content, an expansion
+    // folder or its zip archive); the rate is taken as 44100 Hz.
+    Sample(const std::string& filename, Song* song);
+    virtual ~Sample();
+    Sample(const Sample&) = delete;
+    Sample& operator=(const Sample&) = delete;
+
+    std::unique_ptr<uint32_t[]> m_Data;
+    int32_t m_MillisecondOffset = 0;
+    int32_t m_OffsetFrames = 0;
+    uint32_t m_FrameCount = 0;
+    Song* m_Song = nullptr;
+    std::vector<int32_t> m_Transients;
+
+    // Stereo frames decoded from Ogg Vorbis bytes; a mono stream fills both
+    // channels, streams with more channels keep their first two. False when the
+    // bytes do not decode. rate receives the stream's sample rate.
+    static bool DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames,
+                          uint32_t& frameCount, int& rate);
+    // Linear resampling of stereo frames from `rate` to 44100 Hz.
+    static void ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate);
+    // A file name that stays below the folder it is joined to: not absolute, no
+    // drive, no ".." component.
+    static bool IsContainedName(const std::string& name);
+
+private:
+    void TakeWav(std::unique_ptr<uint8_t[]> bytes, uint32_t frameCount);
+    void Counted();
+};
+
+// Live samples and the sum of their frame counts, for diagnostics.
+extern std::atomic<int32_t> g_SampleCount;
+extern std::atomic<int64_t> totalSampleSize;

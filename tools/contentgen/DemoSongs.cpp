@@ -1,0 +1,321 @@
+#include "contentgen/DemoSongs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "content/DataScramble.h"
+#include "content/ZipWriter.h"
+#include "contentgen/AudioWriters.h"
+#include "contentgen/DemoSynth.h"
+#include "core/FileSystem.h"
+
+namespace contentgen {
+
+const std::vector<std::string> kDemoSongKeys = {"Velkaron", "Nathrelle", "Mirevane"};
+const char* const kPackSongKey = "Mirevane";
+const char* const kZipPackName = "CorvellanTrackPackA";
+const char* const kFolderPackName = "VelmoraDive";
+const char* const kFolderPackSongKey = "DemoDive1";
+
+namespace {
+
+using nlohmann::json;
+
+// The files of one song folder, by file name.
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::vector<uint8_t> Wav(const Stereo& s) { return MakeWav(Render(s), 2, kRate); }
+std::vector<uint8_t> Ogg(const Stereo& s, int serial) { return MakeOgg(Render(s), 2, kRate, serial); }
+
+// Repeats a sound to fill `frames` every `period` frames.
+Stereo Loop(const Stereo& bar, size_t period, size_t frames) {
+    Stereo out(frames);
+    for (size_t at = 0; at < frames; at += period) out.Mix(bar, at);
+    return out;
+}
+
+struct ListStats {
+    int buttons = 0;
+    int holds = 0;
+};
+
+json Note(int channel, int type, double position) { return json{{"c", channel}, {"b", type}, {"p", position}}; }
+
+// One difficulty's playable notes. Denser from beginner to expert; from hard up
+// it adds wide notes (one on the ceiling), holds, steering holds and orange and
+// blue zig-zag chains, so every note type appears.
+json MakeButtons(int difficulty, int measures, uint32_t seed, ListStats& stats) {
+    static const double kStep[5] = {2.0, 1.0, 1.0, 0.5, 0.5};
+    Noise rng(seed * 31u + static_cast<uint32_t>(difficulty) + 1u);
+    json list = json::array();
+    const double end = measures * 4.0;
+    const bool specials = difficulty >= 3;
+    for (double beat = 0.0; beat < end; beat += kStep[difficulty]) {
+        const int bar = static_cast<int>(beat / 4.0);
+        if (specials && bar % 8 == 4) {  // an orange chain, then a blue one
+            double local = beat - bar * 4.0;
+            int base = local < 2.0 ? 5 : 7;
+            json n = Note(1, base + static_cast<int>(beat * 2.0) % 2, beat);
+            bool first = local == 0.0 || local == 2.0;
+            if (first) n["zs"] = true;
+            n["zm"] = base == 5 ? 1.5 : 2.0;
+            n["zso"] = base == 5 ? 0.5 : -0.5;
+            list.push_back(n);
+            ++stats.buttons;
+            continue;
+        }
+        if (specials && bar % 8 == 5) {  // a steering hold over the bar
+            if (beat == bar * 4.0) {
+                json n = Note(1, 9, beat);
+                n["hd"] = 3.0;
+                list.push_back(n);
+                ++stats.buttons;
+                ++stats.holds;
+            }
+            continue;
+        }
+        if (beat - std::floor(beat / 8.0) * 8.0 == 0.0 && difficulty >= 2) {
+            json n = Note(1, 4, beat);
+            if (specials && static_cast<int>(beat) % 32 == 8) n["h"] = 2.0;
+            list.push_back(n);
+            ++stats.buttons;
+            continue;
+        }
+        if (difficulty == 3 && rng.Next() < -0.4f) continue;
+        int column = static_cast<int>((rng.Next() + 1.0f) * 2.0f) & 3;
+        json n = Note(1, column, beat);
+        if (specials && static_cast<int>(beat * 2.0) % 32 == 3) {
+            n["hd"] = 1.0;
+            ++stats.holds;
+        } else if (specials && static_cast<int>(beat * 2.0) % 32 == 13) {
+            n["hd"] = 0.0;  // a hold of no length is a plain note
+        }
+        list.push_back(n);
+        ++stats.buttons;
+    }
+    return list;
+}
+
+struct SongText {
+    json song;
+    json songdata;
+};
+
+// Five standard lists (and optional extra modes) into song.json and their summary into songdata.json.
+void AddButtonLists(SongText& text, int measures, uint32_t seed, const std::vector<std::string>& extraModes) {
+    static const char* const kNames[5] = {"beginner", "easy", "medium", "hard", "expert"};
+    static const float kRatings[5] = {12.0f, 25.0f, 41.0f, 58.0f, 74.0f};
+    json lists = json::array();
+    json summary = json::array();
+    for (int d = 0; d < 5; ++d) {
+        ListStats stats;
+        json buttons = MakeButtons(d, measures, seed, stats);
+        lists.push_back({{"name", kNames[d]}, {"mode", "standard"}, {"rating", kRatings[d]}, {"buttons", buttons}});
+        summary.push_back({{"name", kNames[d]},
+                           {"rating", kRatings[d]},
+                           {"buttoncount", stats.buttons},
+                           {"holdcount", stats.holds},
+                           {"buttonPatternHash", 0x5EED0000ull + seed * 8u + static_cast<uint32_t>(d)}});
+        if (d == 2)
+            for (const auto& mode : extraModes)
+                lists.push_back({{"name", kNames[d]}, {"mode", mode}, {"rating", kRatings[d]}, {"buttons", buttons}});
+    }
+    text.song["buttons"] = lists;
+    text.songdata["buttons"] = summary;
+}
+
+json SongData(const std::string& name, const std::string& artist, float lowBpm, float highBpm) {
+    return json{{"name", name},           {"artist", artist},        {"bpm", lowBpm},
+                {"lowestBPM", lowBpm},    {"highestBPM", highBpm},   {"PreviewVolume", 0.5},
+                {"gameVersion", 2},       {"hidden", false}};
+}
+
+// The showcase: a tempo change, game speed changes, a pause, stretch and every
+// instrument key.
+Files Velkaron() {
+    const double bpm = 120.0, bpm2 = 140.0;
+    const int measures = 24;
+    const std::vector<int> chord = {57, 60, 64};
+    Files files;
+    files["backing.ogg"] = Ogg(BackingBar(bpm, chord, 11), 0x4B560001);
+    files["pad.wav"] = Wav(Pad({55, 59, 62}, FramesForBeats(4.0, bpm2)));
+    files["drums.wav"] = Wav(DrumBar(bpm, 21));
+    files["bass.wav"] = Wav(Bass(33, 0.45f));
+    files["lead.wav"] = Wav(Lead(69, 1.0f));
+    files["crash.wav"] = Wav(Crash(31));
+    Stereo preview(FramesForBeats(16.0, bpm));
+    preview.Mix(Loop(BackingBar(bpm, chord, 11), FramesForBeats(4.0, bpm), preview.Frames()), 0, 0.7f);
+    preview.Mix(Loop(DrumBar(bpm, 21), FramesForBeats(4.0, bpm), preview.Frames()), 0);
+    files["preview.wav"] = Wav(preview);
+
+    SongText text;
+    text.song = {{"version", 3}, {"volume", 0.8}, {"button4CanBeOnCeiling", true}};
+    text.song["instruments"] = json::array({
+        {{"name", "backing"}, {"sample", "backing.ogg"}, {"keySound", false}, {"volume", 0.8}},
+        {{"name", "pad"}, {"sample", "pad.wav"}, {"keySound", false}, {"volume", 0.6}},
+        {{"name", "drums"},
+         {"sample", "drums.wav"},
+         {"slice", {0.5, 1, 1.5, 2, 2.5, 3, 3.5}},
+         {"releaseSeconds", 0.05},
+         {"colorIndex", 2}},
+        {{"name", "drums2"}, {"sample", "drums.wav"}, {"copyslices", "drums"}, {"sliceoffset", 0.25}, {"volume", 0.7}},
+        {{"name", "bass"}, {"sample", "bass.wav"}, {"pitch", 1.0}, {"bpm", 120}},
+        {{"name", "lead"}, {"sample", "lead.wav"}, {"slice", {1}}, {"SampleMillisecondOffset", 10}, {"volume", 0.9}},
+        {{"name", "crash"}, {"sample", "crash.wav"}, {"keySound", false}},
+    });
+    json notes = json::array({
+        {{"instrument", "backing"}, {"channel", 0}, {"measurerange", {1, 16}}},
+        {{"instrument", "pad"}, {"channel", 0}, {"measurerange", {17, measures, 1.0}}},
+        {{"instrument", "drums"}, {"channel", 1}, {"measurerange", {1, measures}}},
+        {{"instrument", "drums2"}, {"channel", 2}, {"position", {2, 10, 18}}},
+        {{"instrument", "bass"}, {"channel", 3}, {"positionrange", {0, measures * 4 - 1}}},
+        {{"instrument", "lead"}, {"channel", 4}, {"position", 8}},
+        {{"instrument", "lead"}, {"channel", 4}, {"position", {16.5, 20.25}}, {"volume", 0.8}},
+        {{"instrument", "crash"}, {"channel", 5}, {"measure", 17}, {"volume", 0.9}},
+    });
+    text.song["patterns"] = json::array({{{"notes", notes}}});
+    text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}, {{"position", 64}, {"bpm", bpm2}}});
+    text.song["gameSpeedChanges"] =
+        json::array({{{"position", 0}, {"rate", 1.0}}, {{"position", 32}, {"rate", 1.25}}, {{"position", 48}, {"rate", 1.0}}});
+    text.song["pauses"] = json::array({{{"position", 40}, {"duration", 2}}});
+    text.song["Stretch"] = json::array({{{"p", 0}, {"v", 1.2}, {"i", 1}}});
+    text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
+    AddButtonLists(text, measures, 1, {});
+    files["song.json"] = Bytes(text.song.dump(1, '\t'));
+    files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
+    return files;
+}
+
+// Ogg samples: a "sample" kit.wav that exists only as kit.ogg, and loose files
+// (Clap.WAV, kick.ogg) that become folder instruments.
+Files Nathrelle() {
+    const double bpm = 100.0;
+    const int measures = 16;
+    Files files;
+    files["kit.ogg"] = Ogg(DrumBar(bpm, 41), 0x4B560002);
+    files["melody.ogg"] = Ogg(Lead(67, 2.4f), 0x4B560003);
+    files["Clap.WAV"] = Wav(Clap(51));
+    files["kick.ogg"] = Ogg(Kick(), 0x4B560004);
+    Stereo preview(FramesForBeats(16.0, bpm));
+    preview.Mix(Loop(DrumBar(bpm, 41), FramesForBeats(4.0, bpm), preview.Frames()), 0);
+    preview.Mix(Lead(67, 2.4f), 0, 0.6f);
+    files["preview.wav"] = Wav(preview);
+
+    SongText text;
+    text.song = {{"version", 3}, {"Volume", 0.7}, {"bpm", bpm}};
+    text.song["instruments"] = json::array({
+        {{"name", "kit"}, {"sample", "kit.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "melody"}, {"sample", "melody.ogg"}, {"keySound", false}},
+    });
+    json notes = json::array({
+        {{"instrument", "kit"}, {"channel", 1}, {"measurerange", {1, measures}}},
+        {{"instrument", "melody"}, {"channel", 0}, {"position", {0, 16, 48}}},
+        {{"instrument", "melody"}, {"channel", 0}, {"measure", 9}},
+    });
+    text.song["patterns"] = json::array({{{"notes", notes}}});
+    text.songdata = SongData("Nathrelle", "Demo Artist Two", static_cast<float>(bpm), static_cast<float>(bpm));
+    AddButtonLists(text, measures, 2, {"callandresponse", "audiblecues"});
+    files["song.json"] = Bytes(text.song.dump(1, '\t'));
+    files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
+    return files;
+}
+
+// The fast song the packs carry: its song file names every sound file of its
+// folder, so copies in a zip (which gets no folder instruments) load alike.
+Files Mirevane(const std::string& name) {
+    const double bpm = 174.0;
+    const int measures = 16;
+    Files files;
+    files["loop.ogg"] = Ogg(BackingBar(bpm, {50, 53, 57}, 61), 0x4B560005);
+    files["beat.wav"] = Wav(DrumBar(bpm, 71));
+    files["stab.wav"] = Wav(Lead(74, 0.3f));
+    files["sub.wav"] = Wav(Bass(26, 0.3f));
+    Stereo preview(FramesForBeats(24.0, bpm));
+    preview.Mix(Loop(DrumBar(bpm, 71), FramesForBeats(4.0, bpm), preview.Frames()), 0);
+    files["preview.wav"] = Wav(preview);
+
+    SongText text;
+    text.song = {{"version", 3}, {"volume", 0.75}};
+    text.song["instruments"] = json::array({
+        {{"name", "loop"}, {"sample", "loop.ogg"}, {"keySound", false}},
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "stab"}, {"sample", "stab.wav"}},
+        {{"name", "sub"}, {"sample", "sub.wav"}, {"volume", 0.9}},
+    });
+    json notes = json::array({
+        {{"instrument", "loop"}, {"channel", 0}, {"measurerange", {1, measures, 1.0}}},
+        {{"instrument", "beat"}, {"channel", 1}, {"measurerange", {1, measures}}},
+        {{"instrument", "stab"}, {"channel", 2}, {"position", {3.5, 11.5, 19.5, 27.5}}},
+        {{"instrument", "sub"}, {"channel", 3}, {"positionrange", {0, measures * 4 - 1}}},
+    });
+    text.song["patterns"] = json::array({{{"notes", notes}}});
+    text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}});
+    text.songdata = SongData(name, "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm));
+    AddButtonLists(text, measures, 3, {});
+    files["song.json"] = Bytes(text.song.dump(1, '\t'));
+    files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
+    return files;
+}
+
+bool WriteFolder(const std::string& folder, const Files& files) {
+    bool ok = true;
+    for (const auto& [name, bytes] : files) ok = WriteBytes(folder + "/" + name, bytes) && ok;
+    return ok;
+}
+
+std::vector<uint8_t> DlcInfo(const std::string& title) {
+    std::vector<uint8_t> bytes = Bytes(json{{"dlcVersion", 1}, {"DLCTitle", title}}.dump());
+    ScrambleWords(bytes, FileSystem::ScrambleKeyFromName("dlcinfo"));
+    return bytes;
+}
+
+std::vector<uint8_t> TrackNames(const std::string& pack, const std::string& key) {
+    return Bytes(json{{"DLCName", pack}, {"SongNames", {key}}}.dump(1, '\t'));
+}
+
+// Stored for Ogg and previews, bzip2 and LZMA for two WAVs, deflate for the rest.
+ZipWriter::Method MethodFor(const std::string& name) {
+    if (name.ends_with(".ogg") || name == "preview.wav") return ZipWriter::Method::Stored;
+    if (name == "beat.wav") return ZipWriter::Method::Bzip2;
+    if (name == "stab.wav") return ZipWriter::Method::Lzma;
+    return ZipWriter::Method::Deflate;
+}
+
+}  // namespace
+
+bool GenerateDemoContent(const std::string& runFolder) {
+    bool ok = true;
+    ok = WriteFolder(runFolder + "/Songs/Velkaron", Velkaron()) && ok;
+    ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;
+    const Files pack = Mirevane(kPackSongKey);
+    ok = WriteFolder(runFolder + "/Songs/" + kPackSongKey, pack) && ok;
+
+    // The folder pack: the same song under another folder name.
+    const std::string folderPack = runFolder + "/DLC/" + kFolderPackName;
+    Files copy = Mirevane(kFolderPackSongKey);
+    ok = WriteFolder(folderPack + "/Songs/" + kFolderPackSongKey, copy) && ok;
+    ok = WriteBytes(folderPack + "/dlcinfo", DlcInfo("Velmora Dive")) && ok;
+    ok = WriteBytes(folderPack + "/Songs/tracknames.json", TrackNames(kFolderPackName, kFolderPackSongKey)) && ok;
+
+    // The zip pack, with folder entries throughout.
+    try {
+        ZipWriter zip;
+        zip.AddFile("dlcinfo", DlcInfo("Corvellan Track Pack A"));
+        zip.AddFolder("Songs/");
+        zip.AddFile("Songs/tracknames.json", TrackNames(kZipPackName, kPackSongKey));
+        const std::string songFolder = std::string("Songs/") + kPackSongKey + "/";
+        zip.AddFolder(songFolder);
+        for (const auto& [name, bytes] : pack) zip.AddFile(songFolder + name, bytes, MethodFor(name));
+        ok = WriteBytes(runFolder + "/DLC/" + kZipPackName + ".zip", zip.Finish()) && ok;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zip pack failed: %s\n", e.what());
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace contentgen
