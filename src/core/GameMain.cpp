@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "audio/AudioPositionRecord.h"
 #include "core/CrashReport.h"
@@ -85,6 +86,12 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
     platform::RunGuarded(
         "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
         [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
+    // After a fault the shutdown never ran: stop the input thread before the
+    // process exit tears down what it uses.
+    if (g_Game && g_Game->m_InputPollingThread.joinable()) {
+        g_QuitInputThread = true;
+        g_Game->m_InputPollingThread.join();
+    }
     return result;
 }
 
@@ -111,7 +118,8 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     NotYetWired("set up the result banner texts");
     NotYetWired("Game::StartRenderer()");
     NotYetWired("LoadingScreen and Game::GoToScreen()");
-    NotYetWired("Game::InputPollingThread()");
+    // Joined by the shutdown once told to quit, so it never outlives the Game.
+    game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
     if (beforeLoop) beforeLoop(*game);
     bool quitRequested = RunMainLoop(*game);
 
