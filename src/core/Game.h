@@ -16,7 +16,9 @@
 
 #include <glm/glm.hpp>
 
+#include "core/Controller.h"
 #include "core/InputBindings.h"
+#include "core/InputEvents.h"
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
@@ -78,6 +80,42 @@ public:
 
     void ResetKeyboardBindings();
     void ResetControllerBindingsA();
+    void ResetControllerBindingsB();
+
+    // ---- Input bindings (InputBindings.cpp) ----
+    // Actions 0..13: the primary slot, or the alternate when the primary is not
+    // set; anything else gives "not set" (key -1, button 24).
+    KeyBinding GetKeyBinding(int action) const;
+    int GetControllerBinding(int action) const;
+    // The mouse slot a button prompt shows for an action, -1 for none.
+    static int MouseBindingForAction(int action);
+    // Presets 1..4: strong 0.15 s, strong 0.25 s, weak 0.15 s, weak 0.25 s.
+    void RumblePreset(int pad, int preset);
+    // Rumble on notes and beats, once per main-loop iteration.
+    void UpdateRumble();
+    // The windowing library's own joystick events are wanted while the joystick
+    // axes or buttons options are on.
+    void SetJoystickHandling();
+
+    // ---- Input polling thread (InputPolling.cpp) ----
+    // The thread body: polls until g_QuitInputThread is set.
+    void InputPollingThread();
+    // What the input thread keeps between its polls.
+    struct InputPollState {
+        int64_t previousSongTime = 0;
+        int32_t appliedPriority = 0;
+        // Modifiers at the most recent key change: what repeats carry.
+        bool repeatAlt = false, repeatControl = false, repeatShift = false;
+        std::vector<ControllerEvent> padEvents;
+    };
+    // One poll: pads and keys into the two queues (when input is accepted).
+    void InputPoll(InputPollState& state);
+    // The rest after a poll: 1 ms in a race, 5 ms on a menu screen, 50 ms more
+    // without focus.
+    void InputPollSleep();
+    // Mouse buttons of the frame's window events and motion (raw mouse or a
+    // joystick's axes) turned into mouse events. Main thread.
+    void BuildMouseEvents(const std::vector<sf::Event>& frameEvents, std::vector<MouseInputEvent>& out);
 
     // settings.json: read once at start-up, written whole when options change and at shutdown.
     void LoadSettings();
@@ -189,6 +227,15 @@ public:
     // ---- Group 3: mixer values ----
     float m_PlaybackRateScale = 1.0f;
 
+    // ---- Group 4: queues to and from the input thread ----
+    // The input thread is the only producer, the main loop the only consumer.
+    moodycamel::ReaderWriterQueue<TimedKeyEvent> m_KeyboardEvents{15};
+    moodycamel::ReaderWriterQueue<TimedControllerEvent> m_ControllerEvents{15};
+    // This iteration's window and key events, pad events and mouse events.
+    std::vector<sf::Event> m_FrameEvents;
+    std::vector<ControllerEvent> m_FrameControllerEvents;
+    std::vector<MouseInputEvent> m_MouseEvents;
+
     // ---- Group 5: window, threads, time and play state ----
     std::atomic<bool> m_WindowHasFocus{true};
     // Whether the input thread may pass input on: the focus as the loop last saw it.
@@ -215,11 +262,45 @@ public:
     int32_t m_CommandCursor = 0;
     int64_t m_StoredSongPosition = 0;
     bool m_KeyRepeatActive = false;
-    bool m_KeyRepeatEnabled = true;
+    // On in menus, off in races: the render thread sets it.
+    std::atomic<bool> m_KeyRepeatEnabled{true};
     int32_t m_KeyRepeatDelayMs = 500;
     int32_t m_KeyRepeatIntervalMs = 32;
-    int32_t m_InputThreadPriority = 0;
-    int32_t m_InputThreadSleepMs = 1;
+    // 0 normal, 1 above normal, 2 highest.
+    std::atomic<int32_t> m_InputThreadPriority{0};
+    // The input thread's rest per poll while the window has focus.
+    std::atomic<int32_t> m_InputThreadSleepMs{1};
+    // A menu screen is current whose fast-input-polling flag is clear. The main
+    // loop publishes it, so the input thread never touches a screen it may delete.
+    std::atomic<bool> m_InputPollOnMenuScreen{false};
+    // 0 keyboard, 1 gamepad, 2 arcade-style controller.
+    std::atomic<int32_t> m_LastInputDevice{1};
+    // The mouse pointer is in use; the input thread clears it on key or pad use.
+    std::atomic<bool> m_MouseActive{false};
+    // Desktop position of the mouse at the last key or pad use.
+    std::atomic<int32_t> m_LastMouseX{0};
+    std::atomic<int32_t> m_LastMouseY{0};
+    // The input thread asks for the cursor to go; the window is the main thread's.
+    std::atomic<bool> m_HideCursorRequested{false};
+    bool m_CursorShown = true;
+    // Input thread only.
+    KeyScanState m_KeyScanStates[101];
+    Controller m_Controller;
+    // Song time of the last rumble check.
+    int64_t m_LastRumbleSongTime = 0;
+    // Mouse and joystick-axis motion (main thread): the raw mouse sums of the
+    // window events, the last position and velocity history, the held state of
+    // the four directions, the axis unwrapping and what the race steers with.
+    int32_t m_RawMouseSum[2] = {0, 0};
+    float m_MousePreviousPosition[2] = {0.0f, 0.0f};
+    std::vector<MouseMotionSample> m_MouseMotionHistory;
+    bool m_MouseDirectionHeld[4] = {false, false, false, false};
+    int32_t m_MouseDirectionActiveMs[4] = {0, 0, 0, 0};
+    float m_JoystickAxisLast[2] = {0.0f, 0.0f};
+    float m_JoystickAxisOffset[2] = {0.0f, 0.0f};
+    float m_MouseAverage[2] = {0.0f, 0.0f};
+    float m_MouseDirectionAmount[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_MouseDirectionUsed = false;
     std::atomic<bool> m_AudioSetUp{false};
     std::atomic<uint32_t> m_OutputBufferFrames{0};
     std::atomic<int32_t> m_SongSampleRate{44100};

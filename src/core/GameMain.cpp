@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "audio/AudioPositionRecord.h"
 #include "core/CrashReport.h"
@@ -14,6 +15,7 @@
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
 #include "platform/Clipboard.h"
+#include "platform/PlatformLog.h"
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
@@ -119,12 +121,20 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
     platform::RunGuarded(
         "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
         [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
+    // After a fault the shutdown never ran: stop the input thread before the
+    // process exit tears down what it uses.
+    if (g_Game && g_Game->m_InputPollingThread.joinable()) {
+        g_QuitInputThread = true;
+        g_Game->m_InputPollingThread.join();
+    }
     return result;
 }
 
 int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
     // SFML's clipboard is used from this thread only; others queue their texts.
     platform::SetClipboardMainThread();
+    // What the platform layer cannot do goes to the game's log.
+    platform::SetLogSink([](const std::string& line) { Logger::Get().Log(line); });
     g_Game = new Game();
     Game* game = g_Game;
     WriteBanner(argc, argv);
@@ -145,7 +155,8 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     SetUpResultBanners(*game);
     NotYetWired("Game::StartRenderer()");
     NotYetWired("LoadingScreen and Game::GoToScreen()");
-    NotYetWired("Game::InputPollingThread()");
+    // Joined by the shutdown once told to quit, so it never outlives the Game.
+    game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
     if (beforeLoop) beforeLoop(*game);
     bool quitRequested = RunMainLoop(*game);
 

@@ -70,3 +70,11 @@ constexpr int DedicatedHyper = 14;
 constexpr int Pause = 15;
 constexpr int Count = 16;
 }  // namespace MouseSlot
+
+class Game;
+
+// The default tables the bindings screens apply again: the keyboard defaults and
+// the two gamepad layouts. Each writes only the slots its table names.
+void ResetKeyboardBindings(Game& game);
+void ResetControllerBindingsA(Game& game);
+void ResetControllerBindingsB(Game& game);

@@ -23,17 +23,28 @@ inline void Step(const char* label) {
 
 // The race steps that come with their own subsystems; until then they only
 // mark their place, so stuck and crash reports name them.
-void RaceStepLabels() {
+void RaceStepLabelsBeforeRumble() {
     for (const char* label :
          {"check for mission failure", "check for death", "detect end of song",
           "go to score screen after song is done", "handle input - controller events", "update pause",
           "update editor ui", "update mouse state for editors", "keyboard input",
           "respond to mouse gameplay input", "pass events to editors", "more random editor shit",
-          "audio scrubbing", "controllerVibrastions", "check for missed notes", "check for missed holds",
-          "check for missed lane things", "check that we completed the current lane",
-          "update cars m_CurrentBoostLane", "60hz updates", "tutorial restart", "performance nonsense",
-          "check for restartSong", "set m_LastMainThreadUpdateTimeFrame"})
+          "audio scrubbing"})
         Step(label);
+}
+
+void RaceStepLabelsAfterRumble() {
+    for (const char* label :
+         {"check for missed notes", "check for missed holds", "check for missed lane things",
+          "check that we completed the current lane", "update cars m_CurrentBoostLane", "60hz updates",
+          "tutorial restart", "performance nonsense", "check for restartSong",
+          "set m_LastMainThreadUpdateTimeFrame"})
+        Step(label);
+}
+
+void ClearInputRecords(MainLoopState& state) {
+    state.keyboardRecords.clear();
+    state.controllerRecords.clear();
 }
 
 }  // namespace
@@ -61,12 +72,37 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     }
     game.m_InputAccepted.store(game.m_WindowHasFocus.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
+    // What else the input thread needs from this thread, handed over as values:
+    // it never touches the screen itself, which this thread may delete.
+    game.m_InputPollOnMenuScreen.store(game.m_CurrentScreen && game.m_CurrentScreen->m_FastInputPolling == 0,
+                                       std::memory_order_relaxed);
+    game.m_Controller.triggerSensitivity.store(game.m_TriggerSensitivity, std::memory_order_relaxed);
+    game.m_Controller.thumbstickSensitivity.store(game.m_ThumbstickSensitivity, std::memory_order_relaxed);
 
     Step("get controller events");
+    game.m_FrameControllerEvents.clear();
+    for (TimedControllerEvent record; game.m_ControllerEvents.try_dequeue(record);) {
+        game.m_FrameControllerEvents.push_back(record.event);
+        state.controllerRecords.push_back(record);
+    }
+
     Step("sfml pollevent");
+    game.m_FrameEvents.clear();
+    // The cursor goes once keys or pads are used; the window that hides it comes
+    // with the screen set-up.
+    if (game.m_HideCursorRequested.exchange(false, std::memory_order_relaxed)) game.m_CursorShown = false;
+
     Step("gather keyboard events from input polling thread");
+    for (TimedKeyEvent record; game.m_KeyboardEvents.try_dequeue(record);) {
+        game.m_FrameEvents.push_back(record.event);
+        state.keyboardRecords.push_back(record);
+    }
+
     Step("handle some keys");
     Step("get mouse events");
+    game.m_MouseEvents.clear();
+    if (game.m_InputAccepted.load(std::memory_order_relaxed)) game.BuildMouseEvents(game.m_FrameEvents, game.m_MouseEvents);
+
     Step("before update modal control");
 
     Step("delete m_ScreensToDelete");
@@ -86,6 +122,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
 
     // Race gate: menus, loading and results screens stop here and only yield.
     if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawsRaceBehind) || !t_CurrentSong) {
+        ClearInputRecords(state);
         platform::SleepMs(0);
         return LoopIterationEnd::Continue;
     }
@@ -94,15 +131,20 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
         static_cast<float>(t_CurrentSong->SecondsToPosition(static_cast<double>(t) / game.m_SongSampleRate.load()));
 
     // The race steps come with their subsystems.
-    RaceStepLabels();
+    RaceStepLabelsBeforeRumble();
+    Step("controllerVibrastions");
+    game.UpdateRumble();
+    RaceStepLabelsAfterRumble();
 
     Step("main loop end sleep");
     if (!game.m_AudioRunning.load(std::memory_order_relaxed)) {
         Logger::Get() << "ERROR - audio thread is not running\n";
+        ClearInputRecords(state);
         return LoopIterationEnd::AudioStopped;
     }
     platform::SleepMs(game.m_WindowHasFocus.load(std::memory_order_relaxed) ? 1 : 50);
     state.previousIterationSongTime = t;
+    ClearInputRecords(state);
     return LoopIterationEnd::Continue;
 }
 

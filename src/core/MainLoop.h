@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/InputEvents.h"
+
 class Game;
 
 // How an iteration of the main loop ended.
@@ -17,6 +19,10 @@ struct MainLoopState {
     int64_t previousIterationSongTime = 0;
     // The beat of this iteration's song time, for the race steps after the gate.
     float currentBeat = 0.0f;
+    // This iteration's key and pad records from the input thread, with their
+    // song-time stamps; emptied at the end of every iteration.
+    std::vector<TimedKeyEvent> keyboardRecords;
+    std::vector<TimedControllerEvent> controllerRecords;
 };
 
 // One iteration of the main loop, from the watchdog tick to the sleep.

@@ -103,6 +103,13 @@ public:
 
     bool m_CommandsDirty = false;
     bool m_CommandsForEditing = false;
+
+    // Commands of a player's list with times in [from, to], both included: true
+    // with their first and last index. `nearest` is the command nearest the
+    // middle of the range (-1 for an empty list); first and last are left
+    // alone when nothing lies in the range.
+    bool FindCommandsInRange(int64_t from, int64_t to, int& first, int& last, int& nearest, int player) const;
+
     SongData* m_SongData = nullptr;
     Timeline<BPMChange, Position, true> m_TempoMap;
     std::vector<std::unique_ptr<SongCommand>> m_PlayerCommands[2];

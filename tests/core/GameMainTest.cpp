@@ -118,6 +118,8 @@ TEST(GameMainStart, PlainStartLogsStartUpAndShutdownInOrder) {
     }
     EXPECT_NE(log.find("not yet wired: Game::SetUpAudio()\n"), std::string::npos);
     EXPECT_NE(log.find("not yet wired: Game::StartRenderer()\n"), std::string::npos);
+    // The input thread runs from start-up to the shutdown, which waits for it.
+    EXPECT_EQ(log.find("not yet wired: Game::InputPollingThread()"), std::string::npos);
 }
 
 TEST(GameMainLog, RotationAcrossRunsAndTheOldLogIsDeleted) {
