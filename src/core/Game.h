@@ -17,6 +17,7 @@
 #include "core/InputBindings.h"
 #include "core/ScreenMessage.h"
 #include "race/Car.h"
+#include "song/Track.h"
 #include "story/RigCustomization.h"
 
 class Song;
@@ -314,6 +315,8 @@ public:
     std::atomic<uint32_t> m_PackedColor{0xFFFFFFFFu};
 
     // ---- Group 10: menus, the track and the editors ----
+    // The race track; every run starts on the default straight one.
+    Track m_Track;
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;
     std::unique_ptr<WorldEditor> m_WorldEditor;
