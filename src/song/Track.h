@@ -155,6 +155,9 @@ public:
     std::vector<TrackControlPoint> m_ControlPoints;
     std::vector<float> m_ControlPointParams;
     std::vector<TrackFrame> m_Samples;
+    // SampleTangent of every sample, kept with the table so frame queries do
+    // not normalise on every call.
+    std::vector<TrackFrame> m_SampleTangents;
     TrackFrame m_FrameAtStart;
     TrackFrame m_DerivativeAtStart;
     TrackFrame m_LastControlPoint;
@@ -206,6 +209,7 @@ private:
     // Builds the version-1 sample table on the main spline; returns L.
     float BuildSampleTable(std::vector<TrackFrame>& samples) const;
     TrackFrame TrackPointForSearch(float x) const;
+    TrackFrame ComputeSampleTangent(int i) const;
 };
 
 // The default straight track: 400 units along +z.

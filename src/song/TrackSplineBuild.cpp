@@ -126,6 +126,8 @@ void Track::RebuildSpline() {
             return;
         }
         m_Samples = std::move(samples);
+        m_SampleTangents.resize(m_Samples.size());
+        for (size_t i = 0; i < m_Samples.size(); ++i) m_SampleTangents[i] = ComputeSampleTangent(static_cast<int>(i));
         m_FrameAtStart = m_MainSpline.PointAt(0.0);
         m_DerivativeAtStart = m_MainSpline.TangentAt(0.0);
         m_LastControlPoint = list.empty() ? TrackFrame{} : list.back();
@@ -381,6 +383,12 @@ TrackFrame Track::PointAt(float x, bool rawEnds, bool remap) const {
 }
 
 TrackFrame Track::SampleTangent(int i) const {
+    const int count = static_cast<int>(m_SampleTangents.size());
+    if (count == 0) return TrackFrame{};
+    return m_SampleTangents[static_cast<size_t>(std::clamp(i, 0, count - 1))];
+}
+
+TrackFrame Track::ComputeSampleTangent(int i) const {
     const int count = static_cast<int>(m_Samples.size());
     TrackFrame t;
     if (count < 2) return t;
