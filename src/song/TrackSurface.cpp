@@ -1,4 +1,5 @@
 // The textured strips that show the track's surface types.
+#include <cmath>
 #include <mutex>
 
 #include "core/Game.h"
@@ -35,6 +36,7 @@ void Track::BuildSurfacePieces(Song* song) {
     const int64_t endSample = game ? game->m_SongEndSample : 0;
     const float endBeat =
         static_cast<float>(song->SecondsToPosition(static_cast<double>(song->AudioToTrackSamples(endSample)) / 44100.0));
+    if (!std::isfinite(endBeat) || !(m_Length > 0.0f)) return;
 
     std::vector<std::pair<math::Vec3, math::Quat>> run;
     int runType = 0;

@@ -207,3 +207,35 @@ TEST(Track, GameStartsOnTheDefaultTrack) {
     EXPECT_NEAR(game->m_Track.m_Length, 396.0f, 0.01f);
     EXPECT_EQ(game->m_Track.m_Samples.size(), 133u);
 }
+
+TEST(Track, LaneObjectAndSplineEditNodes) {
+    LaneObject fresh;
+    EXPECT_EQ(fresh.m_Type, 0);
+    EXPECT_EQ(fresh.m_X, 0.0f);
+    EXPECT_EQ(fresh.m_Width, 16.0f);
+    EXPECT_TRUE(fresh.m_Armed);
+    EXPECT_EQ(fresh.m_Value, 0);
+    EXPECT_EQ(fresh.m_SoundId, -1);
+    EXPECT_EQ(fresh.m_SecondSoundId, -1);
+
+    LaneObject coin;
+    coin.m_Type = 7;
+    coin.m_X = 3.0f;
+    coin.m_Armed = false;
+    TimelineNode<LaneObject, Position> node(Position(2.0f), coin);
+    EXPECT_EQ(node.ValueToString(), "not implemented for this type");
+    EXPECT_TRUE(node.ValueToJson().is_null());
+    node.ValueFromJson(nlohmann::json{{"type", 3}});
+    EXPECT_EQ(node.m_Value.m_Type, 0);
+    EXPECT_TRUE(node.m_Value.m_Armed);
+    node.m_Value = coin;
+    node.ValueFromString("7");
+    EXPECT_EQ(node.m_Value.m_X, 0.0f);
+    EXPECT_EQ(node.GetPosition().value, 2.0f);
+
+    TimelineNode<Track::SplineEdit, Position> edit(Position(1.0f), Track::SplineEdit{"hill", true, true});
+    edit.ValueFromJson(nlohmann::json{{"SnippetName", "x"}});
+    EXPECT_EQ(edit.m_Value.SnippetName, "");
+    EXPECT_FALSE(edit.m_Value.HorizontalMirror);
+    EXPECT_FALSE(edit.m_Value.VerticalMirror);
+}
