@@ -103,14 +103,14 @@ bool PickForButtonType(const Track::WhichButtonsToDraw& flags, int buttonType) {
     const uint32_t mask = game ? game->ActiveColumnMask() : 0xFFFFu;
     if (((mask >> buttonType) & 1u) == 0) return false;
     switch (buttonType) {
-        case 4: return flags.m_First;
+        case 4: return flags.m_Flags[0];
         case 0:
-        case 3: return flags.m_Second;
+        case 3: return flags.m_Flags[1];
         case 1:
-        case 2: return flags.m_Third;
+        case 2: return flags.m_Flags[2];
         case 5:
-        case 6: return flags.m_Fourth;
-        default: return flags.m_Fifth;
+        case 6: return flags.m_Flags[3];
+        default: return flags.m_Flags[4];
     }
 }
 

@@ -74,14 +74,11 @@ class Track {
 public:
     static constexpr int kDifficultyCount = 5;
 
-    // Which note types are drawn: 1st type 4, 2nd types 0 and 3, 3rd types 1
-    // and 2, 4th types 5 and 6, 5th types 7 and 8.
+    // Drawing switches for note groups, in order: the wide note (type 4), the
+    // outer columns (0 and 3), the inner columns (1 and 2), the orange line
+    // notes (5 and 6) and the blue line notes (7 and 8).
     struct WhichButtonsToDraw {
-        bool m_First = true;
-        bool m_Second = true;
-        bool m_Third = true;
-        bool m_Fourth = true;
-        bool m_Fifth = true;
+        bool m_Flags[5] = {true, true, true, true, true};
     };
 
     // Bend class along the song: 0 straight, 1 towards local +x, 2 towards -x.

@@ -143,7 +143,7 @@ TEST(Track, ResetKeepsTypesAndLaneObjects) {
 
 TEST(Track, PickForButtonType) {
     ScopedGame game;
-    Track::WhichButtonsToDraw none{false, false, false, false, false};
+    Track::WhichButtonsToDraw none{{false, false, false, false, false}};
     Track::WhichButtonsToDraw all;
     for (int t = 0; t <= 8; ++t) {
         EXPECT_FALSE(PickForButtonType(none, t)) << t;
@@ -158,9 +158,9 @@ TEST(Track, PickForButtonType) {
         int typeB;
     };
     // Each flag alone lets exactly its own types through.
-    const Case cases[] = {{{true, false, false, false, false}, 4, 4}, {{false, true, false, false, false}, 0, 3},
-                          {{false, false, true, false, false}, 1, 2}, {{false, false, false, true, false}, 5, 6},
-                          {{false, false, false, false, true}, 7, 8}};
+    const Case cases[] = {{{{true, false, false, false, false}}, 4, 4}, {{{false, true, false, false, false}}, 0, 3},
+                          {{{false, false, true, false, false}}, 1, 2}, {{{false, false, false, true, false}}, 5, 6},
+                          {{{false, false, false, false, true}}, 7, 8}};
     for (const Case& c : cases)
         for (int t = 0; t <= 8; ++t)
             EXPECT_EQ(PickForButtonType(c.flags, t), t == c.typeA || t == c.typeB) << c.typeA << " " << t;
