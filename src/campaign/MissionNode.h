@@ -25,4 +25,6 @@ public:
     bool m_HyperEnabled = false;
     // The note scroll speed is the Game's fixed one.
     bool m_FixedScrollSpeed = false;
+    // "damagingTrackEnabled": damaging track surfaces count in play.
+    bool m_DamagingTrackEnabled = false;
 };

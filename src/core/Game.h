@@ -460,6 +460,7 @@ public:
     sf::Color m_DrawColor{255, 255, 255, 255};
 
     // ---- Group 10: menus, the track and the editors ----
+    // The race track; every run starts on the default straight one.
     Track m_Track;
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;

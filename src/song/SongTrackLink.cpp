@@ -10,7 +10,9 @@ void ReadTrackBlock(Song& song, const nlohmann::json& block) {
 }
 
 bool TrackAllowsSplineAutogen() {
-    // The track keeps no control points or camera timelines yet: it is always the
-    // default straight track.
-    return true;
+    // Only a track nobody shaped yet: no custom camera pitch, at most the default
+    // four control points.
+    Game* game = Game::Get();
+    if (!game) return true;
+    return !game->m_Track.m_CustomPitch && game->m_Track.m_ControlPoints.size() <= 4;
 }

@@ -1,30 +1,228 @@
 #pragma once
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/Transform.h"
+#include "graphics/Model.h"
+#include "platform/MathKit.h"
+#include "song/EditableTimeline.h"
+#include "song/LaneObject.h"
 #include "song/Position.h"
 #include "song/Timeline.h"
+#include "song/TrackSpline.h"
 
 class Song;
 
-// The spline track the race runs on. This holds only what song loading fills
-// in so far: the tutorial sections and which note groups a tutorial draws.
+// A control point of the track's spline. Anchors must be reached at their
+// AnchorDistance along the track.
+struct TrackControlPoint {
+    math::Vec3 position{0.0f, 0.0f, 0.0f};
+    math::Vec3 up{0.0f, 0.0f, 0.0f};  // not normalised when stored
+    bool IsAnchor = false;
+    float AnchorDistance = 0.0f;
+};
+
+// One entry of the anchor remapping between the timing axis (distance along
+// the song) and the spline's own parameter.
+struct TrackAnchorSegment {
+    float timingStart = 0.0f;
+    float splineStart = 0.0f;
+    float offset = 0.0f;
+    float anchorDistance = 0.0f;
+    float splineDistance = 0.0f;
+    float distanceOffset = 0.0f;
+    float ratio = 1.0f;
+    int32_t controlPoint = 0;
+};
+
+// The surface of the track along the song. 1 is the plain track; in play 2 and
+// 8 read as 1, and 3, 6 and 7 only count inside a mission that enables them.
+enum TrackType : int {
+    TrackType_Normal = 1,
+    TrackType_Heal = 2,
+    TrackType_Damage = 3,
+    TrackType_Slow = 4,
+    TrackType_None = 5,
+    TrackType_DamageMiddle = 6,
+    TrackType_DamageSides = 7,
+    TrackType_Eight = 8,
+    TrackType_Nine = 9,
+};
+
+// One textured strip over a run of one track type.
+struct TrackSurfacePiece {
+    std::unique_ptr<Model> model;
+    int type = 1;  // 9 is stored as 1
+    Model::Sphere bounds;
+};
+
+// The race track of the current song: a ribbon along a B-spline through the
+// control points, with everything that changes along it. There is exactly one,
+// held by the Game; song loading and the track editor refill it.
+//
+// Distances are in track units, 100 to a second of track time; a track
+// parameter runs from 0 at the start to 1 at the end. Frame queries take no
+// lock. The spline and lane-object mutexes are recursive, the vertex mutex is
+// not, and no operation here holds two of them at once.
 class Track {
 public:
-    // Drawing switches for note groups: the wide note, the outer columns, the
-    // inner columns, the orange line notes and the blue line notes.
+    static constexpr int kDifficultyCount = 5;
+
+    // Drawing switches for note groups, in order: the wide note (type 4), the
+    // outer columns (0 and 3), the inner columns (1 and 2), the orange line
+    // notes (5 and 6) and the blue line notes (7 and 8).
     struct WhichButtonsToDraw {
         bool m_Flags[5] = {true, true, true, true, true};
     };
 
-    // Reads the song file's "track" block (null when the file has none).
-    void FromJson(const nlohmann::json& block, Song* song) {
-        (void)block;
-        (void)song;
-    }
+    // Bend class along the song: 0 straight, 1 towards local +x, 2 towards -x.
+    enum Curvature : int { Curvature_Straight = 0, Curvature_PlusX = 1, Curvature_MinusX = 2 };
 
+    // The track-line display along the song.
+    enum TrackLines : int { TrackLines_None = 0, TrackLines_Shown = 1 };
+
+    // A track snippet placed at a position by the track editor.
+    struct SplineEdit {
+        std::string SnippetName;
+        bool HorizontalMirror = false;
+        bool VerticalMirror = false;
+    };
+
+    Track();
+    Track(const Track&) = delete;
+    Track& operator=(const Track&) = delete;
+
+    // ---- Model (Track.cpp) ----
+    void ResetToDefault();
+    TrackType TrackTypeAt(const Position& at, bool raw) const;
+    // The run of lane objects within half the window (in beats) of p.
+    bool FindTrackObjectsNear(const Position& p, float window, int& first, int& last);
+
+    // ---- Spline (TrackSpline.cpp, TrackSplineBuild.cpp) ----
+    void RebuildSpline();
+    TrackFrame PointAt(float x, bool rawEnds, bool remap) const;
+    TrackFrame TangentAt(float x, bool remap) const;
+    TrackFrame RawPointAt(float x) const;
+    TrackFrame RawTangentAt(float x) const;
+    float FindNearestParam(const math::Vec3& point, float hint) const;
+    void ComputeControlPointParams();
+    float AnchorRemap(float x) const;
+    float AnchorUnmap(float x) const;
+    float AnchorRemapRatio(float x) const;
+    void UpdateSplineFromControlPoints();
+    TrackFrame SampleTangent(int i) const;
+
+    // ---- Conversions and frames (TrackFrames.cpp) ----
+    float SongPositionToParam(double beats, const Song& song) const;
+    double ParamToSongPosition(float x, const Song& song) const;
+    float SecondsToParam(float trackSeconds) const;
+    float DistanceToParam(float distance) const;
+    float SampleToParam(int64_t trackSamples) const;
+    void FrameAt(float x, math::Vec3& point, math::Quat& rotation, math::Vec3* side = nullptr,
+                 bool remap = true) const;
+    void TransformAtParam(float x, Transform& transform, math::Vec3* side = nullptr, bool remap = true) const;
+    // offset: lateral x and height.
+    Transform FrameAtSongPosition(const Song& song, double beats, const math::Vec2& offset) const;
+    float CylinderAt(const Position& at) const;
+    float TrackMiddleAt(int difficulty, const Position& at, const TimelineWrapRange& range = {}) const;
+    float WallPositionAt(bool left, float beats, float cylinder) const;
+    void NoteTransform(int difficulty, const Song& song, int buttonType, float height, double beats,
+                       math::Vec3& position, math::Quat& rotation) const;
+    void PlaceNoteTransforms(int player, Song& song) const;
+    float BendAngleAt(float x) const;
+    void RefillCurvature(const Song& song);
+
+    // ---- Song file (TrackJson.cpp) ----
+    void FromJson(const nlohmann::json& j, Song* song);
+    void ToJson(nlohmann::json& out);
+
+    // ---- Surface pieces (TrackSurface.cpp) ----
+    void GenerateTrackVertices(Song* song);
+    // Appends the pieces of the whole song; the vertex mutex is held.
+    void BuildSurfacePieces(Song* song);
+    void BuildSurfacePiece(const std::vector<std::pair<math::Vec3, math::Quat>>& frames, int type);
+
+    // ---- Members ----
+    std::vector<TrackControlPoint> m_ControlPoints;
+    std::vector<float> m_ControlPointParams;
+    std::vector<TrackFrame> m_Samples;
+    // SampleTangent of every sample, kept with the table so frame queries do
+    // not normalise on every call.
+    std::vector<TrackFrame> m_SampleTangents;
+    TrackFrame m_FrameAtStart;
+    TrackFrame m_DerivativeAtStart;
+    TrackFrame m_LastControlPoint;
+    TrackFrame m_DerivativeAtEnd;
+    double m_EndParam = 1.0;
+    std::vector<TrackFrame> m_ResampledControlPoints;
+    TrackSpline m_MainSpline{4, TrackSpline::kKnotsClamped};
+    TrackSpline m_ResampledSpline{4, TrackSpline::kKnotsClamped};
+    mutable std::recursive_mutex m_SplineMutex;
+    std::vector<TrackAnchorSegment> m_AnchorTable;
+    float TrackStartOffset = 0.0f;
+    Timeline<TrackType, Position, true> m_TrackTypes;
+    mutable std::recursive_mutex m_LaneObjectMutex;
+    Timeline<LaneObject, Position, true> m_LaneObjects;
+    float m_Length = 0.0f;            // L
+    float m_TranslatedLength = 0.0f;  // S
+    std::vector<std::unique_ptr<TrackSurfacePiece>> m_SurfacePieces;
+    std::mutex m_VertexMutex;
+    nlohmann::json m_KeptTrackObjects = nlohmann::json::object();
     std::vector<std::pair<Position, Position>> m_TutorialSections;
     Timeline<WhichButtonsToDraw, Position, true> m_ButtonsToDraw;
+    Timeline<Curvature, Position, true> m_Curvature;
+    float m_MeanBend = 0.0f;
+
+    // The parameter timelines the track editor shows, in this order.
+    EditableFloatTimeline m_Cylinder;
+    EditableFloatTimeline m_CameraXPosition;
+    EditableBoolTimeline m_CameraXPositionFollowsTrackCenter;
+    bool TrackLoop = false;
+    EditableFloatTimeline m_CameraPitch;
+    EditableFloatTimeline m_CameraHeight;
+    EditableFloatTimeline m_CameraYaw;
+    EditableFloatTimeline m_CameraRoll;
+    EditableFloatTimeline m_CameraBarrelRoll[kDifficultyCount];
+    EditableFloatTimeline m_LeftWallPosition;
+    EditableFloatTimeline m_RightWallPosition;
+    EditableFloatTimeline m_TrackMiddle[kDifficultyCount];
+    EditableFloatTimeline m_LeftZZHeight[kDifficultyCount];
+    EditableFloatTimeline m_RightZZHeight[kDifficultyCount];
+
+    bool m_CustomPitch = false;
+    Timeline<TrackLines, Position, true> m_TrackLines;
+    int SplineVersion = 1;
+    Timeline<SplineEdit, Position, true> m_SplineEdits;
+
+private:
+    // Whether the flat-track setting is on.
+    static bool FlatTrack();
+    // Builds the version-1 sample table on the main spline; returns L.
+    float BuildSampleTable(std::vector<TrackFrame>& samples) const;
+    TrackFrame TrackPointForSearch(float x) const;
+    TrackFrame ComputeSampleTangent(int i) const;
 };
+
+// The default straight track: 400 units along +z.
+std::vector<TrackControlPoint> MakeDefaultControlPoints();
+
+// Whether notes of a button type are drawn under these flags.
+bool PickForButtonType(const Track::WhichButtonsToDraw& flags, int buttonType);
+
+// (x', h', angle): a lateral offset x and height h rolled onto the cylinder
+// whose circumference is span / cylinder.
+math::Vec3 BendOntoCylinderBySpan(float span, const math::Vec2& offset, float cylinder);
+math::Vec3 BendOntoCylinder(float a, float b, const math::Vec2& offset, float cylinder);
+
+// Steepness of a float timeline read as a height over track distance, in radians.
+float TimelineSlopeAt(const Song& song, const Timeline<float, Position, true>& timeline, float beats);
+
+// Four-beat bars from the song's start to a beat, each tempo section scaled by
+// its scroll factor.
+int CountScaledBars(const Song& song, float beats);

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// Something standing on the track at a song position: a marker, a pickup, a
+// barrier or a coin. Kept by value in the track's lane-object timeline, keyed by
+// its position in beats, and only touched under the track's lane-object mutex.
+struct LaneObject {
+    // 1 marker, 2 sanity pickup, 3 white barrier, 4 orange checkpoint barrier,
+    // 5 blue zig-zag barrier, 6 mission pickup, 7 coin.
+    int32_t m_Type = 0;
+    // Lateral offset from the centre line along the frame's side vector.
+    float m_X = 0.0f;
+    // A rig touches the object within half this width of its x.
+    float m_Width = 16.0f;
+    bool m_Armed = true;
+    // A coin's worth.
+    int32_t m_Value = 0;
+    // Play ids of the looping sound and of the blue barrier's proximity beep; -1 none.
+    int32_t m_SoundId = -1;
+    int32_t m_SecondSoundId = -1;
+};

@@ -1,0 +1,154 @@
+#include "song/TrackSpline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
+// Deep enough for any real track; a bound against a curve that never settles.
+constexpr int kMaxArcLengthDepth = 40;
+
+}  // namespace
+
+TrackSpline::TrackSpline(int order, int type) : m_Type(type), m_Order(std::clamp(order, 1, kMaxOrder)) {
+    m_ControlPoints.resize(static_cast<size_t>(m_Order));
+    m_DerivativePoints.resize(static_cast<size_t>(m_Order - 1));
+    m_Knots.assign(static_cast<size_t>(2 * m_Order), 0.0);
+}
+
+void TrackSpline::SetControlPoints(const std::vector<TrackFrame>& points) {
+    if (&points != &m_ControlPoints) m_ControlPoints = points;
+    const size_t n = m_ControlPoints.size();
+    m_DerivativePoints.clear();
+    if (n >= 2) {
+        m_DerivativePoints.resize(n - 1);
+        for (size_t j = 0; j + 1 < n; ++j) {
+            m_DerivativePoints[j].point = m_ControlPoints[j + 1].point - m_ControlPoints[j].point;
+            m_DerivativePoints[j].up = m_ControlPoints[j + 1].up - m_ControlPoints[j].up;
+        }
+    }
+    BuildKnots();
+    const size_t k = static_cast<size_t>(m_Order);
+    for (size_t j = 0; j < m_DerivativePoints.size(); ++j) {
+        if (j + k >= m_Knots.size()) break;
+        float span = static_cast<float>(m_Knots[j + k] - m_Knots[j + 1]);
+        if (span == 0.0f) continue;
+        m_DerivativePoints[j].point /= span;
+        m_DerivativePoints[j].up /= span;
+    }
+}
+
+void TrackSpline::BuildKnots() {
+    const int n = static_cast<int>(m_ControlPoints.size());
+    const int k = m_Order;
+    if (m_Type != kKnotsClamped && m_Type != kKnotsUniform) return;
+    m_Knots.assign(static_cast<size_t>(n + k), 0.0);
+    const double spans = static_cast<double>(n - k + 1);
+    for (int i = 0; i < n + k; ++i) {
+        double t;
+        if (m_Type == kKnotsClamped) {
+            if (i < k) t = 0.0;
+            else if (i <= n) t = static_cast<double>(i - k + 1) / spans;
+            else t = 1.0;
+        } else {
+            t = static_cast<double>(i - (k - 1)) / spans;
+        }
+        m_Knots[static_cast<size_t>(i)] = t;
+    }
+}
+
+TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, int order,
+                               const std::vector<double>& knots, int knotOffset) {
+    const int a = std::clamp(order, 1, kMaxOrder);
+    const int count = static_cast<int>(points.size());
+    if (count < a || static_cast<int>(knots.size()) < knotOffset + count + a - 1) return TrackFrame{};
+    // The span: the first whose right knot is at or above t, never past the last.
+    int i = 0;
+    const int lastSpan = count - a;
+    while (i < lastSpan && t > knots[static_cast<size_t>(knotOffset + a + i)]) ++i;
+
+    TrackFrame q[kMaxOrder];
+    double u[2 * kMaxOrder];
+    for (int j = 0; j < a; ++j) q[j] = points[static_cast<size_t>(i + j)];
+    const int knotCount = 2 * a - 2;
+    for (int j = 0; j < knotCount; ++j) u[j] = knots[static_cast<size_t>(knotOffset + i + 1 + j)];
+
+    int m = a;
+    int first = 0;  // the reduced knots are u[first .. first + 2m - 3]
+    while (m > 1) {
+        for (int j = 0; j <= m - 2; ++j) {
+            double d = u[first + j + m - 1];
+            double e = u[first + j];
+            if (d == e) continue;  // a zero span keeps the left point
+            float wa = static_cast<float>((d - t) / (d - e));
+            float wb = static_cast<float>((t - e) / (d - e));
+            q[j].point = wa * q[j].point + wb * q[j + 1].point;
+            q[j].up = wa * q[j].up + wb * q[j + 1].up;
+        }
+        ++first;
+        --m;
+    }
+    return q[0];
+}
+
+TrackFrame TrackSpline::PointAt(double t) const {
+    return DeBoor(std::clamp(t, 0.0, 1.0), m_ControlPoints, m_Order, m_Knots, 0);
+}
+
+TrackFrame TrackSpline::TangentAt(double t) const {
+    TrackFrame d = DeBoor(std::clamp(t, 0.0, 1.0), m_DerivativePoints, m_Order - 1, m_Knots, 1);
+    const float scale = static_cast<float>(m_Order - 1);
+    d.point *= scale;
+    d.up *= scale;
+    return d;
+}
+
+float TrackSpline::Length(int steps) const {
+    const float step = 1.0f / static_cast<float>(steps);
+    if (!(step <= 1.0f)) return 0.0f;
+    float c = step;
+    float sum = 0.0f;
+    do {
+        sum += glm::length(PointAt(Clamp01(c)).point - PointAt(Clamp01(c - step)).point);
+        c += step;
+    } while (c <= 1.0f);
+    return sum;
+}
+
+float TrackSpline::BuildArcLengthTable(ArcLengthTable& table, float t0, float t1, float length0, float length1,
+                                       bool pushEnd) const {
+    const bool top = table.empty();
+    if (top) table.emplace_back(t0, length0);
+    BuildArcLengthTableInner(table, t0, t1, length0, length1, pushEnd, 0);
+    if (!top) return table.back().second;
+    table.emplace_back(t1, length1);
+    for (size_t i = 1; i < table.size(); ++i) {
+        float chord = glm::length(PointAt(table[i].first).point - PointAt(table[i - 1].first).point);
+        table[i].second = table[i - 1].second + chord;
+    }
+    return table.back().second;
+}
+
+void TrackSpline::BuildArcLengthTableInner(ArcLengthTable& table, float t0, float t1, float length0, float length1,
+                                           bool pushEnd, int depth) const {
+    const float dl = length1 - length0;
+    const float dt = t1 - t0;
+    bool deviates = false;
+    if (depth < kMaxArcLengthDepth) {
+        for (int i = 0; i < 5 && !deviates; ++i) {
+            float a = Clamp01(t0 + static_cast<float>(i) * dt / 5.0f);
+            float b = Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f);
+            float chord = glm::length(PointAt(b).point - PointAt(a).point);
+            deviates = std::fabs(chord - dl / 5.0f) > 5.0f;
+        }
+    }
+    if (deviates) {
+        BuildArcLengthTableInner(table, t0, t0 + dt / 2.0f, length0, length0 + dl / 2.0f, true, depth + 1);
+        BuildArcLengthTableInner(table, t0 + dt / 2.0f, t1, length0 + dl / 2.0f, length1, false, depth + 1);
+        return;
+    }
+    float p = pushEnd ? t1 : t0;
+    if (table.empty() || table.back().first != p) table.emplace_back(p, 0.0f);
+}

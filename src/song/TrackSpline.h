@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/MathKit.h"
+
+// A point of the track with its up direction: the element of the sample table,
+// of a spline's control points and of a spline evaluation (or, for tangents,
+// the derivatives of both).
+struct TrackFrame {
+    math::Vec3 point{0.0f, 0.0f, 0.0f};
+    math::Vec3 up{0.0f, 0.0f, 0.0f};
+};
+
+// A B-spline over [0, 1] of frames: point and up vector are interpolated alike.
+// The track uses order 4 with clamped knots, so it starts at the first control
+// point and ends at the last.
+class TrackSpline {
+public:
+    static constexpr int kKnotsUniform = 0;
+    static constexpr int kKnotsClamped = 1;
+    // The largest order the evaluation keeps on the stack.
+    static constexpr int kMaxOrder = 8;
+
+    using ArcLengthTable = std::vector<std::pair<float, float>>;  // (parameter, length)
+
+    TrackSpline(int order, int type);
+
+    // Stores the points, builds the knots and the derivative points.
+    void SetControlPoints(const std::vector<TrackFrame>& points);
+    void BuildKnots();
+
+    static TrackFrame DeBoor(double t, const std::vector<TrackFrame>& points, int order,
+                             const std::vector<double>& knots, int knotOffset);
+
+    // Point and up at t, clamped to [0, 1].
+    TrackFrame PointAt(double t) const;
+    // Derivatives of point and up at t, clamped to [0, 1].
+    TrackFrame TangentAt(double t) const;
+    // Arc length as a sum of n chords; 0 for n below 1.
+    float Length(int steps) const;
+    // Adaptive (parameter, length) pairs along the spline; returns the total.
+    float BuildArcLengthTable(ArcLengthTable& table, float t0, float t1, float length0, float length1,
+                              bool pushEnd) const;
+
+    const std::vector<TrackFrame>& ControlPoints() const { return m_ControlPoints; }
+    const std::vector<double>& Knots() const { return m_Knots; }
+
+private:
+    void BuildArcLengthTableInner(ArcLengthTable& table, float t0, float t1, float length0, float length1,
+                                  bool pushEnd, int depth) const;
+
+    int32_t m_Type = kKnotsClamped;
+    int32_t m_Order = 4;
+    std::vector<TrackFrame> m_ControlPoints;
+    std::vector<TrackFrame> m_DerivativePoints;
+    std::vector<double> m_Knots;
+};

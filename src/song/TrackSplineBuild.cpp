@@ -1,0 +1,444 @@
+// Rebuilding the track's spline data and the point and tangent queries on it.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Logger.h"
+#include "core/MessageChannel.h"
+#include "song/Track.h"
+
+namespace {
+
+constexpr double kSampleSpacing = 3.0;
+constexpr double kSampleTolerance = 0.01;
+constexpr float kResampleSpacing = 20.0f;
+// A nearest-point search halves its range each pass; far more passes than a
+// float range can take mean the search cannot settle.
+constexpr int kMaxNearestPasses = 200;
+
+float Distance(const math::Vec3& a, const math::Vec3& b) { return glm::length(a - b); }
+
+TrackFrame Lerp(const TrackFrame& a, const TrackFrame& b, float g) {
+    TrackFrame f;
+    f.point = a.point + (b.point - a.point) * g;
+    f.up = a.up + (b.up - a.up) * g;
+    return f;
+}
+
+}  // namespace
+
+float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
+    const TrackSpline& spline = m_MainSpline;
+    auto pointAt = [&](double t) { return spline.PointAt(std::clamp(t, 0.0, 1.0)); };
+
+    double rough = 0.0;
+    for (int i = 1; i <= 19; ++i) {
+        float a = static_cast<float>(i) / 19.0f;
+        float b = static_cast<float>(i - 1) / 19.0f;
+        rough += Distance(pointAt(a).point, pointAt(b).point);
+    }
+    double step = kSampleSpacing / rough;
+
+    samples.clear();
+    TrackFrame last = pointAt(0.0);
+    samples.push_back(last);
+    double lastParam = 0.0;
+    double previousAccepted = 0.0;
+    double dist = 0.0;
+    int k = 1;
+    double v = lastParam + step;
+
+    auto accept = [&](double param, const TrackFrame& frame, double c) {
+        samples.push_back(frame);
+        last = frame;
+        lastParam = param;
+        previousAccepted = param;
+        dist = c;
+    };
+
+    while (v <= 1.0) {
+        const double target = kSampleSpacing * k;
+        TrackFrame at = pointAt(v);
+        double c = dist + Distance(at.point, last.point);
+        if (c >= target - kSampleTolerance && c <= target + kSampleTolerance) {
+            accept(v, at, c);
+        } else {
+            double lo;
+            double hi;
+            if (c > target) {
+                lo = lastParam;
+                hi = v;
+            } else {
+                lo = v;
+                bool finished = false;
+                while (c < target) {
+                    v += step;
+                    if (v > 1.0) {
+                        finished = true;
+                        break;
+                    }
+                    c = dist + Distance(pointAt(v).point, last.point);
+                }
+                if (finished) break;
+                hi = v;
+            }
+            while (true) {
+                double mid = (lo + hi) * 0.5;
+                TrackFrame m = pointAt(mid);
+                double cm = dist + Distance(m.point, last.point);
+                if (std::fabs(cm - target) <= kSampleTolerance || std::fabs(lo - hi) < 1e-6) {
+                    step = mid - previousAccepted;
+                    accept(mid, m, cm);
+                    break;
+                }
+                if (cm > target) hi = mid;
+                else lo = mid;
+            }
+        }
+        ++k;
+        v = lastParam + step;
+    }
+    return static_cast<float>(dist);
+}
+
+void Track::RebuildSpline() {
+    std::lock_guard<std::recursive_mutex> lock(m_SplineMutex);
+    const bool flat = FlatTrack();
+
+    // What a failed rebuild goes back to.
+    const TrackSpline previousMain = m_MainSpline;
+
+    const std::vector<TrackControlPoint> defaults = flat ? MakeDefaultControlPoints() : std::vector<TrackControlPoint>{};
+    const std::vector<TrackControlPoint>& source = flat ? defaults : m_ControlPoints;
+    std::vector<TrackFrame> list;
+    list.reserve(source.size());
+    for (const TrackControlPoint& cp : source) list.push_back({cp.position, cp.up});
+    if (list.size() >= 4) m_MainSpline.SetControlPoints(list);
+
+    float length;
+    if (SplineVersion == 1) {
+        std::vector<TrackFrame> samples;
+        length = BuildSampleTable(samples);
+        if (samples.size() < 2 || !(length > 0.0f)) {
+            Logger::Get() << "Track spline too short to sample (" << static_cast<int>(samples.size())
+                          << " samples); keeping the previous track\n";
+            m_MainSpline = previousMain;
+            return;
+        }
+        m_Samples = std::move(samples);
+        m_SampleTangents.resize(m_Samples.size());
+        for (size_t i = 0; i < m_Samples.size(); ++i) m_SampleTangents[i] = ComputeSampleTangent(static_cast<int>(i));
+        m_FrameAtStart = m_MainSpline.PointAt(0.0);
+        m_DerivativeAtStart = m_MainSpline.TangentAt(0.0);
+        m_LastControlPoint = list.empty() ? TrackFrame{} : list.back();
+        m_DerivativeAtEnd = m_MainSpline.TangentAt(1.0);
+        m_EndParam = 1.0;
+    } else {
+        const TrackSpline previousResampled = m_ResampledSpline;
+        const float mainLength = m_MainSpline.Length(1000);
+        TrackSpline::ArcLengthTable table;
+        const float total = m_MainSpline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, mainLength, false);
+        std::vector<TrackFrame> points;
+        points.push_back(m_MainSpline.PointAt(0.0));
+        for (float u = kResampleSpacing; u <= total; u += kResampleSpacing) {
+            float param;
+            if (u >= table.back().second) {
+                param = 1.0f;
+            } else {
+                size_t lo = 0;
+                size_t hi = table.size() - 1;
+                while (hi - lo > 1) {
+                    size_t mid = lo + (hi - lo) / 2;
+                    if (table[mid].second <= u) lo = mid;
+                    else hi = mid;
+                }
+                float span = table[lo + 1].second - table[lo].second;
+                float f = span > 0.0f ? std::clamp((u - table[lo].second) / span, 0.0f, 1.0f) : 0.0f;
+                param = table[lo].first + (table[lo + 1].first - table[lo].first) * f;
+            }
+            points.push_back(m_MainSpline.PointAt(param));
+        }
+        if (points.size() >= 4) {
+            m_ResampledControlPoints = points;
+            m_ResampledSpline.SetControlPoints(points);
+        } else {
+            GetScreenChannel() << "fewer than 4 spline points!";
+        }
+        length = m_ResampledSpline.Length(1000);
+        if (!(length > 0.0f)) {
+            Logger::Get() << "Track spline has no length; keeping the previous track\n";
+            m_MainSpline = previousMain;
+            m_ResampledSpline = previousResampled;
+            return;
+        }
+    }
+    m_Length = length;
+
+    ComputeControlPointParams();
+
+    m_TranslatedLength = m_Length;
+    if (!flat) {
+        for (size_t j = 1; j < m_ControlPoints.size() && j < m_ControlPointParams.size(); ++j) {
+            const TrackControlPoint& cp = m_ControlPoints[j];
+            if (cp.IsAnchor) m_TranslatedLength -= m_Length * m_ControlPointParams[j] - cp.AnchorDistance;
+        }
+    }
+    GetDebugChannel() << "spline length: " << m_Length << "\n" << "translated: " << m_TranslatedLength << "\n";
+
+    m_AnchorTable.clear();
+    size_t anchors = 0;
+    for (const TrackControlPoint& cp : m_ControlPoints)
+        if (cp.IsAnchor) ++anchors;
+    m_AnchorTable.resize(anchors + 1);
+    if (!flat) {
+        size_t k = 1;
+        for (size_t j = 0; j < m_ControlPoints.size() && j < m_ControlPointParams.size(); ++j) {
+            const TrackControlPoint& cp = m_ControlPoints[j];
+            if (!cp.IsAnchor) continue;
+            const float p = m_ControlPointParams[j];
+            const float d = cp.AnchorDistance;
+            TrackAnchorSegment& e = m_AnchorTable[k++];
+            e.timingStart = d / m_TranslatedLength;
+            e.splineStart = p;
+            e.offset = d / m_TranslatedLength - p;
+            e.anchorDistance = d;
+            e.splineDistance = p * m_Length;
+            e.distanceOffset = d - p * m_Length;
+            e.ratio = 1.0f;
+            e.controlPoint = static_cast<int32_t>(j);
+        }
+    }
+    for (size_t i = 0; i + 1 < m_AnchorTable.size(); ++i) {
+        float span = m_AnchorTable[i + 1].timingStart - m_AnchorTable[i].timingStart;
+        // Two anchors at one distance (or the zero entries of a flat track)
+        // have no ratio; keep 1 rather than dividing by nothing.
+        m_AnchorTable[i].ratio =
+            span != 0.0f ? (m_AnchorTable[i + 1].splineStart - m_AnchorTable[i].splineStart) / span : 1.0f;
+    }
+
+    GetDebugChannel() << "spline length: " << m_Length << "\n" << "translated: " << m_TranslatedLength << "\n";
+    for (size_t n = 0; n < m_AnchorTable.size(); ++n) {
+        const TrackAnchorSegment& e = m_AnchorTable[n];
+        GetDebugChannel() << "anchor " << static_cast<int>(n) << "\n" << "\tactual pc " << e.timingStart << "\n"
+                          << "\ttransl pc " << e.splineStart << "\n" << "\tratio     " << e.ratio << "\n";
+    }
+}
+
+void Track::UpdateSplineFromControlPoints() {
+    std::vector<TrackFrame> list;
+    list.reserve(m_ControlPoints.size());
+    for (const TrackControlPoint& cp : m_ControlPoints) list.push_back({cp.position, cp.up});
+    if (list.size() >= 4) m_MainSpline.SetControlPoints(list);
+    else GetScreenChannel() << "fewer than 4 spline points!";
+}
+
+TrackFrame Track::TrackPointForSearch(float x) const {
+    if (SplineVersion != 0) return PointAt(x, false, false);
+    return m_ResampledSpline.PointAt(x);
+}
+
+float Track::FindNearestParam(const math::Vec3& point, float hint) const {
+    if (!(m_Length > 0.0f)) return 0.0f;
+    float x;
+    float window;
+    if (hint == 0.0f) {
+        x = 0.0f;
+        float best = std::numeric_limits<float>::infinity();
+        for (float b = 0.0f; b <= m_Length; b += 50.0f) {
+            float candidate = b / m_Length;
+            float d = Distance(point, TrackPointForSearch(candidate).point);
+            if (d < best) {
+                best = d;
+                x = candidate;
+            }
+        }
+        window = 50.0f;
+    } else {
+        x = hint;
+        window = 600.0f;
+    }
+    float lo = std::max(x - window / m_Length, 0.0f);
+    float hi = std::min(x + window / m_Length, 1.0f);
+    float mid = lo + (hi - lo) / 2.0f;
+    for (int pass = 0; pass < kMaxNearestPasses; ++pass) {
+        mid = lo + (hi - lo) / 2.0f;
+        float q1 = lo + (mid - lo) / 2.0f;
+        float q3 = mid + (hi - mid) / 2.0f;
+        float f = Distance(point, TrackPointForSearch(q1).point);
+        float g = Distance(point, TrackPointForSearch(q3).point);
+        if (std::fabs(f - g) < 0.01f) break;
+        if (f <= g) hi = mid;
+        else lo = mid;
+    }
+    return mid;
+}
+
+void Track::ComputeControlPointParams() {
+    const size_t n = m_ControlPoints.size();
+    m_ControlPointParams.assign(n, 0.0f);
+    if (n == 0) return;
+    float total = 0.0f;
+    for (size_t j = 1; j < n; ++j) total += Distance(m_ControlPoints[j].position, m_ControlPoints[j - 1].position);
+    float along = 0.0f;
+    for (size_t j = 0; j < n; ++j) {
+        if (j > 0) along += Distance(m_ControlPoints[j].position, m_ControlPoints[j - 1].position);
+        float guess = j == 0 || !(total > 0.0f) ? 0.0f : along / total;
+        m_ControlPointParams[j] = FindNearestParam(m_ControlPoints[j].position, guess);
+    }
+
+    std::vector<std::pair<float, size_t>> sorted(n);
+    auto recompute = [&](size_t index) {
+        m_ControlPointParams[index] = FindNearestParam(m_ControlPoints[index].position, 0.0f);
+    };
+    for (int pass = 0; pass < 5; ++pass) {
+        for (size_t j = 0; j < n; ++j) sorted[j] = {m_ControlPointParams[j], j};
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        bool changed = false;
+        for (size_t m = 0; m < n; ++m) {
+            if (m > 0 && sorted[m].second < sorted[m - 1].second) {
+                recompute(sorted[m].second);
+                recompute(sorted[m - 1].second);
+                changed = true;
+            } else if (m + 1 < n && sorted[m + 1].second < sorted[m].second) {
+                recompute(sorted[m].second);
+                recompute(sorted[m + 1].second);
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+}
+
+float Track::AnchorRemap(float x) const {
+    if (x < 0.0f || m_AnchorTable.size() < 2) return x;
+    const float xt = (x * m_Length + TrackStartOffset) / m_TranslatedLength;
+    for (size_t i = 1; i < m_AnchorTable.size(); ++i) {
+        if (xt < m_AnchorTable[i].timingStart) {
+            const TrackAnchorSegment& s = m_AnchorTable[i - 1];
+            return (xt - s.timingStart) * s.ratio + s.splineStart;
+        }
+    }
+    return xt - m_AnchorTable.back().offset;
+}
+
+float Track::AnchorUnmap(float x) const {
+    if (x < 0.0f || m_AnchorTable.size() < 2) return x;
+    for (size_t i = 1; i < m_AnchorTable.size(); ++i) {
+        if (x < m_AnchorTable[i].splineStart) {
+            const TrackAnchorSegment& s = m_AnchorTable[i - 1];
+            return (x - s.splineStart) / s.ratio + s.timingStart;
+        }
+    }
+    return x + m_AnchorTable.back().offset;
+}
+
+float Track::AnchorRemapRatio(float x) const {
+    if (x < 0.0f || x > 1.0f || m_AnchorTable.size() < 2) return 1.0f;
+    for (size_t i = 1; i < m_AnchorTable.size(); ++i)
+        if (x < m_AnchorTable[i].splineStart) return m_AnchorTable[i - 1].ratio;
+    return m_AnchorTable.back().ratio;
+}
+
+TrackFrame Track::PointAt(float x, bool rawEnds, bool remap) const {
+    if (SplineVersion == 1) {
+        if (remap) x = AnchorRemap(x);
+        if (TrackLoop && !FlatTrack()) {
+            if (x >= 1.0f || x < 0.0f) x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(x), 1.0) + 1.0, 1.0));
+        } else if (x >= static_cast<float>(m_EndParam)) {
+            TrackFrame f;
+            math::Vec3 u = math::SafeNormalize(m_DerivativeAtEnd.point);
+            f.point = m_LastControlPoint.point + u * ((x - 1.0f) * m_Length);
+            f.up = m_LastControlPoint.up;
+            return f;
+        } else if (x < 0.0f) {
+            TrackFrame f;
+            math::Vec3 u = math::SafeNormalize(m_DerivativeAtStart.point);
+            f.point = m_FrameAtStart.point + u * (x * m_Length);
+            f.up = m_FrameAtStart.up;
+            return f;
+        }
+        if (std::isnan(x)) x = 0.0f;
+        const int count = static_cast<int>(m_Samples.size());
+        if (count < 2) return count == 1 ? m_Samples[0] : TrackFrame{};
+        const float e = static_cast<float>(count - 1);
+        int f = std::max(0, static_cast<int>(e * x));
+        if (f + 1 >= count) f = count - 2;
+        const float a = static_cast<float>(f) / e;
+        const float b = static_cast<float>(f + 1) / e;
+        const float g = (x - a) / (b - a);
+        return Lerp(m_Samples[static_cast<size_t>(f)], m_Samples[static_cast<size_t>(f + 1)], g);
+    }
+
+    const float c = rawEnds ? 0.0f : kResampleSpacing / m_Length;
+    if (remap) x = AnchorRemap(x);
+    if (x > 1.0f - c || x < c) {
+        const float edge = x > 1.0f - c ? 1.0f - c : c;
+        TrackFrame p = m_ResampledSpline.PointAt(edge);
+        math::Vec3 u = math::SafeNormalize(m_ResampledSpline.TangentAt(edge).point);
+        p.point = p.point + u * ((x - edge) * m_Length);
+        return p;
+    }
+    return m_ResampledSpline.PointAt(x);
+}
+
+TrackFrame Track::SampleTangent(int i) const {
+    const int count = static_cast<int>(m_SampleTangents.size());
+    if (count == 0) return TrackFrame{};
+    return m_SampleTangents[static_cast<size_t>(std::clamp(i, 0, count - 1))];
+}
+
+TrackFrame Track::ComputeSampleTangent(int i) const {
+    const int count = static_cast<int>(m_Samples.size());
+    TrackFrame t;
+    if (count < 2) return t;
+    if (count == 2) {
+        t.point = math::SafeNormalize(m_Samples[1].point - m_Samples[0].point);
+        t.up = math::SafeNormalize(m_Samples[1].up - m_Samples[0].up);
+        return t;
+    }
+    i = std::clamp(i, 1, count - 2);
+    const TrackFrame& prev = m_Samples[static_cast<size_t>(i - 1)];
+    const TrackFrame& here = m_Samples[static_cast<size_t>(i)];
+    const TrackFrame& next = m_Samples[static_cast<size_t>(i + 1)];
+    t.point = math::SafeNormalize(((next.point - here.point) + (here.point - prev.point)) / 2.0f);
+    t.up = math::SafeNormalize(((next.up - here.up) + (here.up - prev.up)) / 2.0f);
+    return t;
+}
+
+TrackFrame Track::TangentAt(float x, bool remap) const {
+    if (SplineVersion == 1) {
+        if (remap) x = AnchorRemap(x);
+        if (TrackLoop && !FlatTrack()) {
+            if (x >= 1.0f || x < 0.0f) x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(x), 1.0) + 1.0, 1.0));
+        } else if (x >= 1.0f) {
+            return m_DerivativeAtEnd;
+        } else if (x < 0.0f) {
+            return m_DerivativeAtStart;
+        }
+        if (std::isnan(x)) x = 0.0f;
+        const int count = static_cast<int>(m_Samples.size());
+        if (count < 3) return SampleTangent(0);
+        const float e = static_cast<float>(count - 1);
+        int d = std::max(1, static_cast<int>(e * x));
+        if (d + 1 >= count) d = count - 2;
+        const float a = static_cast<float>(d) / e;
+        const float b = static_cast<float>(d + 1) / e;
+        const float g = (x - a) / (b - a);
+        return Lerp(SampleTangent(d), SampleTangent(d + 1), g);
+    }
+    const float c = kResampleSpacing / m_Length;
+    if (remap) x = AnchorRemap(x);
+    x = std::clamp(std::min(std::max(x, c), 1.0f - c), 0.0f, 1.0f);
+    return m_ResampledSpline.TangentAt(x);
+}
+
+TrackFrame Track::RawPointAt(float x) const {
+    if (SplineVersion == 0) return m_ResampledSpline.PointAt(x);
+    return PointAt(x, false, false);
+}
+
+TrackFrame Track::RawTangentAt(float x) const {
+    if (SplineVersion == 0) return m_ResampledSpline.TangentAt(x);
+    return TangentAt(x, false);
+}

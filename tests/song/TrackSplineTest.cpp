@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "song/TrackTestSupport.h"
+#include "support/LogCapture.h"
+
+using namespace tracktest;
+
+TEST(TrackSpline, EndsOfAnOpenTrack) {
+    Track track;
+    const float L = track.m_Length;
+    // Past the end: along the end tangent from the last control point.
+    ExpectNear(track.PointAt(1.5f, false, true).point, math::Vec3(0.0f, 0.0f, 400.0f + 0.5f * L), 1e-3f);
+    ExpectNear(track.PointAt(-0.25f, false, true).point, math::Vec3(0.0f, 0.0f, -0.25f * L), 1e-3f);
+    // The stored end derivative, not a unit vector: 3 (P3 - P2) for one cubic segment.
+    ExpectNear(track.TangentAt(2.0f, true).point, math::Vec3(0.0f, 0.0f, 300.0f), 1e-3f);
+    ExpectNear(track.TangentAt(-1.0f, true).point, math::Vec3(0.0f, 0.0f, 300.0f), 1e-3f);
+    // Inside: interpolated samples and unit tangents.
+    ExpectNear(track.PointAt(0.5f, false, true).point, math::Vec3(0.0f, 0.0f, 0.5f * L), 0.02f);
+    ExpectNear(track.TangentAt(0.5f, true).point, math::Vec3(0.0f, 0.0f, 1.0f), 1e-5f);
+}
+
+TEST(TrackSpline, LoopedTrackWraps) {
+    Track track;
+    track.m_ControlPoints = WindingPoints(8);
+    track.TrackLoop = true;
+    track.RebuildSpline();
+    struct Case {
+        float x;
+        float same;
+    };
+    const Case cases[] = {{1.5f, 0.5f}, {-0.25f, 0.75f}, {2.25f, 0.25f}, {1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        ExpectNear(track.PointAt(c.x, false, true).point, track.PointAt(c.same, false, true).point, 1e-3f, "point");
+        ExpectNear(track.TangentAt(c.x, true).point, track.TangentAt(c.same, true).point, 1e-3f, "tangent");
+    }
+}
+
+TEST(TrackSpline, AnchorsRemapTheTimingAxis) {
+    Track track;
+    track.m_ControlPoints = StraightPoints(11, 100.0f);
+    // Without anchors nothing is remapped.
+    track.RebuildSpline();
+    for (float x : {0.0f, 0.3f, 0.9f}) {
+        EXPECT_EQ(track.AnchorRemap(x), x);
+        EXPECT_EQ(track.AnchorUnmap(x), x);
+        EXPECT_EQ(track.AnchorRemapRatio(x), 1.0f);
+    }
+
+    const int j = 5;
+    const float D = 600.0f;
+    track.m_ControlPoints[j].IsAnchor = true;
+    track.m_ControlPoints[j].AnchorDistance = D;
+    track.RebuildSpline();
+    const float L = track.m_Length;
+    const float p = track.m_ControlPointParams[j];
+    EXPECT_NEAR(p * L, 500.0f, 1.0f);
+    const float S = L - (L * p - D);
+    EXPECT_NEAR(track.m_TranslatedLength, S, 1e-3f);
+    ASSERT_EQ(track.m_AnchorTable.size(), 2u);
+    EXPECT_EQ(track.m_AnchorTable[1].controlPoint, j);
+    EXPECT_NEAR(track.m_AnchorTable[0].ratio, p * S / D, 1e-5f);
+
+    // Reaching the anchor's distance lands on the anchor.
+    const float atAnchor = D / L;  // x' = D / S
+    EXPECT_NEAR(track.AnchorRemap(atAnchor), p, 1e-5f);
+    EXPECT_NEAR(track.AnchorRemap(0.5f * atAnchor), 0.5f * p, 1e-5f);
+    // Beyond it the track runs at its own pace.
+    const float later = (D + 100.0f) / L;
+    EXPECT_NEAR(track.AnchorRemap(later), p + 100.0f / S, 1e-5f);
+    EXPECT_NEAR(track.AnchorUnmap(p), D / S, 1e-5f);
+    EXPECT_NEAR(track.AnchorRemapRatio(0.5f * p), p * S / D, 1e-5f);
+    EXPECT_EQ(track.AnchorRemapRatio(0.9f), 1.0f);
+    // The frame at the anchor's timing lies on the anchor's control point.
+    ExpectNear(track.PointAt(atAnchor, false, true).point, track.m_ControlPoints[j].position, 1.0f);
+
+    // An anchor on the first control point changes the table, not S.
+    Track first;
+    first.m_ControlPoints = StraightPoints(11, 100.0f);
+    first.m_ControlPoints[0].IsAnchor = true;
+    first.m_ControlPoints[0].AnchorDistance = 50.0f;
+    first.RebuildSpline();
+    EXPECT_EQ(first.m_TranslatedLength, first.m_Length);
+    ASSERT_EQ(first.m_AnchorTable.size(), 2u);
+    EXPECT_NEAR(first.m_AnchorTable[1].anchorDistance, 50.0f, 0.0f);
+}
+
+TEST(TrackSpline, FlatTrackIgnoresControlPointsAndAnchors) {
+    ScopedGame game;
+    game->m_FlatTrackEnabled = true;
+    Track track;
+    track.m_ControlPoints = WindingPoints(8);
+    track.m_ControlPoints[3].IsAnchor = true;
+    track.m_ControlPoints[3].AnchorDistance = 900.0f;
+    track.TrackLoop = true;
+    track.RebuildSpline();
+    EXPECT_NEAR(track.m_Length, 396.0f, 0.01f);
+    EXPECT_EQ(track.m_TranslatedLength, track.m_Length);
+    EXPECT_EQ(track.AnchorRemap(0.4f), 0.4f);
+    ExpectNear(track.PointAt(0.5f, false, true).point, math::Vec3(0.0f, 0.0f, 198.0f), 0.02f);
+    // Not looped while flat.
+    ExpectNear(track.PointAt(1.5f, false, true).point, math::Vec3(0.0f, 0.0f, 400.0f + 198.0f), 0.01f);
+}
+
+TEST(TrackSpline, RebuildsThatCannotSampleKeepThePreviousTrack) {
+    struct Case {
+        const char* what;
+        std::vector<TrackControlPoint> points;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"coincident control points", std::vector<TrackControlPoint>(5, Point(3.0f, 0.0f, 7.0f)), true},
+        {"shorter than one sample step", StraightPoints(4, 0.5f), true},
+        {"fewer than four control points", StraightPoints(3, 300.0f), false},
+    };
+    for (const Case& c : cases) {
+        Track track;
+        track.m_ControlPoints = WindingPoints(6);
+        track.RebuildSpline();
+        const float L = track.m_Length;
+        const size_t samples = track.m_Samples.size();
+        const math::Vec3 middle = track.PointAt(0.5f, false, true).point;
+
+        testsupport::LogCapture log;
+        track.m_ControlPoints = c.points;
+        track.RebuildSpline();
+        EXPECT_EQ(track.m_Length, L) << c.what;
+        EXPECT_EQ(track.m_Samples.size(), samples) << c.what;
+        ExpectNear(track.PointAt(0.5f, false, true).point, middle, 1e-4f, c.what);
+        EXPECT_EQ(log.Text().find("keeping the previous track") != std::string::npos, c.logs) << c.what;
+        // Queries stay inside the table whatever they are asked.
+        for (float x : {-2.0f, 0.0f, 0.999f, 1.0f, 7.0f, NAN}) {
+            TrackFrame f = track.PointAt(x, false, true);
+            (void)f;
+            TrackFrame t = track.TangentAt(x, true);
+            (void)t;
+        }
+    }
+}
+
+TEST(TrackSpline, OlderVersionsUseTheResampledSpline) {
+    ScopedGame game;
+    Track track;
+    track.SplineVersion = 0;
+    track.m_ControlPoints = StraightPoints(5, 100.0f);
+    track.RebuildSpline();
+    // Points every 20 units along a 400-unit spline.
+    EXPECT_EQ(track.m_ResampledControlPoints.size(), 21u);
+    EXPECT_NEAR(track.m_Length, 400.0f, 0.5f);
+    ExpectNear(track.PointAt(0.5f, false, false).point, math::Vec3(0.0f, 0.0f, 200.0f), 1.0f);
+    // Beyond the 20-unit margins the point runs straight on from the margin.
+    const float margin = 1.0f - 20.0f / track.m_Length;
+    const math::Vec3 edge = track.m_ResampledSpline.PointAt(margin).point;
+    ExpectNear(track.PointAt(1.25f, false, false).point, edge + math::Vec3(0.0f, 0.0f, (1.25f - margin) * track.m_Length),
+               1e-2f);
+    // Raw ends have no margin.
+    ExpectNear(track.PointAt(1.25f, true, false).point, math::Vec3(0.0f, 0.0f, 400.0f + 0.25f * track.m_Length), 0.5f);
+    ExpectNear(math::SafeNormalize(track.TangentAt(0.999f, false).point), math::Vec3(0.0f, 0.0f, 1.0f), 1e-3f);
+
+    // Under 60 units there are not four resampled points.
+    while (game->m_ScreenMessages.pop()) {
+    }
+    const float L = track.m_Length;
+    track.m_ControlPoints = StraightPoints(4, 15.0f);
+    track.RebuildSpline();
+    std::unique_ptr<ScreenMessage> message;
+    ASSERT_TRUE(game->m_ScreenMessages.try_dequeue(message));
+    EXPECT_EQ(message->text, "fewer than 4 spline points!");
+    EXPECT_NEAR(track.m_Length, L, 1e-3f) << "the previous resampled spline stays";
+}
+
+TEST(TrackSpline, NearestParameter) {
+    Track track;
+    track.m_ControlPoints = StraightPoints(21, 100.0f);  // 2000 units
+    track.RebuildSpline();
+    const float L = track.m_Length;
+    const math::Vec3 target(5.0f, 0.0f, 1500.0f);
+    // Hint 0 searches the whole track.
+    EXPECT_NEAR(track.FindNearestParam(target, 0.0f) * L, 1500.0f, 1.0f);
+    // A hint searches 600 units either side of it only.
+    EXPECT_NEAR(track.FindNearestParam(target, 1400.0f / L) * L, 1500.0f, 1.0f);
+    EXPECT_NEAR(track.FindNearestParam(target, 300.0f / L) * L, 900.0f, 1.0f);
+    // Control points get parameters in order.
+    ASSERT_EQ(track.m_ControlPointParams.size(), 21u);
+    for (size_t j = 1; j < 21; ++j) EXPECT_GT(track.m_ControlPointParams[j], track.m_ControlPointParams[j - 1]);
+}
