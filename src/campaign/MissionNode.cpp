@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "song/SongCommand.h"
+
 int MissionNode::EvaluateResult() { return -1; }
 
 std::optional<bool> MissionNode::FeatureOverride() { return std::nullopt; }
@@ -10,4 +14,35 @@ bool MissionNode::CanSkipIntro() { return false; }
 
 bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();
+}
+
+void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::unique_ptr<SongCommand>>& commands) {
+    if (!mission) return;
+    platform::Srand(platform::TickCount32());
+    const bool shuffleNotes = mission->HasModifier(14);
+    if (mission->HasModifier(13) || shuffleNotes) {
+        const int size = shuffleNotes ? 9 : 4;
+        std::vector<int> left;
+        for (int lane = 0; lane < size; ++lane) left.push_back(lane);
+        // The draw never picks the last lane still left until it is alone, so
+        // the last lane of the set keeps its place.
+        std::vector<int> permutation;
+        while (!left.empty()) {
+            const int count = static_cast<int>(left.size());
+            const int index = count == 1 ? 0 : platform::Rand() % (count - 1);
+            permutation.push_back(left[static_cast<size_t>(index)]);
+            left.erase(left.begin() + index);
+        }
+        for (auto& command : commands)
+            for (SongNote& note : command->m_Notes)
+                if (note.m_ButtonType >= 0 && note.m_ButtonType < size)
+                    note.m_ButtonType = permutation[static_cast<size_t>(note.m_ButtonType)];
+    }
+    if (mission->HasModifier(15)) {
+        for (auto& command : commands)
+            for (SongNote& note : command->m_Notes) {
+                if (note.m_ButtonType >= 0 && note.m_ButtonType <= 3) note.m_ButtonType += 5;
+                else if (note.m_ButtonType >= 5 && note.m_ButtonType <= 8) note.m_ButtonType -= 5;
+            }
+    }
 }

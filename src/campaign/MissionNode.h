@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+struct SongCommand;
 
 // A mission of a campaign. Subclasses give the result rule and the switches.
 class MissionNode {
@@ -16,6 +19,12 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+
+    // Applies the mission's lane modifiers to a player's freshly generated
+    // notes: 13 "Shuffled Columns" and 14 "Shuffled Notes" permute the columns
+    // (the nine lanes with 14), 15 "Swap ZigZags and Column notes" swaps column
+    // and line notes. Steering holds and music notes keep their type.
+    static void ShuffleLanes(const MissionNode* mission, std::vector<std::unique_ptr<SongCommand>>& commands);
 
     std::vector<int> m_Modifiers;
     int m_ButtonTutorial = 0;

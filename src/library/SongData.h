@@ -3,6 +3,7 @@
 #include <string>
 
 #include "song/EditableTimeline.h"
+#include "song/Position.h"
 
 // A song's catalogue entry: what the library knows of a song without loading it.
 class SongData {
@@ -40,6 +41,15 @@ public:
     int m_GameVersion = 0;
     float m_PreviewVolume = 1.0f;
     float m_Rating[kDifficultyCount] = {};
+    int32_t m_ButtonCount[kDifficultyCount] = {};
+    int32_t m_HoldCount[kDifficultyCount] = {};
+    // Identifies a difficulty's note pattern; note generation replaces 0 by a
+    // random value, which then stays.
+    uint64_t m_ButtonPatternHash[kDifficultyCount] = {};
+    // "LimitZigZagConnectorLength": a gap of over 3 s between line notes starts a new chain.
+    bool m_LimitZigZagConnectorLength = false;
+    // "EndOfTrackPosition": when not 0, where the song ends.
+    Position m_EndOfTrackPosition;
     // Whether the track spline is generated, and whether that is known yet.
     bool m_TrackSplineAutogen = false;
     bool m_TrackSplineAutogenKnown = false;

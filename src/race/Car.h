@@ -9,6 +9,12 @@ public:
     bool m_Finished = false;
     int32_t m_PlayerIndex = -1;  // -1 for a computer rig
     int32_t m_DifficultyIndex = 0;  // 0 beginner .. 4 expert
+    // Written by note generation: playable notes and holds of the player's list,
+    // and of those the ones in response halves of call and response.
+    int32_t m_NoteTotal = 0;
+    int32_t m_HoldTotal = 0;
+    int32_t m_ResponseNoteTotal = 0;
+    int32_t m_ResponseHoldTotal = 0;
     int32_t m_RigLevel = 0;
     float m_SpeedValue = 0.0f;  // a percentage
     float m_ViewValue = 0.0f;   // kept by the race renderer

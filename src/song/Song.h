@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,57 @@ public:
     // alone when nothing lies in the range.
     bool FindCommandsInRange(int64_t from, int64_t to, int& first, int& last, int& nearest, int player) const;
 
+    using CommandList = std::vector<std::unique_ptr<SongCommand>>;
+    // The command of a player's list at exactly this position, or a new one
+    // appended to `fresh` (which is not searched). The caller merges `fresh`
+    // into the list and sorts it when its pass ends.
+    std::unique_ptr<SongCommand>& FindOrCreateCommand(const Position& position, int player, CommandList& fresh);
+    // Index of the command nearest a time (of two equally near, the later); -1
+    // for an empty list.
+    int FindNearestCommand(int64_t time, int player) const;
+    // FindCommandsInRange over [centre - width / 2, centre + width / 2].
+    bool FindCommandsAround(int64_t centre, int64_t width, int& first, int& last, int& nearest, int player) const;
+    // Calls f, in list order, for every command within windowSeconds / 2 of
+    // command `index` on either side (itself included) with its signed distance
+    // in seconds, positive for earlier commands.
+    using CommandVisitor = std::function<void(int index, SongCommand* command, float seconds)>;
+    void ForEachCommandAround(int player, int index, float windowSeconds, const CommandVisitor& f) const;
+
+    // ---- Note commands ----
+    // Rebuilds both players' command lists from the patterns and hands the mixer
+    // a copy. With `editing` set, lists already built for editing are kept
+    // unless `force` marks them dirty.
+    void GenerateCommands(bool editing, bool force);
+    // The visible-cue generator, also the first stage of the accessible modes.
+    void GenerateStandardCommands(int player);
+    // Lateral extents of the line notes of the player's pattern, chain by chain.
+    void LayOutZigZagLanes(int player);
+    void GenerateCallAndResponseCommands(int player);
+    void GenerateAudibleCueCommands(int player);
+    // Lateral extents of line notes when lanes are shuffled or simplified.
+    void LayOutLineNotes(int player);
+    // Finishing touches of a player's list once its generator has run.
+    void PostProcessCommands(int player);
+    // Makes the two players' lists the same length, step for step.
+    void AlignPlayerCommands();
+    // Optional passes of the standard generator: the accessibility settings,
+    // and tutorials, practice and mission situations.
+    void RunAccessibilityPasses(int player);
+    void RunSituationPasses(int player);
+
+    // The call-and-response section of a beat: the tempo change it counts from
+    // (0 before the first) and the section length in beats before the tempo fold.
+    struct CallAndResponseSection {
+        double m_Start = 0.0;
+        double m_Beats = 4.0;
+    };
+    CallAndResponseSection GetCallAndResponseSection(float position, const Car& rig) const;
+
+    // Difficulty of a player's notes over [from, to] (the whole list without
+    // `rangeGiven`; a `to` of -1 means the last command): capped note weights per
+    // second, times 5. Stores every playable note's weight in range.
+    float ComputeRating(int player, Position from = Position(), Position to = Position(), bool rangeGiven = false);
+
     SongData* m_SongData = nullptr;
     Timeline<BPMChange, Position, true> m_TempoMap;
     std::vector<std::unique_ptr<SongCommand>> m_PlayerCommands[2];
@@ -152,6 +204,10 @@ int64_t ScaleSamplesByPlaybackSpeed(int64_t samples);
 
 // Factor by which the note scroll follows a tempo for a difficulty, a power of two.
 double ScrollMultiplier(double bpm, int difficulty);
+
+// Beats of a call-and-response section: 4 in a button tutorial, else by the
+// "cnrSectionSize" setting (0: 4, 1: 2, 2: 8).
+double CallAndResponseSectionBeats();
 
 // A tempo the maps can divide by: a finite number above 0.
 inline bool IsUsableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0.0; }
