@@ -426,3 +426,55 @@ TEST_F(GenerateCommandsTest, TheMixerGetsAnEqualDeepCopy) {
     }
     EXPECT_TRUE(snapshot->m_PlayerCommands[1].empty());
 }
+
+TEST_F(GenerateCommandsTest, HoldParticlesAreClearedOnlyWhileARenderThreadRuns) {
+    AddNote(AddInstrument("music", 2.0f), 0.0f);
+    RenderEvent event;
+    Generate();
+    EXPECT_FALSE(m_Game->TakeRendererEvent(event));  // nobody would take it
+    m_Game->m_RendererRunning = true;
+    Generate();  // posted without waiting: this returns although nobody answers
+    ASSERT_TRUE(m_Game->TakeRendererEvent(event));
+    EXPECT_EQ(event.m_Type, RenderEvent_ClearHoldParticles);
+    EXPECT_FALSE(event.m_Wait);
+    EXPECT_FALSE(m_Game->TakeRendererEvent(event));
+    m_Game->m_RendererRunning = false;
+}
+
+TEST_F(GenerateCommandsTest, ResponseTotalsInCallAndResponse) {
+    // 120 BPM at beginner: sections of 4 beats, calls at 0..4, responses at 4..8.
+    NewSong(120.0f);
+    m_Game->m_GameMode = 1;
+    AddNote(AddInstrument("music", 10.0f), 0.0f);
+    AddButton(0, 1.0f);
+    AddButton(1, 5.0f, 0, 1.0f);
+    AddButton(2, 6.0f);
+    AddButton(3, 9.0f);
+    Generate();
+    const Car& car = m_Game->m_PlayerCars[0];
+    EXPECT_EQ(car.m_NoteTotal, 4);
+    EXPECT_EQ(car.m_ResponseNoteTotal, 2);
+    EXPECT_EQ(car.m_ResponseHoldTotal, 1);
+    m_Game->m_GameMode = 0;
+    Generate();
+    EXPECT_EQ(car.m_ResponseNoteTotal, 0);
+}
+
+TEST_F(GenerateCommandsTest, CallAndResponseSections) {
+    SetTempo({{0.0f, 120.0f}, {64.0f, 140.0f}});
+    const Car& car = m_Game->m_PlayerCars[0];
+    const std::pair<float, double> starts[] = {{-2.0f, 0.0}, {10.0f, 0.0}, {64.0f, 64.0}, {80.5f, 64.0}};
+    for (const auto& [x, start] : starts) EXPECT_EQ(m_Song->GetCallAndResponseSection(x, car).m_Start, start) << x;
+
+    const std::pair<int, double> sizes[] = {{0, 4.0}, {1, 2.0}, {2, 8.0}, {7, 4.0}};
+    for (const auto& [size, beats] : sizes) {
+        m_Game->m_CnrSectionSize = size;
+        EXPECT_EQ(CallAndResponseSectionBeats(), beats) << size;
+        EXPECT_EQ(m_Song->GetCallAndResponseSection(3.0f, car).m_Beats, beats) << size;
+    }
+    MissionNode tutorial;
+    tutorial.m_ButtonTutorial = 1;
+    t_CurrentMission = &tutorial;
+    m_Game->m_CnrSectionSize = 2;
+    EXPECT_EQ(CallAndResponseSectionBeats(), 4.0);
+}
