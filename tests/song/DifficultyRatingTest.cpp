@@ -4,7 +4,7 @@
 
 namespace {
 
-struct NoteSpec {
+struct NoteDef {
     int type;
     int64_t hold = 0;
 };
@@ -12,15 +12,15 @@ struct NoteSpec {
 class DifficultyRatingTest : public CommandTest {
 protected:
     // A command of player 0 at a time and beat holding notes of these types.
-    SongCommand& AddCommand(int64_t time, float beat, std::vector<NoteSpec> notes) {
+    SongCommand& AddCommand(int64_t time, float beat, std::vector<NoteDef> notes) {
         auto command = std::make_unique<SongCommand>(time, Position(beat));
-        for (const NoteSpec& spec : notes) {
+        for (const NoteDef& def : notes) {
             SongNote n;
-            n.m_ButtonType = spec.type;
-            n.m_HoldLength = spec.hold;
+            n.m_ButtonType = def.type;
+            n.m_HoldLength = def.hold;
             n.m_Command = command.get();
             command->m_Notes.push_back(n);
-            if (spec.type != -1) ++command->m_NoteCount;
+            if (def.type != -1) ++command->m_NoteCount;
         }
         Commands().push_back(std::move(command));
         return *Commands().back();
