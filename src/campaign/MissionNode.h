@@ -16,6 +16,8 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+    // A tutorial: "tutorial" or "DoCheckpointReset" is set.
+    bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
     std::vector<int> m_Modifiers;
     int m_ButtonTutorial = 0;
@@ -27,4 +29,7 @@ public:
     bool m_FixedScrollSpeed = false;
     // "damagingTrackEnabled": damaging track surfaces count in play.
     bool m_DamagingTrackEnabled = false;
+    // "tutorial" and "DoCheckpointReset".
+    bool m_Tutorial = false;
+    bool m_DoCheckpointReset = false;
 };
