@@ -115,4 +115,8 @@ TEST_F(MixerEffectsTest, VolumesAreSquaredAndSpeechDucks) {
     EXPECT_NEAR(Mix(1)[0], unit * 0.0625f * 0.8f, 1e-7f);
     Narrator::Get().m_Speaking = false;
     Narrator::Get().m_Polite = false;
+    // The main thread's fade of a voice takes effect from the next frame.
+    m_Game->SetPlayerValue(0, 0.5f);
+    m_Game->SetVoiceVolume(64, 0.0f);  // no such voice
+    EXPECT_NEAR(Mix(1)[0], unit * 0.0625f * 0.5f, 1e-7f);
 }

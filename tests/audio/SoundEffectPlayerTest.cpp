@@ -8,6 +8,7 @@
 
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
+#include "contentgen/AudioWriters.h"
 #include "platform/Random.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -215,6 +216,26 @@ TEST_F(SoundEffectPlayerTest, AnEffectWithoutFramesEndsAtOnce) {
     EXPECT_EQ(Mix(), std::make_pair(0, 0));
     EXPECT_EQ(missing.m_FinishedCount.load(), 2);
     EXPECT_EQ(BusyVoices(), 0);
+}
+
+TEST_F(SoundEffectPlayerTest, AMissingWavFallsBackToItsOggAndGarbageLoadsNothing) {
+    testsupport::TempDir dir;
+    contentgen::Pcm pcm(2 * 1000, 1000);
+    ASSERT_TRUE(contentgen::WriteBytes(dir.Str() + "/hum.ogg", contentgen::MakeOgg(pcm, 2, 44100, 3)));
+    SoundEffect hum;
+    hum.Load((dir.Str() + "/hum.wav").c_str(), 0.5f, true);
+    EXPECT_EQ(hum.m_FrameCount, 1000u);
+    EXPECT_EQ(hum.m_Volume, 0.5f);
+    EXPECT_EQ(hum.m_Name, dir.Str() + "/hum.wav");
+
+    testsupport::WriteFile(dir.Path() / "junk.wav", "RIFF but not really");
+    testsupport::WriteFile(dir.Path() / "junk.ogg", "OggS but not really");
+    testsupport::LogCapture log;
+    SoundEffect junk;
+    junk.Load((dir.Str() + "/junk.wav").c_str(), 1.0f, true);
+    EXPECT_EQ(junk.m_FrameCount, 0u);
+    EXPECT_EQ(junk.m_Data, nullptr);
+    EXPECT_EQ(testsupport::CountOf(log.Text(), "could not load"), 1);
 }
 
 TEST_F(SoundEffectPlayerTest, ChainsSaturateAndLimit) {
