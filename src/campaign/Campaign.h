@@ -25,4 +25,7 @@ public:
     uint8_t m_RigValues[3][16] = {};
     bool m_Active = false;
     bool m_HasState = false;
+    // "EnableAirSupply": under water the rigs run on air, and the music muffles
+    // as it runs out.
+    bool m_EnableAirSupply = false;
 };

@@ -19,6 +19,8 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+    // A tutorial: "tutorial" or "DoCheckpointReset" is set.
+    bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
     // Applies the mission's lane modifiers to a player's freshly generated
     // notes: 13 "Shuffled Columns" and 14 "Shuffled Notes" permute the columns
@@ -36,4 +38,7 @@ public:
     bool m_FixedScrollSpeed = false;
     // "damagingTrackEnabled": damaging track surfaces count in play.
     bool m_DamagingTrackEnabled = false;
+    // "tutorial" and "DoCheckpointReset".
+    bool m_Tutorial = false;
+    bool m_DoCheckpointReset = false;
 };

@@ -108,6 +108,15 @@ Game::Game()
     m_CurrentCampaign->Initialize();
 
     m_SoundHolderSong = std::make_unique<Song>();
+
+    // The music bands start on the game's default limiter settings; the master
+    // limiter is a little louder and slower.
+    m_DefaultLimiterSettings = LimiterSettings::GameDefaults();
+    m_LowLimiter.SetLoudness(m_DefaultLimiterSettings.m_Bands[LimiterSettings::kLow].limitLoudness);
+    m_MidLimiter.SetLoudness(m_DefaultLimiterSettings.m_Bands[LimiterSettings::kMid].limitLoudness);
+    m_HighLimiter.SetLoudness(m_DefaultLimiterSettings.m_Bands[LimiterSettings::kHigh].limitLoudness);
+    m_MasterLimiter.SetLoudness(0.775);
+    m_MasterLimiter.SetAttackSeconds(0.008);
 }
 
 Game::~Game() {

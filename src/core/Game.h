@@ -16,6 +16,10 @@
 
 #include <glm/glm.hpp>
 
+#include "audio/AudioThreadEvent.h"
+#include "audio/LimiterSettings.h"
+#include "audio/MixerVoice.h"
+#include "audio/StereoLimiter.h"
 #include "core/Controller.h"
 #include "core/InputBindings.h"
 #include "core/InputEvents.h"
@@ -24,6 +28,7 @@
 #include "graphics/RenderText.h"
 #include "render/RenderEvent.h"
 #include "race/Car.h"
+#include "song/Position.h"
 #include "song/Track.h"
 #include "story/RigCustomization.h"
 
@@ -259,8 +264,10 @@ public:
     // Set by the start-up loading screen when it hands over; the main loop then
     // updates the special events.
     bool m_SpecialEventsEnabled = false;
-    int32_t m_CommandCursor = 0;
-    int64_t m_StoredSongPosition = 0;
+    // The mixer advances both while a song plays; the main thread sets them only
+    // while it does not (song start, seeking while paused).
+    std::atomic<int32_t> m_CommandCursor{0};
+    std::atomic<int64_t> m_StoredSongPosition{0};
     bool m_KeyRepeatActive = false;
     // On in menus, off in races: the render thread sets it.
     std::atomic<bool> m_KeyRepeatEnabled{true};
@@ -433,6 +440,47 @@ public:
     // Messages for the render thread, which frees them.
     moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
 
+    // ---- The mixer (audio thread) and what the main thread shows it ----
+    // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the
+    // clap, 2 the title music.
+    MixerVoice m_Voices[kMixerVoiceCount];
+    // The song position in samples: the mixer's own clock while a song plays
+    // (the stored song position under its mixer name).
+    std::atomic<int64_t>& m_SongSamplePosition = m_StoredSongPosition;
+    // Frames mixed while a song was current; the limiters' and effects' clock.
+    std::atomic<int64_t> m_MixedFrames{0};
+    StereoLimiter m_LowLimiter;
+    StereoLimiter m_MidLimiter;
+    StereoLimiter m_HighLimiter;
+    StereoLimiter m_MasterLimiter;
+    LimiterSettings m_DefaultLimiterSettings;
+    // Events to the mixer and their echoes; the main thread is the only sender.
+    moodycamel::ReaderWriterQueue<AudioThreadEvent> m_MainToAudioEvents{15};
+    moodycamel::ReaderWriterQueue<AudioThreadEvent> m_AudioToMainEvents{15};
+    // The "HelperClap" interface sound; its owner is whoever loaded it.
+    Instrument* m_ClapInstrument = nullptr;
+    // The practice menu's clap on every slice start.
+    std::atomic<bool> m_SliceClapEnabled{false};
+    // 1.0 while a screen is current, else the "gameSpeed" setting.
+    std::atomic<double> m_CurrentGameSpeed{1.0};
+    std::atomic<bool> m_SongFinished{false};
+    std::atomic<int32_t> m_SongFinishedMs{0};
+    // Fades around a tutorial's checkpoint return; -8820000 is none.
+    std::atomic<bool> m_CheckpointFadeOut{false};
+    std::atomic<int64_t> m_CheckpointFadeOutStart{-8820000};
+    std::atomic<int64_t> m_CheckpointFadeInStart{-8820000};
+    // Race effects on the music and the cue bus.
+    std::atomic<bool> m_BeatDucking{false};
+    std::atomic<float> m_CueGain{1.0f};
+    std::atomic<float> m_MusicBalance{0.0f};
+    std::atomic<bool> m_Underwater{false};
+
+    // The volume of the voice in a slot, as the mixer uses it from its next frame
+    // (music fades of the one-file players and the results screen). Main thread.
+    void SetPlayerValue(int slot, float volume);
+    // The same operation under its runtime name.
+    void SetVoiceVolume(int slot, float volume) { SetPlayerValue(slot, volume); }
+
     // ---- Group 9: colours and bindings ----
     sf::Color m_AccentColors[7];
     sf::Color* m_AccentColorTable[7] = {};
@@ -477,7 +525,14 @@ public:
 
     // ---- Group 11: players ----
     Car m_PlayerCars[2];
+    // The player rigs under their race name.
+    Car (&m_PlayerRigs)[2] = m_PlayerCars;
     int32_t m_NumPlayers = 1;
+    // -1 none, -2 the mission failed.
+    int32_t m_RaceResult = -1;
+    // Practice mode's restart point; notes before it do not play.
+    Position m_RestartPoint;
+    bool m_RestartPointSet = false;
     // The race's computer cars (rivals, pace car); the entity registry owns them.
     std::vector<Car*> m_ComputerCars;
     int32_t m_SecondPlayerDeviceIndex = 1;

@@ -21,4 +21,27 @@ public:
     bool m_IsPaceCar = false;
     int64_t m_FinishStamp = 0;
     uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
+
+    // ---- Boost and the note lock-outs, at their race-reset values ----
+    // The mixer reads the gauges and every field CanPlayNotes tests from the
+    // audio thread, as relaxed atomic loads.
+    float m_BoostGauge = 0.0f;      // 0..1, follows whether the rig boosts
+    float m_SubmergedGauge = 1.0f;  // 1 while above water
+    int64_t m_NoteLockStart = -441000;
+    int64_t m_NoteLockLength = 0;
+    bool m_BoostHeld = false;
+    int64_t m_BoostEnd = -4410000;
+    int64_t m_HyperStart = -22050000;
+    int64_t m_HyperLockout = 0;
+    int64_t m_DedicatedHyperTime = -882000;
+    int64_t m_LastWeaponTime = -441000;
+
+    // Whether the rig may play a note of the type (-1 any) at time t: not while
+    // note-locked, wrecked, before a practice restart point, in a failed mission,
+    // during a hyper or burst lock-out, just after firing the weapon, while
+    // holding boost or within two seconds of its release. Steering notes (9)
+    // escape the lock-outs. Any thread.
+    bool CanPlayNotes(int64_t t, int noteType) const;
+    // The note lock-out after a hyper drift or a burst at a rig level.
+    static int64_t HyperLockoutForLevel(int32_t rigLevel);
 };

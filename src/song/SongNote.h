@@ -56,6 +56,10 @@ struct SongNote {
     int32_t m_HearingType = -1;
     int64_t m_HearingTime = 0;
     bool m_StartNow = false;
+    // Mixer switches of a command's note: play nothing, or only move the pan of
+    // the voice in the note's slot.
+    bool m_Skip = false;
+    bool m_PanOnly = false;
 
     // Called when a voice reaches the end of its slice: start again from the
     // sample's beginning while loops are left, else let the voice go free.

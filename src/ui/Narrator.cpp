@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/Game.h"
+#include "platform/SpeechRing.h"
 
 namespace {
 std::atomic<Narrator*> g_NarratorOverride{nullptr};
@@ -12,6 +13,10 @@ Narrator& Narrator::Get() {
     if (Narrator* n = g_NarratorOverride.load(std::memory_order_acquire)) return *n;
     static Narrator narrator;
     return narrator;
+}
+
+bool Narrator::IsSpeaking() const {
+    return m_Speaking.load(std::memory_order_relaxed) || platform::SpeechOutput().IsSpeaking();
 }
 
 void Narrator::SetInstance(Narrator* narrator) { g_NarratorOverride.store(narrator, std::memory_order_release); }

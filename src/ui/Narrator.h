@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -34,6 +35,15 @@ public:
 
     // Everything queued so far, oldest first (the narrator thread's side).
     std::vector<NarrationRequest> TakeQueued();
+
+    // Speech is audible: the narrator thread's flag, or speech samples still
+    // waiting for the output. The mixer ducks the music while it is.
+    bool IsSpeaking() const;
+
+    // Refreshed by the narrator thread from the voice: speaking, and whether the
+    // current narration was asked for politely. Read by the audio thread.
+    std::atomic<bool> m_Speaking{false};
+    std::atomic<bool> m_Polite{false};
 
 protected:
     virtual void Enqueue(NarrationRequest request);

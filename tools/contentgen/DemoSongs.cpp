@@ -289,6 +289,8 @@ ZipWriter::Method MethodFor(const std::string& name) {
 
 bool GenerateDemoContent(const std::string& runFolder) {
     bool ok = true;
+    // The interface clap the mixer sounds for the helper clap and metronome.
+    ok = WriteBytes(runFolder + "/Sounds/helperClap.wav", Wav(Clap(17))) && ok;
     ok = WriteFolder(runFolder + "/Songs/Velkaron", Velkaron()) && ok;
     ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;
     const Files pack = Mirevane(kPackSongKey);

@@ -1,0 +1,586 @@
+#include "audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/AudioPositionRecord.h"
+#include "audio/Instrument.h"
+#include "audio/SoundEffectPlayer.h"
+#include "campaign/Campaign.h"
+#include "campaign/MissionNode.h"
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "core/RelaxedAccess.h"
+#include "library/Course.h"
+#include "song/Song.h"
+#include "ui/Narrator.h"
+
+moodycamel::ReaderWriterQueue<SongNote> g_NoteQueue(15);
+moodycamel::ReaderWriterQueue<CommandSnapshot*> g_CommandSnapshotQueue(15);
+CommandSnapshot* g_CommandSnapshot = nullptr;
+
+namespace {
+// The crossovers of the three music bands.
+constexpr float kLowCrossover = 200.0f;
+constexpr float kHighCrossover = 3000.0f;
+}  // namespace
+
+LowHighPassFilter g_LowBandLeft(kLowCrossover - 2.5f, true);
+LowHighPassFilter g_LowBandRight(kLowCrossover - 2.5f, true);
+BandPassFilter g_MidBandLeft(kLowCrossover + 2.5, kHighCrossover - 5.0, 44100.0);
+BandPassFilter g_MidBandRight(kLowCrossover + 2.5, kHighCrossover - 5.0, 44100.0);
+LowHighPassFilter g_HighBandLeft(kHighCrossover + 5.0f, false);
+LowHighPassFilter g_HighBandRight(kHighCrossover + 5.0f, false);
+LowHighPassFilter g_EffectsLowPassLeft(1900.0f, true);
+LowHighPassFilter g_EffectsLowPassRight(1900.0f, true);
+
+float g_VisualizerLevels[kVisualizerLevelCount] = {};
+std::atomic<int32_t> g_VisualizerIndex{0};
+std::atomic<float> g_OutputPeak{0.0f};
+
+namespace {
+
+int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
+int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
+int Clamp16(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -32768, 32767)); }
+bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kMixerVoiceCount; }
+int64_t ThroughFloat(int64_t t) { return static_cast<int64_t>(static_cast<float>(t)); }
+
+// What one block reads once: settings, Game flags and the player rigs, each a
+// relaxed load, perhaps one block old.
+struct BlockState {
+    Game* game = nullptr;
+    bool exclusive = false;
+    bool inEditor = false;
+    bool editorCurrent = false;
+    bool accessibleTiming = false;
+    bool helperClap = false;
+    bool metronome = false;
+    bool sliceClap = false;
+    int32_t gameMode = 0;
+    bool player2VisibleCues = false;
+    int32_t buttonAdjustmentMs = 0;
+    uint32_t outputBufferFrames = 0;
+    int32_t mixRate = 44100;
+    float musicGain = 1.0f;
+    float sfxGain = 1.0f;
+    float cueGain = 1.0f;
+    float masterGain = 1.0f;
+    bool beatDucking = false;
+    float musicBalance = 0.0f;
+    bool underwater = false;
+    bool airSupply = false;
+    int rigCount = 1;
+    bool canPlay[2] = {false, false};
+    bool allCanPlay = false;
+    double airLeft = 1.0;
+    bool boosting = false;
+    double midScale = 1.0;
+};
+
+void ClearAllVoices(Game& game) {
+    for (MixerVoice& v : game.m_Voices) v.m_Instrument = nullptr;
+}
+
+void ApplyEvent(Game& game, const AudioThreadEvent& event) {
+    switch (event.m_Kind) {
+    case Event_ClearVoice:
+        if (ValidSlot(event.Slot())) game.m_Voices[event.Slot()].m_Instrument = nullptr;
+        break;
+    case Event_ClearAllVoices:
+        ClearAllVoices(game);
+        break;
+    case Event_SetCurrentSong:
+        t_CurrentSong = static_cast<Song*>(event.Pointer());
+        break;
+    case Event_SetCurrentMission:
+        t_CurrentMission = static_cast<MissionNode*>(event.Pointer());
+        break;
+    case Event_StopSong:
+        ClearAllVoices(game);
+        // Past the end, so that no further command starts.
+        if (Song* song = t_CurrentSong)
+            game.m_CommandCursor.store(static_cast<int32_t>(song->m_PlayerCommands[0].size() + 1),
+                                       std::memory_order_relaxed);
+        break;
+    case Event_StopInstrument:
+        for (MixerVoice& v : game.m_Voices)
+            if (v.m_Instrument == event.Pointer()) {
+                v.m_Instrument = nullptr;
+                break;
+            }
+        break;
+    case Event_ClearEmptyPressVoice:
+        game.m_Voices[kEmptyPressVoice].m_Instrument = nullptr;
+        break;
+    default:
+        break;  // quit, pause and unpause are the output loop's
+    }
+}
+
+BlockState ReadBlockState(Game& game, int64_t position) {
+    BlockState b;
+    b.game = &game;
+    b.exclusive = RelaxedLoad(game.m_AudioMode) == 0;
+    b.inEditor = game.IsInEditor();
+    b.editorCurrent = game.Editing() != 0;
+    b.accessibleTiming = RelaxedLoad(game.m_AccessibleTimingMode);
+    b.helperClap = RelaxedLoad(game.m_HelperClapEnabled);
+    b.metronome = RelaxedLoad(game.m_MetronomeEnabled);
+    b.sliceClap = game.m_SliceClapEnabled.load(std::memory_order_relaxed);
+    b.gameMode = RelaxedLoad(game.m_GameMode);
+    b.player2VisibleCues = RelaxedLoad(game.m_Player2UsesVisibleCues);
+    b.buttonAdjustmentMs = RelaxedLoad(game.m_ButtonTimingAdjustmentMS);
+    b.outputBufferFrames = game.m_OutputBufferFrames.load(std::memory_order_relaxed);
+    b.mixRate = game.m_SongSampleRate.load(std::memory_order_relaxed);
+    const float music = RelaxedLoad(game.m_MusicVolume);
+    const float sfx = RelaxedLoad(game.m_SfxVolume);
+    const float cues = RelaxedLoad(game.m_AudioCuesVolume);
+    const float master = RelaxedLoad(game.m_MasterVolume);
+    // Every volume setting is applied squared.
+    b.musicGain = music * music;
+    b.sfxGain = sfx * sfx;
+    b.cueGain = cues * cues * game.m_CueGain.load(std::memory_order_relaxed);
+    b.masterGain = master * master;
+    b.beatDucking = game.m_BeatDucking.load(std::memory_order_relaxed);
+    b.musicBalance = game.m_MusicBalance.load(std::memory_order_relaxed);
+    b.underwater = game.m_Underwater.load(std::memory_order_relaxed);
+    Campaign* campaign = RelaxedLoad(game.m_CurrentCampaign);
+    b.airSupply = campaign && RelaxedLoad(campaign->m_EnableAirSupply);
+
+    b.rigCount = std::clamp(RelaxedLoad(game.m_NumPlayers), 1, 2);
+    double boost = 0.0;
+    double air = 1.0;
+    b.allCanPlay = true;
+    for (int i = 0; i < b.rigCount; ++i) {
+        const Car& rig = game.m_PlayerRigs[i];
+        boost += RelaxedLoad(rig.m_BoostGauge);
+        air = std::min(air, static_cast<double>(RelaxedLoad(rig.m_SubmergedGauge)));
+        b.canPlay[i] = rig.CanPlayNotes(position, -1);
+        b.allCanPlay = b.allCanPlay && b.canPlay[i];
+    }
+    const double meanBoost = boost / b.rigCount;
+    b.airLeft = std::min(air, 1.0);
+    b.boosting = meanBoost > static_cast<double>(0.01f);
+    b.midScale = 1.0 - 0.3 * meanBoost;
+    return b;
+}
+
+// F1: the clap and the notes of the command at the cursor.
+void StartStep(const BlockState& b, const CommandSnapshot& snapshot, size_t cursor, int64_t position) {
+    Game& game = *b.game;
+    for (int i = 0; i < b.rigCount; ++i) {
+        const auto& list = snapshot.m_PlayerCommands[i];
+        if (cursor >= list.size() || !list[cursor]) continue;
+        const SongCommand& cmd = *list[cursor];
+        const bool clap =
+            ((b.helperClap || (RelaxedLoad(game.m_PlayerRigs[i].m_RigLevel) == 0 && !b.editorCurrent)) &&
+             cmd.m_NoteCount != 0 && b.canPlay[i]) ||
+            (b.metronome && cmd.m_Position.numerator == 0) || (b.sliceClap && cmd.m_Clap);
+        if (!clap) continue;
+        if (Instrument* instrument = game.m_ClapInstrument) {
+            MixerVoice& v = game.m_Voices[kClapVoice];
+            v.m_Instrument = instrument;
+            v.m_PlayPosition = 0;
+            v.m_HearingTime = position;
+            v.m_EditorMuted.store(false, std::memory_order_relaxed);
+            v.m_MissedMute = false;
+            v.m_Releasing = false;
+        }
+        break;
+    }
+
+    SongCommand* cmd = snapshot.m_PlayerCommands[0][cursor].get();
+    if (!cmd) return;
+    const int64_t cmdTime = ThroughFloat(cmd->m_Time);
+    for (SongNote& n : cmd->m_Notes) {
+        if (n.m_Skip) continue;
+        // A song file's channel is not bounded: a slot outside the voices is skipped.
+        if (!ValidSlot(n.m_Voice)) continue;
+        MixerVoice& v = game.m_Voices[n.m_Voice];
+        if (n.m_PanOnly) {
+            v.m_Pan = n.m_Pan;
+            continue;
+        }
+        if (v.m_SampleMissing) {
+            if (n.m_PlayPosition != 0) continue;
+            v.m_SampleMissing = false;
+        }
+        const bool startNow = n.m_ButtonType == -1 || b.inEditor || b.accessibleTiming;
+        if (b.exclusive) {
+            // A playable keysound sounds only when hit, through the note queue.
+            if (!startNow) continue;
+            v = n;
+            v.m_Releasing = false;
+        } else if (startNow) {
+            v = n;
+            v.m_MissedMute = false;
+            v.m_Releasing = false;
+        } else {
+            // A keysound started ahead of its hit; the hit keeps it audible.
+            n.m_NoteTime = cmdTime;
+            if (!(v.m_Instrument == n.m_Instrument && v.m_Voice == n.m_Voice && v.m_NoteTime == n.m_NoteTime)) v = n;
+            v.m_MissedMute = false;
+            v.m_Releasing = false;
+        }
+    }
+}
+
+// F2: play, arm and retire requests.
+void TakeQueuedNotes(const BlockState& b, int64_t position) {
+    Game& game = *b.game;
+    SongNote n;
+    while (g_NoteQueue.try_dequeue(n)) {
+        Instrument* instrument = n.m_Instrument;
+        const bool retired = instrument && instrument->m_Retired;
+        if (retired) Logger::Get() << "the thing happened - note being deleted is is being played\n";
+        if (n.m_RetireInstrument) {
+            if (!instrument) continue;
+            for (MixerVoice& v : game.m_Voices)
+                if (v.m_Instrument == instrument) v.m_Instrument = nullptr;
+            // Handed over once: a second retire request must not delete it twice.
+            if (!retired) {
+                instrument->m_Retired = true;
+                g_InstrumentsToDelete.enqueue(instrument);
+            }
+            continue;
+        }
+        if (!ValidSlot(n.m_Voice)) continue;
+        MixerVoice& v = game.m_Voices[n.m_Voice];
+        if (n.m_StartNow) {
+            v = n;
+            v.m_RetireInstrument = false;
+            v.m_MissedMute = false;
+            v.m_Releasing = false;
+            continue;
+        }
+        if (!b.exclusive && instrument && !instrument->m_PlayImmediately && n.m_Voice != kEmptyPressVoice) {
+            // A hit keysound or a cue.
+            if (v.m_Instrument == instrument && v.m_Voice == n.m_Voice && v.m_NoteTime == n.m_NoteTime) {
+                v.m_Judgement = n.m_Judgement;
+                if (v.m_MissedMute && n.m_Judgement != 5) v.m_MissedMute = false;
+            } else if (position >= n.m_NoteTime) {
+                // Too late to start; dropped.
+            } else {
+                v = n;
+                v.m_StartNow = false;
+                v.m_RetireInstrument = false;
+                v.m_MissedMute = false;
+                v.m_Releasing = false;
+            }
+            continue;
+        }
+        v = n;
+        v.m_StartNow = false;
+        v.m_RetireInstrument = false;
+        v.m_Releasing = false;
+        v.m_MissedMute = false;
+    }
+}
+
+// F4: every voice into the music or the cue bus.
+void MixVoices(const BlockState& b, int64_t position, float& musicL, float& musicR, float& cueL, float& cueR) {
+    Game& game = *b.game;
+    for (MixerVoice& v : game.m_Voices) {
+        Instrument* instrument = v.m_Instrument;
+        if (!instrument || instrument->m_Retired || v.m_EditorMuted.load(std::memory_order_relaxed)) continue;
+        const int64_t idx = static_cast<int64_t>(static_cast<float>(v.m_PlayPosition) * v.m_Rate);
+
+        if (!b.exclusive && v.m_ButtonType != -1 && v.m_ButtonType != 9) {
+            if (v.m_MissedMute) continue;
+            if (!b.inEditor && b.allCanPlay && b.rigCount == 1 && instrument->m_KeySound && !b.accessibleTiming &&
+                !v.m_Hit && (v.m_Judgement == 0 || v.m_Judgement == 5)) {
+                int64_t late = position - v.m_NoteTime;
+                if (b.buttonAdjustmentMs < 0)
+                    late += static_cast<int64_t>(static_cast<float>(b.buttonAdjustmentMs) / 1000.0f * 44100.0f);
+                if (late > 4 * static_cast<int64_t>(b.outputBufferFrames)) {
+                    v.m_MissedMute = true;
+                    continue;
+                }
+            }
+        }
+
+        const Sample* sample = instrument->m_Sample.get();
+        if (!sample) {
+            v.m_Instrument = nullptr;
+            v.m_SampleMissing = true;
+            continue;
+        }
+
+        const int64_t release =
+            static_cast<int64_t>(static_cast<float>(b.mixRate) * instrument->m_ReleaseSeconds);
+        if (idx >= v.m_End) {
+            if (release == 0) {
+                v.LoopOrStop();
+                continue;
+            }
+            if (!v.m_Releasing) {
+                v.m_Releasing = true;
+                v.m_ReleaseStart = position;
+            }
+        }
+        if (v.m_Releasing && position > v.m_ReleaseStart + release) {
+            v.LoopOrStop();
+            continue;
+        }
+        if (!instrument->m_Loop && idx >= static_cast<int64_t>(sample->m_FrameCount)) {
+            v.LoopOrStop();
+            continue;
+        }
+        if (!sample->m_Data) {
+            ++v.m_PlayPosition;
+            continue;
+        }
+
+        const float fade = v.m_Releasing && release > 0
+                               ? 1.0f - static_cast<float>(position - v.m_ReleaseStart) / static_cast<float>(release)
+                               : 1.0f;
+        int64_t p = idx;
+        if (instrument->m_Loop && idx >= instrument->m_LoopStart) {
+            // Forwards to the loop end, backwards to the loop start, and again.
+            const int64_t start = instrument->m_LoopStart;
+            const int64_t length = instrument->m_LoopEnd - start;
+            if (length > 0) {
+                const int64_t m = (idx - start) % (2 * length);
+                p = m <= length ? start + m : start + 2 * length - m;
+            } else {
+                p = start;
+            }
+        }
+        const int32_t c = static_cast<int32_t>(p + sample->m_OffsetFrames);
+        const uint32_t word = c >= 0 && static_cast<uint32_t>(c) < sample->m_FrameCount ? sample->m_Data[c] : 0u;
+
+        const float songVolume = sample->m_Song ? RelaxedLoad(sample->m_Song->m_Volume) : 1.0f;
+        const float g = songVolume * instrument->m_Volume * RelaxedLoad(v.m_Volume) * fade;
+        int l = Clamp16(static_cast<int64_t>(static_cast<float>(Left(word)) * g));
+        int r = Clamp16(static_cast<int64_t>(static_cast<float>(Right(word)) * g));
+
+        float pan = v.m_Pan;
+        bool panned = pan != 0.0f;
+        if (v.m_PanSlide) {
+            const float length = v.m_HoldLength != 0 ? static_cast<float>(v.m_HoldLength) : 7350.0f;
+            const float t = std::clamp(static_cast<float>(idx) / length, 0.0f, 1.0f);
+            pan = pan + (v.m_PanEnd - pan) * t;
+            panned = true;
+        }
+        if (panned) {
+            // A pan lowers the other side linearly and never raises either.
+            l = static_cast<int>(static_cast<float>(l) * (1.0f - std::clamp(pan, 0.0f, 1.0f)));
+            r = static_cast<int>(static_cast<float>(r) * std::clamp(pan + 1.0f, 0.0f, 1.0f));
+        }
+        const float lf = static_cast<float>(l) / 32768.0f;
+        const float rf = static_cast<float>(r) / 32768.0f;
+
+        if (v.m_PlayerBus) {
+            for (int i = 0; i < b.rigCount; ++i) {
+                if ((i == 0 || !b.player2VisibleCues) && b.gameMode != 0 &&
+                    game.m_PlayerRigs[i].CanPlayNotes(v.m_HearingTime, v.m_HearingType)) {
+                    cueL += lf;
+                    cueR += rf;
+                    break;
+                }
+            }
+        } else {
+            musicL += lf;
+            musicR += rf;
+        }
+        ++v.m_PlayPosition;
+    }
+}
+
+// F14: the checkpoint fade of tutorials and the fade at the end of a course song.
+float FadeFactor(const BlockState& b, int64_t position) {
+    Game& game = *b.game;
+    const bool finished = game.m_SongFinished.load(std::memory_order_relaxed);
+    float factor = 1.0f;
+    MissionNode* mission = t_CurrentMission;
+    if (!b.editorCurrent && mission && mission->IsTutorial() && !finished) {
+        if (game.m_CheckpointFadeOut.load(std::memory_order_relaxed)) {
+            const int64_t start = game.m_CheckpointFadeOutStart.load(std::memory_order_relaxed);
+            factor = 1.0f - std::clamp(static_cast<float>(position - start) / 44100.0f, 0.0f, 1.0f);
+        } else {
+            const int64_t start = game.m_CheckpointFadeInStart.load(std::memory_order_relaxed);
+            if (position - start < 44100)
+                factor = std::clamp(static_cast<float>(position - start) / 44100.0f, 0.0f, 1.0f);
+        }
+    }
+    Course* course = RelaxedLoad(game.m_CurrentCourse);
+    if (finished && course && !game.m_CurrentScreen) {
+        bool someoneRacing = false;
+        for (int i = 0; i < b.rigCount; ++i)
+            someoneRacing = someoneRacing || (RelaxedLoad(game.m_PlayerRigs[i].m_Active) &&
+                                              !RelaxedLoad(game.m_PlayerRigs[i].m_Wrecked));
+        const int32_t index = RelaxedLoad(game.m_CourseSongIndex);
+        if (someoneRacing && index >= 0 && static_cast<size_t>(index) + 1 < course->m_Songs.size()) {
+            // Full for 2000 ms after the finish, then out over 1000 ms.
+            const int32_t finishedMs = game.m_SongFinishedMs.load(std::memory_order_relaxed);
+            const float left = static_cast<float>(finishedMs + 3000 - game.GetClockMilliseconds()) / 1000.0f;
+            factor *= std::clamp(left, 0.0f, 1.0f);
+        }
+    }
+    return factor;
+}
+
+void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parity) {
+    Game* gamePtr = Game::Get();
+    if (!gamePtr) {
+        if (!paused) std::fill(out, out + static_cast<size_t>(frames) * channels, 0.0f);
+        return;
+    }
+    Game& game = *gamePtr;
+    g_AudioThreadWatchdog.SetState("process audio events");
+
+    CommandSnapshot* snapshot = nullptr;
+    while (g_CommandSnapshotQueue.try_dequeue(snapshot)) {
+        delete g_CommandSnapshot;
+        g_CommandSnapshot = snapshot;
+    }
+    AudioThreadEvent event;
+    while (game.m_MainToAudioEvents.try_dequeue(event)) {
+        ApplyEvent(game, event);
+        game.m_AudioToMainEvents.enqueue(event);
+    }
+
+    if (paused) {
+        // Readers then take the newest position as it stands.
+        if (AudioPositionRecord* record = g_NewestPlaybackPosition.load(std::memory_order_acquire))
+            RelaxedStore(record->timestampMicroseconds, int64_t{0});
+        return;
+    }
+
+    int64_t position = game.m_SongSamplePosition.load(std::memory_order_relaxed);
+    int64_t mixed = game.m_MixedFrames.load(std::memory_order_relaxed);
+    const BlockState b = ReadBlockState(game, position);
+    const bool speaking = Narrator::Get().IsSpeaking();
+    const float speechDuck = speaking ? (Narrator::Get().m_Polite.load(std::memory_order_relaxed) ? 0.8f : 0.6f) : 1.0f;
+
+    g_AudioThreadWatchdog.SetState("filling the buffer");
+    float peak = 0.0f;
+    SoundEffectPlayer& effects = SoundEffectPlayer::Get();
+    for (uint32_t f = 0; f < frames; ++f) {
+        // F1: the song clock and the command due now.
+        Song* song = t_CurrentSong;
+        if (song && g_CommandSnapshot) {
+            const auto& list = g_CommandSnapshot->m_PlayerCommands[0];
+            const uint32_t cursor = static_cast<uint32_t>(game.m_CommandCursor.load(std::memory_order_relaxed));
+            if (cursor < list.size() && list[cursor] && position >= ThroughFloat(list[cursor]->m_Time)) {
+                StartStep(b, *g_CommandSnapshot, cursor, position);
+                game.m_CommandCursor.store(static_cast<int32_t>(cursor + 1), std::memory_order_relaxed);
+            }
+            ++position;
+            ++mixed;
+            game.m_SongSamplePosition.store(position, std::memory_order_relaxed);
+            game.m_MixedFrames.store(mixed, std::memory_order_relaxed);
+        }
+
+        TakeQueuedNotes(b, position);
+
+        float* frame = out + static_cast<size_t>(f) * channels;
+        float musicL = 0.0f, musicR = 0.0f, cueL = 0.0f, cueR = 0.0f;
+        MixVoices(b, position, musicL, musicR, cueL, cueR);
+
+        // F5, F6: three limited bands with the race effects.
+        double lowL = g_LowBandLeft.Process(musicL);
+        double highL = g_HighBandLeft.Process(musicL);
+        double midL = g_MidBandLeft.Process(musicL);
+        double lowR = g_LowBandRight.Process(musicR);
+        double highR = g_HighBandRight.Process(musicR);
+        double midR = g_MidBandRight.Process(musicR);
+        game.m_LowLimiter.Process(lowL, lowR, &lowL, &lowR, 1.0, mixed);
+        game.m_MidLimiter.Process(midL, midR, &midL, &midR, 1.0, mixed);
+        game.m_HighLimiter.Process(highL, highR, &highL, &highR, 1.0, mixed);
+        midL *= b.midScale;
+        midR *= b.midScale;
+        if (b.airSupply) {
+            const double muffle = b.airLeft * 0.5 + 0.5;
+            midL *= muffle;
+            midR *= muffle;
+            highL *= b.airLeft;
+            highR *= b.airLeft;
+        }
+        if (b.boosting) lowR = -lowR;
+
+        // F7 to F9: the music's sum, balance and volume.
+        double sumL = lowL + midL + highL;
+        double sumR = lowR + midR + highR;
+        if (b.musicBalance != 0.0f) {
+            sumL *= 1.0 - std::clamp(b.musicBalance, 0.0f, 1.0f) * 0.5;
+            sumR *= std::clamp(b.musicBalance + 1.0f, 0.0f, 1.0f) * 0.5 + 0.5;
+        }
+        float musicOutL = static_cast<float>(sumL) * b.musicGain;
+        float musicOutR = static_cast<float>(sumR) * b.musicGain;
+        double reference = 1.0;
+        if (b.beatDucking) {
+            musicOutL *= 0.5f;
+            musicOutR *= 0.5f;
+            reference = 0.5;
+        }
+
+        // F10, F11: the sound effects and the cue bus.
+        int16_t sfx[2] = {0, 0};
+        effects.Mix(sfx, mixed);
+        float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
+        float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
+        if (b.underwater) {
+            sfxL = static_cast<float>(g_EffectsLowPassLeft.Process(sfxL));
+            sfxR = static_cast<float>(g_EffectsLowPassRight.Process(sfxR));
+        }
+        sfxL *= b.sfxGain;
+        sfxR *= b.sfxGain;
+        cueL *= b.cueGain;
+        cueR *= b.cueGain;
+
+        // F12: the master limiter.
+        double outL = 0.0, outR = 0.0;
+        game.m_MasterLimiter.Process(musicOutL + sfxL + cueL, musicOutR + sfxR + cueR, &outL, &outR, reference, mixed);
+        const float L = static_cast<float>(outL);
+        const float R = static_cast<float>(outR);
+
+        // F13: the level display, every second frame.
+        if (++parity % 2 == 0) {
+            const float m = (L + R) * 0.5f;
+            if (!std::isnan(m)) {
+                const int32_t i = g_VisualizerIndex.load(std::memory_order_relaxed);
+                g_VisualizerLevels[i] = m * 0.4f + g_VisualizerLevels[i] * 0.6f;
+                peak = std::max(peak, std::fabs(m));
+                g_VisualizerIndex.store((i + 1) % kVisualizerLevelCount, std::memory_order_relaxed);
+            }
+        }
+
+        // F14, F15: fades, master volume, speech ducking, and the frame out.
+        const float g = b.masterGain * speechDuck * FadeFactor(b, position);
+        if (channels == 1) {
+            frame[0] = (L * g + R * g) * 0.5f;
+        } else {
+            frame[0] = L * g;
+            frame[1] = R * g;
+            for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+        }
+    }
+    g_OutputPeak.store(std::min(1.0f, 2.0f * peak), std::memory_order_relaxed);
+    g_AudioThreadWatchdog.SetState("exiting audio_callback");
+}
+
+}  // namespace
+
+template <int N>
+void audio_callback(void* /*context*/, void* buffer, uint32_t byteCount, bool paused) {
+    static_assert(N >= 1 && N <= 8);
+    // Each instance counts its own frames for the level display.
+    static int parity = 0;
+    MixBlock(static_cast<float*>(buffer), byteCount / (4u * N), N, paused, parity);
+}
+
+template void audio_callback<1>(void*, void*, uint32_t, bool);
+template void audio_callback<2>(void*, void*, uint32_t, bool);
+template void audio_callback<3>(void*, void*, uint32_t, bool);
+template void audio_callback<4>(void*, void*, uint32_t, bool);
+template void audio_callback<5>(void*, void*, uint32_t, bool);
+template void audio_callback<6>(void*, void*, uint32_t, bool);
+template void audio_callback<7>(void*, void*, uint32_t, bool);
+template void audio_callback<8>(void*, void*, uint32_t, bool);
+
+const AudioCallback g_AudioCallbacks[9] = {nullptr,           audio_callback<1>, audio_callback<2>,
+                                           audio_callback<3>, audio_callback<4>, audio_callback<5>,
+                                           audio_callback<6>, audio_callback<7>, audio_callback<8>};
