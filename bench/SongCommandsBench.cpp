@@ -84,8 +84,7 @@ public:
         g_Game = nullptr;
     }
     static void Drain() {
-        std::unique_ptr<CommandSnapshot> snapshot;
-        while (g_CommandSnapshotQueue.try_dequeue(snapshot)) {
+        while (TakeCommandSnapshot()) {
         }
     }
 

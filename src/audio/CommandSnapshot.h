@@ -16,4 +16,6 @@ struct CommandSnapshot {
     // A copy of the song's lists, each command with its notes. The caller holds
     // the lock that guards the song's commands.
     static std::unique_ptr<CommandSnapshot> Copy(const Song& song);
+    static std::unique_ptr<CommandSnapshot> CopyLists(const std::vector<std::unique_ptr<SongCommand>>& first,
+                                                      const std::vector<std::unique_ptr<SongCommand>>& second);
 };

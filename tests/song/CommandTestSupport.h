@@ -107,8 +107,7 @@ protected:
     }
     int DrainSnapshots() {
         int count = 0;
-        std::unique_ptr<CommandSnapshot> snapshot;
-        while (g_CommandSnapshotQueue.try_dequeue(snapshot)) ++count;
+        while (TakeCommandSnapshot()) ++count;
         return count;
     }
 

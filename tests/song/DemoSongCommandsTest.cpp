@@ -20,8 +20,8 @@ protected:
     }
     // The newest snapshot; older ones are dropped as the mixer does.
     std::unique_ptr<CommandSnapshot> Drain() {
-        std::unique_ptr<CommandSnapshot> newest, next;
-        while (g_CommandSnapshotQueue.try_dequeue(next)) newest = std::move(next);
+        std::unique_ptr<CommandSnapshot> newest;
+        while (auto next = TakeCommandSnapshot()) newest = std::move(next);
         return newest;
     }
 };

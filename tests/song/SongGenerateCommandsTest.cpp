@@ -404,9 +404,9 @@ TEST_F(GenerateCommandsTest, TheMixerGetsAnEqualDeepCopy) {
     AddButton(0, 1.0f, 0, 0.5f);
     AddButton(4, 2.0f);
     Generate();
-    std::unique_ptr<CommandSnapshot> snapshot;
-    ASSERT_TRUE(g_CommandSnapshotQueue.try_dequeue(snapshot));
-    EXPECT_FALSE(g_CommandSnapshotQueue.try_dequeue(snapshot));
+    std::unique_ptr<CommandSnapshot> snapshot = TakeCommandSnapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(TakeCommandSnapshot());
     const auto& copy = snapshot->m_PlayerCommands[0];
     ASSERT_EQ(copy.size(), Commands().size());
     for (size_t i = 0; i < copy.size(); ++i) {
