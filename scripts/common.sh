@@ -3,6 +3,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KORVANE_BUILD_DIR:-$ROOT/build}
 JOBS=${KORVANE_JOBS:-$(nproc)}
+# ccache keys on paths relative to the checkout, so a fresh clone elsewhere
+# (as CI makes) reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=true
 
 korvane_setup() {
   "$ROOT/scripts/install-deps"
