@@ -218,6 +218,8 @@ public:
     void KillRenderer();
     // Render thread: the GL state, the extension loader and every shader program.
     void InitGraphics();
+    // The programs in build order and the flat-colour program (current context).
+    void BuildShaderPrograms();
     // Creates the window from the settings, hands its GL context over, registers
     // raw mouse input and fills the pause menu. Main thread.
     void SetUpScreen();

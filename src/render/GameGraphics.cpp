@@ -42,7 +42,10 @@ void Game::InitGraphics() {
     }
     // SFML's resetGLStates issues legacy calls a core context refuses; our 2-D
     // pipeline keeps no SFML state, so it is skipped.
+    BuildShaderPrograms();
+}
 
+void Game::BuildShaderPrograms() {
     m_StandardShader->InitFromFiles("standard shader", kStandardVertexFile,
                                     "Objects\\Shaders\\StandardFragmentShader.glsl");
     m_WaterShader->InitFromFiles("water shader", kStandardVertexFile, "Objects\\Shaders\\WaterFragmentShader.glsl");
