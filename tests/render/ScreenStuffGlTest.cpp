@@ -391,3 +391,30 @@ TEST_F(RenderGlTest, PlayerViewportsSplitTheWindowOnlyForTwoPlayers) {
         g.m_NumPlayers = 1;
     });
 }
+
+TEST_F(RenderGlTest, DeletionsQueuedInAnEarlierContextSkipTheirVertexArray) {
+    gl().Run([] {
+        GLuint vao = 0, vbo = 0;
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindVertexArray(vao);
+        glBindVertexArray(0);
+        QueueGlDelete(vao, vbo);
+        // A new render thread took a new context before the flush.
+        g_GlContextGeneration.fetch_add(1);
+        FlushGlDeletes();
+        EXPECT_TRUE(glIsVertexArray(vao)) << "a vertex array of this context was deleted";
+        EXPECT_FALSE(glIsBuffer(vbo));
+        glDeleteVertexArrays(1, &vao);
+
+        GLuint current = 0;
+        glGenVertexArrays(1, &current);
+        glBindVertexArray(current);
+        glBindVertexArray(0);
+        QueueGlDelete(current, 0xFFFFFFFFu);
+        FlushGlDeletes();
+        EXPECT_FALSE(glIsVertexArray(current));
+    });
+}
