@@ -1,5 +1,6 @@
 #include "core/Game.h"
 
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 #include <cstring>
@@ -65,6 +66,11 @@ Game::Game()
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();
+    for (std::unique_ptr<Shader>* shader :
+         {&m_WaterShader, &m_ParticleShader, &m_FullBrightShader, &m_SkyboxShader, &m_HoldShader, &m_ZigZagShader,
+          &m_TrackLinesShader, &m_ScreenShader, &m_BlurShader, &m_CompositeShader, &m_MotionBlurShader,
+          &m_VisualizerShader})
+        *shader = std::make_unique<Shader>();
     m_ClockStartUs = platform::CurrentClock().NowMicroseconds();
     for (int i = 0; i < 7; ++i) {
         m_AccentColors[i] = kAccentColors[i];
@@ -120,6 +126,8 @@ Game::Game()
 }
 
 Game::~Game() {
+    // A render thread still running would draw from a Game that is going.
+    if (m_RenderThread) KillRenderer();
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();
 }

@@ -26,7 +26,16 @@
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
+#include "campaign/RequirementMeter.h"
+#include "graphics/Model.h"
+#include "render/GraphicsTwoSeam.h"
 #include "render/RenderEvent.h"
+#include "render/ScreenStuff.h"
+#include "ui/BooleanItem.h"
+#include "ui/FloatItem.h"
+#include "ui/Menu.h"
+#include "ui/MenuCommand.h"
+#include "ui/SelectionItem.h"
 #include "race/Car.h"
 #include "song/Position.h"
 #include "song/Track.h"
@@ -49,6 +58,7 @@ class SFMLModelShader;
 class SFMLModel;
 namespace sf {
 class Shape;
+class RenderWindow;
 }
 
 // The calling thread's view of the game: its current song and mission, and its
@@ -206,6 +216,49 @@ public:
     void DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,
                    const glm::vec4* replaceColor = nullptr);
 
+    // ---- Render thread, window and shader programs (src/render/) ----
+    // Starts the render thread; returns at once.
+    void StartRenderer();
+    // Sends the quit event straight onto the queue, waits for the thread and drops it.
+    void KillRenderer();
+    // Render thread: the GL state, the extension loader and every shader program.
+    void InitGraphics();
+    // The programs in build order and the flat-colour program (current context).
+    void BuildShaderPrograms();
+    // Creates the window from the settings, hands its GL context over, registers
+    // raw mouse input and fills the pause menu. Main thread.
+    void SetUpScreen();
+    // The pause menu's eight rows, emptied first.
+    void FillPauseMenu();
+    void TearDownScreen();
+    // Rebuilds window, render thread and every GPU object for changed video settings.
+    void ChangeVideoSettings();
+    // The windowed rectangle a settings file without one gets, from the desktop size.
+    void DefaultWindowRectangle(unsigned desktopWidth, unsigned desktopHeight);
+    // Tells the render thread which screen to draw (and waits), then makes `next`
+    // current unless it is m_CurrentScreen itself. Main thread.
+    void SetCurrentScreen(std::unique_ptr<Screen>& next);
+    // Leaving the game (false) or the song (true) on request.
+    void RequestQuit(bool song);
+    // Main loop: window events of this iteration into m_FrameEvents.
+    void PollWindowEventsStep();
+    // Render thread: the on-screen messages in the lower left; at quit, all freed.
+    void DrawScreenMessages();
+    void FreeScreenMessages();
+    // Render thread: kills the hold-glow particles and empties the held-note list.
+    void ClearHoldParticles();
+    // Render thread: the note models of a race (sent by nothing yet).
+    void InitGameModels();
+    // Under the push lock, without waiting: the quit event's road onto the queue.
+    void PushRendererEvent(const RenderEvent& event);
+    // Render thread: viewport of the whole window, or of one player's half.
+    void SetSingleViewport();
+    void SetPlayerViewport(int player);
+    // Render thread: the target-bar strip, rebuilt only when span or cylinder change.
+    void BuildTargetBar(float span, float cylinder);
+    // Render thread: a look-at camera for 3-D previews outside a race.
+    void SetViewFromTarget(const glm::vec3& eye, const glm::vec3& target);
+
     // ---- Song-time conversions and queries on the calling thread's current song
     //      (GameSongQueries.cpp) ----
     // Samples of song time at a beat (snapped to the grid). Without a current
@@ -320,6 +373,21 @@ public:
     std::atomic<int32_t> m_windowHeight{0};
     std::atomic<int32_t> m_LayoutWidth{0};
     std::atomic<bool> m_HalfWidthViewport{false};
+    // The game window (null while the screen is torn down, and without a display).
+    std::unique_ptr<sf::RenderWindow> m_Window;
+    // The render thread; null while none runs.
+    std::unique_ptr<std::thread> m_RenderThread;
+    // While set, render frames only handle events and sleep.
+    std::atomic<bool> m_RendererPaused{false};
+    // Whether the race may be drawn; only RenderEvent_SetDrawGame writes it.
+    std::atomic<bool> m_DrawGame{true};
+    // One render-work sample (ms) per second of track time, for the play log.
+    std::vector<int> m_RenderThreadTimes;
+    int64_t m_LastRenderThreadUpdateTimeFrame = 0;
+    // Average microseconds of the last five render frames' work.
+    std::atomic<int64_t> m_RenderFrameWorkUs{0};
+    // Game clock (ms) of the last timed window-event poll.
+    int32_t m_LastWindowPollMs = 0;
     // Render events and their acknowledgements; the flag is set while a render
     // thread takes them.
     moodycamel::ReaderWriterQueue<RenderEvent> m_RendererEvents{15};
@@ -431,6 +499,40 @@ public:
     std::unique_ptr<Shader> m_StandardShader;
     // Lines and shapes, refilled at every draw.
     std::unique_ptr<SFMLModel> m_ShapeModel;
+    // The rest of the programs, built by the render thread at its start.
+    std::unique_ptr<Shader> m_WaterShader;
+    std::unique_ptr<Shader> m_ParticleShader;
+    std::unique_ptr<Shader> m_FullBrightShader;
+    std::unique_ptr<Shader> m_SkyboxShader;
+    std::unique_ptr<Shader> m_HoldShader;
+    std::unique_ptr<Shader> m_ZigZagShader;
+    std::unique_ptr<Shader> m_TrackLinesShader;
+    std::unique_ptr<Shader> m_ScreenShader;
+    std::unique_ptr<Shader> m_BlurShader;
+    std::unique_ptr<Shader> m_CompositeShader;
+    std::unique_ptr<Shader> m_MotionBlurShader;
+    std::unique_ptr<Shader> m_VisualizerShader;
+    // Line overlays: a raw program, made anew in every render-thread context.
+    GLuint m_FlatColorProgram = 0;
+    GLint m_FlatColorWorldTransformLocation = -1;
+    GLint m_FlatColorModelTransformLocation = -1;
+    GLint m_FlatColorDrawColorLocation = -1;
+    // Render targets and post-processing.
+    ScreenStuff m_ScreenStuff;
+    ViewTransform m_ViewTransform;
+    // The target-bar strip and the span and cylinder it was built for.
+    Model m_TargetBarModel{5};
+    float m_TargetBarSpan = 0.0f;
+    float m_TargetBarCylinder = 0.0f;
+    bool m_TargetBarBuilt = false;
+    // Texts and meters the render thread fills at its start.
+    RenderText m_MissionLabelText;
+    RenderText m_MissionObjectivesText;
+    RenderText m_BonusObjectivesText;
+    RenderText m_BoostNotAvailableText;
+    RequirementMeter m_RequirementMeters[5];
+    // Messages the render thread shows, oldest first; render thread only.
+    std::vector<std::unique_ptr<ScreenMessage>> m_ShownScreenMessages;
 
     // ---- Group 8: sounds and music ----
     // The silent instrument that notes naming no instrument of their song play.
@@ -522,6 +624,16 @@ public:
     bool m_RegenerateCommandsOnUnpause = false;
     // Set by editor changes; cleared when the song is saved or loaded.
     bool m_UnsavedEditorChanges = false;
+    // The pause menu and its eight rows, rebuilt by every SetUpScreen.
+    Menu m_PauseMenu;
+    MenuCommand m_PauseResume{"RESUME", "", nullptr};
+    MenuCommand m_PauseRestart{"RESTART", "", nullptr};
+    MenuCommand m_PauseQuit{"QUIT", "", nullptr};
+    SelectionItem m_PauseScrollSpeed{"SCROLL SPEED"};
+    FloatItem m_PauseGameSpeed{"GAME SPEED", 1.0f, 0.05f, nullptr};
+    BooleanItem m_PauseAutoplay{"AUTOPLAY", false, nullptr};
+    MenuCommand m_PauseSetRestartPoint{"SET RESTART POINT", "", nullptr};
+    MenuCommand m_PausePracticeMode{"PRACTICE MODE", "", nullptr};
 
     // ---- Group 11: players ----
     Car m_PlayerCars[2];

@@ -149,11 +149,11 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     NotYetWired("Game::SetUpAudio()");
     g_AutoPlay = false;
     g_Handicap = false;
-    NotYetWired("Game::SetUpScreen()");
+    game->SetUpScreen();
     Logger::Get() << "Loading fonts\n";
     LoadGameFonts(*game);
     SetUpResultBanners(*game);
-    NotYetWired("Game::StartRenderer()");
+    game->StartRenderer();
     NotYetWired("LoadingScreen and Game::GoToScreen()");
     // Joined by the shutdown once told to quit, so it never outlives the Game.
     game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
@@ -178,7 +178,7 @@ bool WaitForAudioThread(Game& game, uint32_t timeoutMs) {
 void ShutdownGame(Game* game, bool quitRequested) {
     Logger& log = Logger::Get();
     if (quitRequested) {
-        NotYetWired("Game::DoRendererEvent(RenderEvent_ClearParticles)");
+        game->DoRendererEvent(RenderEvent_ClearParticles, nullptr, true);
         NotYetWired("Game::GoToScreen(none)");
         log << "m_QuitGame is true\n";
     }
@@ -187,7 +187,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     NotYetWired("AsyncAudioPlayer::Stop()");
     DeleteQueuedScreens();
     log << "main loop exited - killing renderer\n";
-    NotYetWired("Game::KillRenderer()");
+    game->KillRenderer();
     log << "tearing down audio\n";
     NotYetWired("Game::TearDownAudio()");
     DeleteRetiredInstruments();

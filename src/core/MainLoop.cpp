@@ -88,9 +88,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
 
     Step("sfml pollevent");
     game.m_FrameEvents.clear();
-    // The cursor goes once keys or pads are used; the window that hides it comes
-    // with the screen set-up.
-    if (game.m_HideCursorRequested.exchange(false, std::memory_order_relaxed)) game.m_CursorShown = false;
+    game.PollWindowEventsStep();
 
     Step("gather keyboard events from input polling thread");
     for (TimedKeyEvent record; game.m_KeyboardEvents.try_dequeue(record);) {

@@ -1,7 +1,30 @@
 #include "editors/WorldEditor.h"
 
+#include "core/Game.h"
+#include "graphics/Shader.h"
+
 void WorldEditor::LoadWorld(const nlohmann::json& root, Song* song) {
     (void)song;
     auto it = root.is_object() ? root.find("world") : root.end();
     m_WorldJson = root.is_object() && it != root.end() ? *it : nlohmann::json();
+}
+
+void WorldEditor::ApplyEnvironment() {
+    Game* game = Game::Get();
+    if (!game) return;
+    const Environment& e = m_Environment;
+    for (Shader* shader : {game->m_StandardShader.get(), game->m_WaterShader.get()}) {
+        if (!shader || !shader->Bind()) continue;
+        shader->SetVec3("LightColor", e.m_LightColor);
+        shader->SetVec3("LightDirection", e.m_LightDirection);
+    }
+    if (game->m_StandardShader && game->m_StandardShader->Bind())
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "FogColors[" + std::to_string(i) + "]";
+            game->m_StandardShader->SetVec3(name.c_str(), e.m_FogColors[i]);
+        }
+    if (game->m_TrackLinesShader && game->m_TrackLinesShader->Bind())
+        game->m_TrackLinesShader->SetInt("hasWaterLevel", e.m_ShowWater ? 1 : 0);
+    Shader::Unbind();
+    game->m_ScreenStuff.RenderCubeMap();
 }

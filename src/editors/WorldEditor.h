@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <glm/glm.hpp>
+
 #include <cstddef>
 
 #include "editors/Editor.h"
@@ -17,4 +19,28 @@ public:
 
     // The world block as read, kept whole until the world is built from it.
     nlohmann::json m_WorldJson;
+
+    // The light and fog of the world; there is always a current one.
+    struct Environment {
+        glm::vec3 m_LightColor{1.0f, 1.0f, 1.0f};
+        glm::vec3 m_LightDirection{-0.3f, -1.0f, -0.4f};
+        // (light colour + 0.5) / 2: the default of the four fog colours and the
+        // colour the motion-blur buffer is cleared to.
+        glm::vec3 m_BaseFogColor{0.75f, 0.75f, 0.75f};
+        glm::vec3 m_FogColors[4] = {{0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
+                                    {0.75f, 0.75f, 0.75f}};
+        bool m_ShowWater = false;
+    };
+    Environment m_Environment;
+
+    // Render thread: light and fog into the shaders, then the cube maps again.
+    void ApplyEnvironment();
+    // The world parameter timelines at a beat.
+    void EvaluateWorldParameters(float beat) { (void)beat; }
+    // The skybox object (none yet), with one water blocker when asked.
+    void DrawSkybox(bool withWater, const glm::vec4* clipPosition, bool forceTop) {
+        (void)withWater;
+        (void)clipPosition;
+        (void)forceTop;
+    }
 };

@@ -34,6 +34,9 @@ void Shader::ReleaseGpu() {
 }
 
 void Shader::Recreate() {
+    // A program built since the release (a new render thread builds them all at
+    // its start) is kept: building again would leak it.
+    if (m_ShaderProgram != 0) return;
     if (!m_FragmentShaderPath.empty()) {
         std::string name = m_Name, vertexPath = m_VertexShaderPath, fragmentPath = m_FragmentShaderPath;
         InitFromFiles(name, vertexPath, fragmentPath);

@@ -53,6 +53,11 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
     log << "\tDoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << " SUCCESS\n";
 }
 
+void Game::PushRendererEvent(const RenderEvent& event) {
+    std::lock_guard<std::mutex> push(PushLock());
+    m_RendererEvents.enqueue(event);
+}
+
 bool Game::TakeRendererEvent(RenderEvent& event) { return m_RendererEvents.try_dequeue(event); }
 
 void Game::AcknowledgeRendererEvent(const RenderEvent& event) {

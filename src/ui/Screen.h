@@ -10,6 +10,10 @@ public:
 
     // Per-iteration work on the main thread.
     virtual void Update() {}
+    // Once per rendered frame on the render thread, into the render targets.
+    virtual void Draw() {}
+    // The class name, for the log.
+    virtual const char* GetName() const = 0;
 
     // Screens over a running race (the pause menu, the editors) let the race
     // steps of the main loop run under them.

@@ -107,8 +107,10 @@ TEST(GameMainStart, PlainStartLogsStartUpAndShutdownInOrder) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
     EXPECT_NE(log.find("command line: " + testsupport::GameBinary() + "\n"), std::string::npos);
-    const char* ordered[] = {"Game::Initialize()\n", "Asset Folder: .\\\n", "Loading fonts\n",
-                             "m_QuitGame is true\n", "main loop exited - killing renderer\n",
+    const char* ordered[] = {"Game::Initialize()\n", "Asset Folder: .\\\n",
+                             "SetUpScreen()\n", "\tno display: running without a window\n", "Loading fonts\n",
+                             "StartRenderer()\n", "\tno window: the render thread is not started\n",
+                             "m_QuitGame is true\n", "main loop exited - killing renderer\n", "KillRenderer()\n",
                              "tearing down audio\n", "saving settings\n"};
     size_t at = 0;
     for (const char* text : ordered) {
@@ -117,7 +119,9 @@ TEST(GameMainStart, PlainStartLogsStartUpAndShutdownInOrder) {
         at = found;
     }
     EXPECT_NE(log.find("not yet wired: Game::SetUpAudio()\n"), std::string::npos);
-    EXPECT_NE(log.find("not yet wired: Game::StartRenderer()\n"), std::string::npos);
+    EXPECT_EQ(log.find("not yet wired: Game::StartRenderer()"), std::string::npos);
+    EXPECT_EQ(log.find("not yet wired: Game::SetUpScreen()"), std::string::npos);
+    EXPECT_EQ(log.find("not yet wired: Game::KillRenderer()"), std::string::npos);
     // The input thread runs from start-up to the shutdown, which waits for it.
     EXPECT_EQ(log.find("not yet wired: Game::InputPollingThread()"), std::string::npos);
 }

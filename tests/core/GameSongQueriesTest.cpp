@@ -14,6 +14,13 @@
 #include "support/TestSupport.h"
 
 namespace {
+class BlankScreen : public Screen {
+public:
+    const char* GetName() const override { return "BlankScreen"; }
+};
+}  // namespace
+
+namespace {
 
 // The song's catalogue file as a user track writes it: 120 BPM, 60 from beat 8.
 constexpr const char* kSongDataJson = R"({
@@ -120,7 +127,7 @@ TEST_F(GameSongQueries, EditableSongAndEditing) {
     EXPECT_FALSE(m_Game->IsEditingOrCustomTrack());
     m_Game->m_CurrentEditor = reinterpret_cast<Editor*>(0x10);
     EXPECT_TRUE(m_Game->IsEditingOrCustomTrack());
-    m_Game->m_CurrentScreen = std::make_unique<Screen>();
+    m_Game->m_CurrentScreen = std::make_unique<BlankScreen>();
     EXPECT_FALSE(m_Game->IsEditingOrCustomTrack());
     m_Game->m_CurrentScreen.reset();
     m_Game->m_CurrentEditor = nullptr;

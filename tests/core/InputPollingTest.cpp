@@ -243,6 +243,7 @@ TEST_F(InputPollingTest, PadEventsAreStampedAndMarkTheDevice) {
 TEST_F(InputPollingTest, SleepsByFocusAndScreen) {
     class MenuScreen : public Screen {
     public:
+        const char* GetName() const override { return "MenuScreen"; }
         explicit MenuScreen(int fast) { m_FastInputPolling = fast; }
     };
     struct Case {
@@ -353,6 +354,7 @@ TEST_F(InputPollingTest, EndToEndTheThreadFeedsTheMainLoop) {
     MainLoopState loop;
     class Watcher : public Screen {
     public:
+        const char* GetName() const override { return "Watcher"; }
         Watcher(Seen& seen, MainLoopState& loop) : m_Seen(seen), m_Loop(loop) {}
         void Update() override {
             m_Seen.keys.insert(m_Seen.keys.end(), m_Loop.keyboardRecords.begin(), m_Loop.keyboardRecords.end());

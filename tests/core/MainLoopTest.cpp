@@ -60,6 +60,7 @@ protected:
 
 class PlainScreen : public Screen {
 public:
+    const char* GetName() const override { return "PlainScreen"; }
     explicit PlainScreen(bool raceBehind, int* destroyed = nullptr, const char** labelAtDeath = nullptr)
         : m_Destroyed(destroyed), m_LabelAtDeath(labelAtDeath) {
         m_DrawsRaceBehind = raceBehind;

@@ -7,6 +7,13 @@
 #include "ui/Screen.h"
 
 namespace {
+class BlankScreen : public Screen {
+public:
+    const char* GetName() const override { return "BlankScreen"; }
+};
+}  // namespace
+
+namespace {
 
 class SongTimeTest : public ::testing::Test {
 protected:
@@ -103,6 +110,6 @@ TEST_F(SongTimeTest, GameSpeedFollowsScreenMissionAndRigs) {
     m_Game->m_NumPlayers = 2;
     EXPECT_NEAR(m_Game->CurrentGameSpeed(), 0.75 + 0.20, 1e-6);  // half of the average 40 %
 
-    m_Game->m_CurrentScreen = std::make_unique<Screen>();
+    m_Game->m_CurrentScreen = std::make_unique<BlankScreen>();
     EXPECT_EQ(m_Game->CurrentGameSpeed(), 1.0);
 }

@@ -13,7 +13,7 @@ TEST(FontStartup, WithoutADisplayTheFontsAreSkippedAndTheGameStarts) {
     std::filesystem::create_directory_symlink(std::filesystem::path(KORVANE_SOURCE_DIR) / "content" / "Fonts",
                                               dir.Path() / "Fonts");
     auto r = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt",
-                                          "not yet wired: Game::StartRenderer()", SIGTERM);
+                                          "no window: the render thread is not started", SIGTERM);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     size_t fonts = log.find("Loading fonts\n");

@@ -11,6 +11,7 @@
 
 class FaultingScreen : public Screen {
 public:
+    const char* GetName() const override { return "FaultingScreen"; }
     void Update() override {
         if (++m_Updates < 3) return;
         StateStack scope(g_MainThreadWatchdog, "faulting screen update");

@@ -190,4 +190,6 @@ std::string GameBinary() { return KORVANE_BINARY; }
 
 std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
 
+std::string SmokeBinary() { return KORVANE_SMOKE; }
+
 }  // namespace testsupport

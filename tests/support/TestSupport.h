@@ -44,4 +44,8 @@ std::string GameBinary();
 // the main loop.
 std::string CrashChildBinary();
 
+// Path of the game with a test screen current from start-up (white rectangle
+// with bloom, one on-screen message; KORVANE_SMOKE_CRASH=1 faults in its draw).
+std::string SmokeBinary();
+
 }  // namespace testsupport

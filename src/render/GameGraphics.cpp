@@ -1,0 +1,93 @@
+// The render thread's GL state and the game's shader programs.
+#include <GL/glew.h>
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include <array>
+
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "graphics/GlCheck.h"
+#include "graphics/SFMLModelShader.h"
+#include "graphics/Shader.h"
+#include "render/BuiltinShaders.h"
+
+namespace {
+
+// The visualiser's levels; silent until the visualiser fills them.
+std::array<float, kVisualizationValueCount> g_VisualizationLevels{};
+
+const char* const kStandardVertexFile = "Objects\\Shaders\\StandardVertexShader.glsl";
+
+}  // namespace
+
+void Game::InitGraphics() {
+    if (m_VerticalSync) m_Window->setVerticalSyncEnabled(true);
+    const sf::Vector2u size = m_Window->getSize();
+    m_windowWidth.store(static_cast<int>(size.x), std::memory_order_relaxed);
+    m_windowHeight.store(static_cast<int>(size.y), std::memory_order_relaxed);
+    if (!m_Window->setActive(true)) Logger::Get() << "ERROR: could not make the window's GL context current\n";
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRange(0.0f, 1.0f);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    // Core contexts need the experimental path to find every entry point; GLEW
+    // leaves an error behind that is not ours.
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) Logger::Get() << "ERROR glew not ok\n";
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // SFML's resetGLStates issues legacy calls a core context refuses; our 2-D
+    // pipeline keeps no SFML state, so it is skipped.
+    BuildShaderPrograms();
+}
+
+void Game::BuildShaderPrograms() {
+    m_StandardShader->InitFromFiles("standard shader", kStandardVertexFile,
+                                    "Objects\\Shaders\\StandardFragmentShader.glsl");
+    m_WaterShader->InitFromFiles("water shader", kStandardVertexFile, "Objects\\Shaders\\WaterFragmentShader.glsl");
+    m_ParticleShader->InitFromFiles("particle shader", "Objects\\Shaders\\ParticleVertexShader.glsl",
+                                    "Objects\\Shaders\\ParticleFragmentShader.glsl");
+    m_FullBrightShader->Init("full bright shader", kModelVertexShader, kFullBrightFragmentShader);
+    m_SkyboxShader->InitFromFiles("skybox shader", kStandardVertexFile, "Objects\\Shaders\\SkyboxFragmentShader.glsl");
+    m_HoldShader->Init("hold shader", kModelVertexShader, kHoldFragmentShader);
+    m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
+    m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
+    m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
+    m_TrackLinesShader->InitFromFiles("track lines shader", "Objects\\Shaders\\TrackLinesVertexShader.glsl",
+                                      "Objects\\Shaders\\TrackLinesFragmentShader.glsl");
+    m_ScreenShader->Init("screen shader", kQuadVertexShader, kCopyFragmentShader);
+    m_BlurShader->Init("blur shader", kQuadVertexShader, kBlurFragmentShader);
+    m_CompositeShader->Init("composite shader", kQuadVertexShader, kCompositeFragmentShader);
+    m_MotionBlurShader->Init("motion blur shader", kQuadVertexShader, kMotionBlurFragmentShader);
+    const std::string visualizer = VisualizerFragmentShader();
+    m_VisualizerShader->Init("visualizer shader", kQuadVertexShader, visualizer.c_str());
+
+    if (m_VisualizerShader->Bind()) {
+        m_VisualizerShader->SetFloat("numVisualizationValues", static_cast<float>(kVisualizationValueCount));
+        m_VisualizerShader->SetFloatArray("waveform", kVisualizationValueCount, g_VisualizationLevels.data());
+    }
+    Shader::Unbind();
+
+    GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(vertex, 1, &kFlatColorVertexShader, nullptr);
+    glCompileShader(vertex);
+    GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(fragment, 1, &kFlatColorFragmentShader, nullptr);
+    glCompileShader(fragment);
+    m_FlatColorProgram = glCreateProgram();
+    glAttachShader(m_FlatColorProgram, vertex);
+    glAttachShader(m_FlatColorProgram, fragment);
+    glLinkProgram(m_FlatColorProgram);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    m_FlatColorWorldTransformLocation = glGetUniformLocation(m_FlatColorProgram, "worldTransform");
+    m_FlatColorModelTransformLocation = glGetUniformLocation(m_FlatColorProgram, "modelTransform");
+    m_FlatColorDrawColorLocation = glGetUniformLocation(m_FlatColorProgram, "drawColor");
+    glUseProgram(m_FlatColorProgram);
+    glUniform4f(m_FlatColorDrawColorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
+    glUseProgram(0);
+}

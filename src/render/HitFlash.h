@@ -1,0 +1,4 @@
+#pragma once
+
+// Render thread: empties every player's hit-flash slots.
+void ResetHitFlashSlots();

@@ -1,0 +1,5 @@
+#include "render/Particle.h"
+
+// The particle list arrives with the particle system; until then there is
+// nothing to clear.
+void ClearParticles() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Render thread: removes and deletes every particle.
+void ClearParticles();

@@ -1,0 +1,256 @@
+// The game end to end on a display of its own: window, frames, the close button,
+// and a render crash the game survives.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An Xvfb of the given size, found through -displayfd; gone with the object.
+class NestedXServer {
+public:
+    NestedXServer(int width, int height) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(fds[0]);
+        if (!number.empty()) m_Display = ":" + number;
+    }
+    ~NestedXServer() {
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGTERM);
+            ::waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Display;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    int Sum() const { return r + g + b; }
+};
+
+// Looks at the nested display from outside, as a window manager or xwd would.
+class Onlooker {
+public:
+    explicit Onlooker(const std::string& display) : m_Display(XOpenDisplay(display.c_str())) {}
+    ~Onlooker() {
+        if (m_Image) XDestroyImage(m_Image);
+        if (m_Display) XCloseDisplay(m_Display);
+    }
+    bool FindWindow(const char* title) {
+        Window root = DefaultRootWindow(m_Display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_Display, root, &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !m_Window; ++i) {
+            char* name = nullptr;
+            if (XFetchName(m_Display, children[i], &name) && name) {
+                if (std::string(name) == title) m_Window = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return m_Window != 0;
+    }
+    // Without a window manager nothing keeps the window on the screen; a window
+    // reaching past its edge cannot be read back.
+    void MoveToCorner() {
+        XMoveWindow(m_Display, m_Window, 0, 0);
+        XSync(m_Display, False);
+    }
+    void Size(int& width, int& height) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(m_Display, m_Window, &attributes);
+        width = attributes.width;
+        height = attributes.height;
+    }
+    void Grab(int width, int height) {
+        if (m_Image) XDestroyImage(m_Image);
+        m_Image = XGetImage(m_Display, m_Window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+    }
+    Rgb At(int x, int y) const {
+        const unsigned long p = XGetPixel(m_Image, x, y);
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+    // The close button: WM_DELETE_WINDOW, as a window manager sends it.
+    void RequestClose() {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_Window;
+        event.xclient.message_type = XInternAtom(m_Display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_Display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_Display, m_Window, False, NoEventMask, &event);
+        XFlush(m_Display);
+    }
+    bool Ok() const { return m_Display != nullptr; }
+
+private:
+    Display* m_Display;
+    Window m_Window = 0;
+    XImage* m_Image = nullptr;
+};
+
+bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (testsupport::ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void ExpectInOrder(const std::string& log, std::initializer_list<const char*> texts) {
+    size_t at = 0;
+    for (const char* text : texts) {
+        const size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << text << "\n" << log;
+        at = found + 1;
+    }
+}
+
+class SmokeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+        m_Server = std::make_unique<NestedXServer>(1920, 1080);
+        if (m_Server->Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", m_Dir.Path() / "Fonts");
+        fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", m_Dir.Path() / "Objects");
+    }
+    // Starts the smoke program; `ready` is what the log shows once there is
+    // something to look at; the test body then runs and asks for the close.
+    testsupport::RunResult Run(const std::vector<std::string>& env, const std::string& ready,
+                               const std::function<void(Onlooker&)>& look) {
+        std::vector<std::string> fullEnv = env;
+        fullEnv.push_back("DISPLAY=" + m_Server->Display());
+        testsupport::RunResult result;
+        std::thread runner([&] {
+            result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt", ready, 0,
+                                                  60000, fullEnv);
+        });
+        const bool up = WaitForLog(m_Dir.Path(), ready, 60000);
+        Onlooker onlooker(m_Server->Display());
+        if (up && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
+            onlooker.MoveToCorner();
+            look(onlooker);
+            onlooker.RequestClose();
+        } else {
+            ADD_FAILURE() << "no KORVANE window";
+        }
+        runner.join();
+        return result;
+    }
+    std::string Log() { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
+
+    std::unique_ptr<NestedXServer> m_Server;
+    testsupport::TempDir m_Dir;
+};
+
+}  // namespace
+
+TEST_F(SmokeRun, OpensTheWindowDrawsTheScreenWithBloomAndClosesInOrder) {
+    int width = 0, height = 0;
+    Rgb centre, inside, glow, far, message;
+    auto result = Run({}, "smoke screen drawn", [&](Onlooker& x) {
+        x.Size(width, height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.Grab(width, height);
+        const int left = static_cast<int>(0.4f * width), middle = height / 2;
+        centre = x.At(width / 2, middle);
+        inside = x.At(left + 1, middle);
+        glow = x.At(left - 6, middle);
+        far = x.At(width / 10, height / 10);
+        // The message line at the lower left: any lit pixel in its band.
+        for (int y = height - 20; y < height; ++y)
+            for (int px = 0; px < width / 3; ++px)
+                if (x.At(px, y).Sum() > message.Sum()) message = x.At(px, y);
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(width, 1536);
+    EXPECT_EQ(height, 864);
+    EXPECT_EQ(centre.Sum(), 765);
+    EXPECT_EQ(inside.Sum(), 765);
+    EXPECT_GT(glow.Sum(), 30) << "no glow outside the rectangle";
+    EXPECT_EQ(far.Sum(), 0);
+    EXPECT_GT(message.Sum(), 300) << "no message line";
+
+    const std::string log = Log();
+    ExpectInOrder(log, {"SetUpScreen()\n", "\tresolution: 1536 864\n", "StartRenderer()\n", "Renderthread() start\n",
+                        "opengl function addresses:\n", "smoke screen drawn\n",
+                        "m_QuitGame is true\n", "main loop exited - killing renderer\n", "KillRenderer()\n",
+                        "render thread exiting\n", "tearing down audio\n", "saving settings\n"});
+    EXPECT_NE(log.find("SetCurrentScreen: SmokeScreen "), std::string::npos);
+    for (const char* bad : {"not found", "OPENGL ERROR", "ERROR::FRAMEBUFFER", "shader error", "shader link error"})
+        EXPECT_EQ(log.find(bad), std::string::npos) << bad;
+}
+
+TEST_F(SmokeRun, WithoutBloomTheRectangleKeepsSharpEdgesAndItsColour) {
+    testsupport::WriteFile(m_Dir.Path() / "settings.json", R"({"bloom": false})");
+    Rgb centre, inside, outside;
+    auto result = Run({}, "smoke screen drawn", [&](Onlooker& x) {
+        int width = 0, height = 0;
+        x.Size(width, height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.Grab(width, height);
+        const int left = static_cast<int>(0.4f * width), middle = height / 2;
+        centre = x.At(width / 2, middle);
+        inside = x.At(left + 1, middle);
+        outside = x.At(left - 2, middle);
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(centre.Sum(), 765);
+    EXPECT_EQ(inside.Sum(), 765);
+    EXPECT_EQ(outside.Sum(), 0);
+}
+
+TEST_F(SmokeRun, ARenderCrashStopsOnlyTheDrawing) {
+    auto result = Run({"KORVANE_SMOKE_CRASH=1"}, "Loop seems stuck: render thread", [](Onlooker&) {});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::exists(m_Dir.Path() / "crash"));
+    const std::string log = Log();
+    ExpectInOrder(log, {"executing requested crash.\n", "ERROR CRASH Render Thread Callstack:\n", "Callstack:\n",
+                        "Writing crash marker file\n", "render thread", "render the current screen", "main thread",
+                        "audio thread", "Loop seems stuck: render thread", "m_QuitGame is true\n",
+                        "main loop exited - killing renderer\n", "KillRenderer()\n", "tearing down audio\n",
+                        "saving settings\n"});
+    EXPECT_EQ(log.find("Loop seems stuck: main thread"), std::string::npos);
+    EXPECT_EQ(log.find("render thread exiting"), std::string::npos);
+}
