@@ -13,6 +13,7 @@
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
+#include "graphics/Bitmap.h"
 #include "graphics/SFMLModel.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
@@ -64,6 +65,7 @@ Game::Game()
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
+    m_ZigZagShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();
     m_ClockStartUs = platform::CurrentClock().NowMicroseconds();
     for (int i = 0; i < 7; ++i) {
@@ -113,6 +115,8 @@ Game::Game()
 Game::~Game() {
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();
+    // The render thread has stopped: textures queued since its last frame go here.
+    Bitmap::DeleteQueuedTextures();
 }
 
 Game* Game::Get() { return g_Game; }

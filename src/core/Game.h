@@ -22,7 +22,9 @@
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
+#include "graphics/ViewTransform.h"
 #include "render/RenderEvent.h"
+#include "render/ScreenStuff.h"
 #include "race/Car.h"
 #include "song/Track.h"
 #include "story/RigCustomization.h"
@@ -200,6 +202,9 @@ public:
     // the shape's transform (twice as wide while half the window is the viewport).
     void DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,
                    const glm::vec4* replaceColor = nullptr);
+    // Model drawing binds environment cube map 1 instead of 0: the world's
+    // second cube map is on and its height threshold is above the camera eye.
+    bool UseSecondCubeMap() const;
 
     // ---- Song-time conversions and queries on the calling thread's current song
     //      (GameSongQueries.cpp) ----
@@ -422,6 +427,14 @@ public:
     std::unique_ptr<SFMLModelShader> m_SFMLModelShader;
     std::unique_ptr<Shader> m_HealthBarShader;
     std::unique_ptr<Shader> m_StandardShader;
+    // "zig zag shader": hold ribbons and rig trails.
+    std::unique_ptr<Shader> m_ZigZagShader;
+    // The camera and the matrices of the 3-D draw in progress (render thread).
+    ViewTransform m_ViewTransform;
+    // Environment cube maps of the render targets.
+    ScreenStuff m_ScreenStuff;
+    // Sent to every lit model draw as "edgyDarkness".
+    float m_EdgyDarkness = 0.0f;
     // Lines and shapes, refilled at every draw.
     std::unique_ptr<SFMLModel> m_ShapeModel;
 

@@ -17,4 +17,8 @@ public:
 
     // The world block as read, kept whole until the world is built from it.
     nlohmann::json m_WorldJson;
+    // The current environment's second cube map: used while the camera eye is
+    // below the threshold height.
+    bool m_UseSecondCubeMap = false;
+    float m_CubeMapThreshold = 0.0f;
 };

@@ -34,6 +34,9 @@ void Shader::ReleaseGpu() {
 }
 
 void Shader::Recreate() {
+    // A shader never built has nothing to rebuild; compiling its empty texts
+    // would report an error from inside the registry pass.
+    if (m_FragmentShaderPath.empty() && m_VertexShaderSource.empty() && m_FragmentShaderSource.empty()) return;
     if (!m_FragmentShaderPath.empty()) {
         std::string name = m_Name, vertexPath = m_VertexShaderPath, fragmentPath = m_FragmentShaderPath;
         InitFromFiles(name, vertexPath, fragmentPath);
