@@ -14,6 +14,7 @@
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
+#include "graphics/Bitmap.h"
 #include "graphics/SFMLModel.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
@@ -65,6 +66,7 @@ Game::Game()
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
+    m_ZigZagShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();
     for (std::unique_ptr<Shader>* shader :
          {&m_WaterShader, &m_ParticleShader, &m_FullBrightShader, &m_SkyboxShader, &m_HoldShader, &m_ZigZagShader,
@@ -130,6 +132,8 @@ Game::~Game() {
     if (m_RenderThread) KillRenderer();
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();
+    // The render thread has stopped: textures queued since its last frame go here.
+    Bitmap::DeleteQueuedTextures();
 }
 
 Game* Game::Get() { return g_Game; }

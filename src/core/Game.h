@@ -28,7 +28,7 @@
 #include "graphics/RenderText.h"
 #include "campaign/RequirementMeter.h"
 #include "graphics/Model.h"
-#include "render/GraphicsTwoSeam.h"
+#include "graphics/ViewTransform.h"
 #include "render/RenderEvent.h"
 #include "render/ScreenStuff.h"
 #include "ui/BooleanItem.h"
@@ -215,6 +215,9 @@ public:
     // the shape's transform (twice as wide while half the window is the viewport).
     void DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,
                    const glm::vec4* replaceColor = nullptr);
+    // Model drawing binds environment cube map 1 instead of 0: the world's
+    // second cube map is on and its height threshold is above the camera eye.
+    bool UseSecondCubeMap() const;
 
     // ---- Render thread, window and shader programs (src/render/) ----
     // Starts the render thread; returns at once.
@@ -497,6 +500,8 @@ public:
     std::unique_ptr<SFMLModelShader> m_SFMLModelShader;
     std::unique_ptr<Shader> m_HealthBarShader;
     std::unique_ptr<Shader> m_StandardShader;
+    // Sent to every lit model draw as "edgyDarkness".
+    float m_EdgyDarkness = 0.0f;
     // Lines and shapes, refilled at every draw.
     std::unique_ptr<SFMLModel> m_ShapeModel;
     // The rest of the programs, built by the render thread at its start.
@@ -505,6 +510,7 @@ public:
     std::unique_ptr<Shader> m_FullBrightShader;
     std::unique_ptr<Shader> m_SkyboxShader;
     std::unique_ptr<Shader> m_HoldShader;
+    // "zig zag shader": hold ribbons and rig trails.
     std::unique_ptr<Shader> m_ZigZagShader;
     std::unique_ptr<Shader> m_TrackLinesShader;
     std::unique_ptr<Shader> m_ScreenShader;
@@ -519,6 +525,7 @@ public:
     GLint m_FlatColorDrawColorLocation = -1;
     // Render targets and post-processing.
     ScreenStuff m_ScreenStuff;
+    // The camera and the matrices of the 3-D draw in progress (render thread).
     ViewTransform m_ViewTransform;
     // The target-bar strip and the span and cylinder it was built for.
     Model m_TargetBarModel{5};

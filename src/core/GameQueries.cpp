@@ -294,3 +294,8 @@ void Game::SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
                         std::memory_order_relaxed);
     m_DrawColor = sf::Color(r, g, b, a);
 }
+
+bool Game::UseSecondCubeMap() const {
+    return m_WorldEditor && m_WorldEditor->m_UseSecondCubeMap &&
+           m_WorldEditor->m_CubeMapThreshold > m_ViewTransform.m_EyePosition.y;
+}

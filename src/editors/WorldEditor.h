@@ -43,4 +43,9 @@ public:
         (void)clipPosition;
         (void)forceTop;
     }
+
+    // The current environment's second cube map: used while the camera eye is
+    // below the threshold height.
+    bool m_UseSecondCubeMap = false;
+    float m_CubeMapThreshold = 0.0f;
 };

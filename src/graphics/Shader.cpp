@@ -34,6 +34,9 @@ void Shader::ReleaseGpu() {
 }
 
 void Shader::Recreate() {
+    // A shader never built has nothing to rebuild; compiling its empty texts
+    // would report an error from inside the registry pass.
+    if (m_FragmentShaderPath.empty() && m_VertexShaderSource.empty() && m_FragmentShaderSource.empty()) return;
     // A program built since the release (a new render thread builds them all at
     // its start) is kept: building again would leak it.
     if (m_ShaderProgram != 0) return;

@@ -6,7 +6,8 @@
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
 #include "platform/MathKit.h"
-#include "render/GraphicsTwoSeam.h"
+#include "graphics/Bitmap.h"
+#include "graphics/ViewTransform.h"
 #include "render/RenderThread.h"
 #include "song/Track.h"
 
@@ -48,11 +49,11 @@ void Game::BuildTargetBar(float span, float cylinder) {
         near.color = far.color = math::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
         near.normal = far.normal = math::Vec3(0.0f, 0.0f, 0.0f);
     }
-    ModelUpdateBuffer(m_TargetBarModel);
+    m_TargetBarModel.UpdateBuffer();
 }
 
 void Game::SetViewFromTarget(const glm::vec3& eye, const glm::vec3& target) {
-    m_ViewTransform.m_Eye = eye;
+    m_ViewTransform.m_EyePosition = eye;
     m_ViewTransform.m_ViewMatrix = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::vec3 noStretch(0.0f);
     const glm::quat identity = math::IdentityQuat();

@@ -291,7 +291,7 @@ void ScreenStuff::RenderCubeMap() {
             const glm::vec3 origin(0.0f);
             game.m_FullBrightShader->SetPlayerUniforms(origin, origin, origin, identity);
             game.m_SkyboxShader->SetPlayerUniforms(origin, origin, origin, identity);
-            view.m_Eye = origin;
+            view.m_EyePosition = origin;
             GL_CHECK(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f,
                                             m_CubeMapTextureID[ci], 0));
             if (game.m_WorldEditor) {

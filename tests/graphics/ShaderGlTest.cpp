@@ -230,3 +230,13 @@ TEST_F(GraphicsGlTest, DeferredDeletionDeletesQueuedNamesOnly) {
         }
     });
 }
+
+TEST_F(GraphicsGlTest, RecreatingEverythingLeavesAShaderNeverBuiltAlone) {
+    Shader unbuilt;
+    testsupport::LogCapture log;
+    game().DoRendererEvent(RenderEvent_ReleaseTagged, nullptr, true);
+    game().DoRendererEvent(RenderEvent_RecreateAll, nullptr, true);
+    EXPECT_EQ(unbuilt.m_ShaderProgram, 0u);
+    EXPECT_NE(game().m_SFMLModelShader->m_ShaderProgram, 0u);
+    EXPECT_EQ(log.Text().find("shader::init ERROR"), std::string::npos);
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/Game.h"
+#include "graphics/Bitmap.h"
 #include "graphics/GlCheck.h"
 #include "graphics/GlDelete.h"
 #include "graphics/GraphicsBase.h"
@@ -14,6 +15,7 @@
 #include "graphics/Shader.h"
 #include "platform/X11Connection.h"
 #include "render/RenderEvent.h"
+#include "render/ZigZagShader.h"
 
 namespace testsupport {
 
@@ -57,6 +59,7 @@ void GlHarness::HandleOneEvent() {
     if (!m_Game.TakeRendererEvent(event)) return;
     const TagFilter* filter = static_cast<const TagFilter*>(event.m_UserData);
     switch (event.m_Type) {
+        case RenderEvent_CreateTextures: Bitmap::CreatePendingTextures(); break;
         case RenderEvent_PreloadTagged: GraphicsBase::PreloadMatching(filter); break;
         case RenderEvent_UnloadTagged: GraphicsBase::UnloadMatching(filter); break;
         case RenderEvent_ReleaseTagged: GraphicsBase::ReleaseMatching(filter); break;
@@ -116,6 +119,10 @@ void GlHarness::ThreadMain() {
             lock.lock();
             m_Task = nullptr;
         }
+        // As the render thread does once the frame is displayed.
+        lock.unlock();
+        Bitmap::DeleteQueuedTextures();
+        lock.lock();
         ++m_Frames;
         m_Done.notify_all();
     }
@@ -189,6 +196,7 @@ void GlHarness::BuildGameShaders() {
     Run([this] {
         m_Game.m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
         m_Game.m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
+        m_Game.m_ZigZagShader->Init("zig zag shader", kZigZagVertexShader, kZigZagFragmentShader);
     });
 }
 

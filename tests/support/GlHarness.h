@@ -17,8 +17,9 @@ struct Rgba {
 
 // Stands in for the render thread in GL tests: a hidden window with a 3.3 core
 // context on a thread of its own (thread role 3). Each frame it handles one
-// render event (the registry passes and program deletion), flushes the deferred
-// GL deletions and runs the task a test handed over. Drawing goes to an
+// render event (the registry passes, texture creation and program deletion),
+// flushes the deferred GL deletions, runs the task a test handed over and then
+// deletes the textures of destroyed bitmaps. Drawing goes to an
 // off-screen framebuffer with two colour attachments, the scene and the bright
 // output, which tests read back.
 class GlHarness {
@@ -39,7 +40,7 @@ public:
 
     // Render thread duties of a window-size change: Game sizes, generation, layout width.
     void SetWindowSize(int width, int height);
-    // Builds the Game's "sfml model shader" and "health bar shader".
+    // Builds the Game's "sfml model shader", "health bar shader" and "zig zag shader".
     void BuildGameShaders();
     // Clears both attachments to transparent black.
     void Clear();

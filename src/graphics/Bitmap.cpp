@@ -1,0 +1,160 @@
+#include "graphics/Bitmap.h"
+
+#include <SFML/Graphics/Vertex.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/FileSystem.h"
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "core/MessageChannel.h"
+#include "graphics/SFMLModel.h"
+
+std::mutex g_BitmapMutex;
+std::vector<Bitmap*> g_PendingTextureBitmaps;
+std::vector<std::unique_ptr<sf::Texture>> g_TexturesToDelete;
+std::atomic<int> g_TotalImageSize{0};
+
+Bitmap::Bitmap() {
+    Construct();
+    AddTags({"bitmap"});
+}
+
+Bitmap::Bitmap(const char* path) {
+    Construct();
+    SetSource(path, false);
+}
+
+void Bitmap::Construct() {
+    Register();
+    {
+        std::lock_guard<std::mutex> lock(g_BitmapMutex);
+        g_PendingTextureBitmaps.push_back(this);
+    }
+    m_Quad = std::make_unique<SFMLModel>();
+}
+
+Bitmap::~Bitmap() {
+    Unregister();
+    {
+        std::lock_guard<std::mutex> lock(g_BitmapMutex);
+        g_PendingTextureBitmaps.erase(std::remove(g_PendingTextureBitmaps.begin(), g_PendingTextureBitmaps.end(), this),
+                                      g_PendingTextureBitmaps.end());
+        // Only the render thread may delete it; an empty entry is skipped there.
+        g_TexturesToDelete.push_back(std::move(m_Texture));
+    }
+    if (m_Image) {
+        const sf::Vector2u size = m_Image->getSize();
+        int total = g_TotalImageSize.fetch_sub(static_cast<int>(size.x * size.y * 4)) -
+                    static_cast<int>(size.x * size.y * 4);
+        GetDebugChannel() << "totalImageSize " << total << "\n";
+    }
+}
+
+void Bitmap::SetSource(const char* name, bool asIs) {
+    if (!name || !*name) return;
+    if (asIs) {
+        m_Path = name;
+    } else {
+        Game* game = Game::Get();
+        std::string folder = game ? game->m_AssetFolder : std::string();
+        m_Path = folder + FileSystem::ResolvePath(name, nullptr, "");
+    }
+    m_QuadDirty = true;
+}
+
+void Bitmap::SetSourceString(const std::string& name, bool asIs) { SetSource(name.c_str(), asIs); }
+
+void Bitmap::Preload() {
+    if (m_Path.empty() || m_Image) return;
+    GetDebugChannel() << "preloading bitmap: " << m_Path << "\n";
+    m_Image = std::make_unique<sf::Image>();
+    // Through the file layer, so pictures inside expansion archives load too.
+    std::vector<uint8_t> bytes;
+    bool read = FileSystem::ReadFileBytes(m_Path, bytes) && !bytes.empty() &&
+                m_Image->loadFromMemory(bytes.data(), bytes.size());
+    const sf::Vector2u size = read ? m_Image->getSize() : sf::Vector2u(0, 0);
+    if (!read || size.x == 0 || size.y == 0)
+        Logger::Get() << "Bitmap::Preload() could not read an image from " << m_Path << "\n";
+    int total = g_TotalImageSize.fetch_add(static_cast<int>(size.x * size.y * 4)) + static_cast<int>(size.x * size.y * 4);
+    GetDebugChannel() << "totalImageSize " << total << "\n";
+    m_Width = static_cast<int>(size.x);
+    m_Height = static_cast<int>(size.y);
+}
+
+void Bitmap::FreeCpuCopy() { m_Image.reset(); }
+
+void Bitmap::ReleaseGpu() { m_Texture.reset(); }
+
+void Bitmap::CreateTexture() {
+    if (m_Texture) return;
+    if (!m_Image) Preload();
+    if (!m_Image) return;
+    m_Texture = std::make_unique<sf::Texture>();
+    if (m_Width > 0 && m_Height > 0 && m_Texture->loadFromImage(*m_Image)) m_Texture->setSmooth(true);
+    // The rectangle is always the whole texture: a source replaced by one of
+    // another size must not be drawn through the old picture's rectangle.
+    m_Sprite.setTexture(*m_Texture, true);
+    m_QuadDirty = true;
+    m_Image.reset();
+}
+
+namespace {
+// The four corners of a sprite as SFML lays them out (top-left, bottom-left,
+// top-right, bottom-right), in texels; stock sprites keep theirs private.
+void SpriteQuad(const sf::Sprite& sprite, sf::Vertex (&out)[4]) {
+    const sf::IntRect rect = sprite.getTextureRect();
+    const float width = static_cast<float>(std::abs(rect.width));
+    const float height = static_cast<float>(std::abs(rect.height));
+    const float left = static_cast<float>(rect.left);
+    const float right = left + static_cast<float>(rect.width);
+    const float top = static_cast<float>(rect.top);
+    const float bottom = top + static_cast<float>(rect.height);
+    out[0] = sf::Vertex({0.0f, 0.0f}, sf::Color::White, {left, top});
+    out[1] = sf::Vertex({0.0f, height}, sf::Color::White, {left, bottom});
+    out[2] = sf::Vertex({width, 0.0f}, sf::Color::White, {right, top});
+    out[3] = sf::Vertex({width, height}, sf::Color::White, {right, bottom});
+}
+}  // namespace
+
+ScreenRect Bitmap::Draw(const ScreenRect& layout, float alpha, int aspect, int screenMode,
+                        const glm::vec4* replaceColor) {
+    if (!m_Texture) {
+        CreateTexture();
+        return layout;
+    }
+    if (screenMode == 4) screenMode = m_DefaultScreenMode;
+    ScreenRect r = MakeScreenRectFromRect(screenMode, layout);
+    // An image that could not be read has no size to scale by: nothing to draw.
+    if (m_Width <= 0 || m_Height <= 0 || m_Texture->getNativeHandle() == 0) return r;
+    if (aspect == 2)
+        r.h = static_cast<float>(m_Height) / static_cast<float>(m_Width) * r.w;
+    else if (aspect == 1)
+        r.w = static_cast<float>(m_Width) / static_cast<float>(m_Height) * r.h;
+    m_Sprite.setPosition(r.x, r.y);
+    m_Sprite.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    const float* matrix = m_Sprite.getTransform().getMatrix();
+    if (m_QuadDirty) {
+        m_QuadDirty = false;
+        sf::Vertex quad[4];
+        SpriteQuad(m_Sprite, quad);
+        m_Quad->SetVertices(quad, 4);
+    }
+    const sf::Vector2u size = m_Texture->getSize();
+    m_Quad->Draw(static_cast<int>(m_Texture->getNativeHandle()), matrix, GL_TRIANGLE_STRIP, false,
+                 static_cast<float>(size.x), static_cast<float>(size.y), alpha, false, nullptr, replaceColor);
+    return r;
+}
+
+void Bitmap::CreatePendingTextures() {
+    std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    for (Bitmap* bitmap : g_PendingTextureBitmaps) bitmap->CreateTexture();
+    g_PendingTextureBitmaps.clear();
+}
+
+void Bitmap::DeleteQueuedTextures() {
+    std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    g_TexturesToDelete.clear();
+}

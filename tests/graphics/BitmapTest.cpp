@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../core/CoreTestSupport.h"
+#include "GraphicsFixtures.h"
+#include "graphics/Bitmap.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool IsPending(const Bitmap* bitmap) {
+    std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    return std::find(g_PendingTextureBitmaps.begin(), g_PendingTextureBitmaps.end(), bitmap) !=
+           g_PendingTextureBitmaps.end();
+}
+
+size_t QueuedTextures() {
+    std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    return g_TexturesToDelete.size();
+}
+
+}  // namespace
+
+TEST(Bitmap, ConstructionTagsAndSources) {
+    ScopedGame game;
+    game->m_AssetFolder = ".\\";
+    Bitmap plain;
+    EXPECT_TRUE(plain.Tags().count("bitmap"));
+    EXPECT_TRUE(plain.m_Path.empty());
+    EXPECT_TRUE(IsPending(&plain));
+    EXPECT_NE(plain.m_Quad, nullptr);
+
+    Bitmap fromPath("Images\\vignette.png");
+    EXPECT_TRUE(fromPath.Tags().empty());
+    EXPECT_EQ(fromPath.m_Path, ".\\Images\\vignette.png");
+    EXPECT_TRUE(fromPath.m_QuadDirty);
+
+    fromPath.SetSource("", false);
+    EXPECT_EQ(fromPath.m_Path, ".\\Images\\vignette.png");
+    fromPath.SetSourceString("/elsewhere/picture.png", true);
+    EXPECT_EQ(fromPath.m_Path, "/elsewhere/picture.png");
+    // A name that would leave the content folders resolves to nothing to read.
+    fromPath.SetSource("..\\..\\etc\\passwd", false);
+    EXPECT_EQ(fromPath.m_Path, ".\\");
+}
+
+TEST(Bitmap, DestroyedBitmapsLeaveThePendingListAndQueueTheirTexture) {
+    ScopedGame game;
+    Bitmap::DeleteQueuedTextures();
+    auto early = std::make_unique<Bitmap>();
+    Bitmap* address = early.get();
+    Bitmap kept;
+    early.reset();
+    EXPECT_FALSE(IsPending(address));
+    EXPECT_TRUE(IsPending(&kept));
+    // No texture: an empty entry, which the next pass skips.
+    ASSERT_EQ(QueuedTextures(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(g_BitmapMutex);
+        EXPECT_EQ(g_TexturesToDelete[0], nullptr);
+    }
+    Bitmap::DeleteQueuedTextures();
+    EXPECT_EQ(QueuedTextures(), 0u);
+
+    // A bitmap without a source gets no texture but leaves the list.
+    Bitmap::CreatePendingTextures();
+    EXPECT_FALSE(IsPending(&kept));
+    EXPECT_EQ(kept.m_Texture, nullptr);
+}
+
+TEST(Bitmap, PreloadReadsTheSizeAndReportsUnreadableImages) {
+    ScopedGame game;
+    game->m_AssetFolder = ".\\";
+    graphicsfixtures::WriteImage("Images/wide.png", 200, 100, sf::Color::White);
+    testsupport::WriteFile("Images/broken.png", "not a picture");
+    testsupport::WriteFile("Images/empty.png", "");
+
+    Bitmap good("Images\\wide.png");
+    const int before = g_TotalImageSize.load();
+    good.Preload();
+    EXPECT_EQ(good.m_Width, 200);
+    EXPECT_EQ(good.m_Height, 100);
+    EXPECT_EQ(g_TotalImageSize.load(), before + 200 * 100 * 4);
+    good.FreeCpuCopy();
+    EXPECT_EQ(good.m_Image, nullptr);
+    EXPECT_EQ(good.m_Width, 200);
+
+    for (const char* name : {"Images\\broken.png", "Images\\empty.png", "Images\\missing.png"}) {
+        SCOPED_TRACE(name);
+        testsupport::LogCapture log;
+        Bitmap bad(name);
+        bad.Preload();
+        EXPECT_EQ(bad.m_Width, 0);
+        EXPECT_EQ(bad.m_Height, 0);
+        EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
+    }
+
+    Bitmap none;
+    none.Preload();
+    EXPECT_EQ(none.m_Image, nullptr);
+}
