@@ -58,9 +58,18 @@ void ScreenStuff::CreateTargets(int width, int height) {
     Game& game = *Game::Get();
     m_Width = width;
     m_Height = height;
-    // The monitor-room models and the scanlines image come with the bitmap and
-    // model loaders; the flag keeps them to one load per Game.
-    if (!m_TerminalAssetsLoaded) m_TerminalAssetsLoaded = true;
+    // The monitor room and the scanlines image, once per Game; their GPU copies
+    // follow the registry's release and recreate events from then on.
+    if (!m_TerminalAssetsLoaded) {
+        m_TerminalAssetsLoaded = true;
+        m_TerminalScreenModel.Load("Objects\\screen.obj", 1, nullptr, false);
+        m_TerminalScreenUpperLeftModel.Load("Objects\\screenUpperLeft.obj", 1, nullptr, false);
+        m_TerminalScreenLowerLeftModel.Load("Objects\\screenLowerLeft.obj", 1, nullptr, false);
+        m_TerminalSurroundModel.Load("Objects\\screensurround.obj", 1, nullptr, false);
+        m_TerminalRoomModel.Load("Objects\\ruzezisroom.obj", 1, nullptr, false);
+        m_ScanlinesBitmap.SetSource("Images\\scanlines.png", false);
+        m_ScanlinesBitmap.m_DefaultScreenMode = 3;
+    }
 
     GL_CHECK(glGenVertexArrays(1, &quadVAO));
     GL_CHECK(glGenBuffers(1, &quadVBO));

@@ -1,6 +1,9 @@
 #pragma once
 #include <GL/glew.h>
 
+#include "graphics/Bitmap.h"
+#include "graphics/Model.h"
+
 // The game's render targets and the passes over them: the 3-D scene goes into
 // one framebuffer with a colour, a bright (bloom) and a motion-blur buffer; bloom
 // blurs the bright buffer in four passes and the composite adds it to the scene
@@ -37,6 +40,13 @@ public:
     GLuint m_VisFramebuffer = 0;
     GLuint m_VisTexture = 0;
     bool m_TerminalAssetsLoaded = false;
+    // The monitor room of the credits and story screens, loaded with the first targets.
+    Model m_TerminalScreenModel{4};
+    Model m_TerminalScreenUpperLeftModel{4};
+    Model m_TerminalScreenLowerLeftModel{4};
+    Model m_TerminalSurroundModel{4};
+    Model m_TerminalRoomModel{4};
+    Bitmap m_ScanlinesBitmap;
     GLuint m_CubeMapFramebuffer[2] = {0, 0};
     GLuint m_CubeMapTextureID[2] = {0, 0};
     GLuint m_TerminalFramebuffer[3] = {0, 0, 0};

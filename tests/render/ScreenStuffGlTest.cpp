@@ -322,7 +322,28 @@ TEST_F(RenderGlTest, RebuildsLeaveNoEarlierNameAlive) {
     gl().Run([this] {
         for (int build = 0; build < 5; ++build) {
             stuff().CreateTargets(320 + build, 200);
-            const ScreenStuff names = stuff();
+            const ScreenStuff& live = stuff();
+            // The GL names of this build (the record itself holds models, so no copy).
+            struct Names {
+                GLuint m_TextureColorbuffer[3], pingpongBuffer[2], m_VisTexture, m_CubeMapTextureID[2],
+                    m_TerminalTexture[3], m_Framebuffer, pingpongFBO[2], m_VisFramebuffer, m_CubeMapFramebuffer[2],
+                    m_TerminalFramebuffer[3], m_RBO, m_TerminalRBO[3], quadVBO, quadVAO;
+            } names{};
+            std::copy(std::begin(live.m_TerminalFramebuffer), std::end(live.m_TerminalFramebuffer),
+                      names.m_TerminalFramebuffer);
+            std::copy(std::begin(live.m_TerminalRBO), std::end(live.m_TerminalRBO), names.m_TerminalRBO);
+            names.m_RBO = live.m_RBO;
+            names.quadVBO = live.quadVBO;
+            names.quadVAO = live.quadVAO;
+            std::copy(std::begin(live.m_TextureColorbuffer), std::end(live.m_TextureColorbuffer), names.m_TextureColorbuffer);
+            std::copy(std::begin(live.pingpongBuffer), std::end(live.pingpongBuffer), names.pingpongBuffer);
+            names.m_VisTexture = live.m_VisTexture;
+            std::copy(std::begin(live.m_CubeMapTextureID), std::end(live.m_CubeMapTextureID), names.m_CubeMapTextureID);
+            std::copy(std::begin(live.m_TerminalTexture), std::end(live.m_TerminalTexture), names.m_TerminalTexture);
+            names.m_Framebuffer = live.m_Framebuffer;
+            std::copy(std::begin(live.pingpongFBO), std::end(live.pingpongFBO), names.pingpongFBO);
+            names.m_VisFramebuffer = live.m_VisFramebuffer;
+            std::copy(std::begin(live.m_CubeMapFramebuffer), std::end(live.m_CubeMapFramebuffer), names.m_CubeMapFramebuffer);
             stuff().ReleaseTargets();
             std::vector<GLuint> textures = {names.m_TextureColorbuffer[0], names.m_TextureColorbuffer[1],
                                             names.m_TextureColorbuffer[2], names.pingpongBuffer[0],
