@@ -10,7 +10,7 @@
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
-#include "core/SpecialEvent.h"
+#include "core/SeasonalEvent.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"

@@ -45,7 +45,7 @@ class Song;
 class Instrument;
 class MissionNode;
 class Campaign;
-class SpecialEvent;
+class SeasonalEvent;
 class Screen;
 class Course;
 class Editor;
@@ -678,7 +678,7 @@ public:
     std::map<std::string, std::string> m_DlcFolderByName;
     std::vector<std::unique_ptr<Campaign>> m_Campaigns;
     Campaign* m_CurrentCampaign = nullptr;
-    std::vector<std::shared_ptr<SpecialEvent>> m_SpecialEvents;
+    std::vector<std::shared_ptr<SeasonalEvent>> m_SpecialEvents;
 };
 
 extern Game* g_Game;

@@ -6,7 +6,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
-#include "core/SpecialEvent.h"
+#include "core/SeasonalEvent.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"

@@ -6,7 +6,7 @@
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
-#include "core/SpecialEvent.h"
+#include "core/SeasonalEvent.h"
 #include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
 #include "platform/Time.h"

@@ -6,7 +6,7 @@
 #include "core/CoreTestSupport.h"
 #include "core/GameHelpers.h"
 #include "core/IntWindow.h"
-#include "core/SpecialEvent.h"
+#include "core/SeasonalEvent.h"
 #include "editors/SongEditor.h"
 #include "library/Course.h"
 #include "library/SongData.h"
@@ -23,7 +23,7 @@ public:
     bool CanSkipIntro() override { return skip; }
 };
 
-class RestartEvent : public SpecialEvent {
+class RestartEvent : public SeasonalEvent {
 public:
     explicit RestartEvent(std::optional<bool> a) : answer(a) {}
     std::optional<bool> answer;

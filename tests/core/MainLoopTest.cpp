@@ -8,7 +8,7 @@
 #include "core/CoreTestSupport.h"
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
-#include "core/SpecialEvent.h"
+#include "core/SeasonalEvent.h"
 #include "platform/QuitSignal.h"
 #include "ui/Screen.h"
 
@@ -90,7 +90,7 @@ private:
     const char** m_Label;
 };
 
-class QuittingEvent : public SpecialEvent {
+class QuittingEvent : public SeasonalEvent {
 public:
     void Update() override {
         ++updates;

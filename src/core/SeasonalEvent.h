@@ -3,9 +3,9 @@
 
 // A time-limited game event. The main loop updates every one once the start-up
 // loading has handed over; it may also decide whether play may restart.
-class SpecialEvent {
+class SeasonalEvent {
 public:
-    virtual ~SpecialEvent() = default;
+    virtual ~SeasonalEvent() = default;
 
     // Per-iteration work on the main thread.
     virtual void Update() {}
