@@ -15,7 +15,7 @@
 #include "graphics/Shader.h"
 #include "platform/X11Connection.h"
 #include "render/RenderEvent.h"
-#include "render/ZigZagShader.h"
+#include "render/BuiltinShaders.h"
 
 namespace testsupport {
 
@@ -196,7 +196,7 @@ void GlHarness::BuildGameShaders() {
     Run([this] {
         m_Game.m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
         m_Game.m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
-        m_Game.m_ZigZagShader->Init("zig zag shader", kZigZagVertexShader, kZigZagFragmentShader);
+        m_Game.m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
     });
 }
 
