@@ -140,6 +140,11 @@ public:
     Campaign* SetCurrentCampaign(Campaign* campaign);
     Campaign* FindCampaignByName(const std::string& name) const;
 
+    // ---- Events to the audio thread ----
+    // Sends `event` to the mixer and waits for its echo: at once back without
+    // audio set up, at most 2000 ms otherwise. Main thread only.
+    void MainToAudioEvent(const AudioThreadEvent& event);
+
     // Game clock.
     int32_t GetClockMilliseconds() const;
     int64_t GetClockMicroseconds() const;
