@@ -16,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include "audio/AsyncAudioPlayer.h"
 #include "audio/AudioThreadEvent.h"
 #include "audio/LimiterSettings.h"
 #include "audio/MixerVoice.h"
@@ -203,6 +204,15 @@ public:
     // ---- Announcers ----
     void PlayAnnouncerEventForced(const std::string& eventName, float minimumIntervalSeconds);
     void SelectDefaultAnnouncers();
+    // The race's entry: the "GameAnnouncer" pack announces the event; nothing
+    // while an editor is up or no pack is selected.
+    void PlayAnnouncerEvent(const std::string& eventName, float minimumIntervalSeconds, bool force);
+
+    // ---- Title music ----
+    // "Sounds\\TitleTrack.wav" looping in voice 2 through the content packs.
+    void StartTitleMusic(float volume);
+    void StopTitleMusic();
+    bool IsTitleMusicPlaying() const;
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;
@@ -551,6 +561,9 @@ public:
     std::unique_ptr<Instrument> m_StopInstrument;
     // Owns the instruments that belong to no song file (interface and cue sounds).
     std::unique_ptr<Song> m_SoundHolderSong;
+    // Declared after the sound-holder song: its loaders read that song, and it
+    // waits for them when it goes.
+    AsyncAudioPlayer m_TitleMusicPlayer;
     // Messages for the render thread, which frees them.
     moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
 

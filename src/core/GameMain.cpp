@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/Announcer.h"
 #include "audio/AudioPositionRecord.h"
 #include "core/CrashReport.h"
 #include "core/Game.h"
@@ -184,7 +185,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     }
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
-    NotYetWired("AsyncAudioPlayer::Stop()");
+    game->StopTitleMusic();
     DeleteQueuedScreens();
     log << "main loop exited - killing renderer\n";
     game->KillRenderer();
@@ -196,6 +197,12 @@ void ShutdownGame(Game* game, bool quitRequested) {
     NotYetWired("SaveProgress()");
 
     bool audioEnded = WaitForAudioThread(*game, 2000);
+    // Announcer clips wait for the audio thread to let go of their sound; with
+    // it gone they are released here, or left to the process exit with it.
+    if (audioEnded)
+        Announcer::StopClipThreads();
+    else
+        Announcer::AbandonClipThreads();
     g_MainThreadWatchdog.MarkExited();
     if (!audioEnded) {
         // The audio thread may still read the Game; leave it to the process exit.

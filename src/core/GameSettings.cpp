@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/Announcer.h"
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/JsonHelpers.h"
@@ -35,8 +36,8 @@ constexpr int kAudioCueSoundCount = 10;
 constexpr double kMinGameSpeed = 0.1;
 constexpr double kMaxGameSpeed = 2.0;
 
-// No announcer pack is loaded yet; until then the two announcer keys are not written.
-bool AnyAnnouncerPackLoaded() { return false; }
+// Without any announcer pack the two announcer keys are not written.
+bool AnyAnnouncerPackLoaded() { return !g_Announcers.empty(); }
 
 const json& Member(const json& s, const char* key) {
     static const json null;

@@ -59,6 +59,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     if (game.m_QuitGame) return LoopIterationEnd::Quit;
 
     Step("update title music");
+    game.m_TitleMusicPlayer.Update();
     // Clipboard texts other threads queued go to the desktop from this thread.
     platform::ApplyQueuedClipboardText();
 

@@ -8,6 +8,8 @@
 #include "content/DataScramble.h"
 #include "content/ZipWriter.h"
 #include "contentgen/AudioWriters.h"
+#include "contentgen/DemoAnnouncer.h"
+#include "contentgen/DemoMusic.h"
 #include "contentgen/DemoSynth.h"
 #include "core/FileSystem.h"
 
@@ -291,6 +293,8 @@ bool GenerateDemoContent(const std::string& runFolder) {
     bool ok = true;
     // The interface clap the mixer sounds for the helper clap and metronome.
     ok = WriteBytes(runFolder + "/Sounds/helperClap.wav", Wav(Clap(17))) && ok;
+    ok = WriteMusicLoops(runFolder) && ok;
+    ok = WriteAnnouncerPack(runFolder) && ok;
     ok = WriteFolder(runFolder + "/Songs/Velkaron", Velkaron()) && ok;
     ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;
     const Files pack = Mirevane(kPackSongKey);
