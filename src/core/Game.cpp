@@ -19,6 +19,7 @@
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
 #include "song/Song.h"
+#include "ui/Narrator.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
@@ -130,6 +131,7 @@ Game::Game()
 Game::~Game() {
     // A render thread still running would draw from a Game that is going.
     if (m_RenderThread) KillRenderer();
+    Narrator::Get().Shutdown();
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();
     // The render thread has stopped: textures queued since its last frame go here.
@@ -155,7 +157,7 @@ void Game::Initialize(const char* assetFolder) {
     m_StopInstrument->m_SideNameText.SetString("");
     m_StopInstrument->m_Slices.emplace_back(0.0f);
     LoadSettings();
-    Logger::Get() << "not yet wired: Narrator::SetUp()\n";
+    Narrator::Get().SetUp();
     Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
     Logger::Get() << "not yet wired: lay out the button prompts\n";
 }

@@ -256,6 +256,14 @@ public:
     // Tells the render thread which screen to draw (and waits), then makes `next`
     // current unless it is m_CurrentScreen itself. Main thread.
     void SetCurrentScreen(std::unique_ptr<Screen>& next);
+    // Parks the current screen in m_ScreensToDelete, sets `next` up, announces it
+    // and makes it current; an empty `next` leaves no screen. Main thread.
+    void GoToScreen(std::unique_ptr<Screen> next);
+    // Leaves a song for the mission grid or the arcade track list. Main thread.
+    void ReturnToMenus(bool afterRace);
+    // The render thread, the audio thread, then this thread take `mission`
+    // (null: arcade play). Main thread.
+    void SetCurrentMission(MissionNode* mission);
     // Leaving the game (false) or the song (true) on request.
     void RequestQuit(bool song);
     // Main loop: window events of this iteration into m_FrameEvents.
@@ -331,6 +339,8 @@ public:
     std::map<std::string, nlohmann::json> m_DialogData;
     std::unique_ptr<Screen> m_CurrentScreen;
     std::vector<std::unique_ptr<Screen>> m_ScreensToDelete;
+    // Set at start; the title screen picks mission or arcade play.
+    bool m_MissionMode = true;
     bool m_QuitGame = false;
     // Set by the start-up loading screen when it hands over; the main loop then
     // updates the special events.
@@ -348,8 +358,8 @@ public:
     std::atomic<int32_t> m_InputThreadPriority{0};
     // The input thread's rest per poll while the window has focus.
     std::atomic<int32_t> m_InputThreadSleepMs{1};
-    // A menu screen is current whose fast-input-polling flag is clear. The main
-    // loop publishes it, so the input thread never touches a screen it may delete.
+    // A screen is current whose m_FastInput is 0. Screen switches and the main
+    // loop publish it, so the input thread never touches a screen it may delete.
     std::atomic<bool> m_InputPollOnMenuScreen{false};
     // 0 keyboard, 1 gamepad, 2 arcade-style controller.
     std::atomic<int32_t> m_LastInputDevice{1};

@@ -21,9 +21,13 @@ void DeleteRetiredInstruments() {
 void DeleteQueuedScreens() {
     Game* game = Game::Get();
     if (!game || game->m_ScreensToDelete.empty()) return;
-    for (const auto& screen : game->m_ScreensToDelete)
+    // Taken out first: a destructor may switch screens and queue another.
+    std::vector<std::unique_ptr<Screen>> screens;
+    screens.swap(game->m_ScreensToDelete);
+    for (auto& screen : screens) {
         GetDebugChannel() << "deleting screen: " << static_cast<const void*>(screen.get()) << "\n";
-    game->m_ScreensToDelete.clear();
+        screen.reset();  // in the order they were replaced
+    }
 }
 
 SongData* FindSongByKey(const std::string& key) {

@@ -20,6 +20,7 @@
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     Logger& log = Logger::Get();
     if (quitRequested) {
         game->DoRendererEvent(RenderEvent_ClearParticles, nullptr, true);
-        NotYetWired("Game::GoToScreen(none)");
+        game->GoToScreen(nullptr);
         log << "m_QuitGame is true\n";
     }
     g_QuitInputThread = true;

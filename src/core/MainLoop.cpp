@@ -75,7 +75,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
                                std::memory_order_relaxed);
     // What else the input thread needs from this thread, handed over as values:
     // it never touches the screen itself, which this thread may delete.
-    game.m_InputPollOnMenuScreen.store(game.m_CurrentScreen && game.m_CurrentScreen->m_FastInputPolling == 0,
+    game.m_InputPollOnMenuScreen.store(game.m_CurrentScreen && game.m_CurrentScreen->m_FastInput == 0,
                                        std::memory_order_relaxed);
     game.m_Controller.triggerSensitivity.store(game.m_TriggerSensitivity, std::memory_order_relaxed);
     game.m_Controller.thumbstickSensitivity.store(game.m_ThumbstickSensitivity, std::memory_order_relaxed);
@@ -120,7 +120,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("update BackgroundImages");
 
     // Race gate: menus, loading and results screens stop here and only yield.
-    if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawsRaceBehind) || !t_CurrentSong) {
+    if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawRaceBehind) || !t_CurrentSong) {
         ClearInputRecords(state);
         platform::SleepMs(0);
         return LoopIterationEnd::Continue;

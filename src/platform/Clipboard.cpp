@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,7 +32,8 @@ std::mutex g_Mutex;  // guards everything below
 ClipboardBackend* g_Backend = nullptr;
 ClipboardBackend* g_DefaultBackend = nullptr;
 std::optional<std::thread::id> g_MainThread;
-std::optional<std::string> g_Queued;
+// Texts of other threads, oldest first, for the main loop to set in order.
+std::deque<std::string> g_Queued;
 
 ClipboardBackend& BackendLocked() {
     if (g_Backend) return *g_Backend;
@@ -68,38 +70,43 @@ void SetClipboardMainThread() {
 int SetClipboardText(const std::string& utf8) {
     std::lock_guard<std::mutex> lock(g_Mutex);
     if (!OnMainThreadLocked()) {
-        g_Queued = utf8;  // only the newest text matters
+        g_Queued.push_back(utf8);
         return 1;
     }
-    g_Queued.reset();
-    return BackendLocked().SetText(utf8) ? 1 : 0;
+    // Texts queued earlier come first, so the newest one stays on the clipboard.
+    ClipboardBackend& backend = BackendLocked();
+    for (const std::string& text : g_Queued) backend.SetText(text);
+    g_Queued.clear();
+    return backend.SetText(utf8) ? 1 : 0;
 }
 
 std::string GetClipboardText() {
     std::lock_guard<std::mutex> lock(g_Mutex);
     if (!OnMainThreadLocked()) return "";
     // A text still queued is what the clipboard is about to hold.
-    if (g_Queued) return *g_Queued;
+    if (!g_Queued.empty()) return g_Queued.back();
     return BackendLocked().GetText();
 }
 
 void ApplyQueuedClipboardText() {
     std::lock_guard<std::mutex> lock(g_Mutex);
-    if (!g_Queued || !OnMainThreadLocked()) return;
-    BackendLocked().SetText(*g_Queued);
-    g_Queued.reset();
+    if (g_Queued.empty() || !OnMainThreadLocked()) return;
+    // Each in turn: a clipboard screen reader reads every one.
+    ClipboardBackend& backend = BackendLocked();
+    for (const std::string& text : g_Queued) backend.SetText(text);
+    g_Queued.clear();
 }
 
 void SetClipboardBackend(ClipboardBackend* backend) {
     std::lock_guard<std::mutex> lock(g_Mutex);
     g_Backend = backend;
-    g_Queued.reset();
+    g_Queued.clear();
 }
 
 void ResetClipboardForTests() {
     std::lock_guard<std::mutex> lock(g_Mutex);
     g_MainThread.reset();
-    g_Queued.reset();
+    g_Queued.clear();
     g_DefaultBackend = nullptr;
 }
 

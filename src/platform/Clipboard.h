@@ -18,7 +18,8 @@ int SetClipboardText(const std::string& utf8);
 // The clipboard's text, or "" (also off the main thread).
 std::string GetClipboardText();
 
-// Main loop, each iteration: sets the newest text queued by other threads.
+// Main loop, each iteration, before polling window events: sets the texts
+// other threads queued, in order.
 void ApplyQueuedClipboardText();
 
 // Where the text goes.

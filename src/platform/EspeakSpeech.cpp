@@ -40,6 +40,7 @@ EspeakSpeech::~EspeakSpeech() { Shutdown(); }
 
 void EspeakSpeech::Fail(const std::string& call, int code) {
     m_LastError = "narration error: " + call + "; error " + std::to_string(code);
+    m_PendingError = m_LastError;
     Log(m_LastError + "\n");
 }
 
@@ -70,11 +71,16 @@ bool EspeakSpeech::Init() {
 
 void EspeakSpeech::Speak(const std::string& utf8, bool purge, int rateStep, int volume) {
     if (!m_HasVoice) return;
-    if (purge) m_Ring.Purge();
     std::string text = DropInvalidUtf8(utf8);
-    if (text.empty()) return;
 
     std::lock_guard<std::mutex> lock(g_EspeakMutex);
+    if (purge) {
+        espeak_ERROR cancel = espeak_Cancel();
+        if (cancel != EE_OK) Fail("espeak_Cancel", cancel);
+        m_Ring.Purge();
+    }
+    if (text.empty()) return;
+    m_Synthesizing.store(true, std::memory_order_release);
     g_TargetRing.store(&m_Ring, std::memory_order_release);
     espeak_ERROR err = espeak_SetParameter(espeakRATE, SpeechRateWordsPerMinute(rateStep), 0);
     if (err != EE_OK) Fail("espeak_SetParameter(espeakRATE)", err);
@@ -83,6 +89,7 @@ void EspeakSpeech::Speak(const std::string& utf8, bool purge, int rateStep, int 
     err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     if (err != EE_OK) Fail("espeak_Synth", err);
     g_TargetRing.store(nullptr, std::memory_order_release);
+    m_Synthesizing.store(false, std::memory_order_release);
 }
 
 void EspeakSpeech::Shutdown() {
@@ -91,6 +98,42 @@ void EspeakSpeech::Shutdown() {
     m_Ring.Purge();
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i`, or 0 when there is none;
+// then `broken` is the length of the piece to skip: a lead byte with as many of
+// its continuation bytes as were right (at least 1).
+size_t Utf8SequenceAt(const unsigned char* s, size_t n, size_t i, size_t& broken) {
+    const unsigned char c = s[i];
+    broken = 1;
+    if (c < 0x80) return 1;
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;  // overlong
+        if (c == 0xED) hi = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;  // overlong
+        if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
+    }
+    if (len == 0) return 0;
+    size_t k = 1;
+    for (; k < len && i + k < n; ++k) {
+        const unsigned char b = s[i + k];
+        const bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        if (!ok) break;
+    }
+    if (k == len) return len;
+    broken = k;
+    return 0;
+}
+
+}  // namespace
+
 std::string DropInvalidUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -98,33 +141,35 @@ std::string DropInvalidUtf8(const std::string& text) {
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
-        unsigned char c = s[i];
-        if (c == 0) {
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
-        }
-        bool ok = len > 0 && i + len <= n && s[i + 1] >= lo && s[i + 1] <= hi;
-        for (size_t k = 2; ok && k < len; ++k) ok = s[i + k] >= 0x80 && s[i + k] <= 0xBF;
-        if (!ok) {
+        size_t broken = 1;
+        const size_t len = Utf8SequenceAt(s, n, i, broken);
+        if (len == 0 || s[i] == 0) {
             ++i;  // drop the lead byte; what follows is looked at afresh
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+std::string ReplaceInvalidUtf8(const std::string& text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t broken = 1;
+        const size_t len = Utf8SequenceAt(s, n, i, broken);
+        if (s[i] == 0) {
+            ++i;  // would end the text early for the voice and the clipboard
+            continue;
+        }
+        if (len == 0) {
+            out += kReplacement;
+            i += broken;
             continue;
         }
         out.append(text, i, len);

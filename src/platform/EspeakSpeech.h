@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "platform/SpeechEngine.h"
@@ -15,8 +16,14 @@ public:
 
     bool Init() override;
     void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override;
-    bool IsSpeaking() const override { return m_Ring.IsSpeaking(); }
+    // Synthesis running, or its samples not yet played.
+    bool IsSpeaking() const override { return m_Synthesizing.load(std::memory_order_acquire) || m_Ring.IsSpeaking(); }
     void Shutdown() override;
+    std::string TakeLastError() override {
+        std::string error;
+        error.swap(m_PendingError);
+        return error;
+    }
 
     bool HasVoice() const { return m_HasVoice; }
     // The last failure as logged ("narration error: ..."), for the screen.
@@ -27,7 +34,9 @@ private:
 
     SpeechRing& m_Ring;
     bool m_HasVoice = false;
+    std::atomic<bool> m_Synthesizing{false};
     std::string m_LastError;
+    std::string m_PendingError;
 };
 
 }  // namespace platform

@@ -25,7 +25,9 @@ public:
         return initResult;
     }
     void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
-        if (initialized && initResult) spoken.push_back({utf8, purge, rateStep, volume});
+        if (!initialized || !initResult) return;
+        spoken.push_back({utf8, purge, rateStep, volume});
+        if (copyTo) copyTo->push_back(spoken.back());
     }
     bool IsSpeaking() const override { return speaking; }
     void Shutdown() override { shutDown = true; }
@@ -35,6 +37,8 @@ public:
     bool initialized = false;
     bool shutDown = false;
     std::vector<Utterance> spoken;
+    // Also kept here, when set: outlives the engine its owner releases.
+    std::vector<Utterance>* copyTo = nullptr;
 };
 
 }  // namespace platform

@@ -16,6 +16,9 @@ public:
     virtual void Speak(const std::string& utf8, bool purge, int rateStep, int volume) = 0;
     virtual bool IsSpeaking() const = 0;
     virtual void Shutdown() = 0;
+    // The last failure ("narration error: <call>; error <code>"), emptied by the
+    // call; "" when there was none.
+    virtual std::string TakeLastError() { return {}; }
 };
 
 // The espeak-ng voice, writing into SpeechOutput().
@@ -28,5 +31,9 @@ int SpeechRateWordsPerMinute(int rateStep);
 // removed (overlong forms, surrogates, values past U+10FFFF, cut sequences),
 // and NUL bytes too.
 std::string DropInvalidUtf8(const std::string& text);
+
+// The text with each broken piece of UTF-8 (a byte that starts nothing valid, or
+// a sequence cut short) replaced by U+FFFD, and NUL bytes removed.
+std::string ReplaceInvalidUtf8(const std::string& text);
 
 }  // namespace platform

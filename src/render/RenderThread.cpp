@@ -255,7 +255,7 @@ void Renderthread() {
         }
 
         Step("stop drawing if we dont need to draw the game now");
-        if (screen && !screen->m_DrawsRaceBehind) {
+        if (screen && !screen->m_DrawRaceBehind) {
             game.DrawScreenMessages();
             game.m_ScreenStuff.BloomAndComposite();
             game.m_Window->display();

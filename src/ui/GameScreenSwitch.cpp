@@ -1,17 +1,60 @@
-// Telling the render thread which screen to draw.
+// Switching screens and the per-thread current mission.
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include "campaign/MissionScreen.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/MessageChannel.h"
+#include "library/SongSelectionScreen.h"
 #include "ui/Screen.h"
+
+void Game::GoToScreen(std::unique_ptr<Screen> next) {
+    GetDebugChannel() << "GoToScreen: " << static_cast<const void*>(next.get()) << "\n";
+    GetDebugChannel() << "queue screen for deletion: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
+    // The old screen may be the caller (its Update or a button callback): it
+    // lives on until the next "delete m_ScreensToDelete".
+    m_ScreensToDelete.push_back(std::move(m_CurrentScreen));
+    if (next) {
+        next->SetUp();
+        next->Announce();
+    }
+    SetCurrentScreen(next);
+}
 
 void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
     Logger& log = Logger::Get();
     log << "SetCurrentScreen: " << (next ? next->GetName() : "null") << " " << static_cast<const void*>(next.get())
         << "\n";
-    // The playback speed follows m_CurrentScreen (CurrentGameSpeed).
-    DoRendererEvent(RenderEvent_SetScreen, next.get(), true);
+    m_CurrentGameSpeed.store(next ? 1.0 : m_GameSpeed, std::memory_order_relaxed);
+    // The input thread reads this copy, never the screen, which this thread may delete.
+    m_InputPollOnMenuScreen.store(next && next->m_FastInput == 0, std::memory_order_relaxed);
+    if (m_RendererRunning.load(std::memory_order_acquire)) {
+        DoRendererEvent(RenderEvent_SetScreen, next.get(), true);
+    } else {
+        // Nobody would ever answer; a render thread started later begins with no screen.
+        log << "\tSetCurrentScreen() no render thread: made current without it\n";
+    }
     // The render thread has let go of the old screen: it may go now.
     if (&next != &m_CurrentScreen) m_CurrentScreen = std::move(next);
     log << "SetCurrentScreen done: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
+}
+
+void Game::ReturnToMenus(bool afterRace) {
+    if (m_Window) m_Window->setMouseCursorVisible(false);
+    m_CursorShown = false;
+    DoRendererEvent(RenderEvent_SetKeyRepeat, reinterpret_cast<void*>(uintptr_t{1}), false);
+    if (m_MissionMode)
+        GoToScreen(std::make_unique<MissionScreen>(afterRace));
+    else
+        GoToScreen(std::make_unique<SongSelectionScreen>(afterRace));
+}
+
+void Game::SetCurrentMission(MissionNode* mission) {
+    // Render and audio threads first: once this thread's pointer changes, no
+    // other thread holds the old mission.
+    DoRendererEvent(RenderEvent_SetMission, mission, true);
+    MainToAudioEvent(AudioThreadEvent(Event_SetCurrentMission, static_cast<const void*>(mission)));
+    t_CurrentMission = mission;
 }
 
 void Game::RequestQuit(bool song) {

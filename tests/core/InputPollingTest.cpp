@@ -244,7 +244,7 @@ TEST_F(InputPollingTest, SleepsByFocusAndScreen) {
     class MenuScreen : public Screen {
     public:
         const char* GetName() const override { return "MenuScreen"; }
-        explicit MenuScreen(int fast) { m_FastInputPolling = fast; }
+        explicit MenuScreen(int fast) { m_FastInput = fast; }
     };
     struct Case {
         bool focus;

@@ -63,7 +63,7 @@ public:
     const char* GetName() const override { return "PlainScreen"; }
     explicit PlainScreen(bool raceBehind, int* destroyed = nullptr, const char** labelAtDeath = nullptr)
         : m_Destroyed(destroyed), m_LabelAtDeath(labelAtDeath) {
-        m_DrawsRaceBehind = raceBehind;
+        m_DrawRaceBehind = raceBehind;
     }
     ~PlainScreen() override {
         if (m_Destroyed) ++*m_Destroyed;

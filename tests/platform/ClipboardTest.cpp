@@ -44,10 +44,11 @@ TEST_F(ClipboardFixture, OtherThreadsQueueForTheMainLoop) {
     EXPECT_EQ(memory.setCount, 0);
     EXPECT_EQ(platform::GetClipboardText(), "second \xE2\x9C\x93");
     platform::ApplyQueuedClipboardText();
-    EXPECT_EQ(memory.setCount, 1);
+    // Both in turn (a clipboard screen reader reads each), the newest last.
+    EXPECT_EQ(memory.setCount, 2);
     EXPECT_EQ(memory.text, "second \xE2\x9C\x93");
     platform::ApplyQueuedClipboardText();
-    EXPECT_EQ(memory.setCount, 1);
+    EXPECT_EQ(memory.setCount, 2);
 }
 
 TEST_F(ClipboardFixture, NoDisplayMeansAnInProcessBuffer) {

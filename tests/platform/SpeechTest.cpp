@@ -30,6 +30,24 @@ TEST(PlatformSpeech, InvalidUtf8BytesAreDropped) {
     for (const Case& c : cases) EXPECT_EQ(platform::DropInvalidUtf8(c.in), c.out) << c.in;
 }
 
+TEST(PlatformSpeech, InvalidUtf8BecomesReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9 \xF0\x9F\x8E\xB5", "plain \xC3\xA9 \xF0\x9F\x8E\xB5"},
+        {"a\xFF" "b", "a" + r + "b"},
+        {"a\xC0\xAF" "b", "a" + r + r + "b"},        // overlong: lead and stray byte
+        {"a\xED\xA0\x80" "b", "a" + r + r + r + "b"},  // surrogate
+        {"a\xE2\x9C", "a" + r},                      // cut at the end: one piece
+        {"a\xF0\x9F\x8E" "b", "a" + r + "b"},        // cut in the middle: one piece
+        {std::string("a\0b", 3), "ab"},
+        {"\x80\x80ok", r + r + "ok"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::ReplaceInvalidUtf8(c.in), c.out) << c.in;
+}
+
 TEST(PlatformSpeech, RateStepsBecomeWordsPerMinute) {
     const std::pair<int, int> cases[] = {{0, 175}, {1, 195}, {5, 303}, {7, 378}, {9, 450}, {10, 450}, {-10, 80}, {-5, 101}};
     for (auto [step, wpm] : cases) EXPECT_EQ(platform::SpeechRateWordsPerMinute(step), wpm) << step;

@@ -1,0 +1,3 @@
+#include "campaign/MissionScreen.h"
+
+MissionScreen::MissionScreen(bool afterRace) : m_AfterRace(afterRace) {}

@@ -1,0 +1,3 @@
+#include "library/SongSelectionScreen.h"
+
+SongSelectionScreen::SongSelectionScreen(bool afterRace) : m_AfterRace(afterRace) {}
