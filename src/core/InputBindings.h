@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // A keyboard binding: SFML key code (-1 not set) and the modifiers it needs.
 struct KeyBinding {
@@ -7,6 +8,9 @@ struct KeyBinding {
     bool ctrl = false;
     bool alt = false;
     bool operator==(const KeyBinding&) const = default;
+    // "Shift+", "Ctrl+", "Alt+" (spoken: "Shift ", ...) for the set flags, then
+    // the key's name; "NOT SET" for key -1, nothing for keys without a name.
+    std::string ToString(bool spoken) const;
 };
 
 // A mouse binding: direction 0 up, 1 down, 2 left, 3 right, 4 none; SFML button or -1.
