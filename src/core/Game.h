@@ -576,6 +576,10 @@ public:
     AsyncAudioPlayer m_TitleMusicPlayer;
     // Messages for the render thread, which frees them.
     moodycamel::ReaderWriterQueue<std::unique_ptr<ScreenMessage>> m_ScreenMessages{15};
+    // Interface sounds of the menus: a selection move and a changed value. Empty
+    // until the start-up sounds load them (playing an empty one is silent).
+    Instrument* m_CursorMoveInstrument = nullptr;
+    Instrument* m_SettingAdjustInstrument = nullptr;
 
     // ---- The mixer (audio thread) and what the main thread shows it ----
     // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the
@@ -660,7 +664,7 @@ public:
     // Set by editor changes; cleared when the song is saved or loaded.
     bool m_UnsavedEditorChanges = false;
     // The pause menu and its eight rows, rebuilt by every SetUpScreen.
-    Menu m_PauseMenu;
+    Menu m_PauseMenu{0.03f, 2};
     MenuCommand m_PauseResume{"RESUME", "", nullptr};
     MenuCommand m_PauseRestart{"RESTART", "", nullptr};
     MenuCommand m_PauseQuit{"QUIT", "", nullptr};

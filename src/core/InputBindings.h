@@ -9,7 +9,7 @@ struct KeyBinding {
     bool alt = false;
     bool operator==(const KeyBinding&) const = default;
     // "Shift+", "Ctrl+", "Alt+" (spoken: "Shift ", ...) for the set flags, then
-    // the key's name ("NOT SET" for -1).
+    // the key's name; "NOT SET" for key -1, nothing for keys without a name.
     std::string ToString(bool spoken) const;
 };
 

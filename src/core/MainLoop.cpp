@@ -11,6 +11,7 @@
 #include "platform/QuitSignal.h"
 #include "platform/Time.h"
 #include "ui/Screen.h"
+#include "ui/UIBase.h"
 
 std::vector<const char*>* g_MainLoopStepRecord = nullptr;
 
@@ -103,6 +104,12 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     if (game.m_InputAccepted.load(std::memory_order_relaxed)) game.BuildMouseEvents(game.m_FrameEvents, game.m_MouseEvents);
 
     Step("before update modal control");
+    // An open dialog takes the whole frame's input: nothing under it sees any.
+    if (UIBase* modal = GetModalFocus()) {
+        modal->HandleInput();
+        game.m_FrameEvents.clear();
+        game.m_FrameControllerEvents.clear();
+    }
 
     Step("delete m_ScreensToDelete");
     DeleteQueuedScreens();

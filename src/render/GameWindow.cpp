@@ -102,7 +102,7 @@ void Game::FillPauseMenu() {
     for (int speed = 100; speed <= 300; speed += 5) {
         scroll.AddChoice(std::to_string(speed), "", 0);
         if (speed == m_ScoreModeScrollSpeed + 100)
-            scroll.SetSelectedIndex(static_cast<int>(scroll.m_Choices.size()) - 1, false);
+            scroll.SetSelected(static_cast<int>(scroll.m_Choices.size()) - 1, false);
     }
     scroll.m_ArrowSpacing = 0.179f;
     scroll.SetScaleMode(2);

@@ -11,6 +11,7 @@
 #include "core/SeasonalEvent.h"
 #include "platform/QuitSignal.h"
 #include "ui/Screen.h"
+#include "ui/UIBase.h"
 
 namespace {
 
@@ -207,4 +208,59 @@ TEST_F(MainLoopTest, ParkedScreensAndRetiredInstrumentsAreDeletedOnceAtTheirStep
     EXPECT_STREQ(screenLabel, "delete m_ScreensToDelete");
     EXPECT_STREQ(instrumentLabel, "before delete g_InstrumentsToDelete");
     EXPECT_TRUE(m_Game->m_ScreensToDelete.empty());
+}
+
+namespace {
+
+// Counts what each reader finds in the frame's two input lists.
+struct InputSeen {
+    size_t keys = 0;
+    size_t pads = 0;
+};
+
+class InputScreen : public Screen {
+public:
+    explicit InputScreen(InputSeen* seen) : m_Seen(seen) {}
+    const char* GetName() const override { return "InputScreen"; }
+    void Update() override {
+        m_Seen->keys = Game::Get()->m_FrameEvents.size();
+        m_Seen->pads = Game::Get()->m_FrameControllerEvents.size();
+    }
+
+private:
+    InputSeen* m_Seen;
+};
+
+class ModalWidget : public UIBase {
+public:
+    void HandleInput() override {
+        ++calls;
+        seen.keys = Game::Get()->m_FrameEvents.size();
+        seen.pads = Game::Get()->m_FrameControllerEvents.size();
+    }
+    int calls = 0;
+    InputSeen seen;
+};
+
+}  // namespace
+
+TEST_F(MainLoopTest, AnOpenDialogTakesTheFramesInputAndTheScreenFindsNone) {
+    for (bool dialogOpen : {false, true}) {
+        InputSeen screenSaw;
+        m_Game->m_CurrentScreen = std::make_unique<InputScreen>(&screenSaw);
+        ModalWidget dialog;
+        if (dialogOpen) SetModalFocus(&dialog, true);
+        TimedKeyEvent key;
+        key.event.type = sf::Event::KeyPressed;
+        key.event.key.code = sf::Keyboard::Down;
+        m_Game->m_KeyboardEvents.enqueue(key);
+        m_Game->m_ControllerEvents.enqueue(TimedControllerEvent{0, 0, ControllerEvent{0, 0, 2}});
+        Iterate();
+        SetModalFocus(&dialog, false);
+        EXPECT_EQ(dialog.calls, dialogOpen ? 1 : 0);
+        EXPECT_EQ(dialog.seen.keys, dialogOpen ? 1u : 0u);
+        EXPECT_EQ(dialog.seen.pads, dialogOpen ? 1u : 0u);
+        EXPECT_EQ(screenSaw.keys, dialogOpen ? 0u : 1u) << dialogOpen;
+        EXPECT_EQ(screenSaw.pads, dialogOpen ? 0u : 1u) << dialogOpen;
+    }
 }

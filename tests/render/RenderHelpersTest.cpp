@@ -136,12 +136,12 @@ TEST(PauseMenu, EightRowsAndTheScrollSpeedChoice) {
         EXPECT_EQ(game->m_PauseScrollSpeed.SelectedText(), c.selected) << c.setting;
     }
     EXPECT_TRUE(game->m_PauseQuit.m_GapAfter);
-    EXPECT_EQ(game->m_PauseRestart.m_ScaleMode, -1);
+    EXPECT_EQ(game->m_PauseRestart.m_ScaleMode, game->m_PauseMenu.m_ScaleMode);
     EXPECT_EQ(game->m_PauseScrollSpeed.m_ScaleMode, 2);
     EXPECT_EQ(game->m_PausePracticeMode.m_ScaleMode, 2);
     EXPECT_FLOAT_EQ(game->m_PausePracticeMode.m_SpaceBefore, game->m_PauseMenu.m_LineHeight);
-    EXPECT_FLOAT_EQ(game->m_PauseGameSpeed.m_Minimum, 0.1f);
-    EXPECT_FLOAT_EQ(game->m_PauseGameSpeed.m_Maximum, 2.0f);
+    EXPECT_FLOAT_EQ(game->m_PauseGameSpeed.m_Minimum.value(), 0.1f);
+    EXPECT_FLOAT_EQ(game->m_PauseGameSpeed.m_Maximum.value(), 2.0f);
     EXPECT_FLOAT_EQ(game->m_PauseMenu.m_ArrowXOffset, 0.315f);
 }
 
