@@ -1,4 +1,29 @@
 #include "audio/AudioPositionRecord.h"
 
+#include <cmath>
+
+#include "core/Game.h"
+#include "core/RelaxedAccess.h"
+
 AudioPositionRecord g_PlaybackPositions[kPlaybackPositionCount];
 std::atomic<AudioPositionRecord*> g_NewestPlaybackPosition{nullptr};
+int32_t g_PlaybackPositionIndex = 0;
+
+void PublishPlaybackPosition(int64_t position) {
+    Game& game = *Game::Get();
+    const int64_t now = game.GetClockMicroseconds();
+    AudioPositionRecord* newest = g_NewestPlaybackPosition.load(std::memory_order_acquire);
+    if (newest) {
+        const int64_t p = RelaxedLoad(newest->samplePosition);
+        const int64_t u = RelaxedLoad(newest->timestampMicroseconds);
+        const double mixRate = game.m_MixSampleRate.load(std::memory_order_relaxed);
+        const double drift = std::fabs(static_cast<double>(position - p) / mixRate -
+                                       static_cast<double>(now - u) / 1000000.0 * RelaxedLoad(game.m_GameSpeed));
+        if (drift <= 0.003) return;
+    }
+    g_PlaybackPositionIndex = (g_PlaybackPositionIndex + 1) % kPlaybackPositionCount;
+    AudioPositionRecord* record = &g_PlaybackPositions[g_PlaybackPositionIndex];
+    RelaxedStore(record->samplePosition, position);
+    RelaxedStore(record->timestampMicroseconds, now);
+    g_NewestPlaybackPosition.store(record, std::memory_order_release);
+}

@@ -15,3 +15,11 @@ constexpr int kPlaybackPositionCount = 50;
 // to it, so any thread can read the newest record without a lock.
 extern AudioPositionRecord g_PlaybackPositions[kPlaybackPositionCount];
 extern std::atomic<AudioPositionRecord*> g_NewestPlaybackPosition;
+
+// Index of the newest record, 0..49; the audio thread's own.
+extern int32_t g_PlaybackPositionIndex;
+
+// Audio thread, once per output pass: records `position` with the game clock's
+// time when extrapolating the newest record would be more than 3 ms off. The
+// record is filled before the newest pointer moves to it.
+void PublishPlaybackPosition(int64_t position);

@@ -66,6 +66,14 @@ int RenderThreadCrashFilter(const platform::CrashInfo& info) {
     return 1;
 }
 
+int AudioCrashFilter(const platform::CrashInfo& info) {
+    ReportText("\n\nERROR CRASH Audio Thread Callstack:\n\n");
+    ReportStack(info);
+    g_AudioThreadWatchdog.MarkExited();
+    if (Game* game = Game::Get()) game->m_AudioRunning.store(false);
+    return 1;
+}
+
 void WriteCrashMarker() {
     ReportText("Writing crash marker file\n");
     int fd = ::open("crash", O_WRONLY | O_CREAT | O_TRUNC, 0644);

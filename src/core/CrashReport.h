@@ -8,6 +8,9 @@ struct LoopWatchdog;
 // guarded work ends.
 int MainThreadCrashFilter(const platform::CrashInfo& info);
 int RenderThreadCrashFilter(const platform::CrashInfo& info);
+// A fault on the audio thread: heading and call stack, no marker. The audio
+// thread's loop counts as exited and audio as stopped, so the game shuts down.
+int AudioCrashFilter(const platform::CrashInfo& info);
 
 // Creates the empty file "crash" that tells the next start this run crashed.
 void WriteCrashMarker();

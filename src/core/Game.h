@@ -146,6 +146,21 @@ public:
     // audio set up, at most 2000 ms otherwise. Main thread only.
     void MainToAudioEvent(const AudioThreadEvent& event);
 
+    // ---- Audio output (src/audio/GameAudioOutput.cpp) ----
+    // Starts the audio output thread and hands it the current song. Main thread.
+    void SetUpAudio();
+    // Tells the output thread to quit and waits for it (at most 2500 ms).
+    void TearDownAudio();
+    // Only while paused: moves the song to sample t and clears every voice.
+    void SeekSong(int64_t t);
+    void StopAllSounds();
+    // Only while paused: the song moved by seconds or by beats from where it stands.
+    void SeekBySeconds(float seconds);
+    void SeekByBeats(float beats);
+    // In multi-song courses, the set piece of the current course piece at a track
+    // parameter (src/world/).
+    void PlaceCourseComboSetPiece(Song* song, float trackParam, bool force);
+
     // Game clock.
     int32_t GetClockMilliseconds() const;
     int64_t GetClockMicroseconds() const;
@@ -426,6 +441,15 @@ public:
     std::thread m_InputPollingThread;
     std::thread m_AudioOutputThread;
     std::atomic<bool> m_AudioThreadFinished{true};
+    // Quit, pause and unpause for the output loop; the main thread is the only sender.
+    moodycamel::ReaderWriterQueue<AudioThreadEvent> m_MainToWASAPIEvents{15};
+    // Id of the last Event_Pause the output loop has taken: after it, the mixer
+    // no longer moves the song position.
+    std::atomic<int32_t> m_OutputPauseAcknowledged{0};
+    // The mix rate, 44100 (the song sample rate under the output path's name).
+    std::atomic<int32_t>& m_MixSampleRate = m_SongSampleRate;
+    // The sample up to which the main loop has run its 60 Hz ticks.
+    int64_t m_SimulatedSample = 0;
 
     // ---- Group 6: settings values (settings.json) ----
     bool m_SettingsFileFound = false;

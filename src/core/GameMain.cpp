@@ -129,6 +129,8 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
         g_QuitInputThread = true;
         g_Game->m_InputPollingThread.join();
     }
+    // Likewise the audio thread, which mixes from the Game and the mixer's globals.
+    if (g_Game && g_Game->m_AudioOutputThread.joinable()) g_Game->TearDownAudio();
     return result;
 }
 
@@ -148,7 +150,7 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
 
     g_NewestPlaybackPosition.store(&g_PlaybackPositions[0], std::memory_order_release);
     game->Initialize(nullptr);
-    NotYetWired("Game::SetUpAudio()");
+    game->SetUpAudio();
     g_AutoPlay = false;
     g_Handicap = false;
     game->SetUpScreen();
@@ -191,7 +193,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     log << "main loop exited - killing renderer\n";
     game->KillRenderer();
     log << "tearing down audio\n";
-    NotYetWired("Game::TearDownAudio()");
+    game->TearDownAudio();
     DeleteRetiredInstruments();
     log << "saving settings\n";
     game->SaveSettings(false);

@@ -3,11 +3,12 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 
 int64_t Game::GetSongTimeSamples() const {
     const AudioPositionRecord* record = g_NewestPlaybackPosition.load(std::memory_order_acquire);
-    const int64_t p = record ? record->samplePosition : 0;
-    const int64_t u = record ? record->timestampMicroseconds : 0;
+    const int64_t p = record ? RelaxedLoad(record->samplePosition) : 0;
+    const int64_t u = record ? RelaxedLoad(record->timestampMicroseconds) : 0;
     if (m_Paused) return m_StoredSongPosition;
     const int64_t n = GetClockMicroseconds();
     if (u == 0) return p;

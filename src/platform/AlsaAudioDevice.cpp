@@ -239,6 +239,8 @@ int AlsaAudioDevice::Recover(int err, const char* where) {
     ++m_Xruns;
     int result = snd_pcm_recover(m_Pcm, err, 1);
     if (result < 0) return LogFailure(where, result);
+    Log(std::string("Audio: ") + where + ": " + snd_strerror(err) + ", recovered (" + std::to_string(m_Xruns) +
+        " so far)\n");
     return kAudioOk;
 }
 

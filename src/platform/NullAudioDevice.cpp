@@ -135,9 +135,10 @@ AudioWait NullAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
     uint64_t now = clock.NowMicroseconds();
     if (now < m_DeadlineUs) {
         clock.SleepMicroseconds(m_DeadlineUs - now);
-    } else if (now - m_DeadlineUs > period) {
-        // More than a buffer behind (a stall, a debugger): catching up would only
-        // burst; start the cadence again from now.
+    } else if (now - m_DeadlineUs > 5 * period) {
+        // Far behind (a stall, a debugger): catching up would only burst; start
+        // the cadence again from now. A late wake-up of a few buffers is caught up,
+        // so song time keeps to the wall clock as on a sound card.
         m_DeadlineUs = now;
     }
     m_DeadlineUs += period;

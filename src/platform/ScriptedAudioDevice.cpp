@@ -1,5 +1,8 @@
 #include "platform/ScriptedAudioDevice.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,6 +11,10 @@
 namespace platform {
 
 ScriptedAudioDevice::ScriptedAudioDevice(Script script) : m_Script(std::move(script)) {}
+
+ScriptedAudioDevice::~ScriptedAudioDevice() {
+    if (m_FaultingSpan) munmap(m_FaultingSpan, m_FaultingSpanBytes);
+}
 
 int ScriptedAudioDevice::Enter(const char* call) {
     m_Record.calls.push_back(call);
@@ -62,6 +69,15 @@ int ScriptedAudioDevice::GetBuffer(uint32_t frames, uint8_t** data) {
     if (int err = Enter("GetBuffer")) return err;
     if (frames > m_Script.bufferFrames || m_Buffer.empty()) return -EINVAL;
     m_HeldFrames = frames;
+    if (++m_GetBufferCalls == m_Script.faultingBuffer) {
+        // Memory that may not be touched: the first write into it faults.
+        m_FaultingSpanBytes = std::max<size_t>(m_Buffer.size(), 1);
+        void* span = mmap(nullptr, m_FaultingSpanBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (span == MAP_FAILED) return -errno;
+        m_FaultingSpan = span;
+        *data = static_cast<uint8_t*>(span);
+        return kAudioOk;
+    }
     // Stale bytes show whether the caller really fills the span.
     std::memset(m_Buffer.data(), 0xCD, m_Buffer.size());
     *data = m_Buffer.data();
@@ -98,6 +114,14 @@ int ScriptedAudioDevice::Stop() {
 }
 
 AudioWait ScriptedAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
+    if (m_Script.onWait) {
+        int wait;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            wait = m_Record.waits;
+        }
+        m_Script.onWait(wait);
+    }
     bool stalled;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

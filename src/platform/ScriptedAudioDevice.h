@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,9 +30,16 @@ public:
         int readyWaits = -1;
         // Calls that fail, by name ("Initialize", "GetBuffer", "Start", ...), with their code.
         std::map<std::string, int> failures;
+        // The GetBuffer call (counted from 1) that hands out a span that faults
+        // when written; -1 never.
+        int faultingBuffer = -1;
+        // Runs at the start of every wait with the wait's number (from 0), on the
+        // thread that waits: tests drive the output loop pass by pass from here.
+        std::function<void(int)> onWait;
     };
 
     explicit ScriptedAudioDevice(Script script);
+    ~ScriptedAudioDevice() override;
 
     const char* Name() const override { return "scripted"; }
     bool IsExclusive() const override { return m_Script.exclusive; }
@@ -70,6 +78,9 @@ private:
     uint32_t m_HeldFrames = 0;
     uint32_t m_BlockAlign = 0;
     std::vector<uint8_t> m_Buffer;
+    int m_GetBufferCalls = 0;
+    void* m_FaultingSpan = nullptr;
+    size_t m_FaultingSpanBytes = 0;
 };
 
 }  // namespace platform

@@ -118,7 +118,19 @@ TEST(GameMainStart, PlainStartLogsStartUpAndShutdownInOrder) {
         ASSERT_NE(found, std::string::npos) << text << "\n" << log;
         at = found;
     }
-    EXPECT_NE(log.find("not yet wired: Game::SetUpAudio()\n"), std::string::npos);
+    EXPECT_EQ(log.find("not yet wired: Game::SetUpAudio()"), std::string::npos);
+    EXPECT_EQ(log.find("not yet wired: Game::TearDownAudio()"), std::string::npos);
+    // The audio thread starts before the window and has ended before the settings are saved.
+    const char* audioOrder[] = {"SetUpAudio()\n", "creating audio thread\n", "##### AUDIO:\n",
+                                "Audio: starting loop\n", "tearing down audio\n", "TearDownAudio()\n",
+                                "audio preExit\n", "audio thread ending\n", "saving settings\n"};
+    at = 0;
+    for (const char* text : audioOrder) {
+        size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text << "\n" << log;
+        at = found;
+    }
+    EXPECT_LT(log.find("SetUpAudio()\n"), log.find("SetUpScreen()\n"));
     EXPECT_EQ(log.find("not yet wired: Game::StartRenderer()"), std::string::npos);
     EXPECT_EQ(log.find("not yet wired: Game::SetUpScreen()"), std::string::npos);
     EXPECT_EQ(log.find("not yet wired: Game::KillRenderer()"), std::string::npos);
