@@ -186,10 +186,12 @@ TEST(NarrationOutputGl, SpokenTextReachesTheNullDeviceAndAnInterruptCutsItShort)
     EXPECT_LT(afterInterrupt + 11025, spoken);
     played.clear();
     ASSERT_TRUE(CollectPlayed(played, [] { return platform::SpeechOutput().Pending() == 0; }));
-    // The long text does not come back: the device falls silent.
+    // The long text does not come back: once the converter has played out the
+    // last chunk it took (a few milliseconds), the device falls silent.
     std::vector<int16_t> after;
-    ASSERT_TRUE(CollectPlayed(after, [&] { return after.size() >= 8820u; }));
-    EXPECT_LT(Peak(after), 100);
+    ASSERT_TRUE(CollectPlayed(after, [&] { return after.size() >= 13230u; }));
+    after.erase(after.begin(), after.begin() + 4410);
+    EXPECT_EQ(Peak(after), 0);
     narrator.ServiceQueue();
     EXPECT_FALSE(narrator.m_Speaking.load());
 }
