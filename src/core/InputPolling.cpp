@@ -99,8 +99,9 @@ void Game::InputPoll(InputPollState& state) {
                 state.repeatShift = shift;
                 // Alt+Tab and Shift+Tab belong to the desktop and the dialogs.
                 if (!(key == K::Tab && (alt || shift))) {
-                    m_KeyboardEvents.enqueue({state.previousSongTime, songTime, KeyEvent(down, key, alt, control, shift)});
+                    // Before the event: the main loop narrates from it, naming this device's keys.
                     m_LastInputDevice.store(0, kRelaxed);
+                    m_KeyboardEvents.enqueue({state.previousSongTime, songTime, KeyEvent(down, key, alt, control, shift)});
                     inputUsed = true;
                 }
                 if (down) {

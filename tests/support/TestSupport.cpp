@@ -192,4 +192,6 @@ std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
 
 std::string SmokeBinary() { return KORVANE_SMOKE; }
 
+std::string MenuSmokeBinary() { return KORVANE_MENU_SMOKE; }
+
 }  // namespace testsupport

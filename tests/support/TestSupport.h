@@ -48,4 +48,8 @@ std::string CrashChildBinary();
 // with bloom, one on-screen message; KORVANE_SMOKE_CRASH=1 faults in its draw).
 std::string SmokeBinary();
 
+// Path of the game with a menu screen current from start-up, driven by a script
+// at a fake keyboard with a voice that logs what it is given.
+std::string MenuSmokeBinary();
+
 }  // namespace testsupport

@@ -1,5 +1,5 @@
 // Narration through the desktop clipboard, read back by another X client, and
-// through the espeak-ng voice into the speech buffer.
+// through the espeak-ng voice into the speech buffer and out of the null device.
 #include <gtest/gtest.h>
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -17,6 +17,7 @@
 #include "core/CoreTestSupport.h"
 #include "platform/Clipboard.h"
 #include "platform/EspeakSpeech.h"
+#include "platform/NullAudioDevice.h"
 #include "platform/SpeechRing.h"
 #include "platform/X11Connection.h"
 #include "support/TestSupport.h"
@@ -38,6 +39,26 @@ std::string ReadClipboardWithXclip(Game& game) {
         }
     }
     return reader.get();
+}
+
+int Peak(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+// Collects what the null device plays until `done` says so; false when it never
+// does within a generous bound (the device plays in real time).
+template <typename Done>
+bool CollectPlayed(std::vector<int16_t>& played, Done done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<int16_t> more = platform::NullDeviceCapture().Take();
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    return true;
 }
 
 }  // namespace
@@ -123,4 +144,54 @@ TEST(NarrationOutputGl, EspeakFillsTheSpeechBufferAndAnInterruptEmptiesIt) {
     narrator.ServiceQueue();
     EXPECT_FALSE(narrator.m_Speaking.load());
     Narrator::SetInstance(nullptr);
+}
+
+TEST(NarrationOutputGl, SpokenTextReachesTheNullDeviceAndAnInterruptCutsItShort) {
+    ::setenv("KORVANE_AUDIO", "null", 1);
+    ScopedGame game;
+    game->m_Narration = 1;
+    platform::SpeechOutput().Purge();
+    auto espeak = std::make_unique<platform::EspeakSpeech>(platform::SpeechOutput());
+    platform::EspeakSpeech* voice = espeak.get();
+    Narrator narrator;
+    Narrator::SetInstance(&narrator);
+    narrator.SetUpWithoutThread(std::move(espeak));
+    if (!voice->HasVoice()) {
+        Narrator::SetInstance(nullptr);
+        GTEST_SKIP() << "no espeak-ng data: " << voice->LastError();
+    }
+    // No song: only speech can make the device's output non-silent.
+    game->SetUpAudio();
+    struct Cleanup {
+        Game& game;
+        ~Cleanup() {
+            game.TearDownAudio();
+            Narrator::SetInstance(nullptr);
+        }
+    } cleanup{*game};
+    ASSERT_TRUE(game->m_AudioRunning.load());
+    platform::NullDeviceCapture().Clear();
+
+    narrator.Narrate("Welcome to the arcade track list, twelve songs, sorted by artist", false, false, false);
+    narrator.ServiceQueue();
+    const size_t spoken = platform::SpeechOutput().Pending();
+    std::vector<int16_t> played;
+    // A quarter of a second of stereo output.
+    EXPECT_TRUE(CollectPlayed(played, [&] { return played.size() >= 22050u && Peak(played) > 1000; }))
+        << "peak " << Peak(played) << " over " << played.size() << " samples";
+
+    narrator.Narrate("back", false, true, false);
+    narrator.ServiceQueue();
+    const size_t afterInterrupt = platform::SpeechOutput().Pending();
+    EXPECT_LT(afterInterrupt + 11025, spoken);
+    played.clear();
+    ASSERT_TRUE(CollectPlayed(played, [] { return platform::SpeechOutput().Pending() == 0; }));
+    // The long text does not come back: once the converter has played out the
+    // last chunk it took (a few milliseconds), the device falls silent.
+    std::vector<int16_t> after;
+    ASSERT_TRUE(CollectPlayed(after, [&] { return after.size() >= 13230u; }));
+    after.erase(after.begin(), after.begin() + 4410);
+    EXPECT_EQ(Peak(after), 0);
+    narrator.ServiceQueue();
+    EXPECT_FALSE(narrator.m_Speaking.load());
 }

@@ -1,0 +1,216 @@
+// The game as main runs it, with a menu screen current from start-up and a
+// script thread at the keyboard. The script presses keys through a fake keyboard
+// source, so they travel the real input thread and main loop; the voice is a
+// recording one that logs every text it is given ("recorded speech: ..."), and
+// the script waits for each text before the next key. Choosing START goes to a
+// second screen; the first one logs when it is destroyed and whether it was
+// drawn or updated after it had been left. The log ends with "menu script finished"
+// (or "menu script finished early: ...").
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include "core/Game.h"
+#include "core/GameMain.h"
+#include "core/Logger.h"
+#include "core/LoopWatchdog.h"
+#include "platform/CrashGuard.h"
+#include "platform/Keyboard.h"
+#include "platform/QuitSignal.h"
+#include "platform/RecordingSpeech.h"
+#include "platform/X11Connection.h"
+#include "ui/BooleanItem.h"
+#include "ui/Menu.h"
+#include "ui/MenuCommand.h"
+#include "ui/Narrator.h"
+#include "ui/Screen.h"
+#include "ui/SelectionItem.h"
+
+// Xlib's own header names a type Screen, which the game's Screen cannot share a
+// translation unit with.
+extern "C" int XInitThreads(void);
+
+namespace {
+
+// Long enough for a slow sanitizer build; the script only waits this long when
+// something is already wrong.
+constexpr auto kGiveUp = std::chrono::seconds(20);
+
+// What the script waits for, set by the game's threads.
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int spoken = 0;
+    int keyPressesSeen = 0;
+    bool firstScreenDestroyed = false;
+    int secondScreenDraws = 0;
+    // The game has ended: stop waiting.
+    bool stop = false;
+
+    template <typename Change>
+    void Update(Change change) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+    template <typename Done>
+    bool WaitFor(Done done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, kGiveUp, [&] { return stop || done(); });
+        return done();
+    }
+};
+
+Progress g_Progress;
+// The first screen's destructor has run: any Draw of it from then on is a fault.
+std::atomic<bool> g_FirstScreenGone{false};
+
+// The fake keyboard, locked: the script writes while the input thread reads.
+class ScriptKeyboard : public platform::FakeKeyboard {
+public:
+    bool Snapshot(platform::KeyboardState& state) override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return FakeKeyboard::Snapshot(state);
+    }
+    void Set(int key, bool down) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        keys.down[key] = down;
+    }
+
+private:
+    std::mutex m_Mutex;
+};
+
+ScriptKeyboard g_Keyboard;
+
+// The recording voice, also writing each text to the log.
+class LoggingSpeech : public platform::RecordingSpeech {
+public:
+    void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
+        RecordingSpeech::Speak(utf8, purge, rateStep, volume);
+        Logger::Get() << "recorded speech: " << utf8 << "\n";
+        g_Progress.Update([] { ++g_Progress.spoken; });
+    }
+};
+
+class SecondTestScreen : public Screen {
+public:
+    const char* GetName() const override { return "SecondTestScreen"; }
+    void Announce() override { Narrator::Get().Narrate("second test screen", false, true, false); }
+    void Draw() override { g_Progress.Update([] { ++g_Progress.secondScreenDraws; }); }
+};
+
+class MenuTestScreen : public Screen {
+public:
+    MenuTestScreen() : m_Menu(0.05f, 2) {}
+    ~MenuTestScreen() override {
+        const char* step = g_MainThreadWatchdog.states[g_MainThreadWatchdog.depth.load()].load();
+        g_FirstScreenGone = true;
+        Logger::Get() << "menu test screen destroyed in step: " << (step ? step : "none") << "\n";
+        g_Progress.Update([] { g_Progress.firstScreenDestroyed = true; });
+    }
+    const char* GetName() const override { return "MenuTestScreen"; }
+
+    void SetUp() override {
+        m_Start.InitAndAdd(&m_Menu, "START", "", KeyBinding{}, [this] {
+            m_Left = true;
+            Game::Get()->GoToScreen(std::make_unique<SecondTestScreen>());
+        });
+        m_Sound.Init(&m_Menu, "SOUND", "", false, nullptr);
+        m_Mode.AddChoice("EASY", "");
+        m_Mode.AddChoice("HARD", "");
+        m_Mode.Init(&m_Menu, "MODE", "", nullptr, nullptr);
+        m_Menu.AddItem(&m_Mode);
+    }
+    void Announce() override { Narrator::Get().Narrate("menu test screen", false, true, false); }
+
+    void Update() override {
+        if (m_Left) Logger::Get() << "menu test screen updated after it was left\n";
+        int presses = 0;
+        for (const sf::Event& event : Game::Get()->m_FrameEvents)
+            if (event.type == sf::Event::KeyPressed) ++presses;
+        if (presses) g_Progress.Update([presses] { g_Progress.keyPressesSeen += presses; });
+        m_Menu.HandleInput();
+    }
+
+    void Draw() override {
+        if (g_FirstScreenGone) Logger::Get() << "menu test screen drawn after its destructor\n";
+        m_Menu.DrawAt(0.2f, 0.3f);
+    }
+
+private:
+    Menu m_Menu;
+    MenuCommand m_Start;
+    BooleanItem m_Sound;
+    SelectionItem m_Mode;
+    bool m_Left = false;
+};
+
+void GiveUp(const std::string& why) { Logger::Get() << "menu script finished early: " << why << "\n"; }
+
+// Presses the key until the main loop has handed it to the screen, releases it
+// before any repeat, then waits for the next spoken text.
+bool PressAndWaitForSpeech(int key, const char* name) {
+    int pressesBefore = 0, spokenBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Progress.mutex);
+        pressesBefore = g_Progress.keyPressesSeen;
+        spokenBefore = g_Progress.spoken;
+    }
+    Logger::Get() << "menu script presses " << name << "\n";
+    g_Keyboard.Set(key, true);
+    const bool seen = g_Progress.WaitFor([&] { return g_Progress.keyPressesSeen > pressesBefore; });
+    g_Keyboard.Set(key, false);
+    if (!seen) {
+        GiveUp(std::string("the screen never saw ") + name);
+        return false;
+    }
+    if (!g_Progress.WaitFor([&] { return g_Progress.spoken > spokenBefore; })) {
+        GiveUp(std::string("nothing spoken after ") + name);
+        return false;
+    }
+    return true;
+}
+
+void RunScript() {
+    // The first screen's announcement comes first.
+    if (!g_Progress.WaitFor([] { return g_Progress.spoken > 0; })) return GiveUp("no announcement");
+    using K = sf::Keyboard;
+    if (!PressAndWaitForSpeech(K::Down, "Down")) return;
+    if (!PressAndWaitForSpeech(K::Space, "Space")) return;
+    if (!PressAndWaitForSpeech(K::Up, "Up")) return;
+    if (!PressAndWaitForSpeech(K::Return, "Return")) return;
+    if (!g_Progress.WaitFor([] { return g_Progress.firstScreenDestroyed && g_Progress.secondScreenDraws >= 3; }))
+        return GiveUp("the first screen was never replaced");
+    Logger::Get() << "menu script finished\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    XInitThreads();
+    platform::InstallCrashHandlers();
+    platform::InstallXErrorHandler();
+    platform::InstallQuitSignalHandlers();
+    std::thread script;
+    const int result = RunGameMainGuarded(argc, argv, [&script](Game& game) {
+        // The recording voice in place of espeak-ng.
+        Narrator::Get().Shutdown();
+        Narrator::Get().SetUp(std::make_unique<LoggingSpeech>());
+        platform::SetKeyboardSource(&g_Keyboard);
+        game.GoToScreen(std::make_unique<MenuTestScreen>());
+        script = std::thread(RunScript);
+    });
+    g_Progress.Update([] { g_Progress.stop = true; });
+    if (script.joinable()) script.join();
+    platform::SetKeyboardSource(nullptr);
+    return result;
+}
