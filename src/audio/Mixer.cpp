@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
@@ -13,6 +18,7 @@
 #include "core/LoopWatchdog.h"
 #include "core/RelaxedAccess.h"
 #include "library/Course.h"
+#include "platform/FlushDenormals.h"
 #include "song/Song.h"
 #include "ui/Narrator.h"
 
@@ -279,40 +285,177 @@ void TakeQueuedNotes(const BlockState& b, int64_t position) {
     }
 }
 
-// F4: every voice into the music or the cue bus.
-void MixVoices(const BlockState& b, int64_t position, float& musicL, float& musicR, float& cueL, float& cueR) {
-    Game& game = *b.game;
-    for (MixerVoice& v : game.m_Voices) {
-        Instrument* instrument = v.m_Instrument;
-        if (!instrument || instrument->m_Retired || v.m_EditorMuted.load(std::memory_order_relaxed)) continue;
-        const int64_t idx = static_cast<int64_t>(static_cast<float>(v.m_PlayPosition) * v.m_Rate);
+// The voices' sums of a run of frames, in slot order per frame.
+struct VoiceSums {
+    static constexpr uint32_t kFrames = 128;
+    float musicL[kFrames];
+    float musicR[kFrames];
+    float cueL[kFrames];
+    float cueR[kFrames];
+    // Where a cue voice that no rig may hear adds its frames.
+    float unheard[kFrames];
+};
 
-        if (!b.exclusive && v.m_ButtonType != -1 && v.m_ButtonType != 9) {
-            if (v.m_MissedMute) continue;
-            if (!b.inEditor && b.allCanPlay && b.rigCount == 1 && instrument->m_KeySound && !b.accessibleTiming &&
-                !v.m_Hit && (v.m_Judgement == 0 || v.m_Judgement == 5)) {
-                int64_t late = position - v.m_NoteTime;
-                if (b.buttonAdjustmentMs < 0)
-                    late += static_cast<int64_t>(static_cast<float>(b.buttonAdjustmentMs) / 1000.0f * 44100.0f);
-                if (late > 4 * static_cast<int64_t>(b.outputBufferFrames)) {
-                    v.m_MissedMute = true;
-                    continue;
-                }
+// The read frame of a looping instrument: forwards to the loop end, backwards to
+// the loop start, and again.
+int64_t LoopedFrame(int64_t idx, int64_t start, int64_t length) {
+    if (length <= 0) return start;
+    const uint64_t d = static_cast<uint64_t>(idx - start);
+    const uint64_t period = 2 * static_cast<uint64_t>(length);
+    // Both are positive; the 32-bit remainder is the same and much cheaper.
+    const int64_t m = d <= UINT32_MAX && period <= UINT32_MAX
+                          ? static_cast<int64_t>(static_cast<uint32_t>(d) % static_cast<uint32_t>(period))
+                          : static_cast<int64_t>(d % period);
+    return m <= length ? start + m : start + 2 * length - m;
+}
+
+// One voice's frame after its gain, clipped to 16 bits, then its pan.
+struct PanFactors {
+    bool panned;
+    float left;
+    float right;
+};
+inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL, float* sumR) {
+    int l = Clamp16(static_cast<int64_t>(static_cast<float>(Left(word)) * g));
+    int r = Clamp16(static_cast<int64_t>(static_cast<float>(Right(word)) * g));
+    if (pan.panned) {
+        l = static_cast<int>(static_cast<float>(l) * pan.left);
+        r = static_cast<int>(static_cast<float>(r) * pan.right);
+    }
+    *sumL += static_cast<float>(l) / 32768.0f;
+    *sumR += static_cast<float>(r) / 32768.0f;
+}
+
+// The common case: `count` frames read straight from `words` at full gain. The
+// same arithmetic as AddFrame, four frames at a time: with |g| < 65536 every
+// product fits 32 bits, and clipping before truncating gives what truncating
+// first and clipping after gives.
+void AddPlainFrames(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
+                    float* sumR) {
+    uint32_t j = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps(g);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 leftPan = _mm_set1_ps(pan.left);
+    const __m128 rightPan = _mm_set1_ps(pan.right);
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    for (; j + 4 <= count; j += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j));
+        const __m128i left = _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+        const __m128i right = _mm_srai_epi32(w, 16);
+        __m128i l = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_cvtepi32_ps(left), gain), low), high));
+        __m128i r = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_cvtepi32_ps(right), gain), low), high));
+        if (pan.panned) {
+            l = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(l), leftPan));
+            r = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(r), rightPan));
+        }
+        _mm_storeu_ps(sumL + j, _mm_add_ps(_mm_loadu_ps(sumL + j), _mm_mul_ps(_mm_cvtepi32_ps(l), scale)));
+        _mm_storeu_ps(sumR + j, _mm_add_ps(_mm_loadu_ps(sumR + j), _mm_mul_ps(_mm_cvtepi32_ps(r), scale)));
+    }
+#endif
+    for (; j < count; ++j) AddFrame(words[j], g, pan, sumL + j, sumR + j);
+}
+
+// F4 for one voice over `count` frames in which no command starts and no request
+// is taken, so nothing but the voice itself changes it: frame j mixes at song
+// position position0 + j * step. The voice's values that only the main thread
+// writes (mute, volume, the rigs' play checks) are read once for the run, as a
+// block reads every such value once.
+void MixVoiceRun(const BlockState& b, MixerVoice& v, int64_t position0, int64_t step, uint32_t count,
+                 VoiceSums& sums) {
+    Game& game = *b.game;
+    Instrument* instrument = v.m_Instrument;
+    if (!instrument || instrument->m_Retired || v.m_EditorMuted.load(std::memory_order_relaxed)) return;
+
+    const bool keysound = !b.exclusive && v.m_ButtonType != -1 && v.m_ButtonType != 9;
+    if (keysound && v.m_MissedMute) return;
+    // A pre-started keysound nobody hit is silenced once it is this late.
+    const bool lateCheck = keysound && !b.inEditor && b.allCanPlay && b.rigCount == 1 && instrument->m_KeySound &&
+                           !b.accessibleTiming && !v.m_Hit && (v.m_Judgement == 0 || v.m_Judgement == 5);
+    int64_t lateOffset = -v.m_NoteTime;
+    if (b.buttonAdjustmentMs < 0)
+        lateOffset += static_cast<int64_t>(static_cast<float>(b.buttonAdjustmentMs) / 1000.0f * 44100.0f);
+    const int64_t lateLimit = 4 * static_cast<int64_t>(b.outputBufferFrames);
+
+    const Sample* sample = instrument->m_Sample.get();
+    if (!sample) {
+        if (lateCheck && position0 + lateOffset > lateLimit) {
+            v.m_MissedMute = true;
+            return;
+        }
+        v.m_Instrument = nullptr;
+        v.m_SampleMissing = true;
+        return;
+    }
+
+    const int64_t release = static_cast<int64_t>(static_cast<float>(b.mixRate) * instrument->m_ReleaseSeconds);
+    const int64_t end = v.m_End;
+    const bool loops = instrument->m_Loop;
+    const int64_t loopStart = instrument->m_LoopStart;
+    const int64_t loopLength = instrument->m_LoopEnd - loopStart;
+    const int64_t frameCount = sample->m_FrameCount;
+    const uint32_t* data = sample->m_Data.get();
+    const int64_t offset = sample->m_OffsetFrames;
+    const float rate = v.m_Rate;
+    const float songVolume = sample->m_Song ? RelaxedLoad(sample->m_Song->m_Volume) : 1.0f;
+    const float gain = songVolume * instrument->m_Volume * RelaxedLoad(v.m_Volume);
+
+    const bool panSlide = v.m_PanSlide;
+    const float panStart = v.m_Pan;
+    const float panEnd = v.m_PanEnd;
+    const float slideLength = v.m_HoldLength != 0 ? static_cast<float>(v.m_HoldLength) : 7350.0f;
+    // A pan lowers the other side linearly and never raises either.
+    const PanFactors steadyPan{panStart != 0.0f, 1.0f - std::clamp(panStart, 0.0f, 1.0f),
+                               std::clamp(panStart + 1.0f, 0.0f, 1.0f)};
+
+    float* sumL = sums.musicL;
+    float* sumR = sums.musicR;
+    if (v.m_PlayerBus) {
+        sumL = sumR = sums.unheard;
+        for (int i = 0; i < b.rigCount; ++i) {
+            if ((i == 0 || !b.player2VisibleCues) && b.gameMode != 0 &&
+                game.m_PlayerRigs[i].CanPlayNotes(v.m_HearingTime, v.m_HearingType)) {
+                sumL = sums.cueL;
+                sumR = sums.cueR;
+                break;
             }
         }
+    }
 
-        const Sample* sample = instrument->m_Sample.get();
-        if (!sample) {
-            v.m_Instrument = nullptr;
-            v.m_SampleMissing = true;
+    // Frames that need none of the checks below: read position = play position
+    // (rate 1, exact in single precision), before the end, the loop and the
+    // sample's last frame, inside the sample, not releasing, and a gain that
+    // keeps every product well inside the integers.
+    const bool plain = rate == 1.0f && !lateCheck && !panSlide && data && std::fabs(gain) < 65536.0f;
+    const int64_t plainStart = std::max<int64_t>(0, -offset);
+    int64_t plainLimit = std::min(end, loops ? loopStart : frameCount);
+    plainLimit = std::min({plainLimit, frameCount - offset, int64_t{1} << 24});
+
+    int64_t playPosition = v.m_PlayPosition;
+    for (uint32_t j = 0; j < count; ++j) {
+        if (plain && !v.m_Releasing && playPosition >= plainStart && playPosition < plainLimit) {
+            const uint32_t n =
+                static_cast<uint32_t>(std::min<int64_t>(count - j, plainLimit - playPosition));
+            AddPlainFrames(data + playPosition + offset, n, gain, steadyPan, sumL + j, sumR + j);
+            playPosition += n;
+            j += n - 1;
             continue;
         }
 
-        const int64_t release =
-            static_cast<int64_t>(static_cast<float>(b.mixRate) * instrument->m_ReleaseSeconds);
-        if (idx >= v.m_End) {
+        const int64_t position = position0 + static_cast<int64_t>(j) * step;
+        const int64_t idx = static_cast<int64_t>(static_cast<float>(playPosition) * rate);
+        if (lateCheck && position + lateOffset > lateLimit) {
+            v.m_MissedMute = true;
+            break;
+        }
+
+        if (idx >= end) {
             if (release == 0) {
+                v.m_PlayPosition = playPosition;
                 v.LoopOrStop();
+                playPosition = v.m_PlayPosition;
+                if (!v.m_Instrument) break;
                 continue;
             }
             if (!v.m_Releasing) {
@@ -320,73 +463,34 @@ void MixVoices(const BlockState& b, int64_t position, float& musicL, float& musi
                 v.m_ReleaseStart = position;
             }
         }
-        if (v.m_Releasing && position > v.m_ReleaseStart + release) {
+        if ((v.m_Releasing && position > v.m_ReleaseStart + release) || (!loops && idx >= frameCount)) {
+            v.m_PlayPosition = playPosition;
             v.LoopOrStop();
+            playPosition = v.m_PlayPosition;
+            if (!v.m_Instrument) break;
             continue;
         }
-        if (!instrument->m_Loop && idx >= static_cast<int64_t>(sample->m_FrameCount)) {
-            v.LoopOrStop();
-            continue;
-        }
-        if (!sample->m_Data) {
-            ++v.m_PlayPosition;
+        if (!data) {
+            ++playPosition;
             continue;
         }
 
-        const float fade = v.m_Releasing && release > 0
-                               ? 1.0f - static_cast<float>(position - v.m_ReleaseStart) / static_cast<float>(release)
-                               : 1.0f;
-        int64_t p = idx;
-        if (instrument->m_Loop && idx >= instrument->m_LoopStart) {
-            // Forwards to the loop end, backwards to the loop start, and again.
-            const int64_t start = instrument->m_LoopStart;
-            const int64_t length = instrument->m_LoopEnd - start;
-            if (length > 0) {
-                const int64_t m = (idx - start) % (2 * length);
-                p = m <= length ? start + m : start + 2 * length - m;
-            } else {
-                p = start;
-            }
+        float g = gain;
+        if (v.m_Releasing && release > 0)
+            g = gain * (1.0f - static_cast<float>(position - v.m_ReleaseStart) / static_cast<float>(release));
+        const int64_t p = loops && idx >= loopStart ? LoopedFrame(idx, loopStart, loopLength) : idx;
+        const int32_t c = static_cast<int32_t>(p + offset);
+        const uint32_t word = c >= 0 && c < frameCount ? data[c] : 0u;
+        PanFactors pan = steadyPan;
+        if (panSlide) {
+            const float t = std::clamp(static_cast<float>(idx) / slideLength, 0.0f, 1.0f);
+            const float slid = panStart + (panEnd - panStart) * t;
+            pan = {true, 1.0f - std::clamp(slid, 0.0f, 1.0f), std::clamp(slid + 1.0f, 0.0f, 1.0f)};
         }
-        const int32_t c = static_cast<int32_t>(p + sample->m_OffsetFrames);
-        const uint32_t word = c >= 0 && static_cast<uint32_t>(c) < sample->m_FrameCount ? sample->m_Data[c] : 0u;
-
-        const float songVolume = sample->m_Song ? RelaxedLoad(sample->m_Song->m_Volume) : 1.0f;
-        const float g = songVolume * instrument->m_Volume * RelaxedLoad(v.m_Volume) * fade;
-        int l = Clamp16(static_cast<int64_t>(static_cast<float>(Left(word)) * g));
-        int r = Clamp16(static_cast<int64_t>(static_cast<float>(Right(word)) * g));
-
-        float pan = v.m_Pan;
-        bool panned = pan != 0.0f;
-        if (v.m_PanSlide) {
-            const float length = v.m_HoldLength != 0 ? static_cast<float>(v.m_HoldLength) : 7350.0f;
-            const float t = std::clamp(static_cast<float>(idx) / length, 0.0f, 1.0f);
-            pan = pan + (v.m_PanEnd - pan) * t;
-            panned = true;
-        }
-        if (panned) {
-            // A pan lowers the other side linearly and never raises either.
-            l = static_cast<int>(static_cast<float>(l) * (1.0f - std::clamp(pan, 0.0f, 1.0f)));
-            r = static_cast<int>(static_cast<float>(r) * std::clamp(pan + 1.0f, 0.0f, 1.0f));
-        }
-        const float lf = static_cast<float>(l) / 32768.0f;
-        const float rf = static_cast<float>(r) / 32768.0f;
-
-        if (v.m_PlayerBus) {
-            for (int i = 0; i < b.rigCount; ++i) {
-                if ((i == 0 || !b.player2VisibleCues) && b.gameMode != 0 &&
-                    game.m_PlayerRigs[i].CanPlayNotes(v.m_HearingTime, v.m_HearingType)) {
-                    cueL += lf;
-                    cueR += rf;
-                    break;
-                }
-            }
-        } else {
-            musicL += lf;
-            musicR += rf;
-        }
-        ++v.m_PlayPosition;
+        AddFrame(word, g, pan, sumL + j, sumR + j);
+        ++playPosition;
     }
+    v.m_PlayPosition = playPosition;
 }
 
 // F14: the checkpoint fade of tutorials and the fade at the end of a course song.
@@ -449,6 +553,8 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         return;
     }
 
+    // Denormals in the filters' tails would cost far more than they are worth.
+    platform::ScopedFlushDenormals flushDenormals;
     int64_t position = game.m_SongSamplePosition.load(std::memory_order_relaxed);
     int64_t mixed = game.m_MixedFrames.load(std::memory_order_relaxed);
     const BlockState b = ReadBlockState(game, position);
@@ -458,105 +564,138 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     g_AudioThreadWatchdog.SetState("filling the buffer");
     float peak = 0.0f;
     SoundEffectPlayer& effects = SoundEffectPlayer::Get();
-    for (uint32_t f = 0; f < frames; ++f) {
-        // F1: the song clock and the command due now.
-        Song* song = t_CurrentSong;
-        if (song && g_CommandSnapshot) {
-            const auto& list = g_CommandSnapshot->m_PlayerCommands[0];
-            const uint32_t cursor = static_cast<uint32_t>(game.m_CommandCursor.load(std::memory_order_relaxed));
+    // Only the events above change the song and the snapshot.
+    Song* song = t_CurrentSong;
+    CommandSnapshot* commands = song ? g_CommandSnapshot : nullptr;
+    VoiceSums sums;
+    uint32_t f = 0;
+    // The block goes in runs of frames. A run's first frame does F1 and F2 in
+    // full; the run ends before the next command comes due, so within it only the
+    // voices themselves change, and each voice is mixed over the whole run at
+    // once. A request that arrives meanwhile is taken at the next run, as if it
+    // had come a moment later.
+    while (f < frames) {
+        uint32_t runEnd = std::min(frames, f + VoiceSums::kFrames);
+        if (commands) {
+            const auto& list = commands->m_PlayerCommands[0];
+            uint32_t cursor = static_cast<uint32_t>(game.m_CommandCursor.load(std::memory_order_relaxed));
             if (cursor < list.size() && list[cursor] && position >= ThroughFloat(list[cursor]->m_Time)) {
-                StartStep(b, *g_CommandSnapshot, cursor, position);
-                game.m_CommandCursor.store(static_cast<int32_t>(cursor + 1), std::memory_order_relaxed);
+                StartStep(b, *commands, cursor, position);
+                ++cursor;
+                game.m_CommandCursor.store(static_cast<int32_t>(cursor), std::memory_order_relaxed);
             }
             ++position;
             ++mixed;
-            game.m_SongSamplePosition.store(position, std::memory_order_relaxed);
-            game.m_MixedFrames.store(mixed, std::memory_order_relaxed);
-        }
-
-        TakeQueuedNotes(b, position);
-
-        float* frame = out + static_cast<size_t>(f) * channels;
-        float musicL = 0.0f, musicR = 0.0f, cueL = 0.0f, cueR = 0.0f;
-        MixVoices(b, position, musicL, musicR, cueL, cueR);
-
-        // F5, F6: three limited bands with the race effects.
-        double lowL = g_LowBandLeft.Process(musicL);
-        double highL = g_HighBandLeft.Process(musicL);
-        double midL = g_MidBandLeft.Process(musicL);
-        double lowR = g_LowBandRight.Process(musicR);
-        double highR = g_HighBandRight.Process(musicR);
-        double midR = g_MidBandRight.Process(musicR);
-        game.m_LowLimiter.Process(lowL, lowR, &lowL, &lowR, 1.0, mixed);
-        game.m_MidLimiter.Process(midL, midR, &midL, &midR, 1.0, mixed);
-        game.m_HighLimiter.Process(highL, highR, &highL, &highR, 1.0, mixed);
-        midL *= b.midScale;
-        midR *= b.midScale;
-        if (b.airSupply) {
-            const double muffle = b.airLeft * 0.5 + 0.5;
-            midL *= muffle;
-            midR *= muffle;
-            highL *= b.airLeft;
-            highR *= b.airLeft;
-        }
-        if (b.boosting) lowR = -lowR;
-
-        // F7 to F9: the music's sum, balance and volume.
-        double sumL = lowL + midL + highL;
-        double sumR = lowR + midR + highR;
-        if (b.musicBalance != 0.0f) {
-            sumL *= 1.0 - std::clamp(b.musicBalance, 0.0f, 1.0f) * 0.5;
-            sumR *= std::clamp(b.musicBalance + 1.0f, 0.0f, 1.0f) * 0.5 + 0.5;
-        }
-        float musicOutL = static_cast<float>(sumL) * b.musicGain;
-        float musicOutR = static_cast<float>(sumR) * b.musicGain;
-        double reference = 1.0;
-        if (b.beatDucking) {
-            musicOutL *= 0.5f;
-            musicOutR *= 0.5f;
-            reference = 0.5;
-        }
-
-        // F10, F11: the sound effects and the cue bus.
-        int16_t sfx[2] = {0, 0};
-        effects.Mix(sfx, mixed);
-        float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
-        float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
-        if (b.underwater) {
-            sfxL = static_cast<float>(g_EffectsLowPassLeft.Process(sfxL));
-            sfxR = static_cast<float>(g_EffectsLowPassRight.Process(sfxR));
-        }
-        sfxL *= b.sfxGain;
-        sfxR *= b.sfxGain;
-        cueL *= b.cueGain;
-        cueR *= b.cueGain;
-
-        // F12: the master limiter.
-        double outL = 0.0, outR = 0.0;
-        game.m_MasterLimiter.Process(musicOutL + sfxL + cueL, musicOutR + sfxR + cueR, &outL, &outR, reference, mixed);
-        const float L = static_cast<float>(outL);
-        const float R = static_cast<float>(outR);
-
-        // F13: the level display, every second frame.
-        if (++parity % 2 == 0) {
-            const float m = (L + R) * 0.5f;
-            if (!std::isnan(m)) {
-                const int32_t i = g_VisualizerIndex.load(std::memory_order_relaxed);
-                g_VisualizerLevels[i] = m * 0.4f + g_VisualizerLevels[i] * 0.6f;
-                peak = std::max(peak, std::fabs(m));
-                g_VisualizerIndex.store((i + 1) % kVisualizerLevelCount, std::memory_order_relaxed);
+            // The run ends before the frame at which the next command comes due:
+            // frame f + k starts it once position + k - 1 reaches its time.
+            if (cursor < list.size() && list[cursor]) {
+                const int64_t k = ThroughFloat(list[cursor]->m_Time) - position + 1;
+                if (k < static_cast<int64_t>(runEnd - f)) runEnd = f + static_cast<uint32_t>(std::max<int64_t>(k, 1));
             }
         }
+        TakeQueuedNotes(b, position);
 
-        // F14, F15: fades, master volume, speech ducking, and the frame out.
-        const float g = b.masterGain * speechDuck * FadeFactor(b, position);
-        if (channels == 1) {
-            frame[0] = (L * g + R * g) * 0.5f;
-        } else {
-            frame[0] = L * g;
-            frame[1] = R * g;
-            for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+        // F4: the voices one after the other; each frame still adds them up in
+        // slot order, so the sums are those of mixing frame by frame.
+        const uint32_t count = runEnd - f;
+        const int64_t step = commands ? 1 : 0;
+        std::fill(sums.musicL, sums.musicL + count, 0.0f);
+        std::fill(sums.musicR, sums.musicR + count, 0.0f);
+        std::fill(sums.cueL, sums.cueL + count, 0.0f);
+        std::fill(sums.cueR, sums.cueR + count, 0.0f);
+        std::fill(sums.unheard, sums.unheard + count, 0.0f);
+        for (MixerVoice& v : game.m_Voices) MixVoiceRun(b, v, position, step, count, sums);
+
+        for (uint32_t j = 0; j < count; ++j) {
+            // The song clock of the run's later frames (F1 without a due command).
+            if (j > 0 && commands) {
+                ++position;
+                ++mixed;
+            }
+            float* frame = out + static_cast<size_t>(f + j) * channels;
+            const float musicL = sums.musicL[j], musicR = sums.musicR[j];
+            float cueL = sums.cueL[j], cueR = sums.cueR[j];
+            // F5, F6: three limited bands with the race effects.
+            double lowL = g_LowBandLeft.Process(musicL);
+            double highL = g_HighBandLeft.Process(musicL);
+            double midL = g_MidBandLeft.Process(musicL);
+            double lowR = g_LowBandRight.Process(musicR);
+            double highR = g_HighBandRight.Process(musicR);
+            double midR = g_MidBandRight.Process(musicR);
+            game.m_LowLimiter.Process(lowL, lowR, &lowL, &lowR, 1.0, mixed);
+            game.m_MidLimiter.Process(midL, midR, &midL, &midR, 1.0, mixed);
+            game.m_HighLimiter.Process(highL, highR, &highL, &highR, 1.0, mixed);
+            midL *= b.midScale;
+            midR *= b.midScale;
+            if (b.airSupply) {
+                const double muffle = b.airLeft * 0.5 + 0.5;
+                midL *= muffle;
+                midR *= muffle;
+                highL *= b.airLeft;
+                highR *= b.airLeft;
+            }
+            if (b.boosting) lowR = -lowR;
+
+            // F7 to F9: the music's sum, balance and volume.
+            double sumL = lowL + midL + highL;
+            double sumR = lowR + midR + highR;
+            if (b.musicBalance != 0.0f) {
+                sumL *= 1.0 - std::clamp(b.musicBalance, 0.0f, 1.0f) * 0.5;
+                sumR *= std::clamp(b.musicBalance + 1.0f, 0.0f, 1.0f) * 0.5 + 0.5;
+            }
+            float musicOutL = static_cast<float>(sumL) * b.musicGain;
+            float musicOutR = static_cast<float>(sumR) * b.musicGain;
+            double reference = 1.0;
+            if (b.beatDucking) {
+                musicOutL *= 0.5f;
+                musicOutR *= 0.5f;
+                reference = 0.5;
+            }
+
+            // F10, F11: the sound effects and the cue bus.
+            int16_t sfx[2] = {0, 0};
+            effects.Mix(sfx, mixed);
+            float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
+            float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
+            if (b.underwater) {
+                sfxL = static_cast<float>(g_EffectsLowPassLeft.Process(sfxL));
+                sfxR = static_cast<float>(g_EffectsLowPassRight.Process(sfxR));
+            }
+            sfxL *= b.sfxGain;
+            sfxR *= b.sfxGain;
+            cueL *= b.cueGain;
+            cueR *= b.cueGain;
+
+            // F12: the master limiter.
+            double outL = 0.0, outR = 0.0;
+            game.m_MasterLimiter.Process(musicOutL + sfxL + cueL, musicOutR + sfxR + cueR, &outL, &outR, reference, mixed);
+            const float L = static_cast<float>(outL);
+            const float R = static_cast<float>(outR);
+
+            // F13: the level display, every second frame.
+            if (++parity % 2 == 0) {
+                const float m = (L + R) * 0.5f;
+                if (!std::isnan(m)) {
+                    const int32_t i = g_VisualizerIndex.load(std::memory_order_relaxed);
+                    g_VisualizerLevels[i] = m * 0.4f + g_VisualizerLevels[i] * 0.6f;
+                    peak = std::max(peak, std::fabs(m));
+                    g_VisualizerIndex.store((i + 1) % kVisualizerLevelCount, std::memory_order_relaxed);
+                }
+            }
+
+            // F14, F15: fades, master volume, speech ducking, and the frame out.
+            const float g = b.masterGain * speechDuck * FadeFactor(b, position);
+            if (channels == 1) {
+                frame[0] = (L * g + R * g) * 0.5f;
+            } else {
+                frame[0] = L * g;
+                frame[1] = R * g;
+                for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+            }
         }
+        game.m_SongSamplePosition.store(position, std::memory_order_relaxed);
+        game.m_MixedFrames.store(mixed, std::memory_order_relaxed);
+        f = runEnd;
     }
     g_OutputPeak.store(std::min(1.0f, 2.0f * peak), std::memory_order_relaxed);
     g_AudioThreadWatchdog.SetState("exiting audio_callback");

@@ -233,3 +233,52 @@ TEST_F(MixerTest, ANaNStaysOutOfTheLevelDisplay) {
     EXPECT_EQ(g_VisualizerIndex.load(), index);
     EXPECT_EQ(g_OutputPeak.load(), 0.0f);
 }
+
+TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
+    // Commands due inside blocks (two within one frame), and voices that loop,
+    // release, clip, pan, slide and read at another rate.
+    Instrument* ramp = Ramp("ramp", 3000);
+    Instrument* loud = Constant("loud", 3000, 30000);
+    Instrument* looped = Ramp("looped", 3000);
+    looped->m_Loop = true;
+    looped->m_LoopStart = 40;
+    looped->m_LoopEnd = 90;
+    Instrument* fading = Constant("fading", 3000, 2000);
+    fading->m_ReleaseSeconds = 0.002f;
+    auto mixWithBlocks = [&](size_t block) {
+        m_Game = std::make_unique<Game>();
+        g_Game = m_Game.get();
+        ResetMixerGlobals();
+        m_Game->m_MasterVolume = 1.0f;
+        SongNote clipped = Note(loud, 1);
+        clipped.m_Volume = 1.7f;
+        clipped.m_Pan = 0.3f;
+        SongNote fast = Note(ramp, 2);
+        fast.m_Rate = 1.5f;
+        SongNote slide = Note(ramp, 3);
+        slide.m_PanSlide = true;
+        slide.m_Pan = -1.0f;
+        slide.m_PanEnd = 1.0f;
+        slide.m_HoldLength = 500;
+        SongNote released = Note(fading, 4);
+        released.m_End = 150;
+        std::vector<std::unique_ptr<SongCommand>> commands;
+        commands.push_back(Command(0, {Note(looped, 0)}));
+        commands.push_back(Command(37, {clipped, fast}));
+        commands.push_back(Command(37, {slide}));
+        commands.push_back(Command(250, {released, Note(ramp, 0)}));
+        commands.push_back(Command(599, {Note(loud, 5)}));
+        HandOver(std::move(commands));
+        MakeCurrent(m_Song.get());
+        std::vector<float> out(2000 * 2);
+        for (size_t done = 0; done < 2000; done += block) {
+            const size_t n = std::min(block, 2000 - done);
+            g_AudioCallbacks[2](nullptr, out.data() + 2 * done, static_cast<uint32_t>(8 * n), false);
+        }
+        EXPECT_EQ(m_Game->m_SongSamplePosition.load(), 2000);
+        EXPECT_EQ(m_Game->m_CommandCursor.load(), 5);
+        return out;
+    };
+    const auto byFrame = mixWithBlocks(1);
+    for (size_t block : {100u, 37u}) EXPECT_EQ(mixWithBlocks(block), byFrame) << block;
+}
