@@ -4,24 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "BusyVoices.h"
 #include "audio/Instrument.h"
 #include "audio/Mixer.h"
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "core/Game.h"
 #include "song/Song.h"
-
-namespace {
-
-// A second of a stereo tone in sample words.
-void FillTone(uint32_t* data, uint32_t frames, double hz) {
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(2000.0 * std::sin(6.283185307179586 * hz * i / 44100.0));
-        data[i] = static_cast<uint16_t>(v) * 0x10001u;
-    }
-}
-
-}  // namespace
 
 // One 100-frame stereo block with every note voice and every effect voice busy,
 // the effects spread over the five chains.
@@ -30,24 +19,10 @@ static void BM_Audio_MixBlock64Notes64Effects(benchmark::State& state) {
     g_Game = game.get();
     Song holder;
     std::vector<std::unique_ptr<Instrument>> instruments;
-    for (int slot = 0; slot < kMixerVoiceCount; ++slot) {
-        auto sample = std::make_unique<Sample>(std::string());
-        sample->m_Data.reset(new uint32_t[44100]);
-        FillTone(sample->m_Data.get(), 44100, 110.0 * (1 + slot % 7));
-        sample->m_FrameCount = 44100;
-        sample->m_Song = &holder;
-        instruments.push_back(std::make_unique<Instrument>("tone", "tone.wav", std::move(sample), true));
-        SongNote n;
-        n.m_Instrument = instruments.back().get();
-        n.m_Voice = slot;
-        n.m_LoopsLeft = -1;
-        n.m_Pan = slot % 3 == 0 ? -0.3f : 0.0f;
-        n.m_StartNow = true;
-        g_NoteQueue.enqueue(n);
-    }
+    benchsupport::QueueBusyVoices(holder, instruments, true);
     SoundEffect effect;
     effect.m_Data.reset(new uint32_t[44100]);
-    FillTone(effect.m_Data.get(), 44100, 330.0);
+    benchsupport::FillTone(effect.m_Data.get(), 44100, 330.0);
     effect.m_FrameCount = 44100;
     effect.m_Loop = true;
     SoundEffectPlayer& effects = SoundEffectPlayer::Get();

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "BusyVoices.h"
 #include "audio/AudioConversion.h"
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
@@ -27,23 +28,7 @@ struct BusyGame {
         g_Game = game.get();
         game->m_OutputSampleRate = outputRate;
         g_NewestPlaybackPosition.store(&record);
-        for (int slot = 0; slot < kMixerVoiceCount; ++slot) {
-            auto sample = std::make_unique<Sample>(std::string());
-            sample->m_Data.reset(new uint32_t[44100]);
-            for (uint32_t i = 0; i < 44100; ++i) {
-                const auto v = static_cast<int16_t>(2000.0 * std::sin(6.283185307179586 * 110.0 * (1 + slot % 7) * i / 44100.0));
-                sample->m_Data[i] = static_cast<uint16_t>(v) * 0x10001u;
-            }
-            sample->m_FrameCount = 44100;
-            sample->m_Song = &holder;
-            instruments.push_back(std::make_unique<Instrument>("tone", "tone.wav", std::move(sample), true));
-            SongNote n;
-            n.m_Instrument = instruments.back().get();
-            n.m_Voice = slot;
-            n.m_LoopsLeft = -1;
-            n.m_StartNow = true;
-            g_NoteQueue.enqueue(n);
-        }
+        benchsupport::QueueBusyVoices(holder, instruments, false);
     }
     ~BusyGame() {
         g_NewestPlaybackPosition.store(nullptr);

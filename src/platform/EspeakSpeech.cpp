@@ -134,27 +134,12 @@ size_t Utf8SequenceAt(const unsigned char* s, size_t n, size_t i, size_t& broken
 
 }  // namespace
 
-std::string DropInvalidUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        size_t broken = 1;
-        const size_t len = Utf8SequenceAt(s, n, i, broken);
-        if (len == 0 || s[i] == 0) {
-            ++i;  // drop the lead byte; what follows is looked at afresh
-            continue;
-        }
-        out.append(text, i, len);
-        i += len;
-    }
-    return out;
-}
+namespace {
 
-std::string ReplaceInvalidUtf8(const std::string& text) {
-    static const char kReplacement[] = "\xEF\xBF\xBD";
+// Copies the well-formed sequences of `text`; each broken piece becomes
+// `replacement` (nothing when null). NUL bytes go either way: they would end
+// the text early for the voice and the clipboard.
+std::string CleanUtf8(const std::string& text, const char* replacement) {
     std::string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -164,11 +149,11 @@ std::string ReplaceInvalidUtf8(const std::string& text) {
         size_t broken = 1;
         const size_t len = Utf8SequenceAt(s, n, i, broken);
         if (s[i] == 0) {
-            ++i;  // would end the text early for the voice and the clipboard
+            ++i;
             continue;
         }
         if (len == 0) {
-            out += kReplacement;
+            if (replacement) out += replacement;
             i += broken;
             continue;
         }
@@ -177,5 +162,11 @@ std::string ReplaceInvalidUtf8(const std::string& text) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string DropInvalidUtf8(const std::string& text) { return CleanUtf8(text, nullptr); }
+
+std::string ReplaceInvalidUtf8(const std::string& text) { return CleanUtf8(text, "\xEF\xBF\xBD"); }
 
 }  // namespace platform

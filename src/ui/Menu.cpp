@@ -85,10 +85,14 @@ void Menu::AfterNavigation() {
     NarrateSelection();
 }
 
+void Menu::SelectNext() { StepSelection(true); }
+
+void Menu::SelectPrevious() { StepSelection(false); }
+
 // Both directions stop on the first selectable row, or back where they began.
 // The walk is bounded: a selection outside the list with nothing selectable
 // would otherwise go round for ever.
-void Menu::SelectNext() {
+void Menu::StepSelection(bool forward) {
     const int32_t count = static_cast<int32_t>(m_Items.size());
     if (count == 0) return;
     m_PreviousIndex = m_SelectedIndex;
@@ -97,36 +101,10 @@ void Menu::SelectNext() {
     int32_t index = start;
     bool found = false;
     for (int32_t steps = 0; steps <= count; ++steps) {
-        index = index + 1;
-        if (index == count) index = 0;
-        if (index == start) {
-            found = true;
-            break;
-        }
-        if (index >= count) {
-            index = count - 1;
-            found = true;
-            break;
-        }
-        if (IsSelectable(m_Items[static_cast<size_t>(index)])) {
-            found = true;
-            break;
-        }
-    }
-    m_SelectedIndex = found ? index : start;
-    AfterNavigation();
-}
-
-void Menu::SelectPrevious() {
-    const int32_t count = static_cast<int32_t>(m_Items.size());
-    if (count == 0) return;
-    m_PreviousIndex = m_SelectedIndex;
-    m_SelectionTime = NowMs();
-    const int32_t start = m_SelectedIndex;
-    int32_t index = start;
-    bool found = false;
-    for (int32_t steps = 0; steps <= count; ++steps) {
-        index = index == 0 ? count - 1 : index - 1;
+        if (forward)
+            index = index + 1 == count ? 0 : index + 1;
+        else
+            index = index == 0 ? count - 1 : index - 1;
         if (index == start) {
             found = true;
             break;

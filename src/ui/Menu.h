@@ -73,6 +73,7 @@ public:
 private:
     // Callbacks, listener, the cursor sound and speech after a key move.
     void AfterNavigation();
+    void StepSelection(bool forward);
 };
 
 std::shared_ptr<Menu> MakeMenu(float lineHeight, int scaleMode);

@@ -7,24 +7,13 @@
 
 namespace {
 
-class AudioEventsTest : public AudioOutputHarness {
+class AudioEventsTest : public FakeClockAudioHarness {
 protected:
-    void SetUp() override {
-        AudioOutputHarness::SetUp();
-        platform::SetClockSource(&m_Clock);
-        m_Game->m_ClockStartUs = 0;
-    }
-    void TearDown() override {
-        platform::SetClockSource(nullptr);
-        AudioOutputHarness::TearDown();
-    }
     // The mixer's pass as the output path runs it while paused: events applied and echoed.
     static void MixerPass() {
         float block[200];
         audio_callback<2>(nullptr, block, sizeof block, true);
     }
-
-    platform::FakeClock m_Clock{1000000};
 };
 
 TEST_F(AudioEventsTest, WithoutAudioSetUpItReturnsAtOnce) {

@@ -127,6 +127,22 @@ protected:
     DeviceTap m_Tap;
 };
 
+// The output harness on a fake game clock that starts at one second.
+class FakeClockAudioHarness : public AudioOutputHarness {
+protected:
+    void SetUp() override {
+        AudioOutputHarness::SetUp();
+        platform::SetClockSource(&m_Clock);
+        m_Game->m_ClockStartUs = 0;
+    }
+    void TearDown() override {
+        platform::SetClockSource(nullptr);
+        AudioOutputHarness::TearDown();
+    }
+
+    platform::FakeClock m_Clock{1000000};
+};
+
 inline bool AllZero(const std::vector<uint8_t>& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }

@@ -8,17 +8,8 @@
 
 namespace {
 
-class PlaybackClockTest : public AudioOutputHarness {
+class PlaybackClockTest : public FakeClockAudioHarness {
 protected:
-    void SetUp() override {
-        AudioOutputHarness::SetUp();
-        platform::SetClockSource(&m_Clock);
-        m_Game->m_ClockStartUs = 0;
-    }
-    void TearDown() override {
-        platform::SetClockSource(nullptr);
-        AudioOutputHarness::TearDown();
-    }
     // One 10 ms pass that had mixed up to `position`; true when it wrote a record.
     bool Pass(int64_t position) {
         m_Clock.AdvanceMs(10);
@@ -26,8 +17,6 @@ protected:
         PublishPlaybackPosition(position);
         return g_NewestPlaybackPosition.load() != before;
     }
-
-    platform::FakeClock m_Clock{1000000};
 };
 
 TEST_F(PlaybackClockTest, OnlyAJumpInThePositionWritesARecord) {
