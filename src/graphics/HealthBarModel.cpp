@@ -11,21 +11,7 @@ HealthBarModel::~HealthBarModel() { Unregister(); }
 
 void HealthBarModel::InitGl() {
     if (m_Data.empty()) return;
-    GLuint vao = 0, vbo = 0;
-    GL_CHECK(glGenVertexArrays(1, &vao));
-    GL_CHECK(glGenBuffers(1, &vbo));
-    m_VAO = static_cast<int>(vao);
-    m_VBO = static_cast<int>(vbo);
-    GL_CHECK(glBindVertexArray(vao));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, vbo));
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(HealthBarModelData)),
-                          m_Data.data(), m_DynamicBuffer ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-    GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(HealthBarModelData), (void*)0));
-    GL_CHECK(glEnableVertexAttribArray(0));
-    GL_CHECK(glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(HealthBarModelData), (void*)12));
-    GL_CHECK(glEnableVertexAttribArray(1));
-    GL_CHECK(glBindVertexArray(0));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    CreateVertexArray(m_DynamicBuffer ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW, {{0, 3, 0}, {1, 2, 12}});
 }
 
 void HealthBarModel::Draw(float minimum, float maximum, const glm::vec4& colour, float alpha) {

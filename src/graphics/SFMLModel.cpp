@@ -17,34 +17,16 @@ void SFMLModel::SetVertices(const sf::Vertex* vertices, int count) {
                      in.color.r / 255.0f, in.color.g / 255.0f, in.color.b / 255.0f, in.color.a / 255.0f,
                      in.texCoords.x, in.texCoords.y};
     }
-    if (m_VAO == -1) InitGl();
-    if (m_VBO != -1 && !m_Data.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_VBO));
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(SFMLVertexData)),
-                     m_Data.data(), GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    // A new buffer is filled as it is made; only an existing one is refilled.
+    if (m_VAO == -1)
+        InitGl();
+    else
+        RefillVertexBuffer();
 }
 
 void SFMLModel::InitGl() {
     if (m_Data.empty()) return;
-    GLuint vao = 0, vbo = 0;
-    GL_CHECK(glGenVertexArrays(1, &vao));
-    GL_CHECK(glGenBuffers(1, &vbo));
-    m_VAO = static_cast<int>(vao);
-    m_VBO = static_cast<int>(vbo);
-    GL_CHECK(glBindVertexArray(vao));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, vbo));
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(SFMLVertexData)),
-                          m_Data.data(), GL_DYNAMIC_DRAW));
-    GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)0));
-    GL_CHECK(glEnableVertexAttribArray(0));
-    GL_CHECK(glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)12));
-    GL_CHECK(glEnableVertexAttribArray(1));
-    GL_CHECK(glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SFMLVertexData), (void*)28));
-    GL_CHECK(glEnableVertexAttribArray(2));
-    GL_CHECK(glBindVertexArray(0));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    CreateVertexArray(GL_DYNAMIC_DRAW, {{0, 3, 0}, {1, 4, 12}, {2, 2, 28}});
 }
 
 void SFMLModel::Draw(int textureHandle, const float* transform, GLenum primitive, bool useVertexColor,

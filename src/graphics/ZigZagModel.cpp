@@ -10,33 +10,11 @@ ZigZagModel::~ZigZagModel() { Unregister(); }
 
 void ZigZagModel::InitGl() {
     if (m_Data.empty()) return;
-    GLuint vao = 0, vbo = 0;
-    GL_CHECK(glGenVertexArrays(1, &vao));
-    GL_CHECK(glGenBuffers(1, &vbo));
-    m_VAO = static_cast<int>(vao);
-    m_VBO = static_cast<int>(vbo);
-    GL_CHECK(glBindVertexArray(vao));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, vbo));
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(ZigZagModelData)),
-                          m_Data.data(), m_DynamicBuffer ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-    GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ZigZagModelData), (void*)0));
-    GL_CHECK(glEnableVertexAttribArray(0));
-    GL_CHECK(glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ZigZagModelData), (void*)12));
-    GL_CHECK(glEnableVertexAttribArray(1));
-    GL_CHECK(glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ZigZagModelData), (void*)20));
-    GL_CHECK(glEnableVertexAttribArray(2));
-    GL_CHECK(glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ZigZagModelData), (void*)24));
-    GL_CHECK(glEnableVertexAttribArray(3));
-    GL_CHECK(glBindVertexArray(0));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    CreateVertexArray(m_DynamicBuffer ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW, {{0, 3, 0}, {1, 2, 12}, {2, 1, 20}, {3, 1, 24}});
 }
 
 void ZigZagModel::UpdateBuffer() {
-    if (m_VBO == -1 || m_Data.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_VBO));
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Data.size() * sizeof(ZigZagModelData)), m_Data.data(),
-                 GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    RefillVertexBuffer();
 }
 
 void ZigZagModel::Draw(int diffuseTextureHandle, float showFrame, float songtimeFrames, float alpha,
