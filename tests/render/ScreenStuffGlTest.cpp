@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,32 +55,31 @@ protected:
     }
 };
 
-// Draws one full-viewport quad with `program` into the harness targets; the
-// vertex carries the model layout (position, colour, uv, normal) or, for strips,
-// (position, uv, frame, alpha).
-void DrawModelQuad(GLuint program, const float colour[4]) {
-    const float v[] = {-1, -1, 0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1,
-                       3,  -1, 0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1,
-                       -1, 3,  0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1};
+// Draws one triangle covering the viewport with `program` into the harness
+// targets: `v` holds three vertices of float attributes with the given component
+// counts, at locations 0, 1, ...; `uniforms` sets what else the program needs.
+template <size_t N>
+void DrawFullViewport(GLuint program, const float (&v)[N], std::initializer_list<GLint> components,
+                      const std::function<void()>& uniforms = {}) {
     GLuint vao = 0, vbo = 0;
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STATIC_DRAW);
-    const GLsizei stride = 12 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(7 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, (void*)(9 * sizeof(float)));
+    const GLsizei stride = static_cast<GLsizei>(sizeof(v) / 3);
+    GLuint location = 0;
+    size_t offset = 0;
+    for (GLint count : components) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location++, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+        offset += static_cast<size_t>(count) * sizeof(float);
+    }
     glUseProgram(program);
     const glm::mat4 identity(1.0f);
     for (const char* name : {"model", "view", "projection", "playerMatrixInverse"})
         glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, &identity[0][0]);
+    if (uniforms) uniforms();
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -88,39 +89,24 @@ void DrawModelQuad(GLuint program, const float colour[4]) {
     glDeleteVertexArrays(1, &vao);
 }
 
+// The model layout: position, colour, uv, normal.
+void DrawModelQuad(GLuint program, const float colour[4]) {
+    const float v[] = {-1, -1, 0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1,
+                       3,  -1, 0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1,
+                       -1, 3,  0, colour[0], colour[1], colour[2], colour[3], 0, 0, 0, 0, 1};
+    DrawFullViewport(program, v, {3, 4, 2, 3});
+}
+
+// The strip layout: position, uv, frame, alpha.
 void DrawStripQuad(GLuint program, float frame) {
     const float v[] = {-1, -1, 0, 0, 0, frame, 1, 3, -1, 0, 0, 0, frame, 1, -1, 3, 0, 0, 0, frame, 1};
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glGenBuffers(1, &vbo);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STATIC_DRAW);
-    const GLsizei stride = 7 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, (void*)(5 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
-    glUseProgram(program);
-    const glm::mat4 identity(1.0f);
-    for (const char* name : {"model", "view", "projection", "playerMatrixInverse"})
-        glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, &identity[0][0]);
-    glUniform1f(glGetUniformLocation(program, "songtimeFrames"), 100000.0f);
-    glUniform1f(glGetUniformLocation(program, "suddenFrames"), 1000000.0f);
-    glUniform1f(glGetUniformLocation(program, "hyperEndFrame"), 0.0f);
-    glUniform1i(glGetUniformLocation(program, "useColor"), 1);
-    glUniform4f(glGetUniformLocation(program, "color"), 1.0f, 0.0f, 0.0f, 1.0f);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_BLEND);
-    glBindVertexArray(0);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
+    DrawFullViewport(program, v, {3, 2, 1, 1}, [program] {
+        glUniform1f(glGetUniformLocation(program, "songtimeFrames"), 100000.0f);
+        glUniform1f(glGetUniformLocation(program, "suddenFrames"), 1000000.0f);
+        glUniform1f(glGetUniformLocation(program, "hyperEndFrame"), 0.0f);
+        glUniform1i(glGetUniformLocation(program, "useColor"), 1);
+        glUniform4f(glGetUniformLocation(program, "color"), 1.0f, 0.0f, 0.0f, 1.0f);
+    });
 }
 
 GLint Linked(GLuint program) {
