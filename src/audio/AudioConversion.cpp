@@ -86,6 +86,9 @@ template <int N>
 long ResamplerPull(void* context, float** data) {
     auto* conversion = static_cast<AudioConversion*>(context);
     audio_callback<N>(nullptr, conversion->m_PullBuffer, 400u * N, conversion->m_Paused);
+    // A paused mixer writes nothing: the converter must not keep the last block
+    // to play again after the pause.
+    if (conversion->m_Paused) std::fill_n(conversion->m_PullBuffer, AudioConversion::kPullFrames * N, 0.0f);
     conversion->m_PulledFrames += AudioConversion::kPullFrames;
     *data = conversion->m_PullBuffer;
     return AudioConversion::kPullFrames;

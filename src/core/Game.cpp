@@ -67,7 +67,6 @@ Game::Game()
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
-    m_ZigZagShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();
     for (std::unique_ptr<Shader>* shader :
          {&m_WaterShader, &m_ParticleShader, &m_FullBrightShader, &m_SkyboxShader, &m_HoldShader, &m_ZigZagShader,

@@ -10,7 +10,7 @@ SFMLModel::SFMLModel() { Register(); }
 SFMLModel::~SFMLModel() { Unregister(); }
 
 void SFMLModel::SetVertices(const sf::Vertex* vertices, int count) {
-    m_Data.assign(static_cast<size_t>(count > 0 ? count : 0), SFMLVertexData{});
+    m_Data.resize(static_cast<size_t>(count > 0 ? count : 0));
     for (size_t i = 0; i < m_Data.size(); ++i) {
         const sf::Vertex& in = vertices[i];
         m_Data[i] = {in.position.x, in.position.y, 0.0f,

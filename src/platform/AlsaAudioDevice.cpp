@@ -44,9 +44,7 @@ int LogFailure(const char* call, int err) {
 // The ALSA sample format of a wave format; UNKNOWN when ALSA has none.
 snd_pcm_format_t AlsaFormatOf(const AudioFormat& f) {
     if (f.IsFloat()) return f.bitsPerSample == 32 ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_UNKNOWN;
-    bool integer = f.formatTag == kWaveFormatPcm ||
-                   (f.formatTag == kWaveFormatExtensible && f.subFormat == SubFormatFromTag(kWaveFormatPcm));
-    if (!integer) return SND_PCM_FORMAT_UNKNOWN;
+    if (!f.IsPcm()) return SND_PCM_FORMAT_UNKNOWN;
     switch (f.bitsPerSample) {
         case 8: return SND_PCM_FORMAT_U8;
         case 16: return SND_PCM_FORMAT_S16_LE;

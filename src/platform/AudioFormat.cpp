@@ -34,6 +34,11 @@ bool AudioFormat::IsFloat() const {
     return formatTag == kWaveFormatExtensible && subFormat == SubFormatFromTag(kWaveFormatIeeeFloat);
 }
 
+bool AudioFormat::IsPcm() const {
+    if (formatTag == kWaveFormatPcm) return true;
+    return formatTag == kWaveFormatExtensible && subFormat == SubFormatFromTag(kWaveFormatPcm);
+}
+
 bool AudioFormat::operator==(const AudioFormat& other) const {
     return formatTag == other.formatTag && channels == other.channels &&
            samplesPerSec == other.samplesPerSec && avgBytesPerSec == other.avgBytesPerSec &&

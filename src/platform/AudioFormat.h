@@ -43,6 +43,7 @@ struct AudioFormat {
     AudioGuid subFormat;
 
     bool IsFloat() const;  // IEEE float samples, plain or extensible
+    bool IsPcm() const;    // integer samples, plain or extensible
     bool operator==(const AudioFormat& other) const;
 };
 

@@ -53,9 +53,7 @@ AudioCaptureRing& NullDeviceCapture() {
 
 namespace {
 bool IsNullDeviceFormat(const AudioFormat& f) {
-    bool integer = f.formatTag == kWaveFormatPcm ||
-                   (f.formatTag == kWaveFormatExtensible && f.subFormat == SubFormatFromTag(kWaveFormatPcm));
-    return integer && f.channels == 2 && f.samplesPerSec == 44100 && f.bitsPerSample == 16;
+    return f.IsPcm() && f.channels == 2 && f.samplesPerSec == 44100 && f.bitsPerSample == 16;
 }
 }  // namespace
 

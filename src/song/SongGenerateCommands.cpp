@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
 // Track units of one lane step and of half the track's width.
 constexpr float kLaneStep = 2.666f;
 constexpr float kLineBase = 5.332f;
@@ -49,10 +48,6 @@ int OtherLineOfColour(int type) {
         case 8: return 7;
         default: return -100;
     }
-}
-
-int64_t SamplesAtBeat(const Song& song, double beats) {
-    return static_cast<int64_t>(song.PositionToSeconds(beats) * kRate);
 }
 
 bool ValidPlayer(int player) { return player >= 0 && player <= 1; }
@@ -269,7 +264,7 @@ void Song::GenerateStandardCommands(int p) {
         positions.clear();
         for (const Position& slice : slices) {
             positions.emplace_back(note.m_Position.value + slice.value);
-            starts.push_back(SamplesAtBeat(*this, positions.back().value));
+            starts.push_back(PositionToSamples(positions.back().value));
         }
         for (size_t k = 0; k < slices.size(); ++k) {
             SongNote music;
@@ -298,7 +293,7 @@ void Song::GenerateStandardCommands(int p) {
                     if (b.m_ButtonType == 9 && b.m_HoldDuration.value == 0.0f) continue;
                     used[static_cast<size_t>(it - pattern->begin())] = 1;
                     int64_t hold =
-                        SamplesAtBeat(*this, static_cast<double>(v) + b.m_HoldDuration.value) - starts[k];
+                        PositionToSamples(static_cast<double>(v) + b.m_HoldDuration.value) - starts[k];
                     hold = std::max<int64_t>(hold, 0);
                     if (heard && hold != 0 && b.m_ButtonType != 9) hold = std::max(hold, kShortestHeardHold);
                     SongNote playable = music;
@@ -521,7 +516,7 @@ void Song::GenerateStandardCommands(int p) {
 
     // 21. A song end set by the entry.
     if (m_SongData && m_SongData->m_EndOfTrackPosition.value != 0.0f)
-        game->m_SongEndSample = SamplesAtBeat(*this, m_SongData->m_EndOfTrackPosition.value);
+        game->m_SongEndSample = PositionToSamples(m_SongData->m_EndOfTrackPosition.value);
 }
 
 void Song::LayOutZigZagLanes(int p) {
@@ -565,7 +560,7 @@ void Song::LayOutZigZagLanes(int p) {
             if (!sounds(b)) continue;
             bool start = b.m_StartOfZigZag;
             if (limitConnectors) {
-                const int64_t t = SamplesAtBeat(*this, b.m_Position.value);
+                const int64_t t = PositionToSamples(b.m_Position.value);
                 if (t - last > kLongestConnector) start = true;
                 last = t;
             }

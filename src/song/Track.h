@@ -205,7 +205,6 @@ private:
     static bool FlatTrack();
     // Builds the version-1 sample table on the main spline; returns L.
     float BuildSampleTable(std::vector<TrackFrame>& samples) const;
-    TrackFrame TrackPointForSearch(float x) const;
     TrackFrame ComputeSampleTangent(int i) const;
 };
 

@@ -29,11 +29,6 @@ float ButtonOffset(int buttonType) {
     }
 }
 
-bool FlatTrackSetting() {
-    const Game* game = Game::Get();
-    return game && game->m_FlatTrackEnabled;
-}
-
 int DifficultyIndex(int difficulty) { return std::clamp(difficulty, 0, Track::kDifficultyCount - 1); }
 
 math::Quat FrameRotation(const TrackFrame& p, const TrackFrame& t) {
@@ -96,17 +91,17 @@ math::Vec3 BendOntoCylinder(float a, float b, const math::Vec2& offset, float cy
 }
 
 float Track::CylinderAt(const Position& at) const {
-    if (FlatTrackSetting()) return 0.0f;
+    if (FlatTrack()) return 0.0f;
     return m_Cylinder.m_Timeline.ValueAt(at);
 }
 
 float Track::TrackMiddleAt(int difficulty, const Position& at, const TimelineWrapRange& range) const {
-    if (FlatTrackSetting()) return 0.0f;
+    if (FlatTrack()) return 0.0f;
     return m_TrackMiddle[DifficultyIndex(difficulty)].m_Timeline.ValueAt(at, range);
 }
 
 float Track::WallPositionAt(bool left, float beats, float cylinder) const {
-    if (FlatTrackSetting()) return left ? -8.0f : 8.0f;
+    if (FlatTrack()) return left ? -8.0f : 8.0f;
     const EditableFloatTimeline& wall = left ? m_LeftWallPosition : m_RightWallPosition;
     const float w = wall.m_Timeline.ValueAt(Position(beats));
     const float k = std::clamp(std::fabs(cylinder), 0.0f, 1.0f);

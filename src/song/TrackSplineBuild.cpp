@@ -232,11 +232,6 @@ void Track::UpdateSplineFromControlPoints() {
     else GetScreenChannel() << "fewer than 4 spline points!";
 }
 
-TrackFrame Track::TrackPointForSearch(float x) const {
-    if (SplineVersion != 0) return PointAt(x, false, false);
-    return m_ResampledSpline.PointAt(x);
-}
-
 float Track::FindNearestParam(const math::Vec3& point, float hint) const {
     if (!(m_Length > 0.0f)) return 0.0f;
     float x;
@@ -246,7 +241,7 @@ float Track::FindNearestParam(const math::Vec3& point, float hint) const {
         float best = std::numeric_limits<float>::infinity();
         for (float b = 0.0f; b <= m_Length; b += 50.0f) {
             float candidate = b / m_Length;
-            float d = Distance(point, TrackPointForSearch(candidate).point);
+            float d = Distance(point, RawPointAt(candidate).point);
             if (d < best) {
                 best = d;
                 x = candidate;
@@ -264,8 +259,8 @@ float Track::FindNearestParam(const math::Vec3& point, float hint) const {
         mid = lo + (hi - lo) / 2.0f;
         float q1 = lo + (mid - lo) / 2.0f;
         float q3 = mid + (hi - mid) / 2.0f;
-        float f = Distance(point, TrackPointForSearch(q1).point);
-        float g = Distance(point, TrackPointForSearch(q3).point);
+        float f = Distance(point, RawPointAt(q1).point);
+        float g = Distance(point, RawPointAt(q3).point);
         if (std::fabs(f - g) < 0.01f) break;
         if (f <= g) hi = mid;
         else lo = mid;

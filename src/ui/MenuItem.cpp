@@ -115,14 +115,7 @@ void MenuItem::GetArrowHighlight(bool& left, bool& right) const {
 
 void MenuItem::OnHoverEnter() {
     if (m_Disabled || !m_Menu || IsSelected() || !m_Menu->IsSelectable(this)) return;
-    Menu& menu = *m_Menu;
-    menu.m_SelectedIndex = m_Index;
-    menu.m_DrawnSinceSelection = false;
-    menu.m_PreviousIndex = m_Index;
-    if (const Game* game = Game::Get()) menu.m_SelectionTime = game->GetClockMilliseconds();
-    if (menu.m_SelectionCallback) menu.m_SelectionCallback(menu.m_SelectionCallbackContext, m_Index);
-    if (menu.m_SelectionListener) menu.m_SelectionListener(&menu);
-    menu.NarrateSelection();
+    m_Menu->SetSelected(m_Index, true);
     if (Game* game = Game::Get()) PlayInstrument(&game->m_CursorMoveInstrument, 0, 1.0f, 0, false);
 }
 

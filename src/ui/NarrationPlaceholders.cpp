@@ -1,6 +1,7 @@
 #include "ui/NarrationPlaceholders.h"
 
 #include "core/Controller.h"
+#include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
 
@@ -8,15 +9,6 @@ namespace {
 
 constexpr const char* kAudioCueNames[10] = {"Bass Drum",  "Snare",        "Clap",     "Hi-Hat",  "Kick Drum",
                                             "Scratch Up", "Scratch Down", "Zap High", "Zap Low", "Supersaw"};
-
-// Every occurrence, left to right; the search goes on after each inserted text.
-void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& replacement) {
-    size_t pos = 0;
-    while ((pos = text.find(placeholder, pos)) != std::string::npos) {
-        text.replace(pos, placeholder.size(), replacement);
-        pos += replacement.size();
-    }
-}
 
 struct FixedRow {
     const char* placeholder;
