@@ -206,6 +206,30 @@ TEST_F(AudioOutputTest, APassIsPublishedAsTheMixFramesItTakes) {
     }
 }
 
+TEST_F(AudioOutputTest, WhilePausedTheConverterIsFedSilenceNotTheLastBlock) {
+    platform::FakeClock clock(5000000);
+    platform::ScopedClockSource scoped(&clock);
+    m_Game->m_OutputSampleRate = 48000;
+    AudioConversion conversion(1);
+    std::vector<float> buffer(480 * 2);
+    auto pass = [&](bool paused) {
+        g_LoadDataFloat[2](&conversion, reinterpret_cast<uint8_t*>(buffer.data()), 480 * 8, paused);
+    };
+    auto loudestPulled = [&] {
+        float loudest = 0.0f;
+        for (int i = 0; i < AudioConversion::kPullFrames * 2; ++i)
+            loudest = std::max(loudest, std::fabs(conversion.m_PullBuffer[i]));
+        return loudest;
+    };
+    StartTone();
+    for (int i = 0; i < 3; ++i) pass(false);
+    EXPECT_GT(loudestPulled(), 0.05f);
+    // Whatever the converter still holds at the unpause plays then: it must not
+    // be the block mixed before the pause over again.
+    for (int i = 0; i < 3; ++i) pass(true);
+    EXPECT_EQ(loudestPulled(), 0.0f);
+}
+
 TEST_F(AudioOutputTest, SpeechPlaysOnTheNullDeviceWhilePaused) {
     platform::AudioCaptureRing ring;
     platform::SetAudioDeviceFactory([&ring](bool exclusive) -> std::unique_ptr<platform::AudioDevice> {
