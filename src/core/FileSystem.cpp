@@ -136,6 +136,42 @@ std::string HashedDataPath(const std::string& relativePath) {
     return "Data\\" + std::string(hex, result.ptr);
 }
 
+bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text, std::string* failedStep) {
+    auto fail = [&](const char* step, int err) {
+        if (failedStep) *failedStep = std::string(step) + " (" + std::strerror(err) + ")";
+        return false;
+    };
+    std::string temp = nativeTarget + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail("create temporary file", errno);
+    auto abandon = [&](const char* step, int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(step, err);
+    };
+    if (::fchmod(fd, 0644) != 0) return abandon("set permissions", errno);
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return abandon("write", errno);
+        if (n == 0) return abandon("write", EIO);
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon("sync", errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return fail("close", err);
+    }
+    if (::rename(temp.c_str(), nativeTarget.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return fail("rename", err);
+    }
+    return true;
+}
+
 bool IsSafePackName(const std::string& packName) {
     if (packName.empty() || packName == "." || packName == "..") return false;
     return packName.find_first_of("/\\:") == std::string::npos;

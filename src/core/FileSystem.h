@@ -57,6 +57,13 @@ void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key);
 // Parses one JSON value from the stream; false (with a log line for a parse error).
 bool LoadJsonFile(std::istream& stream, nlohmann::json& out);
 
+// Every save goes through here: the text goes to a temporary file beside the
+// target (a disk path), is synced, and is renamed over the target, so the target
+// is always the old file or the new one. On failure the temporary file is removed
+// and failedStep (when given) names the step that failed, with its error.
+bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text,
+                         std::string* failedStep = nullptr);
+
 // True when the pack name is one plain folder or archive name.
 bool IsSafePackName(const std::string& packName);
 

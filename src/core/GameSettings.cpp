@@ -108,27 +108,6 @@ bool ReadOnlyOnDisk(const std::string& nativePath) {
     return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-// Writes text to a temporary file beside target and renames it over target, so
-// target is either the old file or the new one, never a half-written mix.
-bool WriteFileAtomically(const std::string& target, const std::string& text) {
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int RhythmInputsToLevel(int inputs) { return inputs >= 1 && inputs <= 5 ? 6 - inputs : 0; }
@@ -471,5 +450,9 @@ void Game::SaveSettings(bool logIt) {
         Logger::Get() << "saving settings\n";
         Logger::Get() << s << "\n";
     }
-    if (!WriteFileAtomically(*target, s.dump())) ReportSettingsSaveFailure();
+    std::string failedStep;
+    if (!FileSystem::WriteFileAtomically(*target, s.dump(), &failedStep)) {
+        Logger::Get() << "settings save: " << failedStep << " failed\n";
+        ReportSettingsSaveFailure();
+    }
 }

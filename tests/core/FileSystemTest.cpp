@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -319,4 +320,25 @@ TEST(FileSystemRead, LoadWavSamplesScansChunksAndChecksBounds) {
     EXPECT_EQ(frames, 77u);
     EXPECT_EQ(LoadWavSamples(dir.Str() + "/missing.wav", frames), nullptr);
     EXPECT_EQ(frames, 0u);
+}
+
+TEST(FileSystemWrite, AtomicWriteReplacesWholeOrReportsTheFailedStep) {
+    testsupport::TempDir dir;
+    const std::string target = dir.Str() + "/save.json";
+    std::string step;
+    ASSERT_TRUE(FileSystem::WriteFileAtomically(target, "first", &step));
+    ASSERT_TRUE(FileSystem::WriteFileAtomically(target, "second", &step));
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "second");
+    // Only the target is left: no temporary files beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+    EXPECT_FALSE(FileSystem::WriteFileAtomically(dir.Str() + "/missing/save.json", "x", &step));
+    EXPECT_NE(step.find("create temporary file"), std::string::npos) << step;
+    // A folder standing where the file should go: the rename fails, nothing is left behind.
+    fs::create_directories(dir.Path() / "taken" / "inside");
+    EXPECT_FALSE(FileSystem::WriteFileAtomically(dir.Str() + "/taken", "x", &step));
+    EXPECT_NE(step.find("rename"), std::string::npos) << step;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
