@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/LimiterSettings.h"
 #include "song/EditableTimeline.h"
 #include "song/Position.h"
 
@@ -53,6 +54,12 @@ public:
     // Whether the track spline is generated, and whether that is known yet.
     bool m_TrackSplineAutogen = false;
     bool m_TrackSplineAutogenKnown = false;
+    // "ZigZagAutogen" and "TrackModelAutogen": zig-zag paths and track models are
+    // generated automatically.
+    bool m_ZigZagAutogen = false;
+    bool m_TrackModelAutogen = false;
+    // "audioSettings": the song's limiter settings, the game's defaults until read.
+    LimiterSettings m_AudioSettings = LimiterSettings::GameDefaults();
 
     // Tempo changes, game speed, pauses and track stretch along the song; the
     // song's tempo maps are rebuilt from the first three.
