@@ -77,9 +77,12 @@ json Digest(const Song& song, Track& track) {
 
 TEST_F(SongSaveTest, TheDemoUserTrackSavesAndLoadsBackTheSame) {
     ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
+    fs::create_directories(Folder("Copy"));
     fs::copy(Folder("Tracks/DemoUserTrack"), Folder("Copy/DemoUserTrack"), fs::copy_options::recursive);
     auto song = LoadUserTrack("Copy/DemoUserTrack");
     ASSERT_EQ(song->m_Instruments.size(), 2u);
+    // The catalogue reads the header; the writer hands it back.
+    song->m_SongData->m_Name = "Demo User Track";
     song->GenerateCommands(false, false);
     const json before = Digest(*song, m_Game->m_Track);
     ASSERT_FALSE(before["buttons"][4].empty());
