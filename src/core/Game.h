@@ -732,9 +732,6 @@ public:
     std::vector<std::string> m_ContentRoots{""};
     // Expansion product name -> its folder or archive name below DLC\\.
     std::map<std::string, std::string> m_DlcFolderByName;
-    // The highest song rating of the catalogue: reset by the start-up song step,
-    // raised by each song header read there.
-    float m_HighestSongRating = 0.0f;
     std::vector<std::unique_ptr<Campaign>> m_Campaigns;
     Campaign* m_CurrentCampaign = nullptr;
     std::vector<std::shared_ptr<SeasonalEvent>> m_SpecialEvents;

@@ -7,6 +7,7 @@
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "library/CatalogueJson.h"
+#include "library/SongLibrary.h"
 
 using nlohmann::json;
 
@@ -90,7 +91,7 @@ void SongData::ReadSongHeader(SongData* song, const json& document, const json& 
             if (const json* r = CatalogueMember(element, "rating")) {
                 if (std::optional<float> value = CatalogueNumberToFloat(*r)) {
                     rating = *value;
-                    if (game && rating > game->m_HighestSongRating) game->m_HighestSongRating = rating;
+                    if (rating > g_HighestSongRating) g_HighestSongRating = rating;
                 }
             }
             const json* ratingOverride = CatalogueMember(element, "RatingOverride");

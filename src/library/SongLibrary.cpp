@@ -23,6 +23,7 @@ using nlohmann::json;
 std::vector<std::unique_ptr<SongData>> g_SongList;
 std::vector<std::unique_ptr<Course>> g_CourseList;
 json g_ArtistsJson;
+std::atomic<float> g_HighestSongRating{0.0f};
 
 const std::vector<std::string> g_BaseSongKeys = {
     "Tutorial", "DriftTutorial", "Vortessa", "Velkaron",  "Thalvex",  "Selvaro",  "Orvadine",
@@ -219,7 +220,7 @@ void DigUpSongData(std::string productName) {
 }
 
 void DigUpSongDataForAllProducts() {
-    if (Game* game = Game::Get()) game->m_HighestSongRating = 0.0f;
+    g_HighestSongRating = 0.0f;
     // A copy: the list is not changed while songs are gathered, but stays safe if it were.
     const std::vector<std::string> products = ProductManager::Get().m_InstalledProducts;
     for (const std::string& product : products) DigUpSongData(product);

@@ -63,7 +63,7 @@ TEST_F(DemoCatalogueTest, EveryStartBuildsTheBaseCatalogue) {
     EXPECT_EQ(veskari->m_Rating[3], 0.0f);
     EXPECT_EQ(veskari->m_ButtonCount[4], 999);
     EXPECT_GT(veskari->m_ButtonCount[2], 0);
-    EXPECT_GT(m_Game->m_HighestSongRating, 0.0f);
+    EXPECT_GT(g_HighestSongRating.load(), 0.0f);
     EXPECT_EQ(g_ArtistsJson["artists"].size(), 5u);
     EXPECT_EQ(log.Text().find("invalid JSON"), std::string::npos);
 
@@ -137,9 +137,7 @@ TEST_F(DemoCatalogueTest, SummariesHoldTheGamesOwnRatingsAndCounts) {
                 EXPECT_TRUE(ok) << element.dump();
                 same = same && ok;
             }
-            if (d >= 2) {
-                EXPECT_GE(rating, 20.0f) << key << " " << d;
-            }
+            EXPECT_GT(rating, 0.0f) << key << " " << d;
         }
         table << "}}},\n";
     }

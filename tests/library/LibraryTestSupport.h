@@ -9,6 +9,7 @@
 
 #include "contentgen/AudioWriters.h"
 #include "core/Game.h"
+#include "core/Logger.h"
 #include "library/Course.h"
 #include "library/PlayerCourseRanks.h"
 #include "library/ProductManager.h"
@@ -17,11 +18,16 @@
 #include "support/TestSupport.h"
 
 // A headless game whose asset folder and game folder ("saves" below it) are a
-// fresh temp folder, with an empty catalogue before and after each test.
+// fresh temp folder (the working directory during the test), with an empty
+// catalogue before and after each test.
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_OldDir = std::filesystem::current_path();
+        // The log stays where it is; the temp folder sees it as its own logs folder.
+        Logger::Get() << "library test in " << m_Dir.Str() << "\n";
+        std::filesystem::create_directories(m_OldDir / "logs");
+        std::filesystem::create_directory_symlink(m_OldDir / "logs", m_Dir.Path() / "logs");
         std::filesystem::current_path(m_Dir.Path());
         m_Game = std::make_unique<Game>();
         m_Game->m_AssetFolder = m_Dir.Str() + "/";

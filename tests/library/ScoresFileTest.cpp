@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/FileSystem.h"
+#include "core/GameHelpers.h"
 #include "support/LogCapture.h"
 
 using nlohmann::json;

@@ -6,7 +6,7 @@ using nlohmann::json;
 
 namespace {
 
-SongData Read(const std::string& text, const json& scores = json()) {
+SongData Header(const std::string& text, const json& scores = json()) {
     SongData song;
     SongData::ReadSongHeader(&song, json::parse(text), scores);
     return song;
@@ -16,7 +16,7 @@ SongData Read(const std::string& text, const json& scores = json()) {
 
 TEST_F(LibraryTest, HeaderPerDifficultyFields) {
     // A difficulty with an element but no count shows 999; one without an element 0.
-    SongData hard = Read(R"({"buttons": [{"name": "hard", "rating": 50}]})");
+    SongData hard = Header(R"({"buttons": [{"name": "hard", "rating": 50}]})");
     EXPECT_EQ(hard.m_ButtonCount[3], 999);
     EXPECT_EQ(hard.m_HoldCount[3], 0);
     for (int d : {0, 1, 2, 4}) EXPECT_EQ(hard.m_ButtonCount[d], 0) << d;
@@ -43,7 +43,7 @@ TEST_F(LibraryTest, HeaderPerDifficultyFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        SongData song = Read(std::string(R"({"buttons": [)") + c.text + "]}");
+        SongData song = Header(std::string(R"({"buttons": [)") + c.text + "]}");
         EXPECT_EQ(song.m_Rating[c.difficulty], c.rating);
         EXPECT_EQ(song.m_RatingOverride[c.difficulty], c.ratingOverride);
         EXPECT_EQ(song.m_ButtonCount[c.difficulty], c.notes);
@@ -53,26 +53,26 @@ TEST_F(LibraryTest, HeaderPerDifficultyFields) {
 
     // A later element of one difficulty overwrites the earlier one; elements
     // that are not objects, and roots that are not objects, yield nothing.
-    SongData twice = Read(R"({"buttons": [{"name": "easy", "buttoncount": 5}, 7, "x", null,
+    SongData twice = Header(R"({"buttons": [{"name": "easy", "buttoncount": 5}, 7, "x", null,
                                           {"name": "easy", "buttoncount": 9}]})");
     EXPECT_EQ(twice.m_ButtonCount[1], 9);
-    SongData odd = Read(R"({"buttons": {"name": "easy", "buttoncount": 5}})");
+    SongData odd = Header(R"({"buttons": {"name": "easy", "buttoncount": 5}})");
     EXPECT_EQ(odd.m_ButtonCount[1], 0);
-    SongData root = Read(R"([{"name": "easy"}])");
+    SongData root = Header(R"([{"name": "easy"}])");
     EXPECT_EQ(root.m_ButtonCount[1], 0);
     EXPECT_EQ(root.m_AudioSettings.m_Bands[0].limitLoudness, m_Game->m_DefaultLimiterSettings.m_Bands[0].limitLoudness);
 }
 
 TEST_F(LibraryTest, TheHighestRatingFollowsRatingsOnly) {
-    m_Game->m_HighestSongRating = 0.0f;
-    Read(R"({"buttons": [{"name": "hard", "rating": 45}]})");
-    Read(R"({"buttons": [{"name": "easy", "rating": 52}, {"name": "hard", "rating": 30, "RatingOverride": 90}]})");
-    Read(R"({"buttons": [{"name": "expert", "rating": "99"}, {"name": "Expert", "rating": 98}]})");
-    EXPECT_EQ(m_Game->m_HighestSongRating, 52.0f);
+    g_HighestSongRating = 0.0f;
+    Header(R"({"buttons": [{"name": "hard", "rating": 45}]})");
+    Header(R"({"buttons": [{"name": "easy", "rating": 52}, {"name": "hard", "rating": 30, "RatingOverride": 90}]})");
+    Header(R"({"buttons": [{"name": "expert", "rating": "99"}, {"name": "Expert", "rating": 98}]})");
+    EXPECT_EQ(g_HighestSongRating.load(), 52.0f);
 }
 
 TEST_F(LibraryTest, HeaderSongWideFields) {
-    SongData end = Read(R"({"EndOfTrackPosition": 32.5, "gameVersion": 2, "url": "https://example.com/x"})");
+    SongData end = Header(R"({"EndOfTrackPosition": 32.5, "gameVersion": 2, "url": "https://example.com/x"})");
     EXPECT_EQ(end.m_EndOfTrackPosition.wholeBeat, 32);
     EXPECT_EQ(end.m_EndOfTrackPosition.numerator, 1);
     EXPECT_EQ(end.m_EndOfTrackPosition.denominator, 2);
@@ -100,25 +100,25 @@ TEST_F(LibraryTest, HeaderSongWideFields) {
         {R"({"TrackSplineAutogen": true, "AdvancedSplineEditor": true})", true, true, true},
     };
     for (const Spline& s : splines) {
-        SongData song = Read(s.text);
+        SongData song = Header(s.text);
         EXPECT_EQ(song.m_TrackSplineAutogenKnown, s.known) << s.text;
         EXPECT_EQ(song.m_TrackSplineAutogen, s.generated) << s.text;
         EXPECT_EQ(song.m_AdvancedSplineEditor, s.advanced) << s.text;
     }
 
-    SongData flags = Read(R"({"ZigZagAutogen": true, "TrackModelAutogen": 1, "LimitZigZagConnectorLength": false,
+    SongData flags = Header(R"({"ZigZagAutogen": true, "TrackModelAutogen": 1, "LimitZigZagConnectorLength": false,
                               "EndOfTrackPosition": "9"})");
     EXPECT_TRUE(flags.m_ZigZagAutogen);
     EXPECT_FALSE(flags.m_TrackModelAutogen);
     EXPECT_FALSE(flags.m_LimitZigZagConnectorLength);
     EXPECT_EQ(flags.m_EndOfTrackPosition.value, 0.0f);
-    SongData keep = Read(R"({"LimitZigZagConnectorLength": "no"})");
+    SongData keep = Header(R"({"LimitZigZagConnectorLength": "no"})");
     EXPECT_TRUE(keep.m_LimitZigZagConnectorLength);
 }
 
 TEST_F(LibraryTest, HeaderAudioSettingsFallBackOnTheGameDefaults) {
     const LimiterSettings& defaults = m_Game->m_DefaultLimiterSettings;
-    SongData low = Read(R"({"audioSettings": {"lowLimiter": {"limitLoudness": 0.3}}})");
+    SongData low = Header(R"({"audioSettings": {"lowLimiter": {"limitLoudness": 0.3}}})");
     EXPECT_EQ(low.m_AudioSettings.m_Bands[0].limitLoudness, 0.3);
     EXPECT_EQ(low.m_AudioSettings.m_Bands[0].attackSeconds, defaults.m_Bands[0].attackSeconds);
     EXPECT_EQ(low.m_AudioSettings.m_Bands[1].limitLoudness, defaults.m_Bands[1].limitLoudness);
@@ -126,8 +126,8 @@ TEST_F(LibraryTest, HeaderAudioSettingsFallBackOnTheGameDefaults) {
     EXPECT_EQ(low.m_AudioSettings.m_PostAmpLoudness, defaults.m_PostAmpLoudness);
 
     // A block of the wrong type: defaults, a log line, no crash.
-    SongData wrong = Read(R"({"audioSettings": 5})");
+    SongData wrong = Header(R"({"audioSettings": 5})");
     EXPECT_EQ(wrong.m_AudioSettings.m_Bands[1].limitLoudness, defaults.m_Bands[1].limitLoudness);
-    SongData none = Read(R"({})");
+    SongData none = Header(R"({})");
     EXPECT_EQ(none.m_AudioSettings.m_Bands[0].limitLoudness, defaults.m_Bands[0].limitLoudness);
 }
