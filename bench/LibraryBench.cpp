@@ -96,8 +96,6 @@ static void BM_Library_DigUpSongData500Folders(benchmark::State& state) {
     }
     if (g_SongList.size() != kFolders) state.SkipWithError("not every folder became an entry");
     state.SetItemsProcessed(state.iterations() * kFolders);
-    state.counters["ms_per_folder"] =
-        benchmark::Counter(kFolders * 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Library_DigUpSongData500Folders)->Unit(benchmark::kMillisecond);
 

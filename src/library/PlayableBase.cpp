@@ -68,21 +68,30 @@ void PlayableBase::ReadScores(const json& scores) {
 }
 
 void PlayableBase::WriteScores(json& scores) const {
+    // Built once: a save writes thousands of these.
+    static const std::string kTimingKeys[kTimingCount] = {ScoreKeyForTimingMode(0), ScoreKeyForTimingMode(1),
+                                                          ScoreKeyForTimingMode(2)};
+    static const std::string kDifficultyNames[kDifficultyCount] = {DifficultyName(0), DifficultyName(1),
+                                                                   DifficultyName(2), DifficultyName(3),
+                                                                   DifficultyName(4)};
     const std::string key = GetScoreKey();
     for (int t = 0; t < kTimingCount; ++t) {
-        json& timing = scores[ScoreKeyForTimingMode(t)];
+        json& timing = scores[kTimingKeys[t]];
         if (!timing.is_object()) timing = json::object();
-        json playable = json::object();
         bool any = false;
+        for (int d = 0; d < kDifficultyCount && !any; ++d)
+            any = m_Score[d][t] != 0.0f || m_FullCombo[d][t] || m_BestTime[d][t] != 0.0f ||
+                  m_BestRivalsBeaten[d][t] != -1;
+        if (!any) continue;
+        json playable = json::object();
         for (int d = 0; d < kDifficultyCount; ++d) {
             json record = json::object();
-            if (m_Score[d][t] != 0.0f) record["score"] = static_cast<double>(m_Score[d][t]);
-            if (m_FullCombo[d][t]) record["fullcombo"] = true;
-            if (m_BestTime[d][t] != 0.0f) record["bestTime4"] = static_cast<double>(m_BestTime[d][t]);
-            if (m_BestRivalsBeaten[d][t] != -1) record["bestRivalBeaten4"] = m_BestRivalsBeaten[d][t];
-            any = any || !record.empty();
-            playable[DifficultyName(d)] = std::move(record);
+            if (m_Score[d][t] != 0.0f) record.emplace("score", static_cast<double>(m_Score[d][t]));
+            if (m_FullCombo[d][t]) record.emplace("fullcombo", true);
+            if (m_BestTime[d][t] != 0.0f) record.emplace("bestTime4", static_cast<double>(m_BestTime[d][t]));
+            if (m_BestRivalsBeaten[d][t] != -1) record.emplace("bestRivalBeaten4", m_BestRivalsBeaten[d][t]);
+            playable.emplace(kDifficultyNames[d], std::move(record));
         }
-        if (any) timing[key] = std::move(playable);
+        timing[key] = std::move(playable);
     }
 }
