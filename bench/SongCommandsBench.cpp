@@ -140,7 +140,7 @@ static void BM_Song_SaveUserTrackWithBackups(benchmark::State& state) {
     fs::create_directories(folder);
     {
         BenchSong bench;
-        bench.m_Entry.m_UserTrack = true;
+        bench.m_Entry.m_IsUgc = true;
         bench.m_Entry.m_Key = folder.string();
         bench.m_Song->Save();
         for (auto _ : state) {

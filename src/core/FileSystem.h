@@ -63,6 +63,9 @@ bool LoadJsonFile(std::istream& stream, nlohmann::json& out);
 // and failedStep (when given) names the step that failed, with its error.
 bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text,
                          std::string* failedStep = nullptr);
+// Test seam: the next atomic write stops after this many bytes with a write error,
+// as a full disk would.
+void FailNextAtomicWriteAfterBytes(size_t bytes);
 
 // A regular file at the disk path whose mode bits allow no one to write it. A
 // rename would replace it all the same, so savers ask this first and leave such

@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<Song> LoadUserTrack(const std::string& relative) {
         m_Entries.push_back(std::make_unique<SongData>());
         SongData* entry = m_Entries.back().get();
-        entry->m_UserTrack = true;
+        entry->m_IsUgc = true;
         entry->m_Key = Abs(relative);
         auto song = std::make_unique<Song>(entry->m_Key, entry);
         t_CurrentSong = song.get();
@@ -184,7 +184,8 @@ TEST_F(SongSaveTest, ASongOfTheBaseContentIsNeverSaved) {
 // The writer, case by case on an in-memory user track.
 TEST_F(SongSaveTest, TheWriterLeavesOutWhatTheReaderWouldDefault) {
     SongData entry;
-    entry.m_UserTrack = true;
+    entry.m_IsUgc = true;
+    entry.m_AudioSettings = m_Game->m_DefaultLimiterSettings;  // as the catalogue reads a song without any
     Song song(&entry);
     auto instrument = [&song](const std::string& name, bool keySound, std::vector<float> slices) {
         auto made = std::make_unique<Instrument>(name, name + ".wav", nullptr, false);
