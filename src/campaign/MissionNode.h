@@ -19,6 +19,8 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+    // "Shuffled Notes" or "Swap ZigZags and Column notes": line notes need laying out.
+    bool HasModifier14Or15() const { return HasModifier(14) || HasModifier(15); }
     // A tutorial: "tutorial" or "DoCheckpointReset" is set.
     bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
@@ -30,6 +32,14 @@ public:
 
     std::vector<int> m_Modifiers;
     int m_ButtonTutorial = 0;
+    // "boostTutorial": the first 31 beats hold no notes at mission difficulty 1.
+    bool m_BoostTutorial = false;
+    // "damagingbarriersenabled", "backtraceWeapon": no notes in the four beats
+    // before a blue barrier (and a white one with the weapon).
+    bool m_DamagingBarriersEnabled = false;
+    bool m_BacktraceWeapon = false;
+    // "corruptedRhythm": sections where kick drums replace the song's notes.
+    bool m_CorruptedRhythm = false;
     // Features the mission makes available.
     bool m_BoostEnabled = false;
     bool m_SteeringEnabled = false;

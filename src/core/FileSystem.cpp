@@ -186,6 +186,11 @@ bool WriteFileAtomically(const std::string& nativeTarget, const std::string& tex
     return true;
 }
 
+bool ReadOnlyOnDisk(const std::string& nativePath) {
+    struct stat st;
+    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool IsSafePackName(const std::string& packName) {
     if (packName.empty() || packName == "." || packName == "..") return false;
     return packName.find_first_of("/\\:") == std::string::npos;

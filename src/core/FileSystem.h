@@ -67,6 +67,11 @@ bool WriteFileAtomically(const std::string& nativeTarget, const std::string& tex
 // as a full disk would.
 void FailNextAtomicWriteAfterBytes(size_t bytes);
 
+// A regular file at the disk path whose mode bits allow no one to write it. A
+// rename would replace it all the same, so savers ask this first and leave such
+// a file as the player made it.
+bool ReadOnlyOnDisk(const std::string& nativePath);
+
 // True when the pack name is one plain folder or archive name.
 bool IsSafePackName(const std::string& packName);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -624,6 +625,15 @@ public:
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_AudioToMainEvents{15};
     // The "HelperClap" interface sound; its owner is whoever loaded it.
     Instrument* m_ClapInstrument = nullptr;
+    // Call-and-response cue kits by cue sound: one-shot, held (looping) and
+    // reversed (none for 9); the two section cymbals; the clap LoadCueSounds made.
+    std::unique_ptr<Instrument> m_CueKits[3][10];
+    std::unique_ptr<Instrument> m_SectionCymbal;
+    std::unique_ptr<Instrument> m_SectionCymbalLow;
+    std::unique_ptr<Instrument> m_HelperClap;
+    // Loads the cue kits, the section cymbals and "HelperClap" (into
+    // m_ClapInstrument); the cue generators need their lengths.
+    void LoadCueSounds();
     // The practice menu's clap on every slice start.
     std::atomic<bool> m_SliceClapEnabled{false};
     // 1.0 while a screen is current, else the "gameSpeed" setting.
@@ -708,6 +718,12 @@ public:
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;
     bool m_RestartPointSet = false;
+    // The running mission's dialog entries (a JSON array) under their mutex.
+    nlohmann::json m_DialogLines;
+    std::mutex m_DialogMutex;
+    // One bit per whole beat: the call halves of call and response. Written by
+    // command generation under g_SongCommandsMutex.
+    std::vector<bool> m_CallBeatBits;
     // The race's computer cars (rivals, pace car); the entity registry owns them.
     std::vector<Car*> m_ComputerCars;
     int32_t m_SecondPlayerDeviceIndex = 1;

@@ -103,11 +103,6 @@ constexpr SlotKey kMouseSlots[] = {
 
 std::string Indexed(const char* key, int i) { return key + std::to_string(i); }
 
-bool ReadOnlyOnDisk(const std::string& nativePath) {
-    struct stat st;
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-}
-
 }  // namespace
 
 int RhythmInputsToLevel(int inputs) { return inputs >= 1 && inputs <= 5 ? 6 - inputs : 0; }
@@ -442,7 +437,7 @@ void Game::SaveSettings(bool logIt) {
     platform::CreateDirectoryWin(GameFolderPath());
     auto target = platform::NativePathChecked(SettingsFilePath());
     // A read-only settings file is the player's choice: leave it as it is.
-    if (!target || target->empty() || ReadOnlyOnDisk(*target)) {
+    if (!target || target->empty() || FileSystem::ReadOnlyOnDisk(*target)) {
         ReportSettingsSaveFailure();
         return;
     }
