@@ -128,12 +128,18 @@ public:
             game.m_QuitGame = true;
             return;
         }
-        m_StartMs = game.GetClockMilliseconds();
         m_Reading = true;
     }
     void Update() override {
         if (!m_Reading) return;
         Game& game = *Game::Get();
+        // The song clock starts once the render thread draws, so the whole run
+        // is read (its start-up takes a while on a busy machine).
+        if (!m_Started) {
+            if (!m_Drawn.load()) return;
+            m_Started = true;
+            m_StartMs = game.GetClockMilliseconds();
+        }
         const double elapsed = static_cast<double>(game.GetClockMilliseconds() - m_StartMs);
         const int64_t songTime =
             std::min(static_cast<int64_t>(elapsed * 44.1 * m_Scenario->Pace()), m_Scenario->Length());
@@ -149,7 +155,9 @@ public:
     }
     void Draw() override {
         std::lock_guard<std::mutex> lock(m_ReadMutex);
-        if (m_Reading) m_Scenario->Draw(m_Harness, m_SongTime.load());
+        if (!m_Reading) return;
+        m_Scenario->Draw(m_Harness, m_SongTime.load());
+        m_Drawn.store(true);
     }
 
 private:
@@ -158,7 +166,9 @@ private:
     RaceHarness m_Harness;
     std::mutex m_ReadMutex;
     bool m_Reading = false;  // under m_ReadMutex on the render thread
+    bool m_Started = false;
     int32_t m_StartMs = 0;
+    std::atomic<bool> m_Drawn{false};
     std::atomic<int64_t> m_SongTime{0};
 };
 

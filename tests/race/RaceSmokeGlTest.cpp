@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <string>
 
@@ -25,6 +26,7 @@ TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
     const std::regex line(
         R"(race smoke clocks: ticks (\d+), render reads (\d+), mismatches (\d+), torn (\d+), entities left (\d+))");
     ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    std::cout << m[0] << "\n";
     EXPECT_GE(std::stol(m[1]), 600) << m[0];
     EXPECT_GT(std::stol(m[2]), 0) << m[0];
     EXPECT_EQ(std::stol(m[3]), 0) << m[0];

@@ -2,6 +2,7 @@
 
 #include "core/CommandSnapshot.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "race/Entity.h"
@@ -24,7 +25,8 @@ RaceHarness::RaceHarness(Game& game) : m_Game(game) {}
 
 RaceHarness::~RaceHarness() {
     if (!m_Rivals.empty()) DestroyRivals();
-    for (Car* car : m_Players) car->m_Active = false;
+    // The audio thread reads the player rigs' flag.
+    for (Car* car : m_Players) RelaxedStore(car->m_Active, false);
     if (t_CurrentSong == m_Song.get()) t_CurrentSong = nullptr;
     // Without an audio thread nobody takes the song's note snapshot.
     if (!m_Game.m_AudioRunning.load())
@@ -48,7 +50,7 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
     m_Players.clear();
     for (int i = 0; i < players; ++i) {
         Car& car = m_Game.m_PlayerRigs[i];
-        car.m_Active = true;
+        RelaxedStore(car.m_Active, true);
         car.SetUpStats();
         car.m_Health = car.GetMaxHealth();
         car.SyncClock(0, 0, 44100);
