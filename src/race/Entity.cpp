@@ -60,14 +60,29 @@ void Entity::UpdateAll() {
 
 namespace {
 
+// A swept sphere with the box around it: boxes apart, capsules apart, which
+// spares most pairs the segment distance.
 struct Capsule {
     math::Vec3 from;
     math::Vec3 to;
     float radius;
+    math::Vec3 low;
+    math::Vec3 high;
 };
 
 Capsule SweptCapsule(const Entity& entity) {
-    return {entity.m_PreviousTransform.position, entity.GetTransform().position, entity.m_Radius};
+    Capsule c{entity.m_PreviousTransform.position, entity.GetTransform().position, entity.m_Radius, {}, {}};
+    c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
+    c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
+    return c;
+}
+
+bool Meet(const Capsule& a, const Capsule& b) {
+    if (a.low.x > b.high.x || b.low.x > a.high.x || a.low.y > b.high.y || b.low.y > a.high.y ||
+        a.low.z > b.high.z || b.low.z > a.high.z)
+        return false;
+    const float reach = a.radius + b.radius;
+    return math::SegmentDistanceSquared(a.from, a.to, b.from, b.to) <= reach * reach;
 }
 
 }  // namespace
@@ -83,9 +98,7 @@ void Entity::CheckCollisions() {
             if (j == i) continue;
             Entity* b = g_Entities[j];
             if (b->m_Dead) continue;
-            const Capsule cb = SweptCapsule(*b);
-            const float reach = ca.radius + cb.radius;
-            if (math::SegmentDistanceSquared(ca.from, ca.to, cb.from, cb.to) <= reach * reach) b->OnCollision(*a);
+            if (Meet(ca, SweptCapsule(*b))) b->OnCollision(*a);
             // A collision may have killed the one asking; it causes no more.
             if (a->m_Dead) break;
         }
