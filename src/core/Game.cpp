@@ -18,6 +18,7 @@
 #include "graphics/SFMLModel.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
+#include "library/SongLibrary.h"
 #include "song/Song.h"
 #include "ui/Narrator.h"
 #include "ui/Screen.h"
@@ -140,6 +141,8 @@ Game::~Game() {
         if (car) car->Destroy();
     m_ComputerCars.clear();
     Entity::UpdateAll();
+    // Songs, rows and courses point into the library; nothing draws them now.
+    ClearSongLibrary();
     Narrator::Get().Shutdown();
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();
