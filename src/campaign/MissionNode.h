@@ -2,7 +2,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "campaign/MissionRequirement.h"
+
+class Car;
 
 struct SongCommand;
 
@@ -21,6 +26,9 @@ public:
     bool HasModifier(int id) const;
     // "Shuffled Notes" or "Swap ZigZags and Column notes": line notes need laying out.
     bool HasModifier14Or15() const { return HasModifier(14) || HasModifier(15); }
+    // A rival's stat points and class: the track's rival points at the rating,
+    // and the class given.
+    RigSetup GetRivalSetup(const Car& rig, float rating, float rigClass) const;
     // A tutorial: "tutorial" or "DoCheckpointReset" is set.
     bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
@@ -51,4 +59,14 @@ public:
     // "tutorial" and "DoCheckpointReset".
     bool m_Tutorial = false;
     bool m_DoCheckpointReset = false;
+    // "playerPassiveItem" and its "playerPassiveItemLevel" for mission
+    // difficulties 1, 2 and 3 (difficulty 0 takes level 0).
+    std::string m_PlayerPassiveItem;
+    std::vector<int32_t> m_PlayerPassiveItemLevel;
+    // "damageShieldTest", "staticElectricity", "batteringRam".
+    bool m_DamageShieldTest = false;
+    bool m_StaticElectricity = false;
+    bool m_BatteringRam = false;
+    // The mission's difficulty rating.
+    float m_DifficultyRating = 0.0f;
 };

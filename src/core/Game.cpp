@@ -92,6 +92,11 @@ Game::Game()
         m_DifficultyColorTable[i] = &m_DifficultyColors[i];
     }
     for (auto& b : m_ControllerBindings) b = kControllerButtonNotSet;
+    // The player rigs wait, inactive, for a race.
+    for (int i = 0; i < 2; ++i) {
+        m_PlayerCars[i].m_PlayerIndex = i;
+        m_PlayerCars[i].m_Active = false;
+    }
     static constexpr int kMouseDirections[MouseSlot::Count] = {4, 4, 4, 4, 4, 2, 3, 0, 1,
                                                                2, 3, 0, 1, 4, 4, 4};
     for (int i = 0; i < MouseSlot::Count; ++i) m_MouseBindings[i] = {kMouseDirections[i], -1};
@@ -131,6 +136,11 @@ Game::Game()
 Game::~Game() {
     // A render thread still running would draw from a Game that is going.
     if (m_RenderThread) KillRenderer();
+    // The computer rigs go through the deletion list like any destroyed entity.
+    for (Car* car : m_ComputerCars)
+        if (car) car->Destroy();
+    m_ComputerCars.clear();
+    Entity::UpdateAll();
     // Songs, rows and courses point into the library; nothing draws them now.
     ClearSongLibrary();
     Narrator::Get().Shutdown();

@@ -47,6 +47,7 @@ class Song;
 class Instrument;
 class MissionNode;
 class Campaign;
+class MissionRequirement;
 class SeasonalEvent;
 class Screen;
 class Course;
@@ -726,6 +727,12 @@ public:
     std::vector<bool> m_CallBeatBits;
     // The race's computer cars (rivals, pace car); the entity registry owns them.
     std::vector<Car*> m_ComputerCars;
+    // Song time of the current 60 Hz simulation tick (t = k x 735); the frame's
+    // own song time is m_SongTime. Main thread.
+    int64_t m_TickSample = 0;
+    // The current mission's active requirements, asked in order for a rig's
+    // set-up and the pace car's bonus. Not owned.
+    std::vector<MissionRequirement*> m_ActiveRequirements;
     int32_t m_SecondPlayerDeviceIndex = 1;
     int16_t m_SelectedRig[2] = {0, 0};
     RigCustomization m_RigCustomization[2][7];

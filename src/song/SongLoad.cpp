@@ -133,7 +133,7 @@ Song::Song(const std::string& folder, SongData* songData) : Song() {
 
     std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
     const Game* game = Game::Get();
-    int difficulty = game ? game->m_PlayerCars[0].m_DifficultyIndex : 0;
+    int difficulty = game ? game->m_PlayerCars[0].m_RigLevel : 0;
     auto& slot = GetPattern(difficulty, 3, 0);
     if (!slot) slot = std::make_unique<ButtonList>();
 }

@@ -21,7 +21,7 @@ const json& Member(const json& j, const char* key) {
 
 int CurrentDifficulty() {
     const Game* game = Game::Get();
-    return game ? game->m_PlayerCars[0].m_DifficultyIndex : 0;
+    return game ? game->m_PlayerCars[0].m_RigLevel : 0;
 }
 
 // Lane objects that belong to every difficulty.

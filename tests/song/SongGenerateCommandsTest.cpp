@@ -226,7 +226,7 @@ TEST_F(GenerateCommandsTest, SongEndAndFirstNoteTime) {
     // Two players: the later of their first notes.
     m_Entry->m_EndOfTrackPosition = Position(0.0f);
     m_Game->m_NumPlayers = 2;
-    m_Game->m_PlayerCars[1].m_DifficultyIndex = 1;
+    m_Game->m_PlayerCars[1].m_RigLevel = 1;
     AddButton(2, 5.0f, 0, 0.0f, 1);
     Generate();
     EXPECT_EQ(m_Game->m_FirstNoteSample, 5 * kSecond);
@@ -257,7 +257,7 @@ TEST_F(GenerateCommandsTest, TwoPlayersGetTheSlicesOfTheirOwnPattern) {
     AddButton(1, 2.0f, 0, 0.5f, 3);
     AddButton(2, 3.0f, 0, 0.5f, 3);
     m_Game->m_NumPlayers = 2;
-    m_Game->m_PlayerCars[1].m_DifficultyIndex = 3;
+    m_Game->m_PlayerCars[1].m_RigLevel = 3;
     m_Entry->m_HoldCount[0] = 55;
     m_Entry->m_HoldCount[3] = 77;
     Generate();

@@ -201,7 +201,7 @@ TEST_F(SongFolderTest, SpeedPausesAndStretchReachTheEntryAndTheMaps) {
 
 TEST_F(SongFolderTest, ButtonListsByNameAndMode) {
     m_Game->m_GameMode = 1;
-    m_Game->m_PlayerCars[0].m_DifficultyIndex = 3;
+    m_Game->m_PlayerCars[0].m_RigLevel = 3;
     json lists = {
         {{"name", "hard"}, {"rating", 33}, {"buttons", {{{"b", 0}, {"c", 0}, {"p", 0}}}}},
         {{"name", "hard"}, {"mode", "callandresponse"}, {"rating", 44}, {"buttons", {{{"b", 1}, {"c", 0}, {"p", 1}}, {{"b", 2}, {"c", 0}, {"p", 2}}}}},
@@ -383,7 +383,7 @@ TEST_F(SongFolderTest, PackSongsReadThroughThePackTable) {
 }
 
 TEST_F(SongFolderTest, MissingSongFileStillGivesFolderInstrumentsAndAList) {
-    m_Game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
     WriteWav("Songs/S/Kick.WAV", 20);
     auto s = Load("S");
     EXPECT_TRUE(ScreenMessages().empty());

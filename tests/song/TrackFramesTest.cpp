@@ -221,7 +221,7 @@ TEST(TrackFrames, CountScaledBars) {
 
 TEST(TrackFrames, PlaceNoteTransforms) {
     ScopedGame game;
-    game->m_PlayerCars[0].m_DifficultyIndex = 3;
+    game->m_PlayerCars[0].m_RigLevel = 3;
     Track track;
     track.m_TrackMiddle[3].m_Timeline.SetValue(Position(0.0f), 1.0f, 0);
     SongFixture f;

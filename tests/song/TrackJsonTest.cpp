@@ -120,7 +120,7 @@ TEST(TrackJson, BarrelRollKeys) {
 
 TEST(TrackJson, LaneObjectsOfTheCurrentDifficulty) {
     ScopedGame game;
-    game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    game->m_PlayerCars[0].m_RigLevel = 2;
     Track track;
     json block = {{"trackObjects",
                    {{"2", json::array({{{"position", 8}, {"type", 3}, {"xpos", 1}}, {{"position", 4}, {"type", 6}, {"xpos", -2.5}}, 17})},
@@ -202,7 +202,7 @@ TEST(TrackJson, CurvedTrackEndToEnd) {
     EXPECT_EQ(track.m_LaneObjects.m_Nodes.size(), 3u);
 
     // Notes land on their lanes across the curved track.
-    game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    game->m_PlayerCars[0].m_RigLevel = 2;
     for (int type = 0; type <= 4; ++type) {
         auto command = std::make_unique<SongCommand>(0, Position(2.0f + 3.0f * type));
         SongNote note;
