@@ -71,7 +71,8 @@ TEST(DialogEndToEndGl, TypedValueDimmedFrameAndACornerButtonClick) {
         testsupport::Onlooker onlooker(server.Display());
         if (onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
             onlooker.MoveToCorner();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Frames drawn since the move fill the part that was off the screen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             onlooker.Size(width, height);
             onlooker.Grab(width, height);
             if (width >= 1600 && height >= 800) {
@@ -79,7 +80,9 @@ TEST(DialogEndToEndGl, TypedValueDimmedFrameAndACornerButtonClick) {
                 boxLeftOutside = onlooker.At(485, 340);
                 boxLeftInside = onlooker.At(493, 340);
                 boxInside = onlooker.At(1000, 420);
-                rule = onlooker.At(800, 367);
+                // The one-pixel rule may fall on the row above or below.
+                for (int y = 366; y <= 368; ++y)
+                    if (onlooker.At(800, y).Sum() > rule.Sum()) rule = onlooker.At(800, y);
                 ruleEnd = onlooker.At(1050, 367);
             }
         }

@@ -295,7 +295,9 @@ TEST(OpenWebPage, ASingleAddressIsTheTitleAndALeadingBlankIsKept) {
     EXPECT_EQ(dialog.m_Menu.m_Items[0]->m_Text, "OPEN PAGE IN BROWSER");
     EXPECT_EQ(dialog.m_Menu.m_Items[1]->m_Text, "COPY URL");
     ASSERT_FALSE(f.Spoken().empty());
-    EXPECT_EQ(f.Spoken().front().rfind("open address: https://a.example/x ", 0), 0u) << f.Spoken().front();
+    // The selection is spoken first, then the dialog's own line.
+    EXPECT_EQ(f.Spoken().back().rfind("open address: https://a.example/x vertical menu with 3 items", 0), 0u)
+        << f.Spoken().back();
 
     dialog.Open("https://a.example/x, https://b.example/y", std::string("LINKS"));
     EXPECT_EQ(dialog.m_TitleText.m_String, "LINKS");
