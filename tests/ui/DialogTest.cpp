@@ -51,28 +51,18 @@ struct Fixture : UiFixture {
     Fixture() { mouse.available = false; }
 };
 
-// Records the menu-selection sound and the dialogs' outside effects.
+// Records the dialogs' outside effects.
 struct DialogFixture : Fixture {
     DialogFixture() {
-        game->m_MenuSelectionInstrument = &menuSelectionSound;
         platform::SetClipboardBackend(&clipboard);
         platform::SetExternalLauncher(&launcher);
         platform::SetWindowStateControl(&windowState);
     }
     ~DialogFixture() {
-        game->m_MenuSelectionInstrument = nullptr;
         platform::SetClipboardBackend(nullptr);
         platform::SetExternalLauncher(nullptr);
         platform::SetWindowStateControl(nullptr);
     }
-    int MenuSelections() {
-        int count = 0;
-        SongNote note;
-        while (g_NoteQueue.try_dequeue(note))
-            if (note.m_Instrument == &menuSelectionSound) ++count;
-        return count;
-    }
-    Instrument menuSelectionSound{"MenuSelection", "", nullptr, true};
     platform::MemoryClipboard clipboard;
     platform::RecordingLauncher launcher;
     platform::WindowStateRecorder windowState;
