@@ -20,6 +20,8 @@
 #include "graphics/Shader.h"
 #include "library/SongLibrary.h"
 #include "song/Song.h"
+#include "ui/AskYesNo.h"
+#include "ui/GetTextFromUser.h"
 #include "ui/Narrator.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
@@ -170,8 +172,26 @@ void Game::Initialize(const char* assetFolder) {
     m_StopInstrument->m_Slices.emplace_back(0.0f);
     LoadSettings();
     Narrator::Get().SetUp();
-    Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
-    Logger::Get() << "not yet wired: lay out the button prompts\n";
+    m_TextEntryDialog = std::make_unique<GetTextFromUser>();
+    m_YesNoDialog = std::make_unique<AskYesNo>();
+    // The editors' key prompts: rectangle (mode 2), pad button, key, arcade slot.
+    struct PromptLayout {
+        ScreenRect rect;
+        int button;
+        sf::Keyboard::Key key;
+        int slot;
+    };
+    const PromptLayout prompts[6] = {
+        {{0.714f, 0.405f, 0.03f, 0.03f}, 12, sf::Keyboard::F5, 3},
+        {{0.917f, 0.66f, 0.03f, 0.03f}, 6, sf::Keyboard::R, 4},
+        {{1.097f, 0.757f, 0.016f, 0.016f}, 7, sf::Keyboard::Home, 5},
+        {{1.097f, 0.351f, 0.016f, 0.016f}, 13, sf::Keyboard::End, 6},
+        {{1.097f, 0.385f, 0.016f, 0.016f}, 18, sf::Keyboard::PageUp, 11},
+        {{1.097f, 0.727f, 0.016f, 0.016f}, 19, sf::Keyboard::PageDown, 12},
+    };
+    for (int i = 0; i < 6; ++i)
+        m_ButtonPrompts[i].SetLayout(prompts[i].rect, prompts[i].button, KeyBinding{prompts[i].key},
+                                     prompts[i].slot, 2);
 }
 
 void Game::ResetKeyboardBindings() {

@@ -34,6 +34,7 @@
 #include "render/RenderEvent.h"
 #include "render/ScreenStuff.h"
 #include "ui/BooleanItem.h"
+#include "ui/ButtonPrompt.h"
 #include "ui/FloatItem.h"
 #include "ui/Menu.h"
 #include "ui/MenuCommand.h"
@@ -55,6 +56,9 @@ class Editor;
 class TrackEditor;
 class SongEditor;
 class WorldEditor;
+class AskYesNo;
+class GetTextFromUser;
+class Bitmap;
 class SongData;
 class Shader;
 class SFMLModelShader;
@@ -606,6 +610,8 @@ public:
     // until the start-up sounds load them (playing an empty one is silent).
     Instrument* m_CursorMoveInstrument = nullptr;
     Instrument* m_SettingAdjustInstrument = nullptr;
+    // "MenuSelection": a dialog command chosen.
+    Instrument* m_MenuSelectionInstrument = nullptr;
 
     // ---- The mixer (audio thread) and what the main thread shows it ----
     // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the
@@ -708,6 +714,15 @@ public:
     BooleanItem m_PauseAutoplay{"AUTOPLAY", false, nullptr};
     MenuCommand m_PauseSetRestartPoint{"SET RESTART POINT", "", nullptr};
     MenuCommand m_PausePracticeMode{"PRACTICE MODE", "", nullptr};
+    // The shared dialogs (made by Initialize; the render thread draws them last
+    // in every frame) and the editors' six key prompts.
+    std::unique_ptr<GetTextFromUser> m_TextEntryDialog;
+    std::unique_ptr<AskYesNo> m_YesNoDialog;
+    ButtonPrompt m_ButtonPrompts[6];
+    // Small button pictures by gamepad button id and by arcade mapping slot; null
+    // where there is no picture. The start-up images fill them.
+    Bitmap* m_SmallGamepadGlyphs[22] = {};
+    Bitmap* m_ArcadeGlyphs[15] = {};
 
     // ---- Group 11: players ----
     Car m_PlayerCars[2];

@@ -101,6 +101,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     }
 
     Step("sfml pollevent");
+    ForgetPointerRead();
     game.m_FrameEvents.clear();
     game.PollWindowEventsStep();
 

@@ -32,74 +32,25 @@
 #include "ui/Screen.h"
 #include "ui/SelectionItem.h"
 
+#include "SmokeScript.h"
+
 // Xlib's own header names a type Screen, which the game's Screen cannot share a
 // translation unit with.
 extern "C" int XInitThreads(void);
 
 namespace {
 
-// Long enough for a slow sanitizer build; the script only waits this long when
-// something is already wrong.
-constexpr auto kGiveUp = std::chrono::seconds(20);
-
 // What the script waits for, set by the game's threads.
-struct Progress {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int spoken = 0;
-    int keyPressesSeen = 0;
+struct Progress : smoke::ScriptProgress {
     bool firstScreenDestroyed = false;
     int secondScreenDraws = 0;
-    // The game has ended: stop waiting.
-    bool stop = false;
-
-    template <typename Change>
-    void Update(Change change) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            change();
-        }
-        changed.notify_all();
-    }
-    template <typename Done>
-    bool WaitFor(Done done) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, kGiveUp, [&] { return stop || done(); });
-        return done();
-    }
 };
 
 Progress g_Progress;
 // The first screen's destructor has run: any Draw of it from then on is a fault.
 std::atomic<bool> g_FirstScreenGone{false};
 
-// The fake keyboard, locked: the script writes while the input thread reads.
-class ScriptKeyboard : public platform::FakeKeyboard {
-public:
-    bool Snapshot(platform::KeyboardState& state) override {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return FakeKeyboard::Snapshot(state);
-    }
-    void Set(int key, bool down) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        keys.down[key] = down;
-    }
-
-private:
-    std::mutex m_Mutex;
-};
-
-ScriptKeyboard g_Keyboard;
-
-// The recording voice, also writing each text to the log.
-class LoggingSpeech : public platform::RecordingSpeech {
-public:
-    void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
-        RecordingSpeech::Speak(utf8, purge, rateStep, volume);
-        Logger::Get() << "recorded speech: " << utf8 << "\n";
-        g_Progress.Update([] { ++g_Progress.spoken; });
-    }
-};
+smoke::ScriptKeyboard g_Keyboard;
 
 class SecondTestScreen : public Screen {
 public:
@@ -156,28 +107,8 @@ private:
 
 void GiveUp(const std::string& why) { Logger::Get() << "menu script finished early: " << why << "\n"; }
 
-// Presses the key until the main loop has handed it to the screen, releases it
-// before any repeat, then waits for the next spoken text.
 bool PressAndWaitForSpeech(int key, const char* name) {
-    int pressesBefore = 0, spokenBefore = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_Progress.mutex);
-        pressesBefore = g_Progress.keyPressesSeen;
-        spokenBefore = g_Progress.spoken;
-    }
-    Logger::Get() << "menu script presses " << name << "\n";
-    g_Keyboard.Set(key, true);
-    const bool seen = g_Progress.WaitFor([&] { return g_Progress.keyPressesSeen > pressesBefore; });
-    g_Keyboard.Set(key, false);
-    if (!seen) {
-        GiveUp(std::string("the screen never saw ") + name);
-        return false;
-    }
-    if (!g_Progress.WaitFor([&] { return g_Progress.spoken > spokenBefore; })) {
-        GiveUp(std::string("nothing spoken after ") + name);
-        return false;
-    }
-    return true;
+    return smoke::PressAndWaitForSpeech(g_Progress, g_Keyboard, key, name, "menu script", GiveUp);
 }
 
 void RunScript() {
@@ -204,7 +135,7 @@ int main(int argc, char** argv) {
     const int result = RunGameMainGuarded(argc, argv, [&script](Game& game) {
         // The recording voice in place of espeak-ng.
         Narrator::Get().Shutdown();
-        Narrator::Get().SetUp(std::make_unique<LoggingSpeech>());
+        Narrator::Get().SetUp(std::make_unique<smoke::LoggingSpeech>(g_Progress));
         platform::SetKeyboardSource(&g_Keyboard);
         game.GoToScreen(std::make_unique<MenuTestScreen>());
         script = std::thread(RunScript);

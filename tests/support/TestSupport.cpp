@@ -194,4 +194,6 @@ std::string SmokeBinary() { return KORVANE_SMOKE; }
 
 std::string MenuSmokeBinary() { return KORVANE_MENU_SMOKE; }
 
+std::string DialogSmokeBinary() { return KORVANE_DIALOG_SMOKE; }
+
 }  // namespace testsupport

@@ -52,4 +52,7 @@ std::string SmokeBinary();
 // at a fake keyboard with a voice that logs what it is given.
 std::string MenuSmokeBinary();
 
+// Path of the game with a dialog test screen, driven like the menu one.
+std::string DialogSmokeBinary();
+
 }  // namespace testsupport
