@@ -6,9 +6,12 @@
 #include "support/GlHarness.h"
 #include "platform/X11Connection.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 TEST(FontStartupGl, WithADisplayTheSevenFontsLoadAndTheBannersAreSetUp) {
     if (!platform::HasDisplay()) GTEST_SKIP() << "no X display";
+    // The run saves settings.json: not into the folder the binary's other tests share.
+    testsupport::ScopedWorkingFolder folder;
     testsupport::LinkContentFonts();
     testsupport::LogCapture capture;
     const char* argv[] = {"korvane"};

@@ -129,3 +129,18 @@ TEST_F(GraphicsGlTest, HealthBarFillsItsFractionInWindowPixels) {
     EXPECT_TRUE(Same(gl().Pixel(0, 0, y), 204, 204, 204, 255)) << Show(gl().Pixel(0, 0, y));
     EXPECT_TRUE(Same(gl().Pixel(0, kWidth - 1, y), 204, 204, 204, 255));
 }
+
+// The render thread's start-up state blends: a 0.4 draw over a colour mixes the
+// two, as the window shows the arrows, veils and fades.
+TEST_F(GraphicsGlTest, PartlyTransparentDrawMixesWithWhatIsBelow) {
+    SFMLModel model;
+    gl().Run([&] {
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SetRect(model, 10, 10, 40, 20, sf::Color(255, 0, 0));
+        model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, 0.4f, false, nullptr);
+    });
+    const testsupport::Rgba mixed = gl().Pixel(0, 20, 20);
+    EXPECT_TRUE(Same(mixed, 102, 0, 153, 255, 2)) << Show(mixed);
+    EXPECT_TRUE(Same(gl().Pixel(0, 60, 20), 0, 0, 255, 255)) << "outside";
+}
