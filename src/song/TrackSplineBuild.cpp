@@ -22,6 +22,10 @@ constexpr int kMaxNearestPasses = 200;
 constexpr float kMaxTrackExtent = 1.0e6f;
 constexpr size_t kMaxTrackSamples = 2'000'000;
 constexpr size_t kEvaluationsPerSample = 64;
+// The longest track either spline version takes: the sample table's bound.
+constexpr float kMaxTrackLength = static_cast<float>(kMaxTrackSamples) * static_cast<float>(kSampleSpacing);
+
+void LogTooLong() { Logger::Get() << "Track spline is too long to table; keeping the previous track\n"; }
 
 bool Usable(const math::Vec3& v, float extent) {
     for (int i = 0; i < 3; ++i)
@@ -171,8 +175,7 @@ void Track::RebuildSpline() {
         std::vector<TrackFrame> samples;
         length = BuildSampleTable(samples);
         if (length < 0.0f) {
-            Logger::Get() << "Track spline needs more than " << static_cast<int>(kMaxTrackSamples)
-                          << " samples; keeping the previous track\n";
+            LogTooLong();
             m_MainSpline = previousMain;
             return;
         }
@@ -195,17 +198,15 @@ void Track::RebuildSpline() {
         const float mainLength = m_MainSpline.Length(1000);
         // The length table below splits the spline down to a few units: check
         // its size first.
-        if (!(mainLength / kResampleSpacing < static_cast<float>(kMaxTrackSamples))) {
-            Logger::Get() << "Track spline needs more than " << static_cast<int>(kMaxTrackSamples)
-                          << " samples; keeping the previous track\n";
+        if (!(mainLength <= kMaxTrackLength)) {
+            LogTooLong();
             m_MainSpline = previousMain;
             return;
         }
         TrackSpline::ArcLengthTable table;
         const float total = m_MainSpline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, mainLength, false);
-        if (!(total / kResampleSpacing < static_cast<float>(kMaxTrackSamples))) {
-            Logger::Get() << "Track spline needs more than " << static_cast<int>(kMaxTrackSamples)
-                          << " samples; keeping the previous track\n";
+        if (!(total <= kMaxTrackLength)) {
+            LogTooLong();
             m_MainSpline = previousMain;
             return;
         }

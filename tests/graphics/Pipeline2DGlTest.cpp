@@ -120,7 +120,9 @@ TEST_F(GraphicsGlTest, HealthBarFillsItsFractionInWindowPixels) {
     EXPECT_TRUE(Same(at(kWidth - 1), 0, 255, 0, 255)) << Show(at(kWidth - 1));
     EXPECT_TRUE(Same(at(kWidth * 3 / 4 + 1), 0, 255, 0, 255));
     EXPECT_TRUE(Same(at(kWidth * 3 / 4 - 2), 0, 0, 0, 0));
-    EXPECT_TRUE(Same(gl().Pixel(1, kWidth - 1, y), 0, 128, 0, 128, 2)) << "bright output is half";
+    // Half the colour at half alpha, blended onto the cleared bright output as the
+    // window's blend state does it on every attachment: (0, 128 x 0.5, 0, 128).
+    EXPECT_TRUE(Same(gl().Pixel(1, kWidth - 1, y), 0, 64, 0, 128, 2)) << "bright output is half";
 
     // Fractions clamp; the bloom setting dims red, green and blue to 80 %.
     game().m_Bloom = true;

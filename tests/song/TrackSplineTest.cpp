@@ -242,6 +242,6 @@ TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
         track.m_ControlPoints = zigzag;
         track.RebuildSpline();
         EXPECT_EQ(track.m_Length, L) << version;
-        EXPECT_NE(log.Text().find("samples; keeping the previous track"), std::string::npos) << version << log.Text();
+        EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
     }
 }

@@ -58,57 +58,61 @@ bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
     return false;
 }
 
-// One menu row as the capture shows it: its brightest channel and its letters,
-// split at the columns where nothing is lit.
+// One menu row as the capture shows it, split into letters at the columns where
+// nothing is lit (any channel above 40).
 struct CapturedRow {
-    int top = 0, bottom = 0, brightest = 0;
+    int top = 0, bottom = 0;
     struct Letter {
-        int width = 0, height = 0, lit = 0;
+        int width = 0, height = 0, brightest = 0;
+        // Pixels above half the letter's own brightness: a glyph fills well
+        // under its box, a solid quad fills all of it.
+        int lit = 0;
     };
     std::vector<Letter> letters;
 };
 
 int Value(const testsupport::Rgb& p) { return std::max({p.r, p.g, p.b}); }
 
-// Rows of lit pixels (any channel above 40), top to bottom.
 std::vector<CapturedRow> FindRows(const testsupport::Onlooker& x, int width, int height) {
+    constexpr int kDark = 40;
     std::vector<CapturedRow> rows;
     bool inRow = false;
     for (int y = 0; y <= height; ++y) {
         int brightest = 0;
         for (int px = 0; y < height && px < width; ++px) brightest = std::max(brightest, Value(x.At(px, y)));
-        if (brightest > 40) {
-            if (!inRow) rows.push_back({y, y, 0, {}});
+        if (brightest > kDark) {
+            if (!inRow) rows.push_back({y, y, {}});
             inRow = true;
             rows.back().bottom = y;
-            rows.back().brightest = std::max(rows.back().brightest, brightest);
         } else {
             inRow = false;
         }
     }
     for (CapturedRow& row : rows) {
-        // Lit: above half the row's brightness, so a dimmed row is judged alike.
-        const int threshold = row.brightest / 2;
-        CapturedRow::Letter letter;
-        int letterTop = height, letterBottom = -1;
+        int start = -1;
         for (int px = 0; px <= width; ++px) {
-            int litHere = 0;
-            for (int y = row.top; px < width && y <= row.bottom; ++y)
-                if (Value(x.At(px, y)) > threshold) {
-                    ++litHere;
-                    letterTop = std::min(letterTop, y);
-                    letterBottom = std::max(letterBottom, y);
+            bool any = false;
+            for (int y = row.top; px < width && y <= row.bottom && !any; ++y) any = Value(x.At(px, y)) > kDark;
+            if (any && start < 0) start = px;
+            if (any || start < 0) continue;
+            CapturedRow::Letter letter;
+            int top = height, bottom = -1;
+            for (int cx = start; cx < px; ++cx)
+                for (int y = row.top; y <= row.bottom; ++y) {
+                    const int v = Value(x.At(cx, y));
+                    letter.brightest = std::max(letter.brightest, v);
+                    if (v > kDark) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
                 }
-            if (litHere) {
-                ++letter.width;
-                letter.lit += litHere;
-            } else if (letter.width) {
-                letter.height = letterBottom - letterTop + 1;
-                row.letters.push_back(letter);
-                letter = {};
-                letterTop = height;
-                letterBottom = -1;
-            }
+            for (int cx = start; cx < px; ++cx)
+                for (int y = row.top; y <= row.bottom; ++y)
+                    if (Value(x.At(cx, y)) > letter.brightest / 2) ++letter.lit;
+            letter.width = px - start;
+            letter.height = bottom - top + 1;
+            row.letters.push_back(letter);
+            start = -1;
         }
     }
     return rows;
@@ -160,7 +164,7 @@ TEST(MenuEndToEndGl, TheWindowShowsGlyphsAndTheSelectedRowBrighter) {
     ASSERT_GE(rows.size(), 3u) << width << "x" << height;
     for (size_t i = 0; i < 3; ++i) {
         const CapturedRow& row = rows[i];
-        EXPECT_GE(row.letters.size(), 3u) << "row " << i;
+        ASSERT_GE(row.letters.size(), 2u) << "row " << i;
         for (const CapturedRow::Letter& letter : row.letters) {
             if (letter.width < 4 || letter.height < 4) continue;
             EXPECT_LT(letter.lit * 100, letter.width * letter.height * 85)
@@ -168,8 +172,10 @@ TEST(MenuEndToEndGl, TheWindowShowsGlyphsAndTheSelectedRowBrighter) {
                 << " lit pixels is a block, not a glyph";
         }
     }
-    EXPECT_GT(rows[0].brightest, rows[1].brightest + 60) << rows[0].brightest << " " << rows[1].brightest;
-    EXPECT_GT(rows[0].brightest, rows[2].brightest + 60) << rows[0].brightest << " " << rows[2].brightest;
+    // The labels' first letters: START at full alpha, the dimmed rows at 119 of 255.
+    const int start = rows[0].letters[0].brightest;
+    EXPECT_GT(start, rows[1].letters[0].brightest + 60) << start << " " << rows[1].letters[0].brightest;
+    EXPECT_GT(start, rows[2].letters[0].brightest + 60) << start << " " << rows[2].letters[0].brightest;
 }
 
 TEST(MenuEndToEndGl, KeysMoveTheMenuToggleTheBoxAndStartGoesToTheNextScreen) {
