@@ -68,8 +68,9 @@ TEST_F(TextHelpersGlTest, AWordWiderThanTheLineKeepsALineOfItsOwn) {
     EXPECT_EQ(next.m_String, "");
 
     const std::string text = "a unbreakableword b";
+    const int width = WidthOf("a b");  // not inside a task: it runs one itself
     std::vector<std::unique_ptr<RenderText>> lines;
-    gl().Run([&] { WrapTextToLines(&game().m_FontVT323, 0.1f, 0, text, lines, WidthOf("a b")); });
+    gl().Run([&] { WrapTextToLines(&game().m_FontVT323, 0.1f, 0, text, lines, width); });
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->m_String, "a");
     EXPECT_EQ(lines[1]->m_String, "unbreakableword");
