@@ -108,9 +108,12 @@ void Instrument::ToJson(nlohmann::json& out, const Song* song) const {
 }
 
 void Instrument::SetUpLabels() {
-    m_NameText.SetFont(nullptr, 0.02f, 1);
+    // The game's first font (VT323).
+    Game* game = Game::Get();
+    FontInfo* font = game ? &game->m_FontVT323 : nullptr;
+    m_NameText.SetFont(font, 0.02f, 1);
     m_NameText.SetString(m_Name);
-    m_SideNameText.SetFont(nullptr, 0.015f, 0);
+    m_SideNameText.SetFont(font, 0.015f, 0);
     m_SideNameText.SetString(m_Name);
     m_SideNameText.SetRotation(-90.0f);
 }

@@ -67,6 +67,8 @@ KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
 Game::Game()
     : m_HudLowestFloat(std::numeric_limits<float>::lowest()),
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
+    for (auto& view : m_ViewTransforms) view = std::make_shared<Transform>();
+    m_SharedViewObject = std::make_shared<Transform>();
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();

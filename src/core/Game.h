@@ -63,6 +63,7 @@ class SongData;
 class Shader;
 class SFMLModelShader;
 class SFMLModel;
+class Bitmap;
 namespace sf {
 class Shape;
 class RenderWindow;
@@ -692,6 +693,13 @@ public:
     // ---- Group 10: menus, the track and the editors ----
     // The race track; every run starts on the default straight one.
     Track m_Track;
+    // The track's surface textures by track type (1 to 4, 6 and 7 are used);
+    // the start-up assets fill them, an empty entry strips draw untextured.
+    std::unique_ptr<Bitmap> m_TrackSurfaceTextures[10];
+    // The two shared view transforms and the shared view object, made first in
+    // construction; the renderer reads them through their shared pointers.
+    std::shared_ptr<Transform> m_ViewTransforms[2];
+    std::shared_ptr<Transform> m_SharedViewObject;
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;
     std::unique_ptr<WorldEditor> m_WorldEditor;

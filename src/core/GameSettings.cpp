@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -115,6 +116,19 @@ const char* SortMethodName(int sortMethod) {
     return sortMethod >= 0 && sortMethod < 6 ? kSortMethodNames[sortMethod] : nullptr;
 }
 
+// A settings file that exists but cannot be read is kept beside itself before
+// the first save replaces it, so the player's hand edits are not lost.
+void KeepUnreadableSettingsFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string kept = path + ".unreadable";
+    std::error_code ec;
+    fs::copy_file(path, kept, fs::copy_options::overwrite_existing, ec);
+    // What cannot be copied can still be moved aside.
+    if (ec) fs::rename(path, kept, ec);
+    if (ec) Logger::Get() << "could not keep the unreadable settings file: " << ec.message() << "\n";
+    else Logger::Get() << "unreadable settings file kept as " << kept << "\n";
+}
+
 void ReportSettingsSaveFailure() {
     // The log line keeps the failure visible before any message can be drawn.
     Logger::Get() << "Save settings failed!\n";
@@ -129,12 +143,21 @@ void Game::LoadSettings() {
     if (!path.empty() && !platform::DirectoryExistsOnDisk(SettingsFilePath()))
         file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+            log << "settings file load error\n";
+            KeepUnreadableSettingsFile(path);
+            return;
+        }
         log << "no settings file\n";
         return;
     }
     m_SettingsFileFound = true;
     try {
-        json s = json::parse(file);
+        // The stream reader takes the one object and leaves what follows it, so
+        // a stray brace after a hand edit costs nothing.
+        json s;
+        file >> s;
         log << s << "\n";
 
         m_DrawTimingAdjustmentMS = JsonGetIntOr(s, "drawTimingAdjustmentMS", 0);
@@ -315,6 +338,8 @@ void Game::LoadSettings() {
         ProductManager::Get().SetSavedSettings(Member(s, "ProductManager"));
     } catch (...) {
         log << "settings file load error\n";
+        file.close();
+        KeepUnreadableSettingsFile(path);
     }
     file.close();
     log << "done loading settings\n";

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,10 +49,14 @@ int ReadInt(const json& value) {
     return value.get<int>();
 }
 
-float ReadFloat(const json& value) {
-    if (value.is_boolean()) return value.get<bool>() ? 1.0f : 0.0f;
-    return value.get<float>();
+double ReadDouble(const json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return value.get<double>();
 }
+
+// A beat position from the file; one out of range is clamped with a log line,
+// as the timeline readers do.
+Position ReadBeat(double beats, const char* where) { return timelinejson::ReadPosition(beats, where); }
 
 // The long key's number; when that is 0 (or absent, or not a number), the short key's.
 float TwoStepNumber(const json& object, const char* longKey, const char* shortKey, float fallback) {
@@ -65,8 +70,8 @@ Button ReadButton(const json& object, int version, bool button4CanBeOnCeiling) {
     Button b;
     b.m_ButtonType = ReadInt(Has(object, "button") ? object.at("button") : Member(object, "b"));
     b.m_Channel = ReadInt(Has(object, "channel") ? object.at("channel") : Member(object, "c"));
-    b.m_Position = Position(ReadFloat(Has(object, "position") ? object.at("position") : Member(object, "p")));
-    b.m_HoldDuration = Position(TwoStepNumber(object, "holdDuration", "hd", 0.0f));
+    b.m_Position = ReadBeat(ReadDouble(Has(object, "position") ? object.at("position") : Member(object, "p")), "button");
+    b.m_HoldDuration = ReadBeat(TwoStepNumber(object, "holdDuration", "hd", 0.0f), "button hold");
     b.m_Height = TwoStepNumber(object, "height", "h", 0.0f);
     if (b.m_ButtonType >= 5 && b.m_ButtonType <= 8) {
         b.m_StartOfZigZag = JsonGetBoolOr(object, "startOfZigZag", false) || JsonGetBoolOr(object, "zs", false);
@@ -239,7 +244,8 @@ void Song::ReadTimelines(const json& root) {
     bpm.m_Nodes.clear();
     if (const json& changes = Member(root, "bpmChanges"); changes.is_array()) {
         for (const auto& change : changes)
-            bpm.SetValue(Position(JsonGetFloatOr(change, "position", 0.0f)), JsonGetFloatOr(change, "bpm", 0.0f), 0);
+            bpm.SetValue(ReadBeat(JsonGetDoubleOr(change, "position", 0.0), "bpmChanges"),
+                         JsonGetFloatOr(change, "bpm", 0.0f), 0);
     }
     if (const json& start = Member(root, "bpm"); start.is_number()) bpm.SetValue(Position(0.0f), start.get<float>(), 0);
     if (bpm.m_Nodes.empty()) bpm.SetValue(Position(0.0f), 128.0f, 0);
@@ -248,7 +254,7 @@ void Song::ReadTimelines(const json& root) {
     speed.m_Nodes.clear();
     if (const json& changes = Member(root, "gameSpeedChanges"); changes.is_array()) {
         for (const auto& change : changes)
-            speed.SetValue(Position(JsonGetFloatOr(change, "position", 0.0f)),
+            speed.SetValue(ReadBeat(JsonGetDoubleOr(change, "position", 0.0), "gameSpeedChanges"),
                            static_cast<float>(JsonGetDoubleOr(change, "rate", 1.0)), 0);
     }
 
@@ -256,8 +262,8 @@ void Song::ReadTimelines(const json& root) {
     pauses.m_Nodes.clear();
     if (const json& list = Member(root, "pauses"); list.is_array()) {
         for (const auto& pause : list)
-            pauses.SetValue(Position(JsonGetFloatOr(pause, "position", 0.0f)), JsonGetFloatOr(pause, "duration", 0.0f),
-                            0);
+            pauses.SetValue(ReadBeat(JsonGetDoubleOr(pause, "position", 0.0), "pauses"),
+                            JsonGetFloatOr(pause, "duration", 0.0f), 0);
     }
 
     m_SongData->m_Stretch.m_Timeline.FromJson(Member(root, "Stretch"), 1.0f);
@@ -278,25 +284,28 @@ void Song::ReadPattern(const json& pattern) {
     for (const auto& entry : notes) {
         if (entry.is_array()) entry.at("instrument");  // the library's error for an array entry
         if (!entry.is_object()) continue;
-        auto add = [this](InstrumentNote note, const Position& at) {
+        // The entry's instrument is read with the first note it places: an entry
+        // that places none cannot fail the load.
+        std::optional<InstrumentNote> parsed;
+        auto add = [this, &parsed, &entry](const Position& at) {
+            if (!parsed) parsed = ParseInstrumentNote(entry, this);
+            InstrumentNote note = *parsed;
             note.m_Position = at;
             m_InstrumentNotes.push_back(std::make_unique<InstrumentNote>(note));
         };
         if (const json& positions = Member(entry, "position"); positions.is_array()) {
             CheckEntryCount(static_cast<int64_t>(positions.size()));
-            InstrumentNote note = ParseInstrumentNote(entry, this);
-            for (const auto& p : positions) add(note, Position(p.get<float>()));
+            for (const auto& p : positions) add(ReadBeat(p.get<double>(), "note"));
         } else if (const json& range = Member(entry, "positionrange"); range.is_array()) {
             const double a = (range.size() > 0 ? range[0] : kNull).get<double>();
             const double b = (range.size() > 1 ? range[1] : kNull).get<double>();
             // A range too long, or one whose values no longer change in double precision.
             if (b - a >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + 1.0 == a))
                 CheckEntryCount(Song::kMaxNotesPerEntry + 1);
-            InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
             for (double x = a; b >= x; x += 1.0) {
                 CheckEntryCount(++count);
-                add(note, Position(static_cast<float>(x)));
+                add(ReadBeat(x, "note"));
             }
         } else if (const json& measures = Member(entry, "measurerange"); measures.is_array()) {
             const double a = (measures.size() > 0 ? measures[0] : kNull).get<double>();
@@ -306,15 +315,14 @@ void Song::ReadPattern(const json& pattern) {
             if (!(step > 0.0)) throw std::invalid_argument("measurerange step must be above 0");
             if ((b - a) / step >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + step == a))
                 CheckEntryCount(Song::kMaxNotesPerEntry + 1);
-            InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
             for (double m = a; b >= m; m += step) {
                 CheckEntryCount(++count);
-                Position p(static_cast<float>((m - 1.0) * 4.0));
+                Position p = ReadBeat((m - 1.0) * 4.0, "note");
                 const float v = p.value;
                 const float half = std::floor(v) + 0.5f;
                 if (std::fabs(half - v) < 0.01f) p = Position(half);
-                add(note, p);
+                add(p);
             }
         } else {
             m_InstrumentNotes.push_back(std::make_unique<InstrumentNote>(ParseInstrumentNote(entry, this)));
@@ -333,9 +341,9 @@ InstrumentNote Song::ParseInstrumentNote(const json& note, Song* song) {
     result.m_Instrument = instrument;
     result.m_Channel = ReadInt(Member(note, "channel"));
     if (const json& p = Member(note, "position"); p.is_number()) {
-        result.m_Position = Position(p.get<float>());
+        result.m_Position = ReadBeat(p.get<double>(), "note");
     } else if (const json& m = Member(note, "measure"); m.is_number()) {
-        result.m_Position = Position(static_cast<float>((m.get<double>() - 1.0) * 4.0));
+        result.m_Position = ReadBeat((m.get<double>() - 1.0) * 4.0, "note");
     }
     if (const json& v = Member(note, "volume"); v.is_number()) result.m_Volume = v.get<float>();
     return result;

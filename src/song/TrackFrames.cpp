@@ -161,7 +161,8 @@ void Track::PlaceNoteTransforms(int player, Song& song) const {
             auto transform = std::make_shared<Transform>();
             NoteTransform(difficulty, song, note.m_ButtonType, note.m_Height, beats, transform->position,
                           transform->rotation);
-            note.m_Transform = std::move(transform);
+            // The renderer may be copying the old one: an atomic store.
+            note.m_Transform.store(std::move(transform));
         }
     }
 }

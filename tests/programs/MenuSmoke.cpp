@@ -6,9 +6,14 @@
 // second screen; the first one logs when it is destroyed and whether it was
 // drawn or updated after it had been left. The log ends with "menu script finished"
 // (or "menu script finished early: ...").
+// With KORVANE_MENU_SMOKE_HOLD set to a file name, the script first waits for the
+// menu to be drawn, logs "menu ready for capture" and presses nothing until that
+// file exists, so a test can capture the window as the player first sees it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +49,7 @@ namespace {
 struct Progress : smoke::ScriptProgress {
     bool firstScreenDestroyed = false;
     int secondScreenDraws = 0;
+    int menuDraws = 0;
 };
 
 Progress g_Progress;
@@ -95,6 +101,7 @@ public:
     void Draw() override {
         if (g_FirstScreenGone) Logger::Get() << "menu test screen drawn after its destructor\n";
         m_Menu.DrawAt(0.2f, 0.3f);
+        g_Progress.Update([] { ++g_Progress.menuDraws; });
     }
 
 private:
@@ -114,6 +121,21 @@ bool PressAndWaitForSpeech(int key, const char* name) {
 void RunScript() {
     // The first screen's announcement comes first.
     if (!g_Progress.WaitFor([] { return g_Progress.spoken > 0; })) return GiveUp("no announcement");
+    if (const char* hold = std::getenv("KORVANE_MENU_SMOKE_HOLD"); hold && *hold) {
+        // A few frames, so the window shows the menu and not the first clear.
+        if (!g_Progress.WaitFor([] { return g_Progress.menuDraws >= 10; })) return GiveUp("the menu was never drawn");
+        Logger::Get() << "menu ready for capture\n";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code ec;
+        while (!std::filesystem::exists(hold, ec)) {
+            if (std::chrono::steady_clock::now() > until) return GiveUp("never released after the capture");
+            {
+                std::lock_guard<std::mutex> lock(g_Progress.mutex);
+                if (g_Progress.stop) return GiveUp("the game ended during the capture");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     using K = sf::Keyboard;
     if (!PressAndWaitForSpeech(K::Down, "Down")) return;
     if (!PressAndWaitForSpeech(K::Space, "Space")) return;

@@ -2,12 +2,7 @@
 // and a render crash the game survives.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +11,8 @@
 #include <thread>
 
 #include "support/LogCapture.h"
-#include "support/XOnlooker.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,22 @@ private:
     std::filesystem::path m_Path;
 };
 
+// Makes a fresh folder the working folder for its lifetime, then goes back. For
+// tests that run the game in-process: what it writes there (settings.json, logs)
+// must not reach the next test of the binary.
+class ScopedWorkingFolder {
+public:
+    ScopedWorkingFolder();
+    ~ScopedWorkingFolder();
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_Dir.Path(); }
+
+private:
+    TempDir m_Dir;
+    std::filesystem::path m_Previous;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 
