@@ -11,6 +11,7 @@
 
 #include "audio/Sample.h"
 #include "core/SideBySide.h"
+#include "platform/Bytes.h"
 
 // A frame word is the left sample in the low half: on a little-endian machine
 // the decoder's interleaved shorts are already frame words.
@@ -38,6 +39,7 @@ bool OggSegments::Plan(const uint8_t* bytes, size_t size, unsigned threads, uint
     if (segmentFrames == 0 || m_Capacity <= segmentFrames) return false;
     m_Data.reset(new (std::nothrow) uint32_t[m_Capacity]);
     if (!m_Data) return false;
+    platform::PreferLargePages(m_Data.get(), static_cast<size_t>(m_Capacity) * 4);
     m_Bytes = bytes;
     m_Size = size;
     for (uint32_t start = 0; start < m_Capacity; start += std::min(segmentFrames, m_Capacity - start)) {

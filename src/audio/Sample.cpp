@@ -12,6 +12,7 @@
 #include "audio/SoundFile.h"
 #include "core/FileSystem.h"
 #include "core/SideBySide.h"
+#include "platform/Bytes.h"
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "library/SongData.h"
@@ -71,6 +72,7 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
         stb_vorbis_close(stream);
         return false;
     }
+    platform::PreferLargePages(data.get(), static_cast<size_t>(capacity) * 4);
     constexpr int kChunkFrames = 4096;
     short chunk[kChunkFrames * 2];
     uint64_t count = 0;

@@ -52,6 +52,7 @@ void SoundFile::Read(const SoundFilePaths& paths, unsigned threads) {
             const uint32_t frames = dataBytes / 4;
             m_Frames.reset(new (std::nothrow) uint32_t[frames]);
             if (m_Frames) {
+                platform::PreferLargePages(m_Frames.get(), static_cast<size_t>(frames) * 4);
                 std::memcpy(m_Frames.get(), m_Bytes.data() + start, static_cast<size_t>(frames) * 4);
                 m_FrameCount = frames;
                 m_Bytes = platform::Bytes();

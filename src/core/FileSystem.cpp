@@ -248,6 +248,7 @@ bool ReadFileInto(const std::string& path, Buffer& out) {
     }
     try {
         out.resize(size);
+        platform::PreferLargePages(out.data(), out.size());
     } catch (const std::bad_alloc&) {
         ::close(fd);
         Logger::Get() << "out of memory reading " << path << "\n";

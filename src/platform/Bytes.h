@@ -33,3 +33,12 @@ struct DefaultInitAllocator : std::allocator<T> {
 using Bytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
 }  // namespace platform
+
+namespace platform {
+
+// Asks the system to back the whole 2 MiB pages inside a large buffer, not yet
+// touched, with huge pages: a 30 MB sample then costs a few dozen page faults
+// instead of thousands. Only a hint; small buffers are left alone.
+void PreferLargePages(void* buffer, size_t bytes);
+
+}  // namespace platform
