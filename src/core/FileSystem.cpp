@@ -461,12 +461,18 @@ WavData FindWavData(const uint8_t* bytes, size_t n, const std::string& path, siz
 }
 
 std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount) {
-    frameCount = 0;
     FileSystem::FileBytes bytes;
-    if (!FileSystem::ReadFile(path, bytes)) return nullptr;
+    if (!FileSystem::ReadFile(path, bytes)) {
+        frameCount = 0;
+        return nullptr;
+    }
     size_t start = 0;
     uint32_t size = 0;
-    if (FindWavData(bytes.data(), bytes.size(), path, start, size) != WavData::Found) return nullptr;
+    const WavData found = FindWavData(bytes.data(), bytes.size(), path, start, size);
+    // Not a WAV: the frame count is left alone for the caller's other reader.
+    if (found == WavData::NotWav) return nullptr;
+    frameCount = 0;
+    if (found != WavData::Found) return nullptr;
     std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
     if (!samples) {
         Logger::Get() << "out of memory reading " << path << "\n";
