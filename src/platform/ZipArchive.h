@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bytes.h"
+
 struct archive;
 
 namespace platform {
@@ -39,6 +41,7 @@ public:
     // The bytes of the entry Next gave last. The buffer is sized once from the
     // stored size; anything but exactly that many bytes is a failure.
     ZipReadResult ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes);
+    ZipReadResult ReadCurrent(Bytes& out, uint64_t maxBytes);
 
     // What went wrong last (libarchive's text), for log lines.
     const std::string& ErrorText() const { return m_ErrorText; }
@@ -46,6 +49,9 @@ public:
     const std::vector<std::string>& RefusedNames() const { return m_RefusedNames; }
 
 private:
+    template <typename Buffer>
+    ZipReadResult ReadCurrentInto(Buffer& out, uint64_t maxBytes);
+
     struct archive* m_Archive = nullptr;
     ZipOpenResult m_OpenResult = ZipOpenResult::Missing;
     bool m_Broken = false;

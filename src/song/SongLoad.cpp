@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "audio/Instrument.h"
 #include "audio/Sample.h"
+#include "audio/SampleBatch.h"
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -182,19 +186,43 @@ void Song::ReadSongFile(const json& root) {
 void Song::ReadInstruments(const json& instruments) {
     if (!instruments.is_array()) return;
     const bool userTrack = m_SongData && m_SongData->IsUserTrack();
-    for (const auto& element : instruments) {
-        if (!element.is_object()) continue;
-        const std::string sampleName = Member(element, "sample").get<std::string>();
-        const std::string name = Member(element, "name").get<std::string>();
-        std::unique_ptr<Sample> sample;
-        if (Sample::IsContainedName(sampleName)) {
-            LoadSample(this, sample, GetFolderPath(nullptr, true) + "\\" + sampleName, userTrack);
-        } else {
-            Logger::Get() << "Song instrument " << name << ": sample refused, its name leaves the song folder: "
-                          << sampleName << "\n";
+    // The samples load side by side; the instruments are made in file order, as
+    // an instrument may copy the slices of an earlier one. A type error in an
+    // entry stops the list there, after the entries before it are in.
+    struct Pending {
+        const json* element;
+        std::string sampleName;
+        std::string name;
+        size_t sample;
+        bool refused;
+    };
+    std::vector<Pending> pending;
+    SampleBatch batch;
+    std::exception_ptr stop;
+    try {
+        for (const auto& element : instruments) {
+            if (!element.is_object()) continue;
+            Pending p{&element, Member(element, "sample").get<std::string>(), Member(element, "name").get<std::string>(),
+                      0, false};
+            p.refused = !Sample::IsContainedName(p.sampleName);
+            if (!p.refused) p.sample = batch.Add(this, GetFolderPath(nullptr, true) + "\\" + p.sampleName, userTrack);
+            pending.push_back(std::move(p));
         }
-        AddInstrument(std::make_unique<Instrument>(sampleName, std::move(sample), element, this));
+    } catch (...) {
+        stop = std::current_exception();
     }
+    batch.Load();
+    for (Pending& p : pending) {
+        std::unique_ptr<Sample> sample;
+        if (!p.refused) {
+            sample = batch.Take(p.sample);
+        } else {
+            Logger::Get() << "Song instrument " << p.name << ": sample refused, its name leaves the song folder: "
+                          << p.sampleName << "\n";
+        }
+        AddInstrument(std::make_unique<Instrument>(p.sampleName, std::move(sample), *p.element, this));
+    }
+    if (stop) std::rethrow_exception(stop);
 }
 
 void Song::AddInstrument(std::unique_ptr<Instrument> instrument) {
@@ -375,6 +403,16 @@ void Song::RefreshInstruments() {
     }
     // Folders inside an archive cannot be listed.
     if (FileSystem::IsZipPath(folder)) return;
+    // Which files become instruments is settled first, in listing order; their
+    // samples then load side by side.
+    struct Pending {
+        std::string name;
+        size_t sample;
+        bool skipped;
+    };
+    std::vector<Pending> pending;
+    std::set<std::string> added;
+    SampleBatch batch;
     for (const std::string& entry : FileSystem::ListDirectory(folder)) {
         const std::string name = LowerAscii(FileNameOf(entry));
         if (name.size() <= 3) continue;
@@ -382,22 +420,30 @@ void Song::RefreshInstruments() {
         if (ending != "ogg" && ending != "wav") continue;
         if (name == "preview.wav" || name == "preview.ogg") continue;
         if (platform::DirectoryExistsOnDisk(entry)) continue;
-        bool known = false;
+        bool known = added.count(name) != 0;
         for (const auto& [key, instrument] : m_Instruments)
             if (instrument->m_SampleFile == name) known = true;
         if (known) continue;
         if (m_Instruments.count(name) != 0) {
-            // Replacing it would leave that instrument's notes pointing nowhere.
-            Logger::Get() << "Song folder file " << name << " skipped: an instrument of the song file has that name\n";
+            pending.push_back({name, 0, true});
             continue;
         }
-        std::unique_ptr<Sample> sample;
-        LoadSample(this, sample, folder + "\\" + name, true);
-        auto instrument = std::make_unique<Instrument>(name, name, std::move(sample), true);
+        added.insert(name);
+        pending.push_back({name, batch.Add(this, folder + "\\" + name, true), false});
+    }
+    batch.Load();
+    for (const Pending& p : pending) {
+        if (p.skipped) {
+            // Replacing it would leave that instrument's notes pointing nowhere.
+            Logger::Get() << "Song folder file " << p.name
+                          << " skipped: an instrument of the song file has that name\n";
+            continue;
+        }
+        auto instrument = std::make_unique<Instrument>(p.name, p.name, batch.Take(p.sample), true);
         instrument->m_Slices.emplace_back(0.0f);
         instrument->m_Autogenerated = true;
         Instrument* raw = instrument.get();
-        m_Instruments.emplace(name, std::move(instrument));
+        m_Instruments.emplace(p.name, std::move(instrument));
         m_InstrumentList.push_back(raw);
     }
 }
