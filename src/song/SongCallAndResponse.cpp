@@ -167,7 +167,7 @@ void Song::GenerateAudibleCueCommands(int player) {
     if (!game || player < 0 || player > 1) return;
     GenerateStandardCommands(player);
     AddCountIn(player);
-    const int difficulty = game->m_PlayerCars[player].m_DifficultyIndex;
+    const int difficulty = game->m_PlayerCars[player].m_RigLevel;
     const double gap = m_CommandsForEditing ? 0.0 : AudioCueGapBeats(game->m_AudioCuesGap);
     CueState state;
     CommandList fresh;
@@ -198,7 +198,7 @@ void Song::GenerateCallAndResponseCommands(int player) {
     AddCountIn(player);
     game->m_CallBeatBits.clear();
     Car& car = game->m_PlayerCars[player];
-    const int difficulty = car.m_DifficultyIndex;
+    const int difficulty = car.m_RigLevel;
     CommandList& commands = m_PlayerCommands[player];
     auto sectionBeats = [&](float x) { return GetCallAndResponseSection(x, car).m_Beats * ScrollMultiplier(GetBPMAt(x), difficulty); };
 

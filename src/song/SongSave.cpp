@@ -94,7 +94,7 @@ json Song::ToSongFileJson(SongData* current) {
     // Edits made while playing by ear are saved as the standard notes.
     if (game) {
         const int mode = game->GameModeForPlayer(0);
-        const int difficulty = game->m_PlayerCars[0].m_DifficultyIndex;
+        const int difficulty = game->m_PlayerCars[0].m_RigLevel;
         if (mode == 1 || mode == 2) {
             auto& edited = GetPattern(difficulty, mode, 0);
             if (edited && !edited->empty()) GetPattern(difficulty, 0, 0) = std::make_unique<ButtonList>(*edited);

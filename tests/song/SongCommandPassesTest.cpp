@@ -184,7 +184,7 @@ TEST_F(PassesTest, AccessibilityPassesTakeNotesOutOfPlay) {
          [this] {
              Music(150.0f);  // 0.1 s is a quarter beat
              m_Game->m_ReducedNoteFrequency = true;
-             m_Game->m_PlayerCars[0].m_DifficultyIndex = 4;
+             m_Game->m_PlayerCars[0].m_RigLevel = 4;
              AddButton(0, 1.25f, 0, 0.0f, 4);
              AddButton(1, 1.5f, 0, 0.0f, 4);
              AddButton(2, 3.0f, 0, 0.0f, 4);
@@ -227,7 +227,7 @@ TEST_F(PassesTest, AccessibilityPassesTakeNotesOutOfPlay) {
         Music(60.0f);
         m_Game->m_NumberOfRhythmInputs = 0;
         m_Game->m_ReducedNoteFrequency = m_Game->m_DisableSimultaneousNotes = m_Game->m_HoldsDisabled = false;
-        m_Game->m_PlayerCars[0].m_DifficultyIndex = 0;
+        m_Game->m_PlayerCars[0].m_RigLevel = 0;
         c.setUp();
         Generate();
         c.check();

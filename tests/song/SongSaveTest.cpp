@@ -287,7 +287,7 @@ TEST_F(SongSaveTest, TheWriterLeavesOutWhatTheReaderWouldDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_Game->m_GameMode = c.gameMode;
-        m_Game->m_PlayerCars[0].m_DifficultyIndex = c.difficulty;
+        m_Game->m_PlayerCars[0].m_RigLevel = c.difficulty;
         c.check(song.ToSongFileJson(&entry));
     }
 }
