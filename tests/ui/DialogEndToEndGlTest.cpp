@@ -140,10 +140,6 @@ TEST(DialogEndToEndGl, TypedValueDimmedFrameAndACornerButtonClick) {
     EXPECT_LT(boxInside.Sum(), 30);
     EXPECT_GT(rule.Sum(), 600);
     EXPECT_LT(ruleEnd.Sum(), 30);
-    // Without GL blending in the game's render set-up the dim is drawn opaque
-    // and the white screen under it is gone: nothing to measure the dim against.
-    if (dim.Sum() == 0 && boxLeftOutside.Sum() == 0)
-        GTEST_SKIP() << "the game draws without GL blending: the dim over the white screen cannot be measured";
     for (const testsupport::Rgb& c : {dim, boxLeftOutside}) {
         EXPECT_NEAR(c.r, 51, 12);
         EXPECT_NEAR(c.g, 51, 12);
