@@ -81,7 +81,7 @@ TEST(BoostHarness, StatesLockOutsAndCollisionsFollowTheScript) {
             }
         }
         EXPECT_EQ(nextExpect, std::size(expects));
-        EXPECT_GT(checked, 20);
+        EXPECT_GT(checked, 20) << "notes asked";
         EXPECT_GT(locked, 0);
         EXPECT_LT(locked, checked);
         EXPECT_EQ(wrong.str(), "");

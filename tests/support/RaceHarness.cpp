@@ -221,8 +221,9 @@ std::vector<BoostInput> BoostScript::Inputs() {
 }
 
 bool BoostScript::SetUp(RaceHarness& harness) {
-    if (!harness.LoadSong("Velkaron")) return false;
+    // The level picks the note set the song generates.
     harness.GetGame().m_PlayerRigs[0].m_RigLevel = kRigLevel;
+    if (!harness.LoadSong("Velkaron")) return false;
     harness.SetUpRigs(1, {4410, -22050}, {44100, 50000});
     Car& player = *harness.Players()[0];
     player.m_RigLevel = kRigLevel;
