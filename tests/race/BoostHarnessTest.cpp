@@ -107,3 +107,24 @@ TEST(BoostHarness, StatesLockOutsAndCollisionsFollowTheScript) {
     game.reset();
     g_Game = nullptr;
 }
+
+TEST(BoostHarness, TheFasterPlayerPullsAheadInASpeedRace) {
+    auto game = std::make_unique<Game>();
+    g_Game = game.get();
+    {
+        RaceHarness harness(*game);
+        harness.SetUpRigs(2, {});
+        game->m_TwoPlayerGap = 5;
+        harness.SetUpRigs(2, {});
+        EXPECT_EQ(game->m_TwoPlayerGap, 0);  // the race start
+        game->m_RaceMode = 2;
+        harness.Players()[0]->m_Speed = 100.0f;
+        harness.RunTo(44100);
+        EXPECT_EQ(game->m_TwoPlayerGap, 60 * 735);
+        harness.Players()[1]->m_Speed = 300.0f;
+        harness.RunTo(44100 + 735);
+        EXPECT_EQ(game->m_TwoPlayerGap, 60 * 735 - 735);
+    }
+    game.reset();
+    g_Game = nullptr;
+}

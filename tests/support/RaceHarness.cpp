@@ -163,6 +163,16 @@ void RaceHarness::Tick(int64_t t) {
         car->m_BoundsBehind = static_cast<int64_t>(static_cast<double>(t) - g);
         if (m_Collide) car->CollideRigs(t);
     }
+    // A two-player speed race: the faster player pulls ahead.
+    if (m_Players.size() == 2 && m_Game.m_RaceMode == 2) {
+        const float s0 = m_Players[0]->m_Speed;
+        const float s1 = m_Players[1]->m_Speed;
+        const bool firstLeads = s0 >= s1;
+        const float fast = firstLeads ? s0 : s1;
+        const float slow = firstLeads ? s1 : s0;
+        const auto d = static_cast<int64_t>(((fast + 100.0f) / (slow + 100.0f) - 1.0f) * 44100.0f / 60.0f);
+        m_Game.m_TwoPlayerGap += firstLeads ? d : -d;
+    }
     const float leadSpeed = m_Players.empty() ? 0.0f : m_Players[0]->m_Speed;
     for (size_t i = 0; i < m_Rivals.size(); ++i) {
         Car* car = m_Rivals[i];
