@@ -117,7 +117,7 @@ void Car::SpawnCoin() {
     if (!game || !song) return;
     const int64_t b = ToCarTime(game->m_TickSample) + 220500;
     if (b > game->m_SongEndSample) return;
-    Track& track = game->m_Track;
+    Track& track = *game->m_Track;
     float x = 0.0f;
     {
         std::lock_guard<std::recursive_mutex> lock(track.m_LaneObjectMutex);

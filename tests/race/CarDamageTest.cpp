@@ -448,7 +448,7 @@ protected:
     // The coins on the track: position and object.
     std::vector<std::pair<float, LaneObject>> Coins() {
         std::vector<std::pair<float, LaneObject>> out;
-        Track& track = m_Game->m_Track;
+        Track& track = *m_Game->m_Track;
         std::lock_guard<std::recursive_mutex> lock(track.m_LaneObjectMutex);
         for (const auto& node : track.m_LaneObjects.m_Nodes)
             if (node.m_Value.m_Type == 7) out.emplace_back(node.Key(), node.m_Value);
@@ -462,7 +462,7 @@ protected:
 
 TEST_F(CoinTest, ACoinLiesFiveSecondsAheadBetweenTheWallsOrOnTheLine) {
     Song& song = *m_Harness->GetSong();
-    Track& track = m_Game->m_Track;
+    Track& track = *m_Game->m_Track;
     track.m_TrackMiddle[2].m_Timeline.SetValue(Position(0.0f), 3.0f, 0);
     struct Case {
         const char* name;
