@@ -59,7 +59,7 @@ protected:
 
 // One step of a scripted sequence: a button at a stamp, or a question to
 // CanPlayNotes at a time.
-struct Step {
+struct BoostStep {
     enum Kind { Press, Release, Hyper, Check } kind;
     int64_t t;
     bool expected;  // the press's result, or CanPlayNotes(t, -1)
@@ -79,7 +79,7 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
         bool player;
         float power;
         std::function<void(Game&)> setUp;
-        std::vector<Step> steps;
+        std::vector<BoostStep> steps;
         std::vector<std::string> sounds;
         std::vector<std::string> announced;
         int hyperCount;
@@ -92,12 +92,12 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          true,
          10.0f,
          nullptr,
-         {{Step::Check, p - 1, true},
-          {Step::Press, p, true},
-          {Step::Check, p, false},
-          {Step::Release, p + 44100, false},
-          {Step::Check, p + 44100 + 88200, false},
-          {Step::Check, p + 44100 + 88201, true}},
+         {{BoostStep::Check, p - 1, true},
+          {BoostStep::Press, p, true},
+          {BoostStep::Check, p, false},
+          {BoostStep::Release, p + 44100, false},
+          {BoostStep::Check, p + 44100 + 88200, false},
+          {BoostStep::Check, p + 44100 + 88201, true}},
          {"speed_boost_01"},
          {},
          0,
@@ -106,10 +106,10 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          true,
          10.0f,
          nullptr,
-         {{Step::Press, p, true},
-          {Step::Release, p + 8379, false},
-          {Step::Check, 176398, false},
-          {Step::Check, 176399, true}},
+         {{BoostStep::Press, p, true},
+          {BoostStep::Release, p + 8379, false},
+          {BoostStep::Check, 176398, false},
+          {BoostStep::Check, 176399, true}},
          {"speed_boost_01", "hyperActivate", "steering_end"},
          {"HyperDriftBegin"},
          1,
@@ -118,8 +118,8 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          true,
          0.2f,
          nullptr,
-         {{Step::Press, p, true}, {Step::Release, p + 8379, false}, {Step::Check, p + 8379 + 88200, false},
-          {Step::Check, p + 8379 + 88201, true}},
+         {{BoostStep::Press, p, true}, {BoostStep::Release, p + 8379, false}, {BoostStep::Check, p + 8379 + 88200, false},
+          {BoostStep::Check, p + 8379 + 88201, true}},
          {"speed_boost_01", "hyperend", "steering_end"},
          {},
          0,
@@ -128,7 +128,7 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          true,
          10.0f,
          nullptr,
-         {{Step::Press, p, true}, {Step::Release, p + 8820, false}},
+         {{BoostStep::Press, p, true}, {BoostStep::Release, p + 8820, false}},
          {"speed_boost_01"},
          {},
          0,
@@ -137,8 +137,8 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          true,
          10.0f,
          nullptr,
-         {{Step::Press, p, true}, {Step::Release, p + 22050, false}, {Step::Press, p + 44100, false},
-          {Step::Press, p + 44101, true}},
+         {{BoostStep::Press, p, true}, {BoostStep::Release, p + 22050, false}, {BoostStep::Press, p + 44100, false},
+          {BoostStep::Press, p + 44101, true}},
          {"speed_boost_01", "hyperend", "speed_boost_01"},
          {},
          0,
@@ -147,29 +147,29 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
          false,
          10.0f,
          nullptr,
-         {{Step::Press, p, true}, {Step::Release, p + 22050, false}, {Step::Press, p + 44100, false}},
+         {{BoostStep::Press, p, true}, {BoostStep::Release, p + 22050, false}, {BoostStep::Press, p + 44100, false}},
          {"speed_boost_01"},
          {},
          0,
          1},
-        {"negative rig time", true, 10.0f, nullptr, {{Step::Press, -1, false}}, {}, {}, 0, 0},
-        {"past the song's end", true, 10.0f, nullptr, {{Step::Press, 150 * 44100 + 1, false}}, {}, {}, 0, 0},
-        {"empty gauge", true, 0.0f, nullptr, {{Step::Press, p, false}}, {"hyperend"}, {}, 0, 0},
+        {"negative rig time", true, 10.0f, nullptr, {{BoostStep::Press, -1, false}}, {}, {}, 0, 0},
+        {"past the song's end", true, 10.0f, nullptr, {{BoostStep::Press, 150 * 44100 + 1, false}}, {}, {}, 0, 0},
+        {"empty gauge", true, 0.0f, nullptr, {{BoostStep::Press, p, false}}, {"hyperend"}, {}, 0, 0},
         {"No Speed Boost: the press is a hyper request",
          true,
          10.0f,
          [&](Game&) { t_CurrentMission = &noSpeedBoost; },
-         {{Step::Press, p, true}},
+         {{BoostStep::Press, p, true}},
          {"hyperActivate", "steering_end"},
          {"HyperDriftBegin"},
          1,
          3},
         {"boost tutorial", true, 10.0f, [](Game& g) { g.m_BoostDisabledForTutorial = true; },
-         {{Step::Press, p, false}, {Step::Hyper, p + 44100, false}}, {"hyperend", "hyperend"}, {}, 0, 0},
+         {{BoostStep::Press, p, false}, {BoostStep::Hyper, p + 44100, false}}, {"hyperend", "hyperend"}, {}, 0, 0},
         {"mission without boost", true, 10.0f, [&](Game&) { t_CurrentMission = &noBoostMission; },
-         {{Step::Press, p, false}}, {"hyperend"}, {}, 0, 0},
+         {{BoostStep::Press, p, false}}, {"hyperend"}, {}, 0, 0},
         {"the hyper button during a boost", true, 10.0f, nullptr,
-         {{Step::Press, p, true}, {Step::Hyper, p + 44100, true}, {Step::Hyper, p + 88200, false}},
+         {{BoostStep::Press, p, true}, {BoostStep::Hyper, p + 44100, true}, {BoostStep::Hyper, p + 88200, false}},
          {"speed_boost_01", "hyperActivate", "steering_end"}, {"HyperDriftBegin"}, 1, 3},
     };
     for (const Case& c : cases) {
@@ -186,15 +186,15 @@ TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
             rival->SyncClock(0, 0, 44100);
             car = rival.get();
         }
-        for (const Step& s : c.steps) {
+        for (const BoostStep& s : c.steps) {
             switch (s.kind) {
-                case Step::Press: EXPECT_EQ(car->OnBoostButton(s.t), s.expected) << c.name << " press " << s.t; break;
-                case Step::Release: car->OnBoostRelease(s.t, false); break;
-                case Step::Hyper:
+                case BoostStep::Press: EXPECT_EQ(car->OnBoostButton(s.t), s.expected) << c.name << " press " << s.t; break;
+                case BoostStep::Release: car->OnBoostRelease(s.t, false); break;
+                case BoostStep::Hyper:
                     car->OnBoostRelease(s.t, false);
                     EXPECT_EQ(car->ActivateHyper(s.t), s.expected) << c.name << " hyper " << s.t;
                     break;
-                case Step::Check:
+                case BoostStep::Check:
                     EXPECT_EQ(car->CanPlayNotes(s.t, -1), s.expected) << c.name << " notes at " << s.t;
                     break;
             }

@@ -226,7 +226,7 @@ namespace {
 
 // Two rigs placed by clock and lateral base, their bounds as the per-frame
 // update keeps them at speed 0 (367 samples either side).
-void Place(Car& car, int64_t t, int64_t rigTime, float x) {
+void PlaceRig(Car& car, int64_t t, int64_t rigTime, float x) {
     if (!car.IsPlayer()) car.SyncClock(t, rigTime, 44100);
     car.m_Lateral.base = x;
     car.m_BoundsAhead = rigTime + 367;
@@ -253,8 +253,8 @@ TEST_F(CarDamageTest, RigsThatMeetArePushedApartOnce) {
         m_Game->m_TickSample = t;
         Car& player = Player();
         Car rival;
-        Place(player, t, t, 0.0f);
-        Place(rival, t, t + 100, c.dx);
+        PlaceRig(player, t, t, 0.0f);
+        PlaceRig(rival, t, t + 100, c.dx);
         EXPECT_TRUE(player.CollideRigs(t)) << c.name;
         // The computer rig ahead stands c = 441 / 0.6 samples ahead of the player.
         EXPECT_EQ(rival.ToCarTime(t), c.reclocked ? t + 735 : t + 100) << c.name;
@@ -296,8 +296,8 @@ TEST_F(CarDamageTest, TheFasterRigBehindLosesSpeedUnlessItRams) {
         player.m_Speed = 100.0f;
         Car rival;
         rival.m_Speed = 50.0f;
-        Place(player, t, t, 0.0f);
-        Place(rival, t, t + 100, 0.0f);
+        PlaceRig(player, t, t, 0.0f);
+        PlaceRig(rival, t, t + 100, 0.0f);
         ASSERT_TRUE(player.CollideRigs(t));
         ASSERT_FALSE(player.m_SpeedEffects.empty());
         const SpeedEffect& loss = player.m_SpeedEffects.back();
@@ -338,8 +338,8 @@ TEST_F(CarDamageTest, SomeRigsCollideWithNothing) {
         m_Game->m_TickSample = t;
         Car& player = Player();
         Car rival;
-        Place(player, t, t, 0.0f);
-        Place(rival, t, t + 100, 0.0f);
+        PlaceRig(player, t, t, 0.0f);
+        PlaceRig(rival, t, t + 100, 0.0f);
         c.setUp(*m_Game, player, rival);
         EXPECT_FALSE(player.CollideRigs(t)) << c.name;
         EXPECT_EQ(player.m_RigCollisions + rival.m_RigCollisions, 0) << c.name;
@@ -357,8 +357,8 @@ TEST_F(CarDamageTest, TwoPlayersMeetThroughTheirTimeOffset) {
         m_Game->m_TwoPlayerGap = gap;
         Car& first = Player(0);
         Car& second = Player(1);
-        Place(first, t, t, 0.0f);
-        Place(second, t, t, 0.5f);
+        PlaceRig(first, t, t, 0.0f);
+        PlaceRig(second, t, t, 0.5f);
         EXPECT_EQ(first.CollideRigs(t), gap == 0) << gap;
         EXPECT_EQ(second.CollideRigs(t), gap == 0) << gap;
         // Two player rigs keep their clocks.
@@ -371,8 +371,8 @@ TEST_F(CarDamageTest, TwoPlayersMeetThroughTheirTimeOffset) {
     m_Game->m_TwoPlayerGap = 44100;
     Car& first = Player(0);
     Car& second = Player(1);
-    Place(first, t, t, 0.0f);
-    Place(second, t, t + 44100, 0.0f);
+    PlaceRig(first, t, t, 0.0f);
+    PlaceRig(second, t, t + 44100, 0.0f);
     EXPECT_TRUE(first.CollideRigs(t));
     EXPECT_TRUE(second.CollideRigs(t));
 }
@@ -386,8 +386,8 @@ TEST_F(CarDamageTest, AnotherRigsAttackHitsAPlayerOnce) {
     player.m_Shield = 4.0f;
     player.m_StreakHits = 9;
     Car rival;
-    Place(player, t, t, 0.0f);
-    Place(rival, t, t + 44100, 6.0f);  // out of reach of the player
+    PlaceRig(player, t, t, 0.0f);
+    PlaceRig(rival, t, t + 44100, 6.0f);  // out of reach of the player
     Transform at = player.Entity::GetTransform();
     auto hit = [&](Car* owner, bool expectHit, const char* name) {
         auto* attack = new BoostAttack(owner);
