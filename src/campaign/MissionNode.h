@@ -69,4 +69,6 @@ public:
     bool m_BatteringRam = false;
     // The mission's difficulty rating.
     float m_DifficultyRating = 0.0f;
+    // "name" of missions.json: what lock hints call the mission.
+    std::string m_Name;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "audio/Instrument.h"
+#include "audio/SoundEffect.h"
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
