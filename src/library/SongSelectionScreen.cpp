@@ -234,7 +234,10 @@ void SongSelectionScreen::SetUpButtons() {
     for (int i = 0; i < 5; ++i)
         m_DifficultyTabButtons[i].Init(ScreenRect{0.287f, 0.364f + 0.058f * static_cast<float>(i), 0.274f, 0.041f},
                                        bold, "", 24, KeyBinding{}, -1, [this, i] {
-                                           PlayerDifficulty(0) = i;
+                                           {
+                                               std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
+                                               PlayerDifficulty(0) = i;
+                                           }
                                            if (Game* g = Game::Get())
                                                PlayInstrument(&g->m_CursorMoveInstrument, 0, 1.0f, 0, false);
                                            OnDifficultyChanged(i);
@@ -438,18 +441,22 @@ void SongSelectionScreen::Draw() {
     // widths of the 16:10 area).
     constexpr float kAreaWidth = 1.6f;
     const Game* game = Game::Get();
+    // The difficulties change under the list's lock too.
+    ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
     g_TracksHeading.Draw(0.03f, 0.04f, 1.0f);
     g_TrackCountText.Draw(0.08f, 0.04f, 1.0f);
     g_SortHeading.Draw(0.758f / kAreaWidth, 0.34f, 1.0f);
-    if (game) g_SortNameText.SetString(g_SortMethodLabels.count(game->m_SortMethod) ? g_SortMethodLabels.at(game->m_SortMethod) : "");
+    if (game) {
+        auto label = g_SortMethodLabels.find(game->m_SortMethod);
+        g_SortNameText.SetString(label != g_SortMethodLabels.end() ? label->second : std::string());
+    }
     g_SortNameText.Draw(0.758f / kAreaWidth, 0.365f, 1.0f);
     g_DifficultyHeading.Draw(0.287f / kAreaWidth, 0.34f, 1.0f);
-    const int difficulty = game ? game->m_PlayerCars[0].m_RigLevel : 0;
+    const int difficulty = game ? PlayerDifficulty(0) : 0;
     for (int i = 0; i < 5; ++i)
         g_DifficultyNameTexts[i].Draw(0.287f / kAreaWidth, 0.364f + 0.058f * static_cast<float>(i),
                                       i == difficulty ? 1.0f : 0.4f);
 
-    ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
     const int selected = g_SelectedItemIndex;
     if (selected < 0) return;
     for (int k = -6; k <= 6; ++k) {

@@ -119,6 +119,9 @@ TEST_F(SettingsFile, GeneralKeysReadAsTheTableSays) {
          },
          [](const json& s) { EXPECT_EQ(s["narration"], true); }},
         {R"({"sortMethod": "Nonsense"})", [](const Game& g) { EXPECT_EQ(g.m_SortMethod, 2); }, nullptr},
+        // Names match whole and by case: the initial Collection stays.
+        {R"({"sortMethod": "alphabetical"})", [](const Game& g) { EXPECT_EQ(g.m_SortMethod, 2); },
+         [](const json& s) { EXPECT_EQ(s["sortMethod"], "Collection"); }},
         {R"({"simplifiedNotePatterns": true, "NumberOfRhythmInputs": 1})",
          [](const Game& g) { EXPECT_EQ(g.m_NumberOfRhythmInputs, 2); },
          [](const json& s) {

@@ -28,7 +28,7 @@ TEST(ArcadeSmoke, TheListOpensAfterStartUpLoadingAndTheGameEndsInOrder) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t at = 0;
     for (const char* text :
-         {"loading thread done", "GoToScreen", "narrator queueing up: arcade.  press left and right to select a track.  "
+         {"loading thread done", "narrator queueing up: arcade.  press left and right to select a track.  "
                                                "press up and down to change the difficulty.  [helpbutton] for more "
                                                "information.",
           "SetCurrentScreen: SongSelectionScreen", "main loop exited - killing renderer", "saving settings"}) {

@@ -65,7 +65,7 @@ TEST_F(TrackListTest, RowsCarryTheUpperCasedNameTheRatingAndTheCollectionColour)
     };
     const Want want[] = {
         {"CAF\xc3\xa9 \xe2\x80\x94 NIGHT", sf::Color(255, 255, 255, 255), 3.0f},
-        {"LOOP COURSE", sf::Color(255, 255, 255, 255), 3.5f},
+        {"LOOP COURSE", sf::Color(255, 255, 255, 255), 1.0f},  // at difficulty 0
         {"MINE", sf::Color(170, 170, 170, 255), 3.0f},
         {"ZENVIK DRIFT", sf::Color(255, 168, 231, 255), 3.5f},
     };
