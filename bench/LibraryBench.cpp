@@ -9,9 +9,13 @@
 
 #include "contentgen/AudioWriters.h"
 #include "core/Game.h"
+#include "core/ProtectedObjectAccess.h"
 #include "library/ProductManager.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
+#include "library/SongMenuItem.h"
+#include "library/SongSelectionScreen.h"
+#include "library/SortMethod.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -119,3 +123,65 @@ static void BM_Library_SaveScores2000Songs(benchmark::State& state) {
     if (!fs::exists(bench.Root() + "/saves/scores.json")) state.SkipWithError("no scores.json written");
 }
 BENCHMARK(BM_Library_SaveScores2000Songs)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// 2000 songs in five packs, one in ten user-made, with mixed-case artists, names
+// sharing long prefixes and ratings at every difficulty.
+void FillArcadeCatalogue(Game& game) {
+    static const char* const kPacks[5] = {"", "Act3Pack", "Act4Pack", "BrivoPack", "CorvellanTrackPackA"};
+    for (int i = 0; i < 2000; ++i) {
+        auto song = std::make_unique<SongData>();
+        song->m_Key = "Song" + std::to_string(i);
+        song->m_Name = (i % 2 ? "the long shared name of track " : "Another Track ") + std::to_string(i * 7919 % 2000);
+        song->m_PackName = kPacks[i % 5];
+        song->m_IsUgc = i % 10 == 0;
+        song->m_Artist = i % 3 ? "Bench Artist " + std::to_string(i % 40) : "BENCH ARTIST " + std::to_string(i % 40);
+        song->m_HighestBPM = static_cast<float>(100 + i % 80);
+        for (int d = 0; d < 5; ++d) {
+            song->m_Rating[d] = static_cast<float>(5 + d * 10 + i % 9);
+            song->m_Score[d][1] = static_cast<float>(i % 100) / 100.0f;
+            song->m_BestTime[d][1] = static_cast<float>(i % 50);
+        }
+        g_SongList.push_back(std::move(song));
+    }
+    game.m_HighestUnlockedDifficulty = 2;
+    game.m_PlayerCars[0].m_RigLevel = 2;
+    game.m_RaceMode = 1;
+}
+
+}  // namespace
+
+// The list rebuild of each sort mode (Difficulty gives up to three rows a song),
+// under the lock the render thread draws the list with.
+static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-rows");
+    FillArcadeCatalogue(bench.m_Game);
+    bench.m_Game.m_SortMethod = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        BuildSongMenuItems();
+        benchmark::DoNotOptimize(rows->data());
+    }
+    state.SetLabel(g_SortMethodNames.at(bench.m_Game.m_SortMethod));
+    state.counters["rows"] = static_cast<double>(g_SongMenuItems.size());
+    g_SongMenuItems.clear();
+}
+BENCHMARK(BM_Library_BuildSongMenuItems2000Songs)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A search that matches no row walks the whole list once.
+static void BM_Library_SearchNext2000Rows(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-search");
+    FillArcadeCatalogue(bench.m_Game);
+    bench.m_Game.m_SortMethod = SortMethod_Alphabetical;
+    BuildSongMenuItems();
+    g_SelectedItemIndex = 0;
+    auto screen = std::make_unique<SongSelectionScreen>(false);
+    screen->m_SearchBox.SetText("no such track");
+    for (auto _ : state) benchmark::DoNotOptimize(screen->SearchNext());
+    if (g_SongMenuItems.size() != 2000) state.SkipWithError("not 2000 rows");
+    screen.reset();
+    g_SongMenuItems.clear();
+    g_SelectedItemIndex = -1;
+}
+BENCHMARK(BM_Library_SearchNext2000Rows)->Unit(benchmark::kMicrosecond);

@@ -73,4 +73,6 @@ public:
     float m_BatteryTarget = 0.0f;
     // The mission's difficulty rating.
     float m_DifficultyRating = 0.0f;
+    // "name" of missions.json: what lock hints call the mission.
+    std::string m_Name;
 };

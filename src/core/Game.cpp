@@ -10,6 +10,7 @@
 
 #include "audio/Instrument.h"
 #include "audio/RaceSoundEffects.h"
+#include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
 #include "core/Logger.h"

@@ -46,6 +46,8 @@ class Song;
 class Track;
 class Instrument;
 class MissionNode;
+class PlayableBase;
+class SoundEffect;
 class Campaign;
 class MissionRequirement;
 class SeasonalEvent;
@@ -622,6 +624,13 @@ public:
     Instrument* m_SettingAdjustInstrument = nullptr;
     // "MenuSelection": a dialog command chosen.
     Instrument* m_MenuSelectionInstrument = nullptr;
+    // "SongSelectChange": the arcade list moved.
+    Instrument* m_SongSelectChangeInstrument = nullptr;
+    // What the interface-sound pointers above point at, once the start-up
+    // sounds have loaded them.
+    std::vector<std::unique_ptr<Instrument>> m_InterfaceInstruments;
+    // "Sounds\hyperend.wav": also the refusal of a search without a match.
+    std::unique_ptr<SoundEffect> m_HyperEndSound;
 
     // ---- The mixer (audio thread) and what the main thread shows it ----
     // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the
@@ -797,6 +806,16 @@ public:
     std::map<std::string, std::string> m_DlcFolderByName;
     std::vector<std::unique_ptr<Campaign>> m_Campaigns;
     Campaign* m_CurrentCampaign = nullptr;
+    // Campaign values the progress file keeps: the highest unlocked difficulty
+    // (0..4) and rival difficulty (0..7), and the arcade race settings last
+    // chosen ("raceType" 1 score run, 2 speed race; "numRivals"; "rivalDifficulty").
+    int32_t m_HighestUnlockedDifficulty = 2;
+    int32_t m_HighestUnlockedRivalDifficulty = 0;
+    int32_t m_SavedRaceType = 1;
+    int32_t m_SavedNumRivals = 5;
+    int32_t m_SavedRivalDifficulty = 0;
+    // The arcade list's entry last shown; a new list opens on it. Null until one is.
+    PlayableBase* m_LastSelectedPlayable = nullptr;
     std::vector<std::shared_ptr<SeasonalEvent>> m_SpecialEvents;
 };
 

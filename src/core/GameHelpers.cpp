@@ -167,7 +167,7 @@ std::string PlaceName(int place) {
 
 std::string ToUpper(const std::string& text) {
     std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
     return out;
 }
 

@@ -47,7 +47,9 @@ std::string ScoreKeyForTimingMode(int timingDifficulty);
 std::string LaneColorName(int lane);
 std::string OrdinalSuffix(int n);
 std::string PlaceName(int place);
+// a-z to A-Z; every other byte (accented UTF-8 among them) stays, whatever the locale.
 std::string ToUpper(const std::string& text);
+constexpr unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 // ---- Text on the render thread (each lays texts out by drawing them) ----
 // Word-wraps text into new lines of that font, size and screen mode, none wider

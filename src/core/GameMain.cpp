@@ -15,12 +15,12 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
-#include "library/SongLibrary.h"
 #include "platform/Clipboard.h"
 #include "platform/PlatformLog.h"
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "ui/LoadingScreen.h"
 #include "ui/Screen.h"
 
 namespace {
@@ -161,9 +161,9 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     SetUpResultBanners(*game);
     game->StartRenderer();
     NotYetWired("LoadingScreen and Game::GoToScreen()");
-    // The start-up loading thread's song step, until that thread exists.
-    Logger::Get() << "dig up song data\n";
-    DigUpSongDataForAllProducts();
+    // The start-up loading thread; without its screen yet, the loop waits for it.
+    std::thread loading([game] { LoadingScreen::LoadingThread(*game); });
+    loading.join();
     // Joined by the shutdown once told to quit, so it never outlives the Game.
     game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
     if (beforeLoop) beforeLoop(*game);

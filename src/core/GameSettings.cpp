@@ -18,6 +18,7 @@
 #include "core/JsonHelpers.h"
 #include "core/Logger.h"
 #include "library/ProductManager.h"
+#include "library/SortMethod.h"
 #include "platform/Paths.h"
 #include "story/Customization.h"
 #include "story/RigNames.h"
@@ -26,8 +27,6 @@
 using nlohmann::json;
 
 namespace {
-
-constexpr const char* kSortMethodNames[6] = {"Alphabetical", "Difficulty", "Collection", "Score", "Artist", "BPM"};
 
 // Initial values that out-of-range stored values fall back to.
 constexpr int kInitialNoteColor[7] = {0, 2, 4, 1, 13, 9, 6};
@@ -111,10 +110,6 @@ int RhythmInputsToLevel(int inputs) { return inputs >= 1 && inputs <= 5 ? 6 - in
 int LevelToRhythmInputs(int level) { return level >= 1 && level <= 5 ? 6 - level : 9; }
 
 std::string SettingsFilePath() { return GameFolderPath() + "\\settings.json"; }
-
-const char* SortMethodName(int sortMethod) {
-    return sortMethod >= 0 && sortMethod < 6 ? kSortMethodNames[sortMethod] : nullptr;
-}
 
 // A settings file that exists but cannot be read is kept beside itself before
 // the first save replaces it, so the player's hand edits are not lost.
@@ -266,8 +261,11 @@ void Game::LoadSettings() {
         m_GameAnnouncer = gameAnnouncer.value_or(std::string());
         // A sort method that is not a string ends the reading here.
         std::string sortName = s.value("sortMethod", std::string("Alphabetical"));
-        for (int i = 0; i < 6; ++i)
-            if (sortName == kSortMethodNames[i]) m_SortMethod = i;
+        for (const auto& [mode, name] : g_SortMethodNames)
+            if (sortName == name) {
+                m_SortMethod = mode;
+                break;
+            }
 
         // Keyboard bindings.
         m_ScrollSpeedUpMapping = JsonReadKeyBinding(s, "m_ScrollSpeedUpMapping", m_ScrollSpeedUpMapping);
@@ -417,8 +415,8 @@ void Game::SaveSettings(bool logIt) {
         if (m_MenuAnnouncerSet) s["MenuAnnouncer"] = m_MenuAnnouncer;
         if (m_GameAnnouncerSet) s["GameAnnouncer"] = m_GameAnnouncer;
     }
-    const char* sortName = SortMethodName(m_SortMethod);
-    s["sortMethod"] = sortName ? sortName : kSortMethodNames[0];
+    auto sortName = g_SortMethodNames.find(m_SortMethod);
+    s["sortMethod"] = sortName != g_SortMethodNames.end() ? sortName->second : g_SortMethodNames.at(0);
 
     JsonWriteKeyBinding(s, "m_ScrollSpeedUpMapping", m_ScrollSpeedUpMapping);
     JsonWriteKeyBinding(s, "m_ScrollSpeedDownMapping", m_ScrollSpeedDownMapping);

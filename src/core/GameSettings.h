@@ -10,8 +10,5 @@ int LevelToRhythmInputs(int level);
 // The settings file below the game folder, ".\\settings.json".
 std::string SettingsFilePath();
 
-// Name of an arcade-list sort method as the file stores it; nullptr outside 0..5.
-const char* SortMethodName(int sortMethod);
-
 // The one place a failed settings save is reported to the player.
 void ReportSettingsSaveFailure();

@@ -9,6 +9,15 @@ void WorldEditor::LoadWorld(const nlohmann::json& root, Song* song) {
     m_WorldJson = root.is_object() && it != root.end() ? *it : nlohmann::json();
 }
 
+WorldEditor::Environment* WorldEditor::GetSimdeckEnvironment() {
+    auto it = m_EnvironmentMap.find("Simdeck");
+    return it == m_EnvironmentMap.end() ? nullptr : &it->second;
+}
+
+void PostApplyEnvironmentEvent() {
+    if (Game* game = Game::Get()) game->DoRendererEvent(RenderEvent_ApplyEnvironment, nullptr, false);
+}
+
 void WorldEditor::ApplyEnvironment() {
     Game* game = Game::Get();
     if (!game) return;

@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 
 #include <cstddef>
+#include <map>
+#include <string>
 
 #include "editors/Editor.h"
 
@@ -35,6 +37,10 @@ public:
         bool m_ShowWater = false;
     };
     Environment m_Environment;
+    // The environments by name; the scenery files fill it.
+    std::map<std::string, Environment> m_EnvironmentMap;
+    // The environment behind the front-end screens, or null while none is loaded.
+    Environment* GetSimdeckEnvironment();
 
     // Render thread: light and fog into the shaders, then the cube maps again.
     void ApplyEnvironment();
@@ -52,3 +58,6 @@ public:
     bool m_UseSecondCubeMap = false;
     float m_CubeMapThreshold = 0.0f;
 };
+
+// Tells the render thread to apply the world editor's current environment; does not wait.
+void PostApplyEnvironmentEvent();

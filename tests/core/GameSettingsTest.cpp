@@ -14,6 +14,7 @@
 
 #include "core/Game.h"
 #include "core/GameSettings.h"
+#include "library/SortMethod.h"
 #include "library/ProductManager.h"
 #include "story/Customization.h"
 #include "support/LogCapture.h"
@@ -66,9 +67,9 @@ TEST(SettingsConversions, RhythmInputsAndSortNames) {
     }
     for (int other : {-1, 0, 6, 7, 9, 100}) EXPECT_EQ(RhythmInputsToLevel(other), 0) << other;
     for (int other : {-1, 6, 9}) EXPECT_EQ(LevelToRhythmInputs(other), 9) << other;
-    EXPECT_STREQ(SortMethodName(0), "Alphabetical");
-    EXPECT_STREQ(SortMethodName(5), "BPM");
-    EXPECT_EQ(SortMethodName(6), nullptr);
+    EXPECT_EQ(g_SortMethodNames.at(0), "Alphabetical");
+    EXPECT_EQ(g_SortMethodNames.at(5), "BPM");
+    EXPECT_EQ(g_SortMethodNames.count(6), 0u);
     EXPECT_EQ(SettingsFilePath(), ".\\settings.json");
 }
 
@@ -118,6 +119,9 @@ TEST_F(SettingsFile, GeneralKeysReadAsTheTableSays) {
          },
          [](const json& s) { EXPECT_EQ(s["narration"], true); }},
         {R"({"sortMethod": "Nonsense"})", [](const Game& g) { EXPECT_EQ(g.m_SortMethod, 2); }, nullptr},
+        // Names match whole and by case: the initial Collection stays.
+        {R"({"sortMethod": "alphabetical"})", [](const Game& g) { EXPECT_EQ(g.m_SortMethod, 2); },
+         [](const json& s) { EXPECT_EQ(s["sortMethod"], "Collection"); }},
         {R"({"simplifiedNotePatterns": true, "NumberOfRhythmInputs": 1})",
          [](const Game& g) { EXPECT_EQ(g.m_NumberOfRhythmInputs, 2); },
          [](const json& s) {

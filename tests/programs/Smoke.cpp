@@ -5,6 +5,9 @@
 // With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
 // built at start-up, loads it and quits (exit code 1 when no song has the key).
 //
+// With KORVANE_SMOKE_ARCADE=1 it goes, once start-up loading is done, to the
+// arcade track list as the title screen's ARCADE MODE will.
+//
 // With KORVANE_SMOKE_RACE=<mode> a race scenario runs instead: its screen's
 // Update drives the race harness on the real main loop, its Draw reads the rigs
 // on the real render thread, and the scenario ends with one summary line in the
@@ -25,6 +28,7 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "library/SongData.h"
+#include "library/SongSelectionScreen.h"
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
@@ -264,6 +268,12 @@ int main(int argc, char** argv) {
             std::unique_ptr<Screen> screen = std::make_unique<RaceSmokeScreen>(mode, std::move(scenario));
             screen->SetUp();
             game.SetCurrentScreen(screen);
+        });
+    }
+    if (const char* arcade = std::getenv("KORVANE_SMOKE_ARCADE"); arcade && std::string(arcade) == "1") {
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            game.m_MissionMode = false;
+            game.GoToScreen(std::make_unique<SongSelectionScreen>(false));
         });
     }
     const char* songKey = std::getenv("KORVANE_SMOKE_SONG");

@@ -1,0 +1,6 @@
+#include "campaign/MissionUnlocks.h"
+
+MissionNode* FindMissionUnlockingTrack(const std::string& key) {
+    (void)key;
+    return nullptr;
+}

@@ -1,0 +1,83 @@
+#include "library/SongMenuItem.h"
+
+#include <algorithm>
+
+#include "core/Game.h"
+#include "core/GameHelpers.h"
+#include "core/ProtectedObjectAccess.h"
+#include "library/Course.h"
+#include "library/SongData.h"
+#include "library/SongLibrary.h"
+#include "library/SortMethod.h"
+
+std::vector<std::unique_ptr<SongMenuItem>> g_SongMenuItems;
+std::recursive_mutex g_SongMenuItemsMutex;
+int g_SelectedItemIndex = -1;
+
+namespace {
+
+constexpr float kRowTextSize = 0.024f;
+
+using Rows = std::vector<std::unique_ptr<SongMenuItem>>;
+
+void AddRow(Rows& rows, PlayableBase* playable, int difficulty, const sf::Color& fill) {
+    auto row = std::make_unique<SongMenuItem>(playable, difficulty);
+    Game* game = Game::Get();
+    row->SetFont(game ? &game->m_FontRajdhaniRegular : nullptr, kRowTextSize, 1);
+    row->SetString(ToUpper(playable->GetName()));
+    row->SetColors(fill, sf::Color(0, 0, 0, 0));
+    rows.push_back(std::move(row));
+}
+
+}  // namespace
+
+SongMenuItem::SongMenuItem(PlayableBase* playable, int difficulty)
+    : m_Playable(playable), m_Difficulty(difficulty), m_Rating(playable ? playable->GetRating(difficulty) : 0.0f) {}
+
+std::string SongMenuItem::GetName() const { return m_Playable ? m_Playable->GetName() : std::string(); }
+
+SongData* SongMenuItem::GetSong() const { return dynamic_cast<SongData*>(m_Playable); }
+
+int& PlayerDifficulty(int player) {
+    Game& game = *Game::Get();
+    const bool shared = game.m_GameMode != 0 && !game.m_Player2UsesVisibleCues;
+    const int index = (player == 1 && !shared) ? 1 : 0;
+    return game.m_PlayerCars[index].m_RigLevel;
+}
+
+void BuildSongMenuItems() {
+    ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+    rows->clear();
+    Game& game = *Game::Get();
+    const int mode = game.m_SortMethod;
+    const int playerDifficulty = PlayerDifficulty(0);
+    for (const auto& song : g_SongList) {
+        if (!song || song->IsHidden()) continue;
+        const sf::Color fill = GetCollectionColor(song.get());
+        for (int i = 0; i < PlayableBase::kDifficultyCount; ++i) {
+            if (mode != SortMethod_Difficulty) {
+                if (i != playerDifficulty) continue;
+            } else {
+                if (song->GetRating(i) == 0.0f) continue;
+                const int limit = song->m_IsUgc ? 4 : game.m_HighestUnlockedDifficulty;
+                if (i > limit) continue;
+            }
+            AddRow(*rows, song.get(), i, fill);
+        }
+    }
+    if (mode != SortMethod_Artist)
+        for (const auto& course : g_CourseList)
+            if (course) AddRow(*rows, course.get(), 0, sf::Color(255, 255, 255, 255));
+    std::sort(rows->begin(), rows->end(), CompareSongMenuItems);
+    // The kept selection may lie past a list rebuilt shorter.
+    if (rows->empty())
+        g_SelectedItemIndex = -1;
+    else if (g_SelectedItemIndex >= static_cast<int>(rows->size()))
+        g_SelectedItemIndex = static_cast<int>(rows->size()) - 1;
+}
+
+SongMenuItem* SelectedSongMenuItem() {
+    ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+    if (g_SelectedItemIndex < 0 || g_SelectedItemIndex >= static_cast<int>(rows->size())) return nullptr;
+    return (*rows)[static_cast<size_t>(g_SelectedItemIndex)].get();
+}

@@ -1,0 +1,82 @@
+// The arcade list over the demo content, as start-up loading leaves the game:
+// the shared assets, then the list opened in Collection order.
+#include <thread>
+
+#include "contentgen/DemoSongs.h"
+#include "graphics/BackgroundImages.h"
+#include "library/SongSelectionAssets.h"
+#include "library/SongSelectionScreen.h"
+#include "library/TrackListSupport.h"
+#include "ui/LoadingScreen.h"
+#include "ui/RecordingNarrator.h"
+
+TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
+    Write("settings.json", std::string(R"({"narration": true, "sortMethod": "Collection"})"));
+    ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
+    m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+    ASSERT_EQ(m_Game->m_SortMethod, SortMethod_Collection);
+    ASSERT_EQ(m_Game->m_Narration, 1);
+    m_Game->m_LastInputDevice = 0;
+    std::thread([this] { LoadingScreen::LoadingThread(*m_Game); }).join();
+    ASSERT_TRUE(LoadingScreen::s_LoadingDone.load());
+
+    // The shared texts and pictures as start-up loading leaves them.
+    EXPECT_EQ(g_TrackCountText.m_String, "");
+    EXPECT_EQ(g_TrackCountText.m_Font, &m_Game->m_FontRobotoMonoLight);
+    EXPECT_FLOAT_EQ(g_TrackCountText.m_SizeFactor, 0.012f);
+    EXPECT_EQ(g_DifficultyHeading.m_String, "DIFFICULTY");
+    EXPECT_EQ(g_DifficultyHeading.m_Font, &m_Game->m_FontRajdhaniBold);
+    EXPECT_EQ(g_DifficultyNameTexts[4].m_String, "EXTREME");
+    EXPECT_FLOAT_EQ(g_DifficultyNameTexts[4].m_SizeFactor, 0.0338f);
+    EXPECT_EQ(g_ScoreValueText.m_String, "999.99%");
+    EXPECT_EQ(g_TrackTitleText.m_Font, &m_Game->m_FontRajdhaniRegular);
+    EXPECT_FLOAT_EQ(g_RatingText.m_SizeFactor, 0.058f);
+    EXPECT_EQ(g_WebsiteText.m_FillColor, sf::Color(255, 255, 85, 255));
+    EXPECT_FLOAT_EQ(g_WebsiteText.m_SizeFactor, 0.01f);
+    EXPECT_EQ(g_CourseTrackRatingTexts[7].m_String, "hello");
+    EXPECT_EQ(g_CourseTrackRatingTexts[7].m_Font, &m_Game->m_FontRajdhaniBold);
+    EXPECT_EQ(g_SortHeading.m_String, "SORT");
+    EXPECT_EQ(g_UpArrowImage.m_Path, m_Game->m_AssetFolder + "Images\\UpArrow.png");
+    EXPECT_EQ(g_UpArrowImage.m_DefaultScreenMode, 1);
+    EXPECT_EQ(g_TabKeyImage.m_Path, m_Game->m_AssetFolder + "Images\\tabkey.png");
+    EXPECT_EQ(g_RightArrowGrayImage.m_DefaultScreenMode, 2);
+    EXPECT_NE(m_Game->m_HyperEndSound, nullptr);
+    EXPECT_NE(m_Game->m_SongSelectChangeInstrument, nullptr);
+
+    RecordingNarrator narrator;
+    m_Game->GoToScreen(std::make_unique<SongSelectionScreen>(false));
+    ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
+
+    EXPECT_EQ(g_TrackCountText.m_String, "/ 18 TOTAL");
+    std::vector<std::string> groups;
+    {
+        ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        ASSERT_FALSE(rows->empty());
+        for (const auto& row : *rows) {
+            const std::string key = GetCollectionKey(*row);
+            if (groups.empty() || groups.back() != key) groups.push_back(key);
+            if (SongData* song = row->GetSong()) {
+                EXPECT_FALSE(song->IsHidden()) << song->m_Key;
+            }
+        }
+        EXPECT_EQ(g_SelectedItemIndex, 0);
+        SongData* first = (*rows)[0]->GetSong();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_PackName, "");
+        EXPECT_EQ(BackgroundImages::Instance().RequestedPlayable(), first);
+    }
+    const std::vector<std::string> packs = {"", "Act3Pack", "Act4Pack", "BrivoPack", "CorvellanTrackPackA",
+                                            "CorvellanTrackPackB"};
+    ASSERT_GE(groups.size(), packs.size());
+    EXPECT_EQ(std::vector<std::string>(groups.begin(), groups.begin() + 6), packs);
+    for (size_t i = packs.size(); i < groups.size(); ++i) EXPECT_GE(groups[i], "zzzzw") << groups[i];
+    for (const char* hidden : {"Tutorial", "DriftTutorial", "Vortessa"}) EXPECT_EQ(IndexOf(hidden), -1) << hidden;
+
+    ASSERT_FALSE(narrator.requests.empty());
+    EXPECT_EQ(narrator.requests.back().text,
+              "arcade.  press left and right to select a track.  press up and down to change the difficulty.  press f1 "
+              "for more information.");
+
+    m_Game->GoToScreen(nullptr);
+    m_Game->m_ScreensToDelete.clear();
+}

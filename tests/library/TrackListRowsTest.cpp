@@ -1,0 +1,277 @@
+// The arcade list's rows and their six orders over hand-made catalogue entries.
+#include <algorithm>
+#include <random>
+
+#include "core/GameHelpers.h"
+#include "library/TrackListSupport.h"
+
+namespace {
+
+using RowPtr = std::unique_ptr<SongMenuItem>;
+
+}  // namespace
+
+TEST_F(TrackListTest, RowsFollowTheSortModeAndTheUnlockedDifficulties) {
+    AddSong({"Hidden one", "", {5, 5, 5, 5, 5}, false, true});
+    AddSong({"Flat", "", {0, 0, 0, 0, 0}});
+    AddSong({"Easy and hard", "", {0, 12, 0, 30, 0}});
+    AddSong({"Only above", "", {0, 0, 0, 7, 9}});
+    AddSong({"User made", "", {1, 0, 3, 4, 5}, true});
+    AddCourse("Circuit", {g_SongList[1].get()});
+    m_Game->m_HighestUnlockedDifficulty = 2;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+
+    struct Case {
+        int mode;
+        std::vector<std::pair<std::string, int>> rows;  // as a set
+    };
+    const std::vector<std::pair<std::string, int>> oneEach = {
+        {"Flat", 2}, {"Easy and hard", 2}, {"Only above", 2}, {"User made", 2}, {"Circuit", 0}};
+    const Case cases[] = {
+        {SortMethod_Alphabetical, oneEach},
+        {SortMethod_Difficulty,
+         {{"Easy and hard", 1}, {"User made", 0}, {"User made", 2}, {"User made", 3}, {"User made", 4}, {"Circuit", 0}}},
+        {SortMethod_Collection, oneEach},
+        {SortMethod_Score, oneEach},
+        {SortMethod_Artist, {{"Flat", 2}, {"Easy and hard", 2}, {"Only above", 2}, {"User made", 2}}},
+        {SortMethod_Bpm, oneEach},
+    };
+    for (const Case& c : cases) {
+        m_Game->m_SortMethod = c.mode;
+        BuildSongMenuItems();
+        auto got = Rows();
+        auto want = c.rows;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << "mode " << c.mode;
+        EXPECT_EQ(RowCount("Hidden one"), 0) << "mode " << c.mode;
+    }
+}
+
+TEST_F(TrackListTest, RowsCarryTheUpperCasedNameTheRatingAndTheCollectionColour) {
+    SongData* zenvik = AddSong({"Zenvik drift", "BrivoPack", {1, 2, 3.5f, 4, 5}});
+    AddSong({"caf\xc3\xa9 \xe2\x80\x94 night", "", {1, 2, 3, 4, 5}});
+    AddSong({"mine", "", {1, 2, 3, 4, 5}, true});
+    AddCourse("Loop course", {zenvik});
+    m_Game->m_SortMethod = SortMethod_Alphabetical;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+    BuildSongMenuItems();
+    ProtectedObjectAccess<std::vector<RowPtr>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+    ASSERT_EQ(rows->size(), 4u);
+    struct Want {
+        const char* label;
+        sf::Color fill;
+        float rating;
+    };
+    const Want want[] = {
+        {"CAF\xc3\xa9 \xe2\x80\x94 NIGHT", sf::Color(255, 255, 255, 255), 3.0f},
+        {"LOOP COURSE", sf::Color(255, 255, 255, 255), 1.0f},  // at difficulty 0
+        {"MINE", sf::Color(170, 170, 170, 255), 3.0f},
+        {"ZENVIK DRIFT", sf::Color(255, 168, 231, 255), 3.5f},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((*rows)[i]->m_String, want[i].label) << i;
+        EXPECT_EQ((*rows)[i]->m_FillColor, want[i].fill) << i;
+        EXPECT_EQ((*rows)[i]->m_OutlineColor, sf::Color(0, 0, 0, 0)) << i;
+        EXPECT_FLOAT_EQ((*rows)[i]->m_Rating, want[i].rating) << i;
+        EXPECT_EQ((*rows)[i]->m_Font, &m_Game->m_FontRajdhaniRegular);
+        EXPECT_FLOAT_EQ((*rows)[i]->m_SizeFactor, 0.024f);
+        EXPECT_EQ((*rows)[i]->m_ScreenMode, 1);
+    }
+    EXPECT_EQ((*rows)[1]->GetSong(), nullptr);
+    EXPECT_EQ((*rows)[3]->GetSong(), zenvik);
+}
+
+TEST_F(TrackListTest, UpperCasingChangesOnlyAsciiLettersWhateverTheLocale) {
+    EXPECT_EQ(ToUpper("Zenvik drift"), "ZENVIK DRIFT");
+    std::string all;
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    const std::string upper = ToUpper(all);
+    for (int c = 1; c < 256; ++c) {
+        const char want = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+        EXPECT_EQ(upper[static_cast<size_t>(c - 1)], want) << c;
+    }
+}
+
+TEST_F(TrackListTest, RebuildingKeepsTheSelectionUnlessTheListGotShorterOrEmpty) {
+    for (const char* name : {"A", "B", "C", "D"}) AddSong(name);
+    m_Game->m_SortMethod = SortMethod_Alphabetical;
+    struct Case {
+        int before;
+        size_t songsLeft;
+        int after;
+    };
+    const Case cases[] = {{2, 4, 2}, {-1, 4, -1}, {3, 2, 1}, {1, 0, -1}};
+    for (const Case& c : cases) {
+        while (g_SongList.size() > c.songsLeft) g_SongList.pop_back();
+        g_SelectedItemIndex = c.before;
+        BuildSongMenuItems();
+        EXPECT_EQ(g_SelectedItemIndex, c.after) << c.before << " with " << c.songsLeft;
+        EXPECT_EQ(SelectedSongMenuItem() == nullptr, c.after < 0);
+    }
+}
+
+TEST_F(TrackListTest, TheThreeTextTablesHoldExactlyTheSixModes) {
+    const std::map<SortMethod, std::string> names = {{0, "Alphabetical"}, {1, "Difficulty"}, {2, "Collection"},
+                                                     {3, "Score"},        {4, "Artist"},     {5, "BPM"}};
+    const std::map<SortMethod, std::string> labels = {{0, "ALPHA"}, {1, "DIFFICULTY"}, {2, "COLLECTION"},
+                                                      {3, "SCORE"}, {4, "ARTIST"},     {5, "BPM"}};
+    const std::map<SortMethod, std::string> narrations = {
+        {0, "alphabetical sort. "}, {1, "sort by difficulty. "}, {2, "sort by collection. "},
+        {3, "sort by score. "},     {4, "sort by artist. "},     {5, "sort by BPM. "}};
+    EXPECT_EQ(g_SortMethodNames, names);
+    EXPECT_EQ(g_SortMethodLabels, labels);
+    EXPECT_EQ(g_SortMethodNarrations, narrations);
+}
+
+TEST_F(TrackListTest, CollectionOrderGroupsPacksThenCoursesThenUserTracks) {
+    SongData* base = AddSong("zeta base");
+    AddSong("Beta", "Act4Pack");
+    AddSong("alpha", "Act4Pack");
+    AddSong("Omega", "Act3Pack");
+    AddSong("Base two");
+    AddSong({"Homemade", "", {1, 2, 3, 4, 5}, true});
+    AddCourse("Ranked one", {base}, true);
+    AddCourse("Plain course", {base});
+    m_Game->m_SortMethod = SortMethod_Collection;
+    BuildSongMenuItems();
+    const std::vector<std::string> want = {"Base two", "zeta base", "Omega",      "alpha",
+                                           "Beta",     "Plain course", "Ranked one", "Homemade"};
+    EXPECT_EQ(Names(), want);
+}
+
+TEST_F(TrackListTest, ScoreOrderFollowsTheRaceMode) {
+    SongData* a = AddSong("Alpha");
+    SongData* b = AddSong("Bravo");
+    SongData* c = AddSong("Charlie");
+    m_Game->m_SortMethod = SortMethod_Score;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+    const int timing = m_Game->m_TimingDifficulty;
+
+    // SCORE: ascending, so a song just played goes to the end.
+    m_Game->m_RaceMode = 1;
+    b->m_Score[2][timing] = 0.5f;
+    c->m_Score[2][timing] = 0.2f;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Charlie", "Bravo"}));
+    a->m_Score[2][timing] = 0.9f;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names().back(), "Alpha");
+    // The player's difficulty counts, not the row's.
+    a->m_Score[2][timing] = 0.0f;
+    a->m_Score[3][timing] = 0.9f;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names().front(), "Alpha");
+
+    // SPEED: the longest time first, no time last.
+    m_Game->m_RaceMode = 2;
+    a->m_BestTime[2][timing] = 80.0f;
+    b->m_BestTime[2][timing] = 95.5f;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bravo", "Alpha", "Charlie"}));
+}
+
+TEST_F(TrackListTest, DifficultyOrderListsEachChartByRatingThenName) {
+    AddSong({"Split", "", {0, 12, 0, 30, 0}});
+    AddSong({"Mid b", "", {0, 20, 0, 0, 0}});
+    AddSong({"mid a", "", {0, 20, 0, 0, 0}});
+    AddSong({"Low", "", {5, 0, 0, 0, 0}});
+    AddSong({"High", "", {0, 0, 25, 0, 0}});
+    m_Game->m_HighestUnlockedDifficulty = 3;
+    m_Game->m_SortMethod = SortMethod_Difficulty;
+    BuildSongMenuItems();
+    const std::vector<std::pair<std::string, int>> want = {{"Low", 0},   {"Split", 1}, {"mid a", 1},
+                                                           {"Mid b", 1}, {"High", 2},  {"Split", 3}};
+    EXPECT_EQ(Rows(), want);
+}
+
+TEST_F(TrackListTest, BpmOrderTakesACoursesFastestTrackAndBreaksTiesByName) {
+    SongData* slow = AddSong({"Slow", "", {1, 2, 3, 4, 5}, false, false, "", 90.0f});
+    SongData* fast = AddSong({"Fast", "", {1, 2, 3, 4, 5}, false, false, "", 170.0f});
+    AddSong({"Also slow", "", {1, 2, 3, 4, 5}, false, false, "", 90.0f});
+    AddSong({"Middle", "", {1, 2, 3, 4, 5}, false, false, "", 150.0f});
+    AddCourse("Mixed course", {slow, fast});
+    m_Game->m_SortMethod = SortMethod_Bpm;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Also slow", "Slow", "Middle", "Fast", "Mixed course"}));
+}
+
+TEST_F(TrackListTest, ArtistOrderIgnoresLetterCaseAndStaysAStrictOrdering) {
+    AddSong({"Z", "", {1, 2, 3, 4, 5}, false, false, "abc"});
+    AddSong({"M", "", {1, 2, 3, 4, 5}, false, false, "ABC"});
+    AddSong({"A", "", {1, 2, 3, 4, 5}, false, false, "abc"});
+    AddSong({"B", "", {1, 2, 3, 4, 5}, false, false, "Abd"});
+    AddSong({"Q", "", {1, 2, 3, 4, 5}, false, false, "aab"});
+    m_Game->m_SortMethod = SortMethod_Artist;
+    BuildSongMenuItems();
+    // Case-blind groups; exact bytes order an equal group ("ABC" before "abc").
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Q", "M", "A", "Z", "B"}));
+}
+
+TEST_F(TrackListTest, CollectionColoursFollowThePackTable) {
+    struct Case {
+        const char* pack;
+        bool ugc;
+        sf::Color color;
+    };
+    const Case cases[] = {
+        {"BrivoPack", false, {255, 168, 231, 255}},  {"CorvellanTrackPackA", false, {255, 183, 93, 255}},
+        {"CorvellanTrackPackB", false, {129, 152, 182, 255}}, {"Act3Pack", false, {233, 144, 147, 255}},
+        {"Act4Pack", false, {84, 193, 165, 255}},    {"VelmoraDive", false, {29, 156, 172, 255}},
+        {"act3pack", false, {255, 255, 255, 255}},   {"", true, {170, 170, 170, 255}},
+        {"Act4Pack", true, {84, 193, 165, 255}},     {"", false, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SongData song;
+        song.m_PackName = c.pack;
+        song.m_IsUgc = c.ugc;
+        EXPECT_EQ(GetCollectionColor(&song), c.color) << c.pack << " " << c.ugc;
+    }
+    Course course;
+    EXPECT_EQ(GetCollectionColor(&course), sf::Color(255, 255, 255, 255));
+}
+
+// Faults in a comparison show as broken orderings: check the three laws over
+// random rows with mixed-case artists, equal keys and equal ratings in every mode.
+TEST_F(TrackListTest, EveryModeIsAStrictWeakOrdering) {
+    std::mt19937 random(1234);
+    const char* const names[] = {"abc", "ABC", "Abc", "abd", "", "a", "zz", "\xc3\xa9t\xc3\xa9"};
+    const char* const artists[] = {"abc", "ABC", "aBc", "Abd", "", "x"};
+    const char* const packs[] = {"", "Act3Pack", "Act4Pack", "zzzzw", "BrivoPack"};
+    std::vector<SongData*> songs;
+    for (int i = 0; i < 24; ++i) {
+        SongSpec spec{names[random() % 8], packs[random() % 5]};
+        for (float& r : spec.ratings) r = static_cast<float>(random() % 3);
+        spec.ugc = random() % 4 == 0;
+        spec.artist = artists[random() % 6];
+        spec.bpm = static_cast<float>(100 + 10 * (random() % 3));
+        SongData* song = AddSong(spec);
+        song->m_Score[2][m_Game->m_TimingDifficulty] = static_cast<float>(random() % 3) / 2.0f;
+        song->m_BestTime[2][m_Game->m_TimingDifficulty] = static_cast<float>(random() % 3);
+        songs.push_back(song);
+    }
+    AddCourse("abc", {songs[0], songs[1]});
+    AddCourse("ABC", {songs[2]}, true);
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+    for (int raceMode : {1, 2})
+        for (int mode = 0; mode < kSortMethodCount; ++mode) {
+            m_Game->m_RaceMode = raceMode;
+            m_Game->m_SortMethod = mode;
+            BuildSongMenuItems();
+            ProtectedObjectAccess<std::vector<RowPtr>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+            const auto& r = *rows;
+            auto less = [&](size_t a, size_t b) { return CompareSongMenuItems(r[a], r[b]); };
+            auto equivalent = [&](size_t a, size_t b) { return !less(a, b) && !less(b, a); };
+            int faults = 0;
+            for (size_t a = 0; a < r.size(); ++a) {
+                faults += less(a, a);
+                for (size_t b = 0; b < r.size(); ++b)
+                    for (size_t c = 0; c < r.size(); ++c) {
+                        if (less(a, b) && less(b, c) && !less(a, c)) ++faults;
+                        if (equivalent(a, b) && equivalent(b, c) && !equivalent(a, c)) ++faults;
+                    }
+            }
+            EXPECT_EQ(faults, 0) << "mode " << mode << " race mode " << raceMode;
+            EXPECT_TRUE(std::is_sorted(r.begin(), r.end(), CompareSongMenuItems)) << "mode " << mode;
+        }
+}
