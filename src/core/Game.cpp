@@ -73,6 +73,7 @@ KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
 Game::Game()
     : m_DialogData(std::make_unique<std::map<std::string, nlohmann::json>>()),
       m_Track(std::make_unique<Track>()),
+      m_DialogLines(std::make_unique<nlohmann::json>()),
       m_HudLowestFloat(std::numeric_limits<float>::lowest()),
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
     for (auto& view : m_ViewTransforms) view = std::make_shared<Transform>();

@@ -763,8 +763,9 @@ public:
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;
     bool m_RestartPointSet = false;
-    // The running mission's dialog entries (a JSON array) under their mutex.
-    nlohmann::json m_DialogLines;
+    // The running mission's dialog entries (a JSON array) under their mutex; by
+    // pointer, so that this header needs only the JSON declarations.
+    std::unique_ptr<nlohmann::json> m_DialogLines;
     std::mutex m_DialogMutex;
     // One bit per whole beat: the call halves of call and response. Written by
     // command generation under g_SongCommandsMutex.

@@ -464,8 +464,8 @@ void Song::RunSituationPasses(int p) {
     // 6. Dialog lines that ask the player to listen play their part as music.
     {
         std::lock_guard<std::mutex> dialogLock(game->m_DialogMutex);
-        if (game->m_DialogLines.is_array()) {
-            for (const auto& element : game->m_DialogLines) {
+        if (game->m_DialogLines->is_array()) {
+            for (const auto& element : *game->m_DialogLines) {
                 if (!element.is_object()) continue;
                 auto boolOf = [&element](const char* key) {
                     auto it = element.find(key);

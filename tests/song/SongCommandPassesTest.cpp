@@ -246,13 +246,13 @@ TEST_F(PassesTest, SituationPassesClearWhatTheMomentAsks) {
     const std::vector<Case> cases = {
         {"a dialog line with durationBeats -1 uses duration",
          [this] {
-             m_Game->m_DialogLines = nlohmann::json::array(
+             *m_Game->m_DialogLines = nlohmann::json::array(
                  {{{"time", 2.0}, {"durationBeats", -1}, {"duration", 3}}, 5, {{"time", 30}, {"standardOnly", "yes"}}});
          },
          {3.0f, 4.75f},
          {2.0f, 5.0f}},
         {"without a duration a dialog line lasts 8 s",
-         [this] { m_Game->m_DialogLines = nlohmann::json::array({{{"time", 2.0}, {"duration", "long"}}}); },
+         [this] { *m_Game->m_DialogLines = nlohmann::json::array({{{"time", 2.0}, {"duration", "long"}}}); },
          {9.0f},
          {2.0f, 10.0f}},
         {"a blue barrier clears the four beats before it",
@@ -277,7 +277,7 @@ TEST_F(PassesTest, SituationPassesClearWhatTheMomentAsks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Music(60.0f);
-        m_Game->m_DialogLines = nullptr;
+        *m_Game->m_DialogLines = nullptr;
         m_Game->m_PracticeMode = m_Game->m_RestartPointSet = false;
         m_Game->m_Track->m_LaneObjects.m_Nodes.clear();
         t_CurrentMission = nullptr;
