@@ -510,7 +510,7 @@ float FadeFactor(const BlockState& b, int64_t position) {
         }
     }
     Course* course = RelaxedLoad(game.m_CurrentCourse);
-    if (finished && course && !game.m_CurrentScreen) {
+    if (finished && course && !game.m_HasCurrentScreen.load(std::memory_order_relaxed)) {
         bool someoneRacing = false;
         for (int i = 0; i < b.rigCount; ++i)
             someoneRacing = someoneRacing || (RelaxedLoad(game.m_PlayerRigs[i].m_Active) &&

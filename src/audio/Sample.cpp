@@ -8,12 +8,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "library/SongData.h"
 #include "song/Song.h"
+
+namespace {
+// The largest set-up buffer an Ogg Vorbis stream gets; real streams need a few
+// hundred kilobytes at most.
+constexpr size_t kMaxOggSetupBytes = 64u << 20;
+// Vorbis at its lowest rates codes some 10 frames in a byte; far beyond that a
+// stated length is not believed.
+constexpr uint64_t kMaxOggFramesPerByte = 256;
+}  // namespace
 
 std::atomic<int32_t> g_SampleCount{0};
 std::atomic<int64_t> totalSampleSize{0};
@@ -47,8 +57,18 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     frameCount = 0;
     rate = 0;
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
-    int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
+    // stb_vorbis leaks part of its set-up on some broken streams when it takes
+    // its memory from malloc; from a buffer of ours nothing can leak. Its open
+    // says when the buffer is too small (set-up and decoding need it all).
+    std::vector<char> arena(256 * 1024);
+    stb_vorbis* stream = nullptr;
+    for (;;) {
+        int error = 0;
+        const stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+        stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &alloc);
+        if (stream || error != VORBIS_outofmem || arena.size() >= kMaxOggSetupBytes) break;
+        arena.assign(arena.size() * 4, 0);
+    }
     if (!stream) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(stream);
     rate = static_cast<int>(info.sample_rate);
@@ -57,6 +77,9 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     // gives stereo for any channel count (mono on both sides).
     std::vector<uint32_t> grown;
     uint32_t capacity = stb_vorbis_stream_length_in_samples(stream);
+    // The length is what the last page claims: more frames than the bytes could
+    // ever hold is a broken or hostile file, not a reason to reserve gigabytes.
+    if (static_cast<uint64_t>(capacity) > static_cast<uint64_t>(size) * kMaxOggFramesPerByte) capacity = 0;
     std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
     if (capacity && !data) {
         stb_vorbis_close(stream);

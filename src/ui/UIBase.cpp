@@ -23,8 +23,14 @@ UIBase::~UIBase() {
 }
 
 ScreenRect UIBase::SetRect(const ScreenRect& rect, int mode) {
+    std::lock_guard<std::mutex> lock(m_RectMutex);
     m_Rect = rect;
     if (mode != kKeepScaleMode) m_ScaleMode = mode;
+    return m_Rect;
+}
+
+ScreenRect UIBase::GetRect() const {
+    std::lock_guard<std::mutex> lock(m_RectMutex);
     return m_Rect;
 }
 
@@ -79,7 +85,7 @@ void UIBase::HandleInput() {
     int mx = 0, my = 0;
     bool inside = false;
     if (GetMousePositionInWindow(mx, my)) {
-        const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, m_Rect);
+        const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, GetRect());
         const float fx = static_cast<float>(mx), fy = static_cast<float>(my);
         inside = r.x <= fx && fx <= r.x + r.w && r.y <= fy && fy <= r.y + r.h;
     }
