@@ -17,12 +17,15 @@
 #include "song/Song.h"
 
 namespace {
-// The largest set-up buffer an Ogg Vorbis stream gets; real streams need a few
-// hundred kilobytes at most.
-constexpr size_t kMaxOggSetupBytes = 64u << 20;
+// The largest set-up buffer an Ogg Vorbis stream gets (256 KB, 1, 4, 16 MB are
+// tried); real streams need a few hundred kilobytes at most.
+constexpr size_t kMaxOggSetupBytes = 16u << 20;
 // Vorbis at its lowest rates codes some 10 frames in a byte; far beyond that a
 // stated length is not believed.
 constexpr uint64_t kMaxOggFramesPerByte = 256;
+// The sample rates a sound may have to be resampled from.
+constexpr int kMinSampleRate = 4000;
+constexpr int kMaxSampleRate = 384000;
 }  // namespace
 
 std::atomic<int32_t> g_SampleCount{0};
@@ -60,14 +63,17 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     // stb_vorbis leaks part of its set-up on some broken streams when it takes
     // its memory from malloc; from a buffer of ours nothing can leak. Its open
     // says when the buffer is too small (set-up and decoding need it all).
-    std::vector<char> arena(256 * 1024);
+    size_t arenaSize = 256 * 1024;
+    std::unique_ptr<char[]> arena;
     stb_vorbis* stream = nullptr;
     for (;;) {
+        arena.reset(new (std::nothrow) char[arenaSize]);
+        if (!arena) return false;
         int error = 0;
-        const stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+        const stb_vorbis_alloc alloc{arena.get(), static_cast<int>(arenaSize)};
         stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &alloc);
-        if (stream || error != VORBIS_outofmem || arena.size() >= kMaxOggSetupBytes) break;
-        arena.assign(arena.size() * 4, 0);
+        if (stream || error != VORBIS_outofmem || arenaSize >= kMaxOggSetupBytes) break;
+        arenaSize *= 4;
     }
     if (!stream) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(stream);
@@ -119,6 +125,14 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
 
 void Sample::ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate) {
     if (rate == 44100 || rate <= 0 || !frames || frameCount == 0) return;
+    // No sound file really has such a rate: a broken or hostile header (a stream
+    // of 1 Hz would come out 44100 times as long, gigabytes from a small file).
+    if (rate < kMinSampleRate || rate > kMaxSampleRate) {
+        Logger::Get() << "Sample: refused the sample rate " << rate << "\n";
+        frames.reset();
+        frameCount = 0;
+        return;
+    }
     const uint32_t n = frameCount;
     const float ratio = static_cast<float>(44100.0 / rate);
     const float wanted = static_cast<float>(n) * ratio;

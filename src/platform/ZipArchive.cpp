@@ -1,5 +1,7 @@
 #include "platform/ZipArchive.h"
 
+#include <algorithm>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
@@ -136,8 +138,11 @@ ZipReadResult ZipReader::ReadCurrent(std::vector<uint8_t>& out, uint64_t maxByte
     }
     uint64_t size = static_cast<uint64_t>(m_CurrentSize);
     if (size > maxBytes) return ZipReadResult::TooLarge;
+    // The stored size is only the archive's word: a few hundred bytes may claim a
+    // gigabyte. Up to kUpFrontBytes is taken at once, the rest as the bytes come.
+    constexpr uint64_t kUpFrontBytes = 1u << 20;
     try {
-        out.resize(size);
+        out.resize(std::min(size, kUpFrontBytes));
     } catch (const std::bad_alloc&) {
         out.clear();
         out.shrink_to_fit();
@@ -145,7 +150,16 @@ ZipReadResult ZipReader::ReadCurrent(std::vector<uint8_t>& out, uint64_t maxByte
     }
     uint64_t got = 0;
     while (got < size) {
-        la_ssize_t n = archive_read_data(m_Archive, out.data() + got, size - got);
+        if (got == out.size()) {
+            try {
+                out.resize(std::min(size, out.size() * 2));
+            } catch (const std::bad_alloc&) {
+                out.clear();
+                out.shrink_to_fit();
+                return ZipReadResult::NoMemory;
+            }
+        }
+        la_ssize_t n = archive_read_data(m_Archive, out.data() + got, out.size() - got);
         if (n < 0) {
             m_ErrorText = ArchiveError(m_Archive, "decode error");
             out.clear();

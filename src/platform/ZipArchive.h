@@ -36,8 +36,9 @@ public:
     bool Next(ZipEntry& entry);
     bool Broken() const { return m_Broken; }
 
-    // The bytes of the entry Next gave last. The buffer is sized once from the
-    // stored size; anything but exactly that many bytes is a failure.
+    // The bytes of the entry Next gave last. The buffer grows to the stored size
+    // (the first megabyte at once) as the bytes arrive; anything but exactly that
+    // many bytes is a failure.
     ZipReadResult ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes);
 
     // What went wrong last (libarchive's text), for log lines.

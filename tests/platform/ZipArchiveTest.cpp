@@ -49,3 +49,21 @@ TEST(ZipArchive, EntriesInArchiveOrderWithFolderBitsAndSizes) {
     EXPECT_FALSE(reader.Next(entry));
     EXPECT_FALSE(reader.Broken());
 }
+
+TEST(ZipArchive, AnEntryClaimingAGigabyteIsNotGivenOneUpFront) {
+    // Found by the fuzzer: 767 bytes whose entry header says almost 1 GB. Reading
+    // it used to clear a gigabyte before the first byte came.
+    platform::ZipReader reader(std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/zip/entry-claims-a-gigabyte.zip");
+    ASSERT_EQ(reader.OpenResult(), platform::ZipOpenResult::Opened);
+    platform::ZipEntry entry;
+    int claims = 0;
+    while (reader.Next(entry)) {
+        if (entry.isFolder) continue;
+        if (entry.size > (16 << 20)) ++claims;
+        std::vector<uint8_t> bytes;
+        const platform::ZipReadResult result = reader.ReadCurrent(bytes, 1ull << 30);
+        EXPECT_LE(bytes.capacity(), 1u << 20) << entry.name;
+        if (entry.size > (16 << 20)) EXPECT_NE(result, platform::ZipReadResult::Ok) << entry.name;
+    }
+    EXPECT_GT(claims, 0);
+}
