@@ -17,9 +17,11 @@
 #include "song/Song.h"
 
 namespace {
-// The largest set-up buffer an Ogg Vorbis stream gets (256 KB, 1, 4, 16 MB are
-// tried); real streams need a few hundred kilobytes at most.
-constexpr size_t kMaxOggSetupBytes = 16u << 20;
+// The set-up buffers an Ogg Vorbis stream is tried with (512 KB, then 4 MB); real
+// streams need a few hundred kilobytes at most, and a hostile set-up header
+// costs time in proportion to the buffer it may fill.
+constexpr size_t kFirstOggSetupBytes = 512u << 10;
+constexpr size_t kMaxOggSetupBytes = 4u << 20;
 // Vorbis at its lowest rates codes some 10 frames in a byte; far beyond that a
 // stated length is not believed.
 constexpr uint64_t kMaxOggFramesPerByte = 256;
@@ -63,7 +65,7 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     // stb_vorbis leaks part of its set-up on some broken streams when it takes
     // its memory from malloc; from a buffer of ours nothing can leak. Its open
     // says when the buffer is too small (set-up and decoding need it all).
-    size_t arenaSize = 256 * 1024;
+    size_t arenaSize = kFirstOggSetupBytes;
     std::unique_ptr<char[]> arena;
     stb_vorbis* stream = nullptr;
     for (;;) {
@@ -73,7 +75,7 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
         const stb_vorbis_alloc alloc{arena.get(), static_cast<int>(arenaSize)};
         stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &alloc);
         if (stream || error != VORBIS_outofmem || arenaSize >= kMaxOggSetupBytes) break;
-        arenaSize *= 4;
+        arenaSize = kMaxOggSetupBytes;
     }
     if (!stream) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(stream);
