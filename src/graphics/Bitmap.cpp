@@ -74,13 +74,17 @@ namespace {
 // Larger than any texture the game draws: a header claiming more is broken or
 // hostile (17 bytes of run-length TGA can claim gigabytes of pixels).
 constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
+constexpr uint64_t kMaxPixelsPerByte = 4096;
 
 bool SizeIsPlausible(const std::vector<uint8_t>& bytes, const std::string& path) {
     int width = 0, height = 0, channels = 0;
     if (bytes.size() > static_cast<size_t>(INT_MAX) ||
         !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels))
         return true;  // the decoder will say what it makes of it
-    if (width > 0 && height > 0 && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxImagePixels)
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // No format packs more than a few hundred pixels into a byte (run lengths,
+    // deflate); far more is a header that lies about what follows.
+    if (width > 0 && height > 0 && pixels <= kMaxImagePixels && pixels <= bytes.size() * kMaxPixelsPerByte + 65536)
         return true;
     Logger::Get() << "Bitmap::Preload() refused an image of " << width << " x " << height << " pixels: " << path
                   << "\n";
