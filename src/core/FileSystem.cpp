@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -137,7 +138,15 @@ std::string HashedDataPath(const std::string& relativePath) {
     return "Data\\" + std::string(hex, result.ptr);
 }
 
+namespace {
+// 0 = no failure planned; else the byte count after which the write fails, plus 1.
+std::atomic<size_t> g_FailAtomicWriteAfter{0};
+}  // namespace
+
+void FailNextAtomicWriteAfterBytes(size_t bytes) { g_FailAtomicWriteAfter = bytes + 1; }
+
 bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text, std::string* failedStep) {
+    const size_t failAfter = g_FailAtomicWriteAfter.exchange(0);
     auto fail = [&](const char* step, int err) {
         if (failedStep) *failedStep = std::string(step) + " (" + std::strerror(err) + ")";
         return false;
@@ -153,7 +162,12 @@ bool WriteFileAtomically(const std::string& nativeTarget, const std::string& tex
     if (::fchmod(fd, 0644) != 0) return abandon("set permissions", errno);
     size_t written = 0;
     while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        size_t chunk = text.size() - written;
+        if (failAfter) {
+            if (written >= failAfter - 1) return abandon("write", ENOSPC);
+            chunk = std::min(chunk, failAfter - 1 - written);
+        }
+        ssize_t n = ::write(fd, text.data() + written, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return abandon("write", errno);
         if (n == 0) return abandon("write", EIO);

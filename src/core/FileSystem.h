@@ -70,6 +70,9 @@ bool JsonNestingTooDeep(const std::string& text);
 // and failedStep (when given) names the step that failed, with its error.
 bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text,
                          std::string* failedStep = nullptr);
+// Test seam: the next atomic write stops after this many bytes with a write error,
+// as a full disk would.
+void FailNextAtomicWriteAfterBytes(size_t bytes);
 
 // True when the pack name is one plain folder or archive name.
 bool IsSafePackName(const std::string& packName);

@@ -18,6 +18,7 @@
 #include "graphics/SFMLModel.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
+#include "library/SongLibrary.h"
 #include "song/Song.h"
 #include "ui/Narrator.h"
 #include "ui/Screen.h"
@@ -130,6 +131,8 @@ Game::Game()
 Game::~Game() {
     // A render thread still running would draw from a Game that is going.
     if (m_RenderThread) KillRenderer();
+    // Songs, rows and courses point into the library; nothing draws them now.
+    ClearSongLibrary();
     Narrator::Get().Shutdown();
     m_StopInstrument.reset();
     GraphicsBase::ShutdownAll();

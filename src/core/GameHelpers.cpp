@@ -31,14 +31,14 @@ void DeleteQueuedScreens() {
 }
 
 SongData* FindSongByKey(const std::string& key) {
-    for (SongData* song : g_SongList)
-        if (song && song->m_Key == key) return song;
+    for (const auto& song : g_SongList)
+        if (song && song->m_Key == key) return song.get();
     return nullptr;
 }
 
 SongData* FindSongByName(const std::string& name) {
-    for (SongData* song : g_SongList)
-        if (song && song->m_Name == name) return song;
+    for (const auto& song : g_SongList)
+        if (song && song->m_Name == name) return song.get();
     return nullptr;
 }
 

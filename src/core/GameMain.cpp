@@ -18,6 +18,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
+#include "library/SongLibrary.h"
 #include "platform/Clipboard.h"
 #include "platform/PlatformLog.h"
 #include "platform/CrashGuard.h"
@@ -173,6 +174,9 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     SetUpResultBanners(*game);
     game->StartRenderer();
     NotYetWired("LoadingScreen and Game::GoToScreen()");
+    // The start-up loading thread's song step, until that thread exists.
+    Logger::Get() << "dig up song data\n";
+    DigUpSongDataForAllProducts();
     // Joined by the shutdown once told to quit, so it never outlives the Game.
     game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
     if (beforeLoop) beforeLoop(*game);

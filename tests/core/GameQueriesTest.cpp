@@ -320,13 +320,12 @@ TEST(GameAccessors, CampaignDialogSongsAndAnnouncers) {
     game->m_DialogData["Default"] = nlohmann::json::parse(R"({"missions": {"name": "m1"}})");
     EXPECT_TRUE(game->FindMissionDialog("m1").is_null());
 
-    auto* a = new SongData;
+    auto* a = g_SongList.emplace_back(std::make_unique<SongData>()).get();
     a->m_Key = "alpha";
     a->m_Name = "Alpha Song";
-    auto* b = new SongData;
+    auto* b = g_SongList.emplace_back(std::make_unique<SongData>()).get();
     b->m_Key = "beta";
     b->m_Name = "Alpha Song";
-    g_SongList = {a, b};
     EXPECT_EQ(FindSongByKey("beta"), b);
     EXPECT_EQ(FindSongByName("Alpha Song"), a);
     EXPECT_EQ(FindSongByKey("gamma"), nullptr);

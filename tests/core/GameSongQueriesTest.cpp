@@ -111,7 +111,7 @@ TEST_F(GameSongQueries, EditableSongAndEditing) {
         bool userTrack, downloaded, editable;
     };
     for (const Case& c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
-        m_Entry.m_UserTrack = c.userTrack;
+        m_Entry.m_IsUgc = c.userTrack;
         m_Entry.m_Downloaded = c.downloaded;
         EXPECT_EQ(m_Game->IsCurrentSongEditable(), c.editable);
     }

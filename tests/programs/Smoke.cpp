@@ -2,6 +2,8 @@
 // rectangle in the middle drawn with the bloom flag through the 2-D pipeline, and
 // one line in the on-screen message channel. With KORVANE_SMOKE_CRASH=1 the
 // screen's third draw raises the developer's test crash on the render thread.
+// With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
+// built at start-up, loads it and quits (exit code 1 when no song has the key).
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include <atomic>
@@ -11,10 +13,13 @@
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/GameHelpers.h"
 #include "core/MessageChannel.h"
+#include "library/SongData.h"
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
+#include "song/Song.h"
 #include "ui/Screen.h"
 
 // Xlib's own header names a type Screen, which the game's Screen cannot share a
@@ -46,6 +51,23 @@ private:
     std::atomic<int> m_Frames{0};
 };
 
+// The catalogue entry of the key, loaded as the song-loading screen will load it.
+void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
+    SongData* data = FindSongByKey(key);
+    if (!data) {
+        Logger::Get() << "smoke: no song " << key << "\n";
+        missing = true;
+        return;
+    }
+    Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
+    game.m_PlayerCars[0].m_DifficultyIndex = 2;
+    Song song(key, data);
+    song.GenerateCommands(false, false);
+    Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
+                  << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_NoteTotal
+                  << " notes at medium\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +77,16 @@ int main(int argc, char** argv) {
     platform::InstallQuitSignalHandlers();
     const char* crash = std::getenv("KORVANE_SMOKE_CRASH");
     const bool crashes = crash && std::string(crash) == "1";
-    return RunGameMainGuarded(argc, argv, [crashes](Game& game) {
+    const char* songKey = std::getenv("KORVANE_SMOKE_SONG");
+    bool songMissing = false;
+    int result = RunGameMainGuarded(argc, argv, [&](Game& game) {
         std::unique_ptr<Screen> screen = std::make_unique<SmokeScreen>(crashes);
         game.SetCurrentScreen(screen);
         GetScreenChannel() << "smoke screen up";
+        if (songKey) {
+            LoadCatalogueSong(game, songKey, songMissing);
+            game.m_QuitGame = true;
+        }
     });
+    return result == 0 && songMissing ? 1 : result;
 }

@@ -290,7 +290,7 @@ TEST_F(GenerateCommandsTest, EntryCountsRatingAndHash) {
     Generate();
     EXPECT_EQ(m_Entry->m_ButtonPatternHash[0], hash);  // once set, it stays
 
-    m_Entry->m_UserTrack = true;
+    m_Entry->m_IsUgc = true;
     Generate();
     EXPECT_EQ(m_Entry->m_ButtonCount[0], 10);
     EXPECT_GT(m_Entry->m_Rating[0], 5.0f);

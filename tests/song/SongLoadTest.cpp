@@ -358,7 +358,7 @@ TEST_F(SongFolderTest, UserTracksReadTrackJsonByPlainPaths) {
     WriteWav("Tracks/Mine/k.wav", 30);
     WriteText("Tracks/Mine/SetPieces.json", R"({"SetPieces": [{"Name": "Rock"}], "Environments": [{"Name": "Cave"}]})");
     SongData entry;
-    entry.m_UserTrack = true;
+    entry.m_IsUgc = true;
     entry.m_Key = Abs("Tracks/Mine");
     Song song(entry.m_Key, &entry);
     ASSERT_NE(song.FindInstrument("k"), nullptr);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
 #include <map>
 
@@ -107,24 +108,47 @@ struct SongText {
     json songdata;
 };
 
+// What the game itself makes of each demo list (its rating, and the notes and
+// holds its note generation counts), per difficulty; the catalogue shows these
+// without loading the song. A test checks them against the game.
+struct GameStats {
+    float rating;
+    int notes;
+    int holds;
+};
+const std::map<std::string, std::array<GameStats, 5>>& GameStatsTable() {
+    static const std::map<std::string, std::array<GameStats, 5>> table = {
+#include "contentgen/DemoSongStats.inc"
+    };
+    return table;
+}
+
 // Five standard lists (and optional extra modes) into song.json and their summary into songdata.json.
-void AddButtonLists(SongText& text, int measures, uint32_t seed, const std::vector<std::string>& extraModes) {
+void AddButtonLists(SongText& text, const std::string& key, int measures, uint32_t seed,
+                    const std::vector<std::string>& extraModes) {
     static const char* const kNames[5] = {"beginner", "easy", "medium", "hard", "expert"};
     static const float kRatings[5] = {12.0f, 25.0f, 41.0f, 58.0f, 74.0f};
+    const auto known = GameStatsTable().find(key);
     json lists = json::array();
     json summary = json::array();
     for (int d = 0; d < 5; ++d) {
         ListStats stats;
         json buttons = MakeButtons(d, measures, seed, stats);
-        lists.push_back({{"name", kNames[d]}, {"mode", "standard"}, {"rating", kRatings[d]}, {"buttons", buttons}});
+        float rating = kRatings[d];
+        if (known != GameStatsTable().end()) {
+            rating = known->second[d].rating;
+            stats.buttons = known->second[d].notes;
+            stats.holds = known->second[d].holds;
+        }
+        lists.push_back({{"name", kNames[d]}, {"mode", "standard"}, {"rating", rating}, {"buttons", buttons}});
         summary.push_back({{"name", kNames[d]},
-                           {"rating", kRatings[d]},
+                           {"rating", rating},
                            {"buttoncount", stats.buttons},
                            {"holdcount", stats.holds},
                            {"buttonPatternHash", 0x5EED0000ull + seed * 8u + static_cast<uint32_t>(d)}});
         if (d == 2)
             for (const auto& mode : extraModes)
-                lists.push_back({{"name", kNames[d]}, {"mode", mode}, {"rating", kRatings[d]}, {"buttons", buttons}});
+                lists.push_back({{"name", kNames[d]}, {"mode", mode}, {"rating", rating}, {"buttons", buttons}});
     }
     text.song["buttons"] = lists;
     text.songdata["buttons"] = summary;
@@ -186,7 +210,8 @@ Files Velkaron() {
     text.song["pauses"] = json::array({{{"position", 40}, {"duration", 2}}});
     text.song["Stretch"] = json::array({{{"p", 0}, {"v", 1.2}, {"i", 1}}});
     text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
-    AddButtonLists(text, measures, 1, {});
+    text.songdata["url"] = "https://example.com/velkaron";
+    AddButtonLists(text, "Velkaron", measures, 1, {});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
@@ -220,7 +245,7 @@ Files Nathrelle() {
     });
     text.song["patterns"] = json::array({{{"notes", notes}}});
     text.songdata = SongData("Nathrelle", "Demo Artist Two", static_cast<float>(bpm), static_cast<float>(bpm));
-    AddButtonLists(text, measures, 2, {"callandresponse", "audiblecues"});
+    AddButtonLists(text, "Nathrelle", measures, 2, {"callandresponse", "audiblecues"});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
@@ -255,12 +280,113 @@ Files Mirevane(const std::string& name) {
         {{"instrument", "sub"}, {"channel", 3}, {"positionrange", {0, measures * 4 - 1}}},
     });
     text.song["patterns"] = json::array({{{"notes", notes}}});
-    text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}});
-    text.songdata = SongData(name, "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm));
-    AddButtonLists(text, measures, 3, {});
+    // A lift to 180 for the last quarter.
+    text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}, {{"position", 48}, {"bpm", 180.0}}});
+    text.songdata = SongData(name, "Demo Artist One", static_cast<float>(bpm), 180.0f);
+    AddButtonLists(text, "Mirevane", measures, 3, {});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
+}
+
+// The rest of the catalogue: small songs of one drum bar and a bass line, each
+// with its own tempo, length and note seed.
+struct CatalogueRecipe {
+    const char* key;
+    const char* artist;
+    double bpm;
+    int measures;
+    uint32_t seed;
+    int bassNote;
+};
+
+const CatalogueRecipe kCatalogueRecipes[] = {
+    {"Tutorial", "Demo Artist Two", 90.0, 8, 101, 36},
+    {"DriftTutorial", "Demo Artist Two", 96.0, 8, 102, 38},
+    {"Vortessa", "Demo Artist Three", 104.0, 8, 103, 40},
+    {"Thalvex", "Demo Artist Three", 128.0, 12, 104, 33},
+    {"Selvaro", "Nova Quarry", 136.0, 12, 105, 35},
+    {"Orvadine", "Nova Quarry", 122.0, 12, 106, 31},
+    {"Tarquell", "The Lattice Choir", 150.0, 12, 107, 34},
+    {"Mossvane", "The Lattice Choir", 118.0, 12, 108, 36},
+    {"Drennik", "Demo Artist One", 140.0, 12, 109, 29},
+    {"Ostrevan", "Demo Artist Two", 110.0, 10, 110, 37},
+    {"Lumarest", "Demo Artist Three", 115.0, 10, 111, 39},
+    {"Veskari", "Nova Quarry", 160.0, 12, 112, 32},
+    {"Korvessa", "", 132.0, 12, 113, 30},
+    {"Pyrandel", "The Lattice Choir", 145.0, 12, 114, 33},
+    {"Zinthorel", "Demo Artist One", 155.0, 14, 115, 35},
+    {"Aldravo", "Demo Artist Two", 125.0, 12, 116, 28},
+    {"Tolvisk", "Demo Artist Three", 172.0, 14, 117, 31},
+    {"Ebrathil", "Nova Quarry", 176.0, 14, 118, 34},
+    {"Sundrak", "The Lattice Choir", 170.0, 14, 119, 36},
+    {"Callivor", "Demo Artist One", 124.0, 12, 120, 30},
+    {"Yrrenta", "Demo Artist Two", 120.0, 12, 121, 32},
+    {"Dorareza", "Demo Artist Three", 165.0, 16, 122, 29},
+};
+
+Files CatalogueSong(const CatalogueRecipe& r) {
+    Files files;
+    const Stereo beat = DrumBar(r.bpm, r.seed);
+    files["beat.wav"] = Wav(beat);
+    files["bass.wav"] = Wav(Bass(r.bassNote, 0.3f));
+    files["preview.wav"] = Wav(beat);
+    const std::string key = r.key;
+
+    SongText text;
+    text.song = {{"version", 3}, {"volume", 0.8}};
+    text.song["instruments"] = json::array({
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "bass"}, {"sample", "bass.wav"}, {"volume", 0.9}},
+    });
+    json notes = json::array({
+        {{"instrument", "beat"}, {"channel", 1}, {"measurerange", {1, r.measures}}},
+        {{"instrument", "bass"}, {"channel", 3}, {"positionrange", {0, r.measures * 4 - 1}}},
+    });
+    text.song["patterns"] = json::array({{{"notes", notes}}});
+    text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", r.bpm}}});
+    text.songdata = SongData(key, r.artist, static_cast<float>(r.bpm), static_cast<float>(r.bpm));
+    AddButtonLists(text, key, r.measures, r.seed, {});
+
+    if (key == "Mossvane") files["shaker.wav"] = Wav(Hat(r.seed));  // a loose file: a folder instrument
+    if (key == "Ebrathil") text.songdata["PreviewVolume"] = 0.8;
+    if (key == "Veskari") {
+        // An older summary: no "hard" entry, and "expert" without its note count.
+        json kept = json::array();
+        for (json element : text.songdata["buttons"]) {
+            if (element["name"] == "hard") continue;
+            if (element["name"] == "expert") element.erase("buttoncount");
+            kept.push_back(element);
+        }
+        text.songdata["buttons"] = kept;
+    }
+    if (key == "Lumarest") {
+        // No songdata.json: the catalogue reads the song file itself.
+        for (const char* k : {"name", "artist", "bpm", "PreviewVolume", "gameVersion"}) text.song[k] = text.songdata[k];
+        for (size_t i = 0; i < text.song["buttons"].size(); ++i) {
+            text.song["buttons"][i]["buttoncount"] = text.songdata["buttons"][i]["buttoncount"];
+            text.song["buttons"][i]["holdcount"] = text.songdata["buttons"][i]["holdcount"];
+        }
+    } else {
+        files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
+    }
+    files["song.json"] = Bytes(text.song.dump(1, '\t'));
+    return files;
+}
+
+// The base content's artist list: names with their web addresses.
+std::vector<uint8_t> Artists() {
+    json artists = json::array({
+        {{"name", "Demo Artist One"}, {"website", "https://example.com/demo-artist-one"}},
+        // Two addresses in one field.
+        {{"name", "Demo Artist Two"},
+         {"website", "https://example.com/demo-artist-two,https://example.com/demo-artist-two/live"}},
+        // Differs from the songs' "Demo Artist Three" only in case.
+        {{"name", "demo artist three"}, {"website", "https://example.com/demo-artist-three"}},
+        {{"name", "Nova Quarry"}, {"website", "https://example.com/nova-quarry"}},
+        {{"name", "The Lattice Choir"}, {"website", "https://example.com/lattice-choir"}},
+    });
+    return Bytes(json{{"artists", artists}}.dump(1, '\t'));
 }
 
 bool WriteFolder(const std::string& folder, const Files& files) {
@@ -289,6 +415,12 @@ ZipWriter::Method MethodFor(const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> CatalogueSongKeys() {
+    std::vector<std::string> keys = kDemoSongKeys;
+    for (const CatalogueRecipe& recipe : kCatalogueRecipes) keys.push_back(recipe.key);
+    return keys;
+}
+
 bool GenerateDemoContent(const std::string& runFolder) {
     bool ok = true;
     // The interface clap the mixer sounds for the helper clap and metronome.
@@ -299,6 +431,9 @@ bool GenerateDemoContent(const std::string& runFolder) {
     ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;
     const Files pack = Mirevane(kPackSongKey);
     ok = WriteFolder(runFolder + "/Songs/" + kPackSongKey, pack) && ok;
+    for (const CatalogueRecipe& recipe : kCatalogueRecipes)
+        ok = WriteFolder(runFolder + "/Songs/" + recipe.key, CatalogueSong(recipe)) && ok;
+    ok = WriteBytes(runFolder + "/Songs/artists.json", Artists()) && ok;
 
     // The folder pack: the same song under another folder name.
     const std::string folderPack = runFolder + "/DLC/" + kFolderPackName;

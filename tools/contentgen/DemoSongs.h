@@ -5,8 +5,10 @@
 // The demo songs and the two expansion packs that carry a copy of one of them.
 namespace contentgen {
 
-// Song folder keys written below Songs/.
+// The showcase songs written below Songs/ (every note kind, Ogg samples, packs).
 extern const std::vector<std::string> kDemoSongKeys;
+// Every song folder written below Songs/, the showcase songs among them.
+std::vector<std::string> CatalogueSongKeys();
 // The song copied into both packs, and where the copies live.
 extern const char* const kPackSongKey;          // base copy: Songs/<key>
 extern const char* const kZipPackName;          // DLCName of DLC/<name>.zip

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Numbers of the catalogue files converted to the type a field holds. A floating
+// value is truncated toward zero; a value outside the type (or not a number)
+// gives nothing, so the caller keeps its default instead of an undefined result.
+std::optional<int32_t> CatalogueNumberToInt32(const nlohmann::json& value);
+std::optional<uint32_t> CatalogueNumberToUint32(const nlohmann::json& value);
+// Pattern hashes: integers keep their 64-bit pattern (-1 is all ones); a
+// floating value must denote an unsigned 64-bit integer.
+std::optional<uint64_t> CatalogueNumberToHash(const nlohmann::json& value);
+
+// Any number within the float range (a double beyond it would be undefined).
+std::optional<float> CatalogueNumberToFloat(const nlohmann::json& value);
+// The float under the key of an object, or the default.
+float CatalogueFloatOr(const nlohmann::json& object, const char* key, float defaultValue);
+
+// The member of an object, or null when the value is not an object or lacks it.
+const nlohmann::json* CatalogueMember(const nlohmann::json& object, const char* key);

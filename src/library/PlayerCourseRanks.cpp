@@ -1,0 +1,6 @@
+#include "library/PlayerCourseRanks.h"
+
+PlayerCourseRanks& PlayerCourseRanks::Get() {
+    static PlayerCourseRanks ranks;
+    return ranks;
+}
