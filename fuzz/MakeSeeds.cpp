@@ -74,6 +74,10 @@ void FromRunFolder(const fs::path& run) {
             Put("setpieces", name, bytes);
         } else if (file == "settings.json") {
             Put("settings", name, bytes);
+        } else if (file == "scores.json") {
+            Put("scores", name, bytes);
+        } else if (file == "tracknames.json") {
+            Put("tracknames", name, bytes);
         } else if (ext == ".wav") {
             Put("wav", name, bytes);
             std::vector<uint8_t> scrambled = bytes;
@@ -113,6 +117,8 @@ void HandMade() {
             json{{"SetPieces", json::array({{{"name", "Arch"}}, {{"name", "Pylon"}}})},
                  {"Environments", json::array({{{"name", "Dunes"}}})}}
                 .dump());
+    PutText("scores", "scores.json", R"({"songs": {"DemoDive1": {"best": [1000, 2000]}}, "courses": {}})");
+    PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     PutText("obj", "triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n");
     PutText("obj", "square.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\nf -4 -2 -1\n");
     sf::Image image;
