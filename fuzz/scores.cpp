@@ -1,5 +1,7 @@
 // The scores file (saves\scores.json below the game folder, here the working
 // folder) as the catalogue reads it.
+#include <nlohmann/json.hpp>
+
 #include "FuzzSupport.h"
 #include "library/SongLibrary.h"
 
