@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "AllocationCount.h"
 #include "core/Game.h"
 #include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
@@ -16,10 +17,8 @@
 
 // Allocations made by the thread that switched counting on: a poll with
 // nothing new must make none.
-namespace {
 thread_local bool t_CountAllocations = false;
 thread_local long t_Allocations = 0;
-}  // namespace
 
 void* operator new(std::size_t size) {
     if (t_CountAllocations) ++t_Allocations;

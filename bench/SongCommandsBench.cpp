@@ -1,12 +1,15 @@
 // Note command generation, the difficulty rating and the nearest-command lookup.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "audio/Instrument.h"
 #include "audio/Sample.h"
 #include "core/CommandSnapshot.h"
 #include "core/Game.h"
+#include "core/ScreenMessage.h"
 #include "library/SongData.h"
 #include "song/Song.h"
 
@@ -107,6 +110,52 @@ static void BM_Song_GenerateCommandsThreeMinutes2000Notes(benchmark::State& stat
     state.counters["commands"] = static_cast<double>(bench.m_Song->m_PlayerCommands[0].size());
 }
 BENCHMARK(BM_Song_GenerateCommandsThreeMinutes2000Notes)->Unit(benchmark::kMillisecond);
+
+// The same song played by ear: every note gets its call cue and its
+// confirmation cue (cue sounds of 1 s).
+static void BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes(benchmark::State& state) {
+    BenchSong bench;
+    for (auto& kit : bench.m_Game.m_CueKits)
+        for (auto& sound : kit) {
+            auto sample = std::make_unique<Sample>(std::string());
+            sample->m_FrameCount = 44100;
+            sample->m_Data = std::make_unique<uint32_t[]>(sample->m_FrameCount);
+            sound = std::make_unique<Instrument>("cue", "cue.wav", std::move(sample), false);
+        }
+    bench.m_Game.m_GameMode = 1;
+    for (auto _ : state) {
+        bench.m_Song->GenerateCommands(false, false);
+        BenchSong::Drain();
+    }
+    state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_NoteTotal;
+    state.counters["commands"] = static_cast<double>(bench.m_Song->m_PlayerCommands[0].size());
+}
+BENCHMARK(BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes)->Unit(benchmark::kMillisecond);
+
+// The editor's save (and autosave) of that song as a user track, with the
+// backup rotation of an existing file.
+static void BM_Song_SaveUserTrackWithBackups(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korvane-save-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        BenchSong bench;
+        bench.m_Entry.m_IsUgc = true;
+        bench.m_Entry.m_Key = folder.string();
+        bench.m_Song->Save();
+        for (auto _ : state) {
+            if (!bench.m_Song->Save()) state.SkipWithError("save failed");
+            std::unique_ptr<ScreenMessage> message;
+            while (bench.m_Game.m_ScreenMessages.try_dequeue(message)) {
+            }
+            BenchSong::Drain();
+        }
+        state.counters["bytes"] = static_cast<double>(fs::file_size(folder / "track.json"));
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_Song_SaveUserTrackWithBackups)->Unit(benchmark::kMillisecond);
 
 static void BM_Song_ComputeRatingWholeSong(benchmark::State& state) {
     BenchSong bench;

@@ -11,6 +11,7 @@
 #include "contentgen/DemoSynth.h"
 #include "core/FileSystem.h"
 #include "core/Game.h"
+#include "core/SideBySide.h"
 #include "library/SongData.h"
 #include "song/Song.h"
 
@@ -111,8 +112,20 @@ void LoadSong(benchmark::State& state, const char* key) {
 }  // namespace
 
 // With every sample decoded: the Ogg backing and the WAV kit.
-static void BM_Song_LoadThreeMinutesWithDecoding(benchmark::State& state) { LoadSong(state, "Long"); }
-BENCHMARK(BM_Song_LoadThreeMinutesWithDecoding)->Unit(benchmark::kMillisecond)->Iterations(5);
+static void BM_Song_LoadThreeMinutesWithDecoding(benchmark::State& state) {
+    LoadSong(state, "Long");
+    state.counters["threads"] = LoadThreadCount();
+}
+BENCHMARK(BM_Song_LoadThreeMinutesWithDecoding)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same load on one thread, as before loads went side by side: the figure the
+// one above is compared with.
+static void BM_Song_LoadThreeMinutesWithDecodingSerial(benchmark::State& state) {
+    SetLoadThreadLimit(1);
+    LoadSong(state, "Long");
+    SetLoadThreadLimit(0);
+}
+BENCHMARK(BM_Song_LoadThreeMinutesWithDecodingSerial)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same song file with no sound files beside it: reading, notes and tempo only.
 static void BM_Song_LoadThreeMinutesWithoutDecoding(benchmark::State& state) { LoadSong(state, "Bare"); }

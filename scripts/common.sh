@@ -11,7 +11,11 @@ export CCACHE_NOHASHDIR=true
 korvane_setup() {
   "$ROOT/scripts/install-deps"
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KORVANE_CMAKE_ARGS:-}
+    # CI needs no debugger: without debug information its build takes a good
+    # deal less time (crash reports still name our functions).
+    local ci_args=""
+    [ "${CI:-}" = true ] && ci_args="-DKORVANE_DEBUG_INFO=OFF"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja $ci_args ${KORVANE_CMAKE_ARGS:-}
   fi
 }
 

@@ -31,6 +31,11 @@ public:
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
+    // Fills an instrument object of a song file, writing only what the reader
+    // would not take as its default. The tempo is compared with the start tempo
+    // of `song` (the calling thread's current song when null).
+    void ToJson(nlohmann::json& out, const Song* song = nullptr) const;
+
     // Frames of the sample; 0 without one.
     int64_t FrameCount() const;
     // Length of the sample in seconds as the device plays it.

@@ -493,21 +493,30 @@ void MixVoiceRun(const BlockState& b, MixerVoice& v, int64_t position0, int64_t 
     v.m_PlayPosition = playPosition;
 }
 
-// F14: the checkpoint fade of tutorials and the fade at the end of a course song.
-float FadeFactor(const BlockState& b, int64_t position) {
+// F14: the checkpoint fade of tutorials and the fade at the end of a course
+// song. Its inputs are read once per block; only the song position moves
+// within one.
+struct FadeInputs {
+    bool tutorialFade = false;
+    bool fadingOut = false;
+    int64_t fadeOutStart = 0;
+    int64_t fadeInStart = 0;
+    // The course fade's factor, the same for the whole block.
+    float courseFactor = 1.0f;
+};
+
+FadeInputs ReadFadeInputs(const BlockState& b) {
     Game& game = *b.game;
+    FadeInputs f;
     const bool finished = game.m_SongFinished.load(std::memory_order_relaxed);
-    float factor = 1.0f;
     MissionNode* mission = t_CurrentMission;
     if (!b.editorCurrent && mission && mission->IsTutorial() && !finished) {
-        if (game.m_CheckpointFadeOut.load(std::memory_order_relaxed)) {
-            const int64_t start = game.m_CheckpointFadeOutStart.load(std::memory_order_relaxed);
-            factor = 1.0f - std::clamp(static_cast<float>(position - start) / 44100.0f, 0.0f, 1.0f);
-        } else {
-            const int64_t start = game.m_CheckpointFadeInStart.load(std::memory_order_relaxed);
-            if (position - start < 44100)
-                factor = std::clamp(static_cast<float>(position - start) / 44100.0f, 0.0f, 1.0f);
-        }
+        f.tutorialFade = true;
+        f.fadingOut = game.m_CheckpointFadeOut.load(std::memory_order_relaxed);
+        if (f.fadingOut)
+            f.fadeOutStart = game.m_CheckpointFadeOutStart.load(std::memory_order_relaxed);
+        else
+            f.fadeInStart = game.m_CheckpointFadeInStart.load(std::memory_order_relaxed);
     }
     Course* course = RelaxedLoad(game.m_CurrentCourse);
     if (finished && course && !game.m_HasCurrentScreen.load(std::memory_order_relaxed)) {
@@ -520,10 +529,22 @@ float FadeFactor(const BlockState& b, int64_t position) {
             // Full for 2000 ms after the finish, then out over 1000 ms.
             const int32_t finishedMs = game.m_SongFinishedMs.load(std::memory_order_relaxed);
             const float left = static_cast<float>(finishedMs + 3000 - game.GetClockMilliseconds()) / 1000.0f;
-            factor *= std::clamp(left, 0.0f, 1.0f);
+            f.courseFactor = std::clamp(left, 0.0f, 1.0f);
         }
     }
-    return factor;
+    return f;
+}
+
+float FadeFactor(const FadeInputs& f, int64_t position) {
+    float factor = 1.0f;
+    if (f.tutorialFade) {
+        if (f.fadingOut) {
+            factor = 1.0f - std::clamp(static_cast<float>(position - f.fadeOutStart) / 44100.0f, 0.0f, 1.0f);
+        } else if (position - f.fadeInStart < 44100) {
+            factor = std::clamp(static_cast<float>(position - f.fadeInStart) / 44100.0f, 0.0f, 1.0f);
+        }
+    }
+    return factor * f.courseFactor;
 }
 
 void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parity) {
@@ -558,6 +579,8 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     int64_t position = game.m_SongSamplePosition.load(std::memory_order_relaxed);
     int64_t mixed = game.m_MixedFrames.load(std::memory_order_relaxed);
     const BlockState b = ReadBlockState(game, position);
+    const FadeInputs fade = ReadFadeInputs(b);
+    const double gameSpeed = SoundEffectPlayer::CurrentGameSpeed();
     const bool speaking = Narrator::Get().IsSpeaking();
     const float speechDuck = speaking ? (Narrator::Get().m_Polite.load(std::memory_order_relaxed) ? 0.8f : 0.6f) : 1.0f;
 
@@ -654,7 +677,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
 
             // F10, F11: the sound effects and the cue bus.
             int16_t sfx[2] = {0, 0};
-            effects.Mix(sfx, mixed);
+            effects.Mix(sfx, mixed, gameSpeed);
             float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
             float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
             if (b.underwater) {
@@ -684,7 +707,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
             }
 
             // F14, F15: fades, master volume, speech ducking, and the frame out.
-            const float g = b.masterGain * speechDuck * FadeFactor(b, position);
+            const float g = b.masterGain * speechDuck * FadeFactor(fade, position);
             if (channels == 1) {
                 frame[0] = (L * g + R * g) * 0.5f;
             } else {

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/SoundFile.h"
 #include "core/FileSystem.h"
+#include "core/SideBySide.h"
+#include "platform/Bytes.h"
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "library/SongData.h"
@@ -58,6 +61,12 @@ int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(fr
 
 bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount,
                        int& rate) {
+    return DecodeOgg(bytes, size, frames, frameCount, rate, nullptr);
+}
+
+bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount,
+                       int& rate, uint32_t* statedFrames) {
+    if (statedFrames) *statedFrames = 0;
     frames.reset();
     frameCount = 0;
     rate = 0;
@@ -88,11 +97,13 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     // The length is what the last page claims: more frames than the bytes could
     // ever hold is a broken or hostile file, not a reason to reserve gigabytes.
     if (static_cast<uint64_t>(capacity) > static_cast<uint64_t>(size) * kMaxOggFramesPerByte) capacity = 0;
+    if (statedFrames) *statedFrames = capacity;
     std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
     if (capacity && !data) {
         stb_vorbis_close(stream);
         return false;
     }
+    platform::PreferLargePages(data.get(), static_cast<size_t>(capacity) * 4);
     constexpr int kChunkFrames = 4096;
     short chunk[kChunkFrames * 2];
     uint64_t count = 0;
@@ -169,38 +180,21 @@ void Sample::ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& fram
     frameCount = static_cast<uint32_t>(m);
 }
 
-void Sample::TakeWav(std::unique_ptr<uint8_t[]> bytes, uint32_t frameCount) {
-    if (!bytes || frameCount == 0) return;
-    std::unique_ptr<uint32_t[]> data(new (std::nothrow) uint32_t[frameCount]);
-    if (!data) return;
-    std::memcpy(data.get(), bytes.get(), static_cast<size_t>(frameCount) * 4);
-    m_Data = std::move(data);
-    m_FrameCount = frameCount;
-}
-
 void Sample::Counted() { totalSampleSize += m_FrameCount; }
 
-Sample::Sample(const std::string& filename) {
-    ++g_SampleCount;
-    std::string name = filename;
-    std::string ending = LowerAscii(name.size() >= 3 ? name.substr(name.size() - 3) : name);
-    if (ending == "wav") {
-        uint32_t frames = 0;
-        auto bytes = LoadWavSamples(name, frames);
-        TakeWav(std::move(bytes), frames);
+bool Sample::FindFiles(const std::string& filename, Song* song, bool plain, SoundFilePaths& paths) {
+    paths = SoundFilePaths();
+    if (plain) {
+        std::string name = filename;
+        const std::string ending = LowerAscii(name.size() >= 3 ? name.substr(name.size() - 3) : name);
+        if (ending == "wav") {
+            paths.m_Wav = name;
+            name.replace(name.size() - 3, 3, "ogg");
+        }
+        paths.m_Ogg = name;
+        paths.m_Resample = true;
+        return true;
     }
-    if (!m_Data) {
-        if (ending == "wav") name.replace(name.size() - 3, 3, "ogg");
-        std::vector<uint8_t> bytes;
-        int rate = 0;
-        if (FileSystem::ReadFileBytes(name, bytes) && DecodeOgg(bytes.data(), bytes.size(), m_Data, m_FrameCount, rate))
-            ResampleTo44100(m_Data, m_FrameCount, rate);
-    }
-    Counted();
-}
-
-Sample::Sample(const std::string& filename, Song* song) : m_Song(song) {
-    ++g_SampleCount;
     std::string name = filename;
     std::string pack;
     DlcPathParts parts = SplitDlcPath(filename);
@@ -212,26 +206,48 @@ Sample::Sample(const std::string& filename, Song* song) : m_Song(song) {
     }
     if (!IsContainedName(name) || (!pack.empty() && !FileSystem::IsSafePackName(pack))) {
         Logger::Get() << "Sample refused, its name leaves the content folder: " << filename << "\n";
-        Counted();
-        return;
+        return false;
     }
     bool found = false;
     const std::string asset = AssetFolder();
     const std::string first = asset + FileSystem::ResolvePath(name, &found, pack);
     std::string second = asset + (pack.empty() ? std::string() : "DLC\\" + pack + "\\") + name;
+    if (second.size() >= 4 && second.compare(second.size() - 4, 4, ".wav") == 0)
+        second.replace(second.size() - 4, 4, ".ogg");
+    paths.m_Wav = first;
+    // A data file under its hashed name is scrambled, keyed by its plain name.
+    paths.m_Ogg = found ? first : second;
+    if (found) paths.m_ScrambleKey = second;
+    // Song samples are stored at 44100 Hz: the stream's rate is not used.
+    paths.m_Resample = false;
+    return true;
+}
 
-    uint32_t frames = 0;
-    auto wav = LoadWavSamples(first, frames);
-    TakeWav(std::move(wav), frames);
-    if (!m_Data) {
-        if (second.size() >= 4 && second.compare(second.size() - 4, 4, ".wav") == 0)
-            second.replace(second.size() - 4, 4, ".ogg");
-        std::vector<uint8_t> bytes;
-        bool read = found ? FileSystem::ReadScrambledFile(first, second, bytes) : FileSystem::ReadFileBytes(second, bytes);
-        int rate = 0;
-        // Song samples are stored at 44100 Hz: the stream's rate is not used.
-        if (read) DecodeOgg(bytes.data(), bytes.size(), m_Data, m_FrameCount, rate);
+Sample::Sample(const std::string& filename) {
+    ++g_SampleCount;
+    SoundFilePaths paths;
+    if (FindFiles(filename, nullptr, true, paths)) {
+        SoundFile file;
+        file.LoadNow(paths, LoadThreadCount());
+        file.Finish(m_Data, m_FrameCount);
     }
+    Counted();
+}
+
+Sample::Sample(const std::string& filename, Song* song) : m_Song(song) {
+    ++g_SampleCount;
+    SoundFilePaths paths;
+    if (FindFiles(filename, song, false, paths)) {
+        SoundFile file;
+        file.LoadNow(paths, LoadThreadCount());
+        file.Finish(m_Data, m_FrameCount);
+    }
+    Counted();
+}
+
+Sample::Sample(Song* song, std::unique_ptr<uint32_t[]> frames, uint32_t frameCount)
+    : m_Data(std::move(frames)), m_FrameCount(m_Data ? frameCount : 0), m_Song(song) {
+    ++g_SampleCount;
     Counted();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Song;
+struct SoundFilePaths;
 
 // One sound file in memory as stereo 16-bit frames at 44100 Hz: one word per
 // frame, the left channel in the low half. A file that cannot be read or decoded
@@ -17,6 +18,8 @@ public:
     // Loads the file through the song's content pack (base content, an expansion
     // folder or its zip archive); the rate is taken as 44100 Hz.
     Sample(const std::string& filename, Song* song);
+    // Frames loaded elsewhere (a SampleBatch), for the song's sample.
+    Sample(Song* song, std::unique_ptr<uint32_t[]> frames, uint32_t frameCount);
     virtual ~Sample();
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
@@ -33,14 +36,20 @@ public:
     // bytes do not decode. rate receives the stream's sample rate.
     static bool DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames,
                           uint32_t& frameCount, int& rate);
+    // The same; statedFrames receives the length the stream states (0 when it
+    // states none), which a damaged stream falls short of.
+    static bool DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32_t[]>& frames,
+                          uint32_t& frameCount, int& rate, uint32_t* statedFrames);
     // Linear resampling of stereo frames from `rate` to 44100 Hz.
     static void ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate);
     // A file name that stays below the folder it is joined to: not absolute, no
     // drive, no ".." component.
     static bool IsContainedName(const std::string& name);
+    // The files the constructors look for: with `plain`, Sample(filename);
+    // otherwise Sample(filename, song). False, logged, for a refused name.
+    static bool FindFiles(const std::string& filename, Song* song, bool plain, SoundFilePaths& paths);
 
 private:
-    void TakeWav(std::unique_ptr<uint8_t[]> bytes, uint32_t frameCount);
     void Counted();
 };
 

@@ -16,13 +16,13 @@ int Saturate16(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -3276
 int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
 int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
 
-double CurrentSpeed() {
+}  // namespace
+
+double SoundEffectPlayer::CurrentGameSpeed() {
     Game* game = Game::Get();
     const double speed = game ? game->m_CurrentGameSpeed.load(std::memory_order_relaxed) : 1.0;
     return speed > 0.0 ? speed : 1.0;
 }
-
-}  // namespace
 
 SoundEffectPlayer& SoundEffectPlayer::Get() {
     static SoundEffectPlayer player;
@@ -263,7 +263,7 @@ void SoundEffectPlayer::Apply(const SfxCommand& command) {
     if (!voice) return;
     if (command.m_Kind == Command_SetRate) {
         if (command.m_NewRate == voice->m_Rate) return;
-        voice->m_RateOffset = static_cast<int32_t>(ReadPosition(*voice, CurrentSpeed()));
+        voice->m_RateOffset = static_cast<int32_t>(ReadPosition(*voice, CurrentGameSpeed()));
         voice->m_Played = 0;
         voice->m_Rate = command.m_NewRate;
     } else if (command.m_Kind == Command_SetVolume) {
@@ -273,14 +273,15 @@ void SoundEffectPlayer::Apply(const SfxCommand& command) {
     }
 }
 
-void SoundEffectPlayer::Mix(int16_t out[2], int64_t now) {
+void SoundEffectPlayer::Mix(int16_t out[2], int64_t now) { Mix(out, now, CurrentGameSpeed()); }
+
+void SoundEffectPlayer::Mix(int16_t out[2], int64_t now, double speed) {
     SfxCommand command;
     while (m_Commands.try_dequeue(command)) Apply(command);
 
     int sums[kChainCount][2] = {};
     bool used[kChainCount] = {};
     int highest = -1;
-    const double speed = CurrentSpeed();
     for (SfxVoice& v : m_Voices) {
         SoundEffect* effect = v.m_Effect;
         if (!effect) continue;

@@ -105,6 +105,10 @@ public:
     // One output frame (audio thread): the caller's two samples are overwritten.
     // `now` is the song mixer's frame clock for the chain limiters.
     void Mix(int16_t out[2], int64_t now);
+    // The same with the game speed the caller read once for its whole block.
+    void Mix(int16_t out[2], int64_t now, double gameSpeed);
+    // The game speed effects play at (1 without a game or for a speed not above 0).
+    static double CurrentGameSpeed();
 
     SfxSource m_Sources[kSourceCount];
     // Audio thread only, from then on.

@@ -1,12 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class LoadoutItem;
 
 // A campaign's rules and running state. Subclasses (the roguelike campaign) override
 // the virtual operations.
 class Campaign {
 public:
-    virtual ~Campaign() = default;
+    Campaign();
+    virtual ~Campaign();
 
     // Starts the campaign afresh: the credits become the starting credits.
     virtual void Initialize();
@@ -14,6 +19,9 @@ public:
     virtual void CaptureGameState();
     // Whether the shop is open whatever the missions unlocked.
     virtual bool IsShopAlwaysOpen() const;
+
+    // The campaign's item of that name, or null.
+    LoadoutItem* FindItemByName(const std::string& name) const;
 
     std::string m_Name;
     bool m_RandomLayout = false;
@@ -28,4 +36,9 @@ public:
     // "EnableAirSupply": under water the rigs run on air, and the music muffles
     // as it runs out.
     bool m_EnableAirSupply = false;
+    // "rigStatPoints": the loadout's stat-point budget; a tenth of it rates the rivals.
+    static constexpr int32_t kDefaultRigStatPoints = 10;
+    int32_t m_RigStatPoints = kDefaultRigStatPoints;
+    // The items of the campaign's shop and missions.
+    std::vector<std::unique_ptr<LoadoutItem>> m_Items;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Random.h"
+#include "race/RivalStatPoints.h"
 #include "platform/Time.h"
 #include "song/SongCommand.h"
 
@@ -14,6 +15,15 @@ bool MissionNode::CanSkipIntro() { return false; }
 
 bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();
+}
+
+RigSetup MissionNode::GetRivalSetup(const Car& rig, float rating, float rigClass) const {
+    (void)rig;
+    RigSetup setup;
+    const std::array<float, 4> points = RivalStatPointsForTrack(rating);
+    for (int i = 0; i < 4; ++i) setup.points[i] = points[i];
+    setup.rigClass = rigClass;
+    return setup;
 }
 
 void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::unique_ptr<SongCommand>>& commands) {

@@ -2,7 +2,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "campaign/MissionRequirement.h"
+
+class Car;
 
 struct SongCommand;
 
@@ -19,6 +24,11 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+    // "Shuffled Notes" or "Swap ZigZags and Column notes": line notes need laying out.
+    bool HasModifier14Or15() const { return HasModifier(14) || HasModifier(15); }
+    // A rival's stat points and class: the track's rival points at the rating,
+    // and the class given.
+    RigSetup GetRivalSetup(const Car& rig, float rating, float rigClass) const;
     // A tutorial: "tutorial" or "DoCheckpointReset" is set.
     bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
@@ -30,6 +40,14 @@ public:
 
     std::vector<int> m_Modifiers;
     int m_ButtonTutorial = 0;
+    // "boostTutorial": the first 31 beats hold no notes at mission difficulty 1.
+    bool m_BoostTutorial = false;
+    // "damagingbarriersenabled", "backtraceWeapon": no notes in the four beats
+    // before a blue barrier (and a white one with the weapon).
+    bool m_DamagingBarriersEnabled = false;
+    bool m_BacktraceWeapon = false;
+    // "corruptedRhythm": sections where kick drums replace the song's notes.
+    bool m_CorruptedRhythm = false;
     // Features the mission makes available.
     bool m_BoostEnabled = false;
     bool m_SteeringEnabled = false;
@@ -41,4 +59,14 @@ public:
     // "tutorial" and "DoCheckpointReset".
     bool m_Tutorial = false;
     bool m_DoCheckpointReset = false;
+    // "playerPassiveItem" and its "playerPassiveItemLevel" for mission
+    // difficulties 1, 2 and 3 (difficulty 0 takes level 0).
+    std::string m_PlayerPassiveItem;
+    std::vector<int32_t> m_PlayerPassiveItemLevel;
+    // "damageShieldTest", "staticElectricity", "batteringRam".
+    bool m_DamageShieldTest = false;
+    bool m_StaticElectricity = false;
+    bool m_BatteringRam = false;
+    // The mission's difficulty rating.
+    float m_DifficultyRating = 0.0f;
 };

@@ -187,6 +187,11 @@ bool WriteFileAtomically(const std::string& nativeTarget, const std::string& tex
     return true;
 }
 
+bool ReadOnlyOnDisk(const std::string& nativePath) {
+    struct stat st;
+    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool IsSafePackName(const std::string& packName) {
     if (packName.empty() || packName == "." || packName == "..") return false;
     return packName.find_first_of("/\\:") == std::string::npos;
@@ -239,7 +244,10 @@ std::vector<std::string> ListDirectory(const std::string& folderPath) {
     return result;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+namespace {
+
+template <typename Buffer>
+bool ReadFileInto(const std::string& path, Buffer& out) {
     if (IsZipPath(path)) return ReadZipEntry(path, out);
     out.clear();
     std::string native = platform::NativePath(path);
@@ -260,6 +268,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     }
     try {
         out.resize(size);
+        platform::PreferLargePages(out.data(), out.size());
     } catch (const std::bad_alloc&) {
         ::close(fd);
         Logger::Get() << "out of memory reading " << path << "\n";
@@ -282,9 +291,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) { return ReadFile(path, out); }
-
-bool ReadZipEntry(const std::string& zipPath, std::vector<uint8_t>& out) {
+template <typename Buffer>
+bool ReadZipEntryInto(const std::string& zipPath, Buffer& out) {
     out.clear();
     try {
         std::string archive = ZipArchivePath(zipPath);
@@ -316,6 +324,17 @@ bool ReadZipEntry(const std::string& zipPath, std::vector<uint8_t>& out) {
     return false;
 }
 
+}  // namespace
+
+bool ReadFile(const std::string& path, FileBytes& out) { return ReadFileInto(path, out); }
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) { return ReadFileInto(path, out); }
+
+bool ReadFileBytes(const std::string& path, FileBytes& out) { return ReadFile(path, out); }
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) { return ReadFile(path, out); }
+
+bool ReadZipEntry(const std::string& zipPath, FileBytes& out) { return ReadZipEntryInto(zipPath, out); }
+bool ReadZipEntry(const std::string& zipPath, std::vector<uint8_t>& out) { return ReadZipEntryInto(zipPath, out); }
+
 bool ReadFileToStream(std::stringstream& stream, const std::string& path, uint64_t* contentHash) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) return false;
@@ -340,6 +359,12 @@ bool ReadScrambledFile(const std::string& path, const std::string& keyName, std:
     return true;
 }
 
+bool ReadScrambledFile(const std::string& path, const std::string& keyName, FileBytes& out) {
+    if (!ReadFile(path, out)) return false;
+    UnscrambleWords(out.data(), out.size(), ScrambleKeyFromName(keyName));
+    return true;
+}
+
 uint64_t ScrambleKeyFromName(const std::string& keyName) {
     std::string name = keyName;
     for (char& c : name) {
@@ -353,12 +378,14 @@ uint64_t ScrambleKeyFromName(const std::string& keyName) {
     return static_cast<uint64_t>(key);
 }
 
-void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key) {
-    int32_t n = static_cast<int32_t>(bytes.size());
+void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key) { UnscrambleWords(bytes.data(), bytes.size(), key); }
+
+void UnscrambleWords(uint8_t* bytes, size_t size, uint64_t key) {
+    int32_t n = static_cast<int32_t>(size);
     if (n < 8) return;
     uint64_t words = static_cast<uint64_t>(n / 8);
     uint64_t s = key * kScrambleMultiplier + kScrambleAddend;
-    uint8_t* b = bytes.data();
+    uint8_t* b = bytes;
     for (uint64_t i = words; i-- > 0;) {
         uint64_t t = s * i + kScrambleAddend;
         uint64_t j = t % words;
@@ -443,50 +470,60 @@ uint64_t MurmurHash64A(const void* key, int32_t length, uint32_t seed) {
 }
 
 namespace {
-uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+uint32_t Read32(const uint8_t* b) {
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
 }
 }  // namespace
 
-std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount) {
-    std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(path, bytes)) {
-        frameCount = 0;
-        return nullptr;
-    }
+WavData FindWavData(const uint8_t* bytes, size_t n, const std::string& path, size_t& start, uint32_t& dataBytes) {
+    start = 0;
+    dataBytes = 0;
     // Not a WAV (an Ogg file under a hashed name, say): the caller tries another reader.
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return nullptr;
-    const size_t n = bytes.size();
+    if (!bytes || n < 4 || std::memcmp(bytes, "RIFF", 4) != 0) return WavData::NotWav;
     size_t pos = 12;
     for (;;) {
         if (pos > n || n - pos < 8) {
             Logger::Get() << "WAV file has no complete data chunk: " << path << "\n";
-            frameCount = 0;
-            return nullptr;
+            return WavData::Broken;
         }
-        if (std::memcmp(&bytes[pos], "fmt ", 4) == 0) {
-            pos += Read32(bytes, pos + 4) == 18 ? 26 : 24;
-        } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
+        if (std::memcmp(bytes + pos, "fmt ", 4) == 0) {
+            pos += Read32(bytes + pos + 4) == 18 ? 26 : 24;
+        } else if (std::memcmp(bytes + pos, "data", 4) == 0) {
             break;
         } else {
             pos += 4;
         }
     }
-    uint32_t size = Read32(bytes, pos + 4);
-    size_t start = pos + 8;
-    if (size > n - start) {
+    const uint32_t size = Read32(bytes + pos + 4);
+    if (size > n - (pos + 8)) {
         Logger::Get() << "WAV data chunk runs past the end of the file: " << path << "\n";
+        return WavData::Broken;
+    }
+    start = pos + 8;
+    dataBytes = size;
+    return WavData::Found;
+}
+
+std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount) {
+    FileSystem::FileBytes bytes;
+    if (!FileSystem::ReadFile(path, bytes)) {
         frameCount = 0;
         return nullptr;
     }
+    size_t start = 0;
+    uint32_t size = 0;
+    const WavData found = FindWavData(bytes.data(), bytes.size(), path, start, size);
+    // Not a WAV: the frame count is left alone for the caller's other reader.
+    if (found == WavData::NotWav) return nullptr;
+    frameCount = 0;
+    if (found != WavData::Found) return nullptr;
     std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
     if (!samples) {
         Logger::Get() << "out of memory reading " << path << "\n";
-        frameCount = 0;
         return nullptr;
     }
-    if (size > 0) std::memcpy(samples.get(), &bytes[start], size);
+    if (size > 0) std::memcpy(samples.get(), bytes.data() + start, size);
     frameCount = size / 4;
     return samples;
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/Bytes.h"
+
 // Every loader finds and reads its files through these stateless functions. Paths
 // are game paths with backslashes; any path containing ".zip" is read from inside
 // that archive; a pack's files live below "DLC\\<pack>\\"; shipped data files may
@@ -43,16 +45,24 @@ std::string ResolvePath(const std::string& relativePath, bool* found, const std:
 // sub-folders of a top-level folder inside an archive.
 std::vector<std::string> ListDirectory(const std::string& folderPath);
 
+// A whole file's bytes; growing it does not clear what the read overwrites.
+using FileBytes = platform::Bytes;
+
+bool ReadFile(const std::string& path, FileBytes& out);
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+bool ReadFileBytes(const std::string& path, FileBytes& out);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+bool ReadZipEntry(const std::string& zipPath, FileBytes& out);
 bool ReadZipEntry(const std::string& zipPath, std::vector<uint8_t>& out);
 bool ReadFileToStream(std::stringstream& stream, const std::string& path, uint64_t* contentHash = nullptr);
 bool CopyFileToStream(std::stringstream& stream, const std::string& path, const std::string& keyName,
                       bool scrambled);
 bool ReadScrambledFile(const std::string& path, const std::string& keyName, std::vector<uint8_t>& out);
+bool ReadScrambledFile(const std::string& path, const std::string& keyName, FileBytes& out);
 
 uint64_t ScrambleKeyFromName(const std::string& keyName);
 void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key);
+void UnscrambleWords(uint8_t* bytes, size_t size, uint64_t key);
 
 // Parses one JSON value from the stream; false (with a log line for a parse error,
 // or for nesting deeper than kMaxJsonDepth).
@@ -74,6 +84,11 @@ bool WriteFileAtomically(const std::string& nativeTarget, const std::string& tex
 // as a full disk would.
 void FailNextAtomicWriteAfterBytes(size_t bytes);
 
+// A regular file at the disk path whose mode bits allow no one to write it. A
+// rename would replace it all the same, so savers ask this first and leave such
+// a file as the player made it.
+bool ReadOnlyOnDisk(const std::string& nativePath);
+
 // True when the pack name is one plain folder or archive name.
 bool IsSafePackName(const std::string& packName);
 
@@ -85,6 +100,12 @@ uint64_t MurmurHash64A(const void* key, int32_t length, uint32_t seed);
 // Interleaved 16-bit stereo sample bytes of a WAV file, or null; frameCount is set
 // to the data size / 4 (0 when the file is missing or truncated).
 std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount);
+
+// Where the sample bytes of a WAV file in memory lie. NotWav for bytes that do
+// not start with "RIFF" (the caller tries another reader); Broken, with a log
+// line naming `path`, for a WAV without a complete data chunk.
+enum class WavData { Found, NotWav, Broken };
+WavData FindWavData(const uint8_t* bytes, size_t size, const std::string& path, size_t& start, uint32_t& dataBytes);
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 

@@ -20,6 +20,8 @@
 #include "graphics/Shader.h"
 #include "library/SongLibrary.h"
 #include "song/Song.h"
+#include "ui/AskYesNo.h"
+#include "ui/GetTextFromUser.h"
 #include "ui/Narrator.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
@@ -65,6 +67,8 @@ KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
 Game::Game()
     : m_HudLowestFloat(std::numeric_limits<float>::lowest()),
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
+    for (auto& view : m_ViewTransforms) view = std::make_shared<Transform>();
+    m_SharedViewObject = std::make_shared<Transform>();
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
@@ -92,6 +96,11 @@ Game::Game()
         m_DifficultyColorTable[i] = &m_DifficultyColors[i];
     }
     for (auto& b : m_ControllerBindings) b = kControllerButtonNotSet;
+    // The player rigs wait, inactive, for a race.
+    for (int i = 0; i < 2; ++i) {
+        m_PlayerCars[i].m_PlayerIndex = i;
+        m_PlayerCars[i].m_Active = false;
+    }
     static constexpr int kMouseDirections[MouseSlot::Count] = {4, 4, 4, 4, 4, 2, 3, 0, 1,
                                                                2, 3, 0, 1, 4, 4, 4};
     for (int i = 0; i < MouseSlot::Count; ++i) m_MouseBindings[i] = {kMouseDirections[i], -1};
@@ -131,6 +140,11 @@ Game::Game()
 Game::~Game() {
     // A render thread still running would draw from a Game that is going.
     if (m_RenderThread) KillRenderer();
+    // The computer rigs go through the deletion list like any destroyed entity.
+    for (Car* car : m_ComputerCars)
+        if (car) car->Destroy();
+    m_ComputerCars.clear();
+    Entity::UpdateAll();
     // Songs, rows and courses point into the library; nothing draws them now.
     ClearSongLibrary();
     Narrator::Get().Shutdown();
@@ -160,8 +174,26 @@ void Game::Initialize(const char* assetFolder) {
     m_StopInstrument->m_Slices.emplace_back(0.0f);
     LoadSettings();
     Narrator::Get().SetUp();
-    Logger::Get() << "not yet wired: create the text-entry and yes/no dialogs\n";
-    Logger::Get() << "not yet wired: lay out the button prompts\n";
+    m_TextEntryDialog = std::make_unique<GetTextFromUser>();
+    m_YesNoDialog = std::make_unique<AskYesNo>();
+    // The editors' key prompts: rectangle (mode 2), pad button, key, arcade slot.
+    struct PromptLayout {
+        ScreenRect rect;
+        int button;
+        sf::Keyboard::Key key;
+        int slot;
+    };
+    const PromptLayout prompts[6] = {
+        {{0.714f, 0.405f, 0.03f, 0.03f}, 12, sf::Keyboard::F5, 3},
+        {{0.917f, 0.66f, 0.03f, 0.03f}, 6, sf::Keyboard::R, 4},
+        {{1.097f, 0.757f, 0.016f, 0.016f}, 7, sf::Keyboard::Home, 5},
+        {{1.097f, 0.351f, 0.016f, 0.016f}, 13, sf::Keyboard::End, 6},
+        {{1.097f, 0.385f, 0.016f, 0.016f}, 18, sf::Keyboard::PageUp, 11},
+        {{1.097f, 0.727f, 0.016f, 0.016f}, 19, sf::Keyboard::PageDown, 12},
+    };
+    for (int i = 0; i < 6; ++i)
+        m_ButtonPrompts[i].SetLayout(prompts[i].rect, prompts[i].button, KeyBinding{prompts[i].key},
+                                     prompts[i].slot, 2);
 }
 
 void Game::ResetKeyboardBindings() {

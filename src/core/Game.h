@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "render/RenderEvent.h"
 #include "render/ScreenStuff.h"
 #include "ui/BooleanItem.h"
+#include "ui/ButtonPrompt.h"
 #include "ui/FloatItem.h"
 #include "ui/Menu.h"
 #include "ui/MenuCommand.h"
@@ -46,6 +48,7 @@ class Song;
 class Instrument;
 class MissionNode;
 class Campaign;
+class MissionRequirement;
 class SeasonalEvent;
 class Screen;
 class Course;
@@ -53,10 +56,14 @@ class Editor;
 class TrackEditor;
 class SongEditor;
 class WorldEditor;
+class AskYesNo;
+class GetTextFromUser;
+class Bitmap;
 class SongData;
 class Shader;
 class SFMLModelShader;
 class SFMLModel;
+class Bitmap;
 namespace sf {
 class Shape;
 class RenderWindow;
@@ -611,6 +618,8 @@ public:
     // until the start-up sounds load them (playing an empty one is silent).
     Instrument* m_CursorMoveInstrument = nullptr;
     Instrument* m_SettingAdjustInstrument = nullptr;
+    // "MenuSelection": a dialog command chosen.
+    Instrument* m_MenuSelectionInstrument = nullptr;
 
     // ---- The mixer (audio thread) and what the main thread shows it ----
     // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the
@@ -631,6 +640,15 @@ public:
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_AudioToMainEvents{15};
     // The "HelperClap" interface sound; its owner is whoever loaded it.
     Instrument* m_ClapInstrument = nullptr;
+    // Call-and-response cue kits by cue sound: one-shot, held (looping) and
+    // reversed (none for 9); the two section cymbals; the clap LoadCueSounds made.
+    std::unique_ptr<Instrument> m_CueKits[3][10];
+    std::unique_ptr<Instrument> m_SectionCymbal;
+    std::unique_ptr<Instrument> m_SectionCymbalLow;
+    std::unique_ptr<Instrument> m_HelperClap;
+    // Loads the cue kits, the section cymbals and "HelperClap" (into
+    // m_ClapInstrument); the cue generators need their lengths.
+    void LoadCueSounds();
     // The practice menu's clap on every slice start.
     std::atomic<bool> m_SliceClapEnabled{false};
     // 1.0 while a screen is current, else the "gameSpeed" setting.
@@ -682,6 +700,13 @@ public:
     // ---- Group 10: menus, the track and the editors ----
     // The race track; every run starts on the default straight one.
     Track m_Track;
+    // The track's surface textures by track type (1 to 4, 6 and 7 are used);
+    // the start-up assets fill them, an empty entry strips draw untextured.
+    std::unique_ptr<Bitmap> m_TrackSurfaceTextures[10];
+    // The two shared view transforms and the shared view object, made first in
+    // construction; the renderer reads them through their shared pointers.
+    std::shared_ptr<Transform> m_ViewTransforms[2];
+    std::shared_ptr<Transform> m_SharedViewObject;
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;
     std::unique_ptr<WorldEditor> m_WorldEditor;
@@ -705,6 +730,15 @@ public:
     BooleanItem m_PauseAutoplay{"AUTOPLAY", false, nullptr};
     MenuCommand m_PauseSetRestartPoint{"SET RESTART POINT", "", nullptr};
     MenuCommand m_PausePracticeMode{"PRACTICE MODE", "", nullptr};
+    // The shared dialogs (made by Initialize; the render thread draws them last
+    // in every frame) and the editors' six key prompts.
+    std::unique_ptr<GetTextFromUser> m_TextEntryDialog;
+    std::unique_ptr<AskYesNo> m_YesNoDialog;
+    ButtonPrompt m_ButtonPrompts[6];
+    // Small button pictures by gamepad button id and by arcade mapping slot; null
+    // where there is no picture. The start-up images fill them.
+    Bitmap* m_SmallGamepadGlyphs[22] = {};
+    Bitmap* m_ArcadeGlyphs[15] = {};
 
     // ---- Group 11: players ----
     Car m_PlayerCars[2];
@@ -716,8 +750,20 @@ public:
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;
     bool m_RestartPointSet = false;
+    // The running mission's dialog entries (a JSON array) under their mutex.
+    nlohmann::json m_DialogLines;
+    std::mutex m_DialogMutex;
+    // One bit per whole beat: the call halves of call and response. Written by
+    // command generation under g_SongCommandsMutex.
+    std::vector<bool> m_CallBeatBits;
     // The race's computer cars (rivals, pace car); the entity registry owns them.
     std::vector<Car*> m_ComputerCars;
+    // Song time of the current 60 Hz simulation tick (t = k x 735); the frame's
+    // own song time is m_SongTime. Main thread.
+    int64_t m_TickSample = 0;
+    // The current mission's active requirements, asked in order for a rig's
+    // set-up and the pace car's bonus. Not owned.
+    std::vector<MissionRequirement*> m_ActiveRequirements;
     int32_t m_SecondPlayerDeviceIndex = 1;
     int16_t m_SelectedRig[2] = {0, 0};
     RigCustomization m_RigCustomization[2][7];

@@ -8,6 +8,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/MessageChannel.h"
+#include "graphics/RenderText.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
 #include "race/Car.h"
@@ -233,4 +234,53 @@ int ZigZagSegmentCountForType(int noteType) {
     if (noteType == 9) return 4;
     if (noteType == 4) return 8;
     return 2;
+}
+
+namespace {
+// Lays a text out where nothing shows it.
+void LayOut(RenderText& text) { text.Draw(-1000.0f, -1000.0f, 1.0f); }
+}  // namespace
+
+void WrapTextToLines(FontInfo* font, float sizeFactor, int screenMode, const std::string& text,
+                     std::vector<std::unique_ptr<RenderText>>& lines, int width) {
+    lines.push_back(std::make_unique<RenderText>(font, sizeFactor, screenMode));
+    lines.back()->SetString(text);
+    RenderText* last = lines.back().get();
+    while (true) {
+        auto next = std::make_unique<RenderText>(font, sizeFactor, screenMode);
+        if (!MoveOverflowWords(*last, *next, width)) return;
+        last = next.get();
+        lines.push_back(std::move(next));
+    }
+}
+
+bool MoveOverflowWords(RenderText& line, RenderText& nextLine, int width) {
+    LayOut(line);
+    if (width >= line.GetPixelWidth()) return false;
+    bool moved = false;
+    while (true) {
+        const std::string text = line.m_String;
+        const size_t blank = text.rfind(' ');
+        if (blank == std::string::npos) return moved;
+        const std::string tail = text.substr(blank + 1);
+        line.SetString(text.substr(0, blank));
+        // No blank after the last word moved onto an empty line: it would come
+        // back as a line of its own.
+        nextLine.SetString(nextLine.m_String.empty() ? tail : tail + " " + nextLine.m_String);
+        moved = true;
+        LayOut(line);
+        if (width >= line.GetPixelWidth()) return true;
+    }
+}
+
+void UseSmallFont(RenderText& text) {
+    Game* game = Game::Get();
+    text.SetFont(game ? &game->m_FontRobotoMonoLight : nullptr, 0.012f, 2);
+}
+
+void DrawUiText(int x, int y, const std::string& text) {
+    Game* game = Game::Get();
+    RenderText label(game ? &game->m_FontVT323 : nullptr, 0.01f, 0);
+    label.SetString(text);
+    label.Draw(static_cast<float>(x), static_cast<float>(y), 1.0f);
 }

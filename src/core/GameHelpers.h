@@ -3,9 +3,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Car;
+class FontInfo;
+class RenderText;
 class SongData;
 
 // ---- Main loop housekeeping ----
@@ -44,6 +48,20 @@ std::string LaneColorName(int lane);
 std::string OrdinalSuffix(int n);
 std::string PlaceName(int place);
 std::string ToUpper(const std::string& text);
+
+// ---- Text on the render thread (each lays texts out by drawing them) ----
+// Word-wraps text into new lines of that font, size and screen mode, none wider
+// than width pixels (a single word wider than that keeps its own line), and
+// appends them to lines.
+void WrapTextToLines(FontInfo* font, float sizeFactor, int screenMode, const std::string& text,
+                     std::vector<std::unique_ptr<RenderText>>& lines, int width);
+// Moves words from the end of line to the front of nextLine until line fits in
+// width pixels; true when anything moved.
+bool MoveOverflowWords(RenderText& line, RenderText& nextLine, int width);
+// The small interface font: RobotoMono-Light at 0.012 of the window height, screen mode 2.
+void UseSmallFont(RenderText& text);
+// Draws text once at the pixel point (x, y) in the interface font (VT323 at 0.01).
+void DrawUiText(int x, int y, const std::string& text);
 
 // ---- Tweens on the game clock (start in milliseconds; 0 means "not started") ----
 float TweenLinear(float a, float b, uint32_t start, float d, float p);

@@ -166,6 +166,7 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     g_NewestPlaybackPosition.store(&g_PlaybackPositions[0], std::memory_order_release);
     game->Initialize(nullptr);
     game->SetUpAudio();
+    game->LoadCueSounds();
     g_AutoPlay = false;
     g_Handicap = false;
     game->SetUpScreen();

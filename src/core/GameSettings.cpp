@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -105,11 +107,6 @@ constexpr SlotKey kMouseSlots[] = {
 
 std::string Indexed(const char* key, int i) { return key + std::to_string(i); }
 
-bool ReadOnlyOnDisk(const std::string& nativePath) {
-    struct stat st;
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-}
-
 }  // namespace
 
 int RhythmInputsToLevel(int inputs) { return inputs >= 1 && inputs <= 5 ? 6 - inputs : 0; }
@@ -120,6 +117,19 @@ std::string SettingsFilePath() { return GameFolderPath() + "\\settings.json"; }
 
 const char* SortMethodName(int sortMethod) {
     return sortMethod >= 0 && sortMethod < 6 ? kSortMethodNames[sortMethod] : nullptr;
+}
+
+// A settings file that exists but cannot be read is kept beside itself before
+// the first save replaces it, so the player's hand edits are not lost.
+void KeepUnreadableSettingsFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string kept = path + ".unreadable";
+    std::error_code ec;
+    fs::copy_file(path, kept, fs::copy_options::overwrite_existing, ec);
+    // What cannot be copied can still be moved aside.
+    if (ec) fs::rename(path, kept, ec);
+    if (ec) Logger::Get() << "could not keep the unreadable settings file: " << ec.message() << "\n";
+    else Logger::Get() << "unreadable settings file kept as " << kept << "\n";
 }
 
 void ReportSettingsSaveFailure() {
@@ -136,6 +146,12 @@ void Game::LoadSettings() {
     if (!path.empty() && !platform::DirectoryExistsOnDisk(SettingsFilePath()))
         file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+            log << "settings file load error\n";
+            KeepUnreadableSettingsFile(path);
+            return;
+        }
         log << "no settings file\n";
         return;
     }
@@ -144,7 +160,11 @@ void Game::LoadSettings() {
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         // Logging the settings and copying them recurse once per nesting level.
         if (FileSystem::JsonNestingTooDeep(text)) throw std::length_error("settings nest too deeply");
-        json s = json::parse(text);
+        // The stream reader takes the one object and leaves what follows it, so
+        // a stray brace after a hand edit costs nothing.
+        std::istringstream in(text);
+        json s;
+        in >> s;
         log << s << "\n";
 
         m_DrawTimingAdjustmentMS = JsonGetIntOr(s, "drawTimingAdjustmentMS", 0);
@@ -325,6 +345,8 @@ void Game::LoadSettings() {
         ProductManager::Get().SetSavedSettings(Member(s, "ProductManager"));
     } catch (...) {
         log << "settings file load error\n";
+        file.close();
+        KeepUnreadableSettingsFile(path);
     }
     file.close();
     log << "done loading settings\n";
@@ -447,7 +469,7 @@ void Game::SaveSettings(bool logIt) {
     platform::CreateDirectoryWin(GameFolderPath());
     auto target = platform::NativePathChecked(SettingsFilePath());
     // A read-only settings file is the player's choice: leave it as it is.
-    if (!target || target->empty() || ReadOnlyOnDisk(*target)) {
+    if (!target || target->empty() || FileSystem::ReadOnlyOnDisk(*target)) {
         ReportSettingsSaveFailure();
         return;
     }

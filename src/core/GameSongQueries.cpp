@@ -7,6 +7,7 @@
 #include "library/SongData.h"
 #include "song/Position.h"
 #include "song/Song.h"
+#include "song/SteeringLaneTimeline.h"
 
 int64_t Game::BeatsToSamples(float beats) const {
     float b = Position(beats).value;
@@ -89,20 +90,9 @@ bool Game::RowFlagActiveNear(int player, int64_t t) const {
     const Song* song = t_CurrentSong;
     if (!song || player < 0 || player > 1) return false;
     const auto& lanes = song->m_SteeringLanes[player];
-    const float beats = Position(static_cast<float>(song->SamplesToPosition(t))).value;
+    const Position beats(static_cast<float>(song->SamplesToPosition(t)));
     int index;
-    const Song::SteeringLanes* value;
-    int found = lanes.IndexAtOrBefore(beats);
-    if (found == -1) {
-        index = -1;
-        value = &lanes.m_DefaultNode.m_Value;
-    } else if (found == Timeline<Song::SteeringLanes, Position, true>::kBeforeFirst) {
-        index = 0;
-        value = &lanes.m_DefaultNode.m_Value;
-    } else {
-        index = found;
-        value = &lanes.m_Nodes[static_cast<size_t>(found)].m_Value;
-    }
+    const Song::SteeringLanes* value = &SteeringLaneTimeline::ValueAt(lanes, beats, index);
     if (value->m_LaneValue != 0) return true;
     size_t next = static_cast<size_t>(index + 1);
     if (next >= lanes.m_Nodes.size() || lanes.m_Nodes[next].m_Value.m_LaneValue == 0) return false;

@@ -46,6 +46,8 @@ void Game::PollWindowEventsStep() {
             if (std::sqrt(dx * dx + dy * dy) > threshold) {
                 m_Window->setMouseCursorVisible(true);
                 m_CursorShown = true;
+                // Widgets hover and take clicks only while the mouse is in use.
+                m_MouseActive.store(true, std::memory_order_relaxed);
             }
         }
         if (!(event.type == sf::Event::MouseMoved && !m_InputAccepted.load(std::memory_order_relaxed)))

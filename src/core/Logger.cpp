@@ -12,6 +12,7 @@
 #include <readerwriterqueue.h>
 
 #include "core/FileSystem.h"
+#include "core/HeldLog.h"
 #include "core/LogWriter.h"
 #include "core/LoopWatchdog.h"
 #include "platform/Thread.h"
@@ -80,6 +81,10 @@ Logger::~Logger() {
 
 void Logger::Log(const std::string& text) {
     if (g_LoggerShutdown.load(std::memory_order_relaxed)) return;
+    if (HeldLog* held = HeldLog::Current()) {
+        held->Keep(text);
+        return;
+    }
     std::lock_guard<std::mutex> lock(ProducerMutex());
     TextQueue().enqueue(text);
 }

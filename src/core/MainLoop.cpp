@@ -6,6 +6,7 @@
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "core/MessageChannel.h"
 #include "core/SeasonalEvent.h"
 #include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
@@ -24,13 +25,15 @@ inline void Step(const char* label) {
 
 // The race steps that come with their own subsystems; until then they only
 // mark their place, so stuck and crash reports name them.
-void RaceStepLabelsBeforeRumble() {
+void RaceStepLabelsBeforeRumble(Game& game, MainLoopState& state) {
     for (const char* label :
          {"check for mission failure", "check for death", "detect end of song",
-          "go to score screen after song is done", "handle input - controller events", "update pause",
-          "update editor ui", "update mouse state for editors", "keyboard input",
-          "respond to mouse gameplay input", "pass events to editors", "more random editor shit",
-          "audio scrubbing"})
+          "go to score screen after song is done", "handle input - controller events", "update pause"})
+        Step(label);
+    Step("update editor ui");
+    MaybeAutosave(game, state);
+    for (const char* label : {"update mouse state for editors", "keyboard input", "respond to mouse gameplay input",
+                              "pass events to editors", "more random editor shit", "audio scrubbing"})
         Step(label);
 }
 
@@ -49,6 +52,15 @@ void ClearInputRecords(MainLoopState& state) {
 }
 
 }  // namespace
+
+void MaybeAutosave(Game& game, MainLoopState& state) {
+    if (!game.m_EditorAutosave || !t_CurrentSong || !game.IsCurrentSongEditable() || !game.m_CurrentEditor) return;
+    const int32_t now = game.GetClockMilliseconds();
+    if (now - state.lastAutosaveMs < 300000) return;
+    state.lastAutosaveMs = now;
+    GetScreenChannel() << "Autosaving...";
+    t_CurrentSong->Save();
+}
 
 LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     g_MainThreadWatchdog.Tick();
@@ -89,6 +101,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     }
 
     Step("sfml pollevent");
+    ForgetPointerRead();
     game.m_FrameEvents.clear();
     game.PollWindowEventsStep();
 
@@ -137,7 +150,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
         static_cast<float>(t_CurrentSong->SecondsToPosition(static_cast<double>(t) / game.m_SongSampleRate.load()));
 
     // The race steps come with their subsystems.
-    RaceStepLabelsBeforeRumble();
+    RaceStepLabelsBeforeRumble(game, state);
     Step("controllerVibrastions");
     game.UpdateRumble();
     RaceStepLabelsAfterRumble();

@@ -19,6 +19,8 @@ struct MainLoopState {
     int64_t previousIterationSongTime = 0;
     // The beat of this iteration's song time, for the race steps after the gate.
     float currentBeat = 0.0f;
+    // Game-clock milliseconds of the last editor autosave.
+    int32_t lastAutosaveMs = 0;
     // This iteration's key and pad records from the input thread, with their
     // song-time stamps; emptied at the end of every iteration.
     std::vector<TimedKeyEvent> keyboardRecords;
@@ -27,6 +29,10 @@ struct MainLoopState {
 
 // One iteration of the main loop, from the watchdog tick to the sleep.
 LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state);
+
+// Saves the current user track every 300000 ms while an editor is up and the
+// "EditorAutosave" setting is on.
+void MaybeAutosave(Game& game, MainLoopState& state);
 
 // Runs the main loop until it ends. True when it ended through m_QuitGame (the
 // shutdown then runs its quit steps), false when the audio thread was found gone.

@@ -2,4 +2,12 @@
 #include "editors/Editor.h"
 
 // Edits the spline track and its parameter timelines.
-class TrackEditor : public Editor {};
+class Song;
+
+class TrackEditor : public Editor {
+public:
+    // Places generated snippet edits on the track of a song whose entry asks
+    // for a generated spline (`apply`: re-apply them and rebuild the spline).
+    // Without snippets, or for any other song, nothing changes.
+    void AutogenerateTrack(Song* song, bool apply);
+};

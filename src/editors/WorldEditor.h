@@ -14,6 +14,9 @@ class WorldEditor : public Editor {
 public:
     // Takes the song file's "world" block (null when the file has none).
     void LoadWorld(const nlohmann::json& root, Song* song);
+    // The song file's "world" block: the block as loaded, until the world is
+    // built from it and edited.
+    nlohmann::json SaveWorld() const { return m_WorldJson; }
     // Placed world objects of the loaded world.
     size_t WorldObjectCount() const { return 0; }
 

@@ -20,22 +20,22 @@ std::vector<std::unique_ptr<sf::Texture>> g_TexturesToDelete;
 std::atomic<int> g_TotalImageSize{0};
 
 Bitmap::Bitmap() {
-    Construct();
     AddTags({"bitmap"});
+    Construct();
 }
 
 Bitmap::Bitmap(const char* path) {
-    Construct();
     SetSource(path, false);
+    Construct();
 }
 
+// The last step of each constructor: the registry and the render thread's
+// pending list only ever see a whole bitmap, its path, quad and tags set.
 void Bitmap::Construct() {
-    Register();
-    {
-        std::lock_guard<std::mutex> lock(g_BitmapMutex);
-        g_PendingTextureBitmaps.push_back(this);
-    }
     m_Quad = std::make_unique<SFMLModel>();
+    Register();
+    std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    g_PendingTextureBitmaps.push_back(this);
 }
 
 Bitmap::~Bitmap() {

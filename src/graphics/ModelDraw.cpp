@@ -94,9 +94,12 @@ GLuint Model::GetNormalTextureHandle() { return TextureHandle(TextureKind::Norma
 GLuint Model::GetEmissiveTextureHandle() { return TextureHandle(TextureKind::Emissive); }
 
 namespace {
-// Binds a 2-D texture (or 0) on a unit and says so in its flag uniform.
-void BindUnit(GLenum unit, GLuint name, GLint flagLocation, bool setFilter, int filter) {
-    GL_CHECK(glActiveTexture( unit ));
+// Binds a 2-D texture (or 0) on a unit and says so in its flag uniform. One
+// instance per unit, so each unit has its own error-report budget: a texture
+// failing on one unit every frame does not silence the others.
+template <GLenum Unit>
+void BindUnit(GLuint name, GLint flagLocation, bool setFilter, int filter) {
+    GL_CHECK(glActiveTexture( Unit ));
     GL_CHECK(glBindTexture( GL_TEXTURE_2D, name ));
     if (name != 0) {
         if (setFilter) {
@@ -146,15 +149,15 @@ void Model::Draw(int textureHandle, const float* color, int specularTextureHandl
     GL_CHECK(glUniform1f( shader->m_SaturationLocation, saturation ));
     GL_CHECK(glUniform1f( shader->m_ContrastLocation, contrast ));
 
-    BindUnit(GL_TEXTURE0, diffuse, shader->m_HaveDiffuseTextureLocation, true, m_GLTextureFiltering);
-    BindUnit(GL_TEXTURE1, specular, shader->m_HaveSpecularTextureLocation, false, 0);
+    BindUnit<GL_TEXTURE0>(diffuse, shader->m_HaveDiffuseTextureLocation, true, m_GLTextureFiltering);
+    BindUnit<GL_TEXTURE1>(specular, shader->m_HaveSpecularTextureLocation, false, 0);
     if (specular == 0) GL_CHECK(glUniform1f( shader->m_DefaultSpecularStrengthLocation, GetDefaultSpecularStrength() ));
     GL_CHECK(glUniform2fv( shader->m_UVOffsetLocation, 1, &m_UVOffset.x ));
-    BindUnit(GL_TEXTURE2, normal, shader->m_HaveNormalTextureLocation, true, m_GLTextureFiltering);
-    BindUnit(GL_TEXTURE3, emissive, shader->m_HaveEmissiveTextureLocation, false, 0);
+    BindUnit<GL_TEXTURE2>(normal, shader->m_HaveNormalTextureLocation, true, m_GLTextureFiltering);
+    BindUnit<GL_TEXTURE3>(emissive, shader->m_HaveEmissiveTextureLocation, false, 0);
     GL_CHECK(glActiveTexture( GL_TEXTURE4 ));
     GL_CHECK(glBindTexture( GL_TEXTURE_CUBE_MAP, game->m_ScreenStuff.m_CubeMapTextureID[game->UseSecondCubeMap() ? 1 : 0] ));
-    BindUnit(GL_TEXTURE5, reflective, shader->m_HaveReflectiveTextureLocation, false, 0);
+    BindUnit<GL_TEXTURE5>(reflective, shader->m_HaveReflectiveTextureLocation, false, 0);
     if (reflective == 0)
         GL_CHECK(glUniform1f( shader->m_DefaultReflectiveStrengthLocation, GetDefaultReflectiveStrength() ));
 

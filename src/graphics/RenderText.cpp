@@ -231,3 +231,7 @@ float RenderText::GetWidthInMode(int screenMode) const {
         default: return 0.0f;
     }
 }
+
+sf::Vector2f RenderText::GetCharacterPixelPosition(size_t index) const {
+    return m_Text.getTransform().transformPoint(m_Text.CharacterPosition(index));
+}

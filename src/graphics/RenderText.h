@@ -50,6 +50,9 @@ public:
     float GetNormalizedHeight() const;
     float GetWideWidth() const;
     float GetWidthInMode(int screenMode) const;
+    // Window pixels of the pen before character `index` where the text was last
+    // drawn (the line's top).
+    sf::Vector2f GetCharacterPixelPosition(size_t index) const;
 
     float m_SizeFactor = 0.0f;
     int m_CharacterSize = 0;

@@ -88,3 +88,48 @@ Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) 
 }
 
 }  // namespace math
+
+namespace math {
+
+float SegmentDistanceSquared(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2) {
+    // Closest points s on the first segment and t on the second, clamping each
+    // parameter to its segment and recomputing the other from it.
+    constexpr float kEpsilon = 1e-12f;
+    const Vec3 d1 = q1 - p1;
+    const Vec3 d2 = q2 - p2;
+    const Vec3 r = p1 - p2;
+    const float a = glm::dot(d1, d1);
+    const float e = glm::dot(d2, d2);
+    const float f = glm::dot(d2, r);
+    float s = 0.0f;
+    float t = 0.0f;
+    if (a <= kEpsilon && e <= kEpsilon) {
+        // Both points.
+    } else if (a <= kEpsilon) {
+        t = glm::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = glm::dot(d1, r);
+        if (e <= kEpsilon) {
+            s = glm::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = glm::dot(d1, d2);
+            const float denom = a * e - b * b;
+            // Parallel segments: any s will do, take the start.
+            s = denom > kEpsilon ? glm::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = glm::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = glm::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const Vec3 closest1 = p1 + d1 * s;
+    const Vec3 closest2 = p2 + d2 * t;
+    const Vec3 gap = closest1 - closest2;
+    return glm::dot(gap, gap);
+}
+
+}  // namespace math

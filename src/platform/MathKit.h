@@ -57,6 +57,10 @@ Quat EulerXYZToQuat(const Vec3& radians);
 // Rotates a vector by a rotation.
 inline Vec3 Rotate(const Quat& q, const Vec3& v) { return q * v; }
 
+// Squared shortest distance between the segments p1-q1 and p2-q2 (either may be
+// a point). Two capsules meet when it is at most the square of their radii's sum.
+float SegmentDistanceSquared(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2);
+
 // Translation, then rotation, then scale.
 Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
 

@@ -161,6 +161,31 @@ sf::FloatRect TextLayout::LocalBounds() const {
     return m_Bounds;
 }
 
+sf::Vector2f TextLayout::CharacterPosition(size_t index) const {
+    sf::Vector2f position;
+    if (!m_Font) return position;
+    index = std::min(index, m_String.size());
+    const float whitespaceWidth = m_Font->Glyph(U' ', m_CharacterSize).advance;
+    const float lineSpacing = m_Font->LineSpacing(m_CharacterSize);
+    uint32_t previous = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const uint32_t current = static_cast<uint32_t>(m_String[i]);
+        position.x += m_Font->Kerning(previous, current, m_CharacterSize);
+        previous = current;
+        if (current == U' ') {
+            position.x += whitespaceWidth;
+        } else if (current == U'\t') {
+            position.x += whitespaceWidth * 4;
+        } else if (current == U'\n') {
+            position.y += lineSpacing;
+            position.x = 0;
+        } else {
+            position.x += m_Font->Glyph(current, m_CharacterSize).advance;
+        }
+    }
+    return position;
+}
+
 sf::FloatRect MeasureText(GlyphSource& font, const std::u32string& text, unsigned int characterSize) {
     return Layout(font, text, characterSize, sf::Color::White, nullptr);
 }

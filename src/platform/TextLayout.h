@@ -93,6 +93,10 @@ public:
     // The fill triangles (triangles, six vertices per glyph).
     const std::vector<sf::Vertex>& Vertices() const;
     sf::FloatRect LocalBounds() const;
+    // The pen position before character `index` (clamped to the length), in local
+    // coordinates with the line's top at y 0: sf::Text::findCharacterPos without
+    // the transform.
+    sf::Vector2f CharacterPosition(size_t index) const;
 
 private:
     GlyphSource* m_Font = nullptr;

@@ -114,6 +114,13 @@ bool ZipReader::Next(ZipEntry& entry) {
 }
 
 ZipReadResult ZipReader::ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes) {
+    return ReadCurrentInto(out, maxBytes);
+}
+
+ZipReadResult ZipReader::ReadCurrent(Bytes& out, uint64_t maxBytes) { return ReadCurrentInto(out, maxBytes); }
+
+template <typename Buffer>
+ZipReadResult ZipReader::ReadCurrentInto(Buffer& out, uint64_t maxBytes) {
     out.clear();
     if (!m_HasCurrent || !m_Archive) return ZipReadResult::DecodeError;
     m_HasCurrent = false;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bytes.h"
+
 struct archive;
 
 namespace platform {
@@ -40,6 +42,7 @@ public:
     // (the first megabyte at once) as the bytes arrive; anything but exactly that
     // many bytes is a failure.
     ZipReadResult ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes);
+    ZipReadResult ReadCurrent(Bytes& out, uint64_t maxBytes);
 
     // What went wrong last (libarchive's text), for log lines.
     const std::string& ErrorText() const { return m_ErrorText; }
@@ -47,6 +50,9 @@ public:
     const std::vector<std::string>& RefusedNames() const { return m_RefusedNames; }
 
 private:
+    template <typename Buffer>
+    ZipReadResult ReadCurrentInto(Buffer& out, uint64_t maxBytes);
+
     struct archive* m_Archive = nullptr;
     ZipOpenResult m_OpenResult = ZipOpenResult::Missing;
     bool m_Broken = false;

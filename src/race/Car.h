@@ -1,42 +1,105 @@
 #pragma once
+#include <readerwriterqueue.h>
+
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-// A rig in the race, the player's or a rival's.
-class Car {
+#include "race/BarTween.h"
+#include "race/CarRecords.h"
+#include "race/DampedValue.h"
+#include "race/Entity.h"
+#include "race/JudgementCounts.h"
+#include "song/Position.h"
+#include "song/SongNote.h"
+
+class AIBehavior;
+class AIType;
+class LoadoutItem;
+class ZigZagModel;
+struct ItemAugment;
+struct RigAppearance;
+
+// A rig in the race: one of the two player rigs the Game holds, or a computer
+// rig (rival, pace car) made with new and deleted through the entity registry.
+// Every rig is listed in the global rig list from construction to destruction.
+// The main thread owns the record; the render and audio threads read the few
+// fields they need as relaxed atomics, and a computer rig's clock is published
+// through m_CurrentClock.
+class Car : public Entity {
 public:
-    bool m_Active = false;
-    bool m_Wrecked = false;
-    bool m_Finished = false;
-    int32_t m_PlayerIndex = -1;  // -1 for a computer rig
-    int32_t m_DifficultyIndex = 0;  // 0 beginner .. 4 expert
-    // Written by note generation: playable notes and holds of the player's list,
-    // and of those the ones in response halves of call and response.
-    int32_t m_NoteTotal = 0;
-    int32_t m_HoldTotal = 0;
-    int32_t m_ResponseNoteTotal = 0;
-    int32_t m_ResponseHoldTotal = 0;
-    int32_t m_RigLevel = 0;
-    float m_SpeedValue = 0.0f;  // a percentage
-    float m_ViewValue = 0.0f;   // kept by the race renderer
-    // Eased towards the speed value; the first player's drives the motion blur.
-    float m_ScrollSpeed = 0.0f;
-    bool m_IsPaceCar = false;
-    int64_t m_FinishStamp = 0;
-    uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
+    Car();
+    ~Car() override;
 
-    // ---- Boost and the note lock-outs, at their race-reset values ----
-    // The mixer reads the gauges and every field CanPlayNotes tests from the
-    // audio thread, as relaxed atomic loads.
-    float m_BoostGauge = 0.0f;      // 0..1, follows whether the rig boosts
-    float m_SubmergedGauge = 1.0f;  // 1 while above water
-    int64_t m_NoteLockStart = -441000;
-    int64_t m_NoteLockLength = 0;
-    bool m_BoostHeld = false;
-    int64_t m_BoostEnd = -4410000;
-    int64_t m_HyperStart = -22050000;
-    int64_t m_HyperLockout = 0;
-    int64_t m_DedicatedHyperTime = -882000;
-    int64_t m_LastWeaponTime = -441000;
+    // ---- Clocks (any thread reads; the main thread publishes) ----
+    // Rig time at song time t: t for a player rig, else the published clock.
+    int64_t ToCarTime(int64_t t) const;
+    // A copy of the record in force, read as one load of the pointer.
+    ClockRecord CurrentClockRecord() const;
+    static int64_t ClockToSamples(const ClockRecord& r, int64_t t);
+    static float ClockToPosition(const LateralRecord& r, int64_t t);
+    // Makes the clock read rigTime at t and run at rate, unless it already runs
+    // at that rate and is off by at most 99 samples. Main thread.
+    void SyncClock(int64_t t, int64_t rigTime, int64_t rate);
+    // From the current tick (the Game's m_TickSample) the rig time is rigTime, at
+    // the rate in force. Main thread.
+    void SetClock(int64_t rigTime);
+    // Render thread: m_LateralDrawn becomes the newest record the main thread pushed.
+    void TakeLatestLateral();
+
+    // ---- Small queries ----
+    float GetClassSpeed() const;
+    float GetMaxHealth() const { return m_MaxHealth; }
+    // The HUD's speed; 0 for a rig without notes.
+    float GetDisplaySpeed(float x) const;
+    static int LineNoteSide(int noteType);
+    static float MirrorOffsets(int64_t t, int noteType, int64_t start, int64_t length, float a, float b);
+
+    // ---- Transforms (render thread) ----
+    void GetTransform(math::Vec3& position, math::Quat& rotation, int64_t rigTime, int64_t t,
+                      math::Vec3* surfacePosition, math::Quat* baseRotation);
+    void UpdateTransform(int64_t t, int64_t rigTime);
+    void LaneSlotTransform(Transform& out, int column, int64_t t, float offset) const;
+    float TiltFromAngle(float x) const;
+    void SetLaneSlot(int index, int64_t handle, const SongNote& note);
+    // The steering blend toward whether the player's beat at t is a steering section.
+    float LaneValueAtNow(int64_t t, int64_t dt);
+
+    // ---- Lists (main thread) ----
+    static void RebuildActiveList();
+
+    // ---- Race ----
+    // Rewinds the stamps of a running race.
+    void ResetRace();
+    // Rig-against-rig and attack-sphere contact; comes with the collisions.
+    void OnCollision(Entity& other) override;
+
+    // ---- Stats and items (main thread) ----
+    void SetUpStats();
+    void ApplyItemEffect(const ItemAugment& effect);
+    // The loadout's point change on stat 0..3; false when refused.
+    bool AllocateStatPoint(int stat, bool increase);
+
+    // ---- Rival strategy and behaviour ----
+    // Installs a new behaviour of class T (the old one is told, then deleted).
+    template <class T>
+    T* SetAIBehavior() {
+        auto behavior = std::make_unique<T>();
+        T* raw = behavior.get();
+        raw->m_Car = this;
+        InstallBehavior(std::move(behavior));
+        return raw;
+    }
+    template <class T>
+    T* SetAIType() {
+        auto type = std::make_unique<T>();
+        T* raw = type.get();
+        raw->m_Car = this;
+        m_Type = std::move(type);
+        return raw;
+    }
 
     // Whether the rig may play a note of the type (-1 any) at time t: not while
     // note-locked, wrecked, before a practice restart point, in a failed mission,
@@ -46,4 +109,284 @@ public:
     bool CanPlayNotes(int64_t t, int noteType) const;
     // The note lock-out after a hyper drift or a burst at a rig level.
     static int64_t HyperLockoutForLevel(int32_t rigLevel);
+
+    // ---- Sounds and clock ----
+    SideNoteQueue m_SideNoteQueues[2];
+    int32_t m_EngineSound = -1;
+    int32_t m_SlideSound = -1;
+    int32_t m_SoundSource = -1;
+    int32_t m_DraftSound = -1;
+    int32_t m_AlongsideSound = -1;
+    ClockRecord m_ClockRing[10];
+    std::atomic<int32_t> m_ClockRingIndex{0};
+    std::atomic<ClockRecord*> m_CurrentClock{&m_ClockRing[0]};
+    std::vector<CollisionRecord> m_RecentCollisions;
+    int64_t m_LastJudgedSample = -44100;
+    const RigAppearance* m_RigAppearance = nullptr;
+    bool m_ButtonHeld[10] = {};
+    int64_t m_PressGlow[4] = {};
+    int64_t m_RenderParticle = 0;
+    int32_t m_PlayerIndex = -1;  // -1 for a computer rig
+    bool m_Active = true;
+    bool m_Ranked = true;
+    int64_t m_StepCount = 0;
+    bool m_SuggestBoost = false;
+    int64_t m_LastSuggestion = 0;
+    int64_t m_LastWeaponTime = -441000;
+    int32_t m_WeaponsFired = 0;
+    // The mixer reads the gauges as relaxed atomic loads.
+    float m_BoostGauge = 0.0f;
+    float m_SteeringBlend = 0.0f;
+    float m_BoostGaugeDrawn = 0.0f;
+    bool m_InSteeringSection = false;
+    SongNote m_LastNote;
+    Position m_CompletedSteeringSection;
+    int64_t m_SteerAlignStamp = 0;
+    float m_LastTurnTarget = 0.0f;
+    std::vector<SpeedEffect> m_SpeedEffects;
+    std::vector<HealEffect> m_HealEffects;
+    // 0 beginner .. 4 expert: the class speed, the note set and the track line.
+    int32_t m_RigLevel = 0;
+    float m_AIDifficulty = 0.0f;
+    float m_AIError = 0.2f;
+    float m_AIAccuracy = 0.0f;
+    int32_t m_RivalOrdinal = 0;
+    bool m_Wrecked = false;
+    float m_Health = 0.0f;
+    float m_Shield = 0.0f;
+    float m_HealthShown = 0.0f;
+    float m_SpeedScale = 1.0f;
+    float m_SpeedChange = 0.0f;
+    float m_AccelWhine = 0.0f;
+    float m_SlideAmount = 0.0f;
+    float m_SlideSide = 0.0f;
+    float m_Speed = 0.0f;
+    float m_SpeedFactor = 1.0f;
+    float m_TopSpeedReached = 0.0f;
+    float m_TopDraftingSpeed = 0.0f;
+
+    // ---- Lateral position ----
+    LateralRecord m_Lateral;
+    LateralRecord m_LateralDrawn;  // the render thread's
+    moodycamel::ReaderWriterQueue<LateralRecord> m_LateralQueue{15};
+    float m_Lean = 0.0f;
+    float m_Heading = 0.0f;
+    float m_TrackTurn = 0.0f;
+    float m_TrackTurnDrawn = 0.0f;
+    float m_LateralVelocity = 0.0f;
+    float m_SteerInput = 0.0f;
+    float m_KeySteer = 0.0f;
+    float m_CollisionRadius = 2.0f;
+    float m_PrevTrackTurn = 0.0f;
+    int32_t m_HyperTurns = 0;
+    int64_t m_LastHyperTurn = 0;
+    float m_LateralHistory[60] = {};
+    int32_t m_LateralHistoryIndex = 0;
+    float m_TargetOverride = 0.0f;
+    bool m_UseTargetOverride = false;
+    float m_TargetLine = 0.0f;
+    bool m_ReturningFromBoost = false;
+    int64_t m_BoundsAhead = 0;
+    int64_t m_BoundsBehind = 0;
+    Position m_LastLaneObject;
+
+    // ---- Finish and places ----
+    bool m_Finished = false;
+    int32_t m_Place = -1;
+    bool m_AheadOfPaceCar = true;
+    int32_t m_FinalPlace = 0;
+    struct PlaceRecord {
+        int32_t place = 0;
+        bool set = false;
+    } m_PlaceAtPlayerFinish;
+    // Song time of the finish, -1 before it.
+    int64_t m_FinishStamp = -1;
+
+    // ---- Boost, hyper drift and note lock-outs ----
+    // The fields CanPlayNotes tests are read from the audio thread as relaxed
+    // atomics; until the race reset sets them they start at its values.
+    bool m_BoostAutoSteer = false;
+    int32_t m_Surface = 0;
+    bool m_OnHarmfulSurface = false;
+    int64_t m_LastHitTime = 0;
+    int64_t m_BoostStart = 0;
+    int64_t m_FirstBoostOfChain = 0;
+    bool m_Boosting = false;
+    bool m_HeldOnBoostStart = false;
+    bool m_HyperOnBoostStart = false;
+    bool m_Drafting = false;
+    bool m_BoostAnnounced = false;
+    bool m_HyperDrift = false;
+    int64_t m_HyperStart = -22050000;
+    int64_t m_HyperLockout = 0;
+    bool m_BoostAvailable = false;
+    float m_BoostPower = 0.0f;
+    float m_WastedPower = 0.0f;
+    int32_t m_BoostHintStage = 0;
+    bool m_PowerMaxAnnounced = false;
+    float m_BoostPowerShown = 0.0f;
+    int64_t m_LastPowerEvent = 0;
+    bool m_ForceBoostSuggestion = false;
+    int64_t m_LastMissTime = 0;
+    bool m_BoostHeld = false;
+    bool m_BoostDraining = false;
+    bool m_ChargedBoost = false;
+    int64_t m_BoostEnd = -4410000;
+    int64_t m_NextLineNoteStart[2] = {};
+    int64_t m_LineNotesHeldFrom = 0;
+    int32_t m_BoostState = 0;
+
+    // ---- Judgement ----
+    ColumnSlot m_ColumnSlots[10];
+    int32_t m_Combo = 0;
+    int32_t m_HitCount = 0;
+    int32_t m_RivalMissCountdown = 0;
+    float m_RivalMissCarry = 0.0f;
+    ClockRecord m_RaceClock;
+    int32_t m_ColourComboId = -1;
+    int32_t m_ColourComboHits = -1;
+    bool m_ColourComboBroken = false;
+    float m_ColourComboPower = 0.0f;
+    float m_HealOverflow = 0.0f;
+    int64_t m_LastOverflowTime = 0;
+    int32_t m_StreakRewards = 0;
+    int32_t m_StreakHits = 0;
+    int64_t m_LastStreakReward = 0;
+    std::unique_ptr<AIBehavior> m_Behavior;
+    std::unique_ptr<AIType> m_Type;
+    JudgementCounts m_Judgements;
+    int32_t m_MaxHitCount = 0;
+    int64_t m_FinishRaceTime = -1;
+    int32_t m_MaxCombo = 0;
+    int32_t m_ConsecutiveMisses = 0;
+    int32_t m_HyperHits[2] = {};
+    float m_OffsetSum = 0.0f;
+    std::vector<float> m_Offsets;
+    int32_t m_BoostCount = 0;
+    int32_t m_HyperCount = 0;
+    int32_t m_HyperCompletions = 0;
+    int32_t m_RigCollisions = 0;
+    int32_t m_WallHits = 0;
+    // Written by note generation: playable notes and holds of the player's list,
+    // and of those the ones in response halves of call and response.
+    int32_t m_NoteTotal = 0;
+    int32_t m_HoldTotal = 0;
+    int32_t m_ResponseNoteTotal = 0;
+    int32_t m_ResponseHoldTotal = 0;
+
+    // ---- Stats: from the class, the stat points and the items ----
+    float m_MaxHealth = 0.0f;
+    float m_HealthRegeneration = 0.0f;
+    float m_BoostChargeRegeneration = 0.0f;
+    float m_TopSpeed = 0.0f;  // top speed / 70
+    float m_Acceleration = 0.0f;
+    float m_BaseTopSpeed = 0.0f;
+    float m_BaseAcceleration = 0.0f;
+    float m_BoostTopSpeed = 0.0f;
+    float m_BoostAcceleration = 0.0f;
+    float m_HyperDuration = 0.0f;
+    float m_BoostPowerOnFullBoost = 0.0f;
+    float m_MissDamage = 0.0f;
+    float m_MissSpeedLoss = 0.0f;
+    int32_t m_BoostCharges = 0;
+    bool m_ChargeResetOnMiss = false;
+    float m_BoostCapacity = 0.0f;
+    float m_TurnSlow = 1.0f;
+    float m_BaseTurnSlow = 0.0f;
+    float m_Handling = 1.0f;
+    float m_TurnSlowWhileSteering = 1.0f;
+    float m_LeechedBoostPower = 0.0f;
+    float m_LeechedHealth = 0.0f;
+    float m_LeechedSpeed = 0.0f;
+    float m_SpeedFromButtons = 0.0f;
+    float m_MaxShield = 0.0f;
+    float m_MissEvasionCooldown = 3.40282347e+38f;  // no evasion
+    int64_t m_LastEvasion = 0;
+    int32_t m_SpawnCoins = 0;
+    float m_DraftingBonus = 0.0f;
+    float m_BatteringRam = 0.0f;
+
+    // ---- Coins, loadout and meters ----
+    float m_CoinMeter = 0.0f;
+    int32_t m_Credits = 0;
+    int32_t m_CoinsCollected = 0;
+    LoadoutItem* m_EquippedItems[4] = {};
+    int32_t m_EquippedItemLevels[4] = {};
+    // Health, cornering ("GRIP"), top speed, acceleration.
+    int32_t m_StatPoints[4] = {};
+    bool m_ComboAnnounced[4] = {};
+    float m_Heat = 0.0f;
+    int64_t m_HeatEffectTime = 0;
+    float m_SubmergedGauge = 1.0f;  // 1 while above water
+    float m_StaticCharge = 0.0f;
+    int32_t m_StaticExplosions = 0;
+    int32_t m_Blocks = 0;
+    bool m_StaticBuildAnnounced = false;
+    float m_PickupMeter = 0.0f;
+    float m_PickupMax = 100.0f;
+    int32_t m_PickupCount = 0;
+    int32_t m_LaneObjectHits = 0;
+    int32_t m_MissCount = 0;
+    float m_DamageTaken = 0.0f;
+
+    // ---- Drawing ----
+    DampedValue m_VisualSpin;
+    DampedValue m_HitTwist;
+    DampedValue m_ZigZagSpin;
+    int64_t m_ZigZagSpinTime = 0;
+    DampedValue m_Bounce;
+    float m_Spin = 0.0f;
+    int64_t m_JumpStart = 0;
+    bool m_JumpEffectShown = false;
+    std::shared_ptr<Transform> m_Transform = std::make_shared<Transform>();
+    float m_Stealth = 0.0f;
+    float m_StealthShown = 0.0f;
+    std::unique_ptr<ZigZagModel> m_ZigZagModels[2];
+    LaneSlot m_LaneSlots[10];
+    int32_t m_EmptyPressColumn = -1;
+    int32_t m_BoostSounds[2] = {-1, -1};
+    int32_t m_HyperChargeSound = -1;
+    int32_t m_FireSound = -1;
+    int32_t m_StaticSound = -1;
+    int32_t m_WallSound = -1;
+    int64_t m_HyperChargeParticle = -1;
+    bool m_HyperBegun = false;
+    DampedValue m_ImpactShake;
+    int32_t m_AttackCounts[2] = {};
+    int64_t m_NoteLockStart = -441000;
+    int64_t m_NoteLockLength = 0;
+    int32_t m_LastHistoryPercent = 0;
+    uint16_t m_ProgressHistory[100] = {};  // half floats
+    int64_t m_ReleaseTime[10] = {};
+    BarTween m_HealthBar{-1, 0.75f, -1.0f, 0.0f, 0.0f, 0, 2.0f};
+    BarTween m_PowerBar{-1, 1.0f, 1.0f, 0.0f, 0.0f, 0, 4.0f};
+    int32_t m_DedicatedHypers = 0;
+    int64_t m_DedicatedHyperTime = -882000;
+    int64_t m_SuperBoostTime = 0;
+    float m_SuperBoostPower = 0.0f;
+    int32_t m_FollowSecond = -1;
+    float m_FollowsSteering = 1.0f;
+    int32_t m_LeechSecond = -1;
+    float m_PowerTransfer = 0.0f;
+    float m_HealthTransfer = 0.0f;
+    bool m_IsPaceCar = false;
+    float m_LastHeight = 0.0f;
+
+    // ---- Kept by other parts of the game ----
+    float m_SpeedValue = 0.0f;  // a percentage
+    float m_ViewValue = 0.0f;   // kept by the race renderer
+    // Eased towards the speed value; the first player's drives the motion blur.
+    float m_ScrollSpeed = 0.0f;
+    uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
+
+private:
+    void InstallBehavior(std::unique_ptr<AIBehavior> behavior);
+    void Publish(int64_t start, int64_t rate, int64_t base);
+    void ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t rigTime, int64_t t,
+                          math::Vec3* surfacePosition, math::Quat* baseRotation, bool relativeToCamera, bool drawn);
 };
+
+// Every constructed rig in construction order, and the rigs taking part in the
+// race sorted by lateral position. Main thread only.
+extern std::vector<Car*> g_Cars;
+extern std::vector<Car*> g_ActiveCars;

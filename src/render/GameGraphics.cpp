@@ -9,6 +9,7 @@
 #include "graphics/GlCheck.h"
 #include "graphics/SFMLModelShader.h"
 #include "graphics/Shader.h"
+#include "render/RenderGlSetup.h"
 #include "render/BuiltinShaders.h"
 
 namespace {
@@ -27,21 +28,7 @@ void Game::InitGraphics() {
     m_windowHeight.store(static_cast<int>(size.y), std::memory_order_relaxed);
     if (!m_Window->setActive(true)) Logger::Get() << "ERROR: could not make the window's GL context current\n";
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    glDepthRange(0.0f, 1.0f);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-
-    // Core contexts need the experimental path to find every entry point; GLEW
-    // leaves an error behind that is not ours.
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) Logger::Get() << "ERROR glew not ok\n";
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    // SFML's resetGLStates issues legacy calls a core context refuses; our 2-D
-    // pipeline keeps no SFML state, so it is skipped.
+    if (!InitRenderThreadGl(static_cast<int>(size.x), static_cast<int>(size.y))) Logger::Get() << "ERROR glew not ok\n";
     BuildShaderPrograms();
 }
 

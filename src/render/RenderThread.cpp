@@ -26,6 +26,8 @@
 #include "render/Particle.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThreadResources.h"
+#include "ui/AskYesNo.h"
+#include "ui/GetTextFromUser.h"
 #include "ui/Screen.h"
 
 std::atomic<int> g_WindowWidth{0};
@@ -103,6 +105,15 @@ void DisplayAndRest(Game& game) {
     game.m_Window->display();
     if (!game.m_VerticalSync) platform::SleepMs(0);
     if (!game.m_WindowHasFocus.load(std::memory_order_relaxed)) platform::SleepMs(50);
+}
+
+// The Game's shared text-entry and yes/no dialogs go over everything else of
+// the frame, screens and editors alike; each draws nothing while closed.
+void DrawSharedDialogs(Game& game) {
+    Step("draw the shared dialogs");
+    GL_CHECK(glDisable(GL_DEPTH_TEST));
+    if (game.m_TextEntryDialog) game.m_TextEntryDialog->Draw();
+    if (game.m_YesNoDialog) game.m_YesNoDialog->Draw();
 }
 
 }  // namespace
@@ -258,6 +269,7 @@ void Renderthread() {
         if (screen && !screen->m_DrawRaceBehind) {
             game.DrawScreenMessages();
             game.m_ScreenStuff.BloomAndComposite();
+            DrawSharedDialogs(game);
             game.m_Window->display();
             Step("bitmap::deletetextures");
             Bitmap::DeleteQueuedTextures();
@@ -277,6 +289,7 @@ void Renderthread() {
         game.m_ScreenStuff.BloomAndComposite();
         for (const char* label : {"draw the timeline", "draw render editor ui"}) Step(label);
         game.DrawScreenMessages();
+        DrawSharedDialogs(game);
 
         const int64_t trackTime = game.GetSongTimeSamples();
         if (trackTime - game.m_LastRenderThreadUpdateTimeFrame > 44100) {

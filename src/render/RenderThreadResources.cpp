@@ -78,6 +78,10 @@ void RenderThreadResources::CreateAfterTargets(Game& game) {
         Make(game.m_RequirementMeters[i].m_Label, game.m_FontRobotoMonoLight, 0.012f, 2, games[i].text, games[i].colour);
     }
 
+    // Actions 9 (boost) and 10 (dedicated hyper); the HUD moves them where it draws them.
+    m_BoostPrompt.SetAction({0.848f, 0.184f, 0.03f, 0.03f}, 9, 2);
+    m_HyperPrompt.SetAction({0.848f, 0.184f, 0.03f, 0.03f}, 10, 2);
+
     const float h = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
     m_RivalCircle.setRadius(0.015f * h);
     m_RivalCircle.setOutlineThickness(0.008f * h);

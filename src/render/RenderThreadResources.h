@@ -7,6 +7,7 @@
 #include "campaign/RequirementMeter.h"
 #include "graphics/RenderText.h"
 #include "render/PosRotScale.h"
+#include "ui/ButtonPrompt.h"
 
 class Game;
 
@@ -29,6 +30,9 @@ public:
     RenderText m_VelocityLabel, m_HealthLabel, m_BoostLabel, m_HyperLabel, m_FireLabel, m_SpeedValue;
     RenderText m_FramesPerSecond;
     RequirementMeter m_Meters[5];
+    // The boost and dedicated-hyper prompts; they follow rebinding by themselves.
+    ButtonPrompt m_BoostPrompt;
+    ButtonPrompt m_HyperPrompt;
     sf::CircleShape m_RivalCircle{0.0f, 30};
     sf::CircleShape m_PaceCarCircle{0.0f, 30};
     sf::CircleShape m_PracticeRing{0.0f, 30};

@@ -236,7 +236,7 @@ double Song::GetScrollRate(double beats, const Car& car) const {
             default: sectionBeats = 4; break;
         }
     }
-    double m = ScrollMultiplier(GetBPMAt(static_cast<float>(beats)), car.m_DifficultyIndex);
+    double m = ScrollMultiplier(GetBPMAt(static_cast<float>(beats)), car.m_RigLevel);
     return std::floor(sectionBeats * m);
 }
 

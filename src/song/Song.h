@@ -127,6 +127,16 @@ public:
     using CommandVisitor = std::function<void(int index, SongCommand* command, float seconds)>;
     void ForEachCommandAround(int player, int index, float windowSeconds, const CommandVisitor& f) const;
 
+    // ---- Saving ----
+    // Writes a user track back to its "track.json" (after moving the ten older
+    // versions one backup number up). True only when the file was written; the
+    // progress and any failure are posted as screen messages.
+    bool Save();
+    // The song file's object as Save writes it. `current` is the entry of the
+    // calling thread's current song (null without one): the preview volume, the
+    // limiter settings and the connector switch are taken from it.
+    nlohmann::json ToSongFileJson(SongData* current);
+
     // ---- Note commands ----
     // Rebuilds both players' command lists from the patterns and hands the mixer
     // a copy. With `editing` set, lists already built for editing are kept
@@ -138,6 +148,8 @@ public:
     void LayOutZigZagLanes(int player);
     void GenerateCallAndResponseCommands(int player);
     void GenerateAudibleCueCommands(int player);
+    // Four claps before the first beat, one per folded beat; player 0 only.
+    void AddCountIn(int player);
     // Lateral extents of line notes when lanes are shuffled or simplified.
     void LayOutLineNotes(int player);
     // Finishing touches of a player's list once its generator has run.
@@ -208,6 +220,13 @@ double ScrollMultiplier(double bpm, int difficulty);
 // Beats of a call-and-response section: 4 in a button tutorial, else by the
 // "cnrSectionSize" setting (0: 4, 1: 2, 2: 8).
 double CallAndResponseSectionBeats();
+
+// Moves a pass's new commands into the player's list and sorts it by time.
+void MergeFreshCommands(Song::CommandList& commands, Song::CommandList& fresh);
+// The power of two that brings a tempo into [low, high] (1 for an unusable tempo).
+double FoldTempoFactor(double bpm, double low, double high);
+// Beats by which an audible cue leads its note, by the "audioCuesGap" setting.
+double AudioCueGapBeats(int setting);
 
 // A tempo the maps can divide by: a finite number above 0.
 inline bool IsUsableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0.0; }

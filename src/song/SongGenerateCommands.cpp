@@ -189,7 +189,7 @@ void Song::GenerateCommands(bool editing, bool force) {
     const int players = std::clamp(game->m_NumPlayers, 1, 2);
     for (int i = 0; i < players; ++i) {
         const int mode = game->GameModeForPlayer(i);
-        const int difficulty = game->m_PlayerCars[i].m_DifficultyIndex;
+        const int difficulty = game->m_PlayerCars[i].m_RigLevel;
         if (!editing) ApplyPatternFallback(*this, difficulty, mode, i);
         switch (mode) {
             case 0: GenerateStandardCommands(i); break;
@@ -232,7 +232,7 @@ void Song::GenerateStandardCommands(int p) {
 
     // 1. Reset.
     Car& car = game->m_PlayerCars[p];
-    const int difficulty = car.m_DifficultyIndex;
+    const int difficulty = car.m_RigLevel;
     const bool heard = game->UsesAudibleCues(p);
     car.m_NoteTotal = car.m_HoldTotal = car.m_ResponseNoteTotal = car.m_ResponseHoldTotal = 0;
     game->m_MusicEndSample = 0;
@@ -522,7 +522,7 @@ void Song::GenerateStandardCommands(int p) {
 void Song::LayOutZigZagLanes(int p) {
     const Game* game = Game::Get();
     if (!game || !ValidPlayer(p)) return;
-    ButtonList* pattern = GetPattern(game->m_PlayerCars[p].m_DifficultyIndex, 3, p).get();
+    ButtonList* pattern = GetPattern(game->m_PlayerCars[p].m_RigLevel, 3, p).get();
     if (!pattern) return;
     if (std::none_of(pattern->begin(), pattern->end(), [](const Button& b) { return IsLineType(b.m_ButtonType); }))
         return;

@@ -3,11 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "audio/Instrument.h"
 #include "audio/Sample.h"
+#include "audio/SampleBatch.h"
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -48,10 +53,14 @@ int ReadInt(const json& value) {
     return value.get<int>();
 }
 
-float ReadFloat(const json& value) {
-    if (value.is_boolean()) return value.get<bool>() ? 1.0f : 0.0f;
-    return value.get<float>();
+double ReadDouble(const json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return value.get<double>();
 }
+
+// A beat position from the file; one out of range is clamped with a log line,
+// as the timeline readers do.
+Position ReadBeat(double beats, const char* where) { return timelinejson::ReadPosition(beats, where); }
 
 // The long key's number; when that is 0 (or absent, or not a number), the short key's.
 float TwoStepNumber(const json& object, const char* longKey, const char* shortKey, float fallback) {
@@ -65,8 +74,8 @@ Button ReadButton(const json& object, int version, bool button4CanBeOnCeiling) {
     Button b;
     b.m_ButtonType = ReadInt(Has(object, "button") ? object.at("button") : Member(object, "b"));
     b.m_Channel = ReadInt(Has(object, "channel") ? object.at("channel") : Member(object, "c"));
-    b.m_Position = Position(ReadFloat(Has(object, "position") ? object.at("position") : Member(object, "p")));
-    b.m_HoldDuration = Position(TwoStepNumber(object, "holdDuration", "hd", 0.0f));
+    b.m_Position = ReadBeat(ReadDouble(Has(object, "position") ? object.at("position") : Member(object, "p")), "button");
+    b.m_HoldDuration = ReadBeat(TwoStepNumber(object, "holdDuration", "hd", 0.0f), "button hold");
     b.m_Height = TwoStepNumber(object, "height", "h", 0.0f);
     if (b.m_ButtonType >= 5 && b.m_ButtonType <= 8) {
         b.m_StartOfZigZag = JsonGetBoolOr(object, "startOfZigZag", false) || JsonGetBoolOr(object, "zs", false);
@@ -137,7 +146,7 @@ Song::Song(const std::string& folder, SongData* songData) : Song() {
 
     std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
     const Game* game = Game::Get();
-    int difficulty = game ? game->m_PlayerCars[0].m_DifficultyIndex : 0;
+    int difficulty = game ? game->m_PlayerCars[0].m_RigLevel : 0;
     auto& slot = GetPattern(difficulty, 3, 0);
     if (!slot) slot = std::make_unique<ButtonList>();
 }
@@ -181,19 +190,43 @@ void Song::ReadSongFile(const json& root) {
 void Song::ReadInstruments(const json& instruments) {
     if (!instruments.is_array()) return;
     const bool userTrack = m_SongData && m_SongData->IsUserTrack();
-    for (const auto& element : instruments) {
-        if (!element.is_object()) continue;
-        const std::string sampleName = Member(element, "sample").get<std::string>();
-        const std::string name = Member(element, "name").get<std::string>();
-        std::unique_ptr<Sample> sample;
-        if (Sample::IsContainedName(sampleName)) {
-            LoadSample(this, sample, GetFolderPath(nullptr, true) + "\\" + sampleName, userTrack);
-        } else {
-            Logger::Get() << "Song instrument " << name << ": sample refused, its name leaves the song folder: "
-                          << sampleName << "\n";
+    // The samples load side by side; the instruments are made in file order, as
+    // an instrument may copy the slices of an earlier one. A type error in an
+    // entry stops the list there, after the entries before it are in.
+    struct Pending {
+        const json* element;
+        std::string sampleName;
+        std::string name;
+        size_t sample;
+        bool refused;
+    };
+    std::vector<Pending> pending;
+    SampleBatch batch;
+    std::exception_ptr stop;
+    try {
+        for (const auto& element : instruments) {
+            if (!element.is_object()) continue;
+            Pending p{&element, Member(element, "sample").get<std::string>(), Member(element, "name").get<std::string>(),
+                      0, false};
+            p.refused = !Sample::IsContainedName(p.sampleName);
+            if (!p.refused) p.sample = batch.Add(this, GetFolderPath(nullptr, true) + "\\" + p.sampleName, userTrack);
+            pending.push_back(std::move(p));
         }
-        AddInstrument(std::make_unique<Instrument>(sampleName, std::move(sample), element, this));
+    } catch (...) {
+        stop = std::current_exception();
     }
+    batch.Load();
+    for (Pending& p : pending) {
+        std::unique_ptr<Sample> sample;
+        if (!p.refused) {
+            sample = batch.Take(p.sample);
+        } else {
+            Logger::Get() << "Song instrument " << p.name << ": sample refused, its name leaves the song folder: "
+                          << p.sampleName << "\n";
+        }
+        AddInstrument(std::make_unique<Instrument>(p.sampleName, std::move(sample), *p.element, this));
+    }
+    if (stop) std::rethrow_exception(stop);
 }
 
 void Song::AddInstrument(std::unique_ptr<Instrument> instrument) {
@@ -243,7 +276,8 @@ void Song::ReadTimelines(const json& root) {
     bpm.m_Nodes.clear();
     if (const json& changes = Member(root, "bpmChanges"); changes.is_array()) {
         for (const auto& change : changes)
-            bpm.SetValue(Position(JsonGetFloatOr(change, "position", 0.0f)), JsonGetFloatOr(change, "bpm", 0.0f), 0);
+            bpm.SetValue(ReadBeat(JsonGetDoubleOr(change, "position", 0.0), "bpmChanges"),
+                         JsonGetFloatOr(change, "bpm", 0.0f), 0);
     }
     if (const json& start = Member(root, "bpm"); start.is_number()) bpm.SetValue(Position(0.0f), start.get<float>(), 0);
     if (bpm.m_Nodes.empty()) bpm.SetValue(Position(0.0f), 128.0f, 0);
@@ -252,7 +286,7 @@ void Song::ReadTimelines(const json& root) {
     speed.m_Nodes.clear();
     if (const json& changes = Member(root, "gameSpeedChanges"); changes.is_array()) {
         for (const auto& change : changes)
-            speed.SetValue(Position(JsonGetFloatOr(change, "position", 0.0f)),
+            speed.SetValue(ReadBeat(JsonGetDoubleOr(change, "position", 0.0), "gameSpeedChanges"),
                            static_cast<float>(JsonGetDoubleOr(change, "rate", 1.0)), 0);
     }
 
@@ -260,8 +294,8 @@ void Song::ReadTimelines(const json& root) {
     pauses.m_Nodes.clear();
     if (const json& list = Member(root, "pauses"); list.is_array()) {
         for (const auto& pause : list)
-            pauses.SetValue(Position(JsonGetFloatOr(pause, "position", 0.0f)), JsonGetFloatOr(pause, "duration", 0.0f),
-                            0);
+            pauses.SetValue(ReadBeat(JsonGetDoubleOr(pause, "position", 0.0), "pauses"),
+                            JsonGetFloatOr(pause, "duration", 0.0f), 0);
     }
 
     m_SongData->m_Stretch.m_Timeline.FromJson(Member(root, "Stretch"), 1.0f);
@@ -282,25 +316,28 @@ void Song::ReadPattern(const json& pattern) {
     for (const auto& entry : notes) {
         if (entry.is_array()) entry.at("instrument");  // the library's error for an array entry
         if (!entry.is_object()) continue;
-        auto add = [this](InstrumentNote note, const Position& at) {
+        // The entry's instrument is read with the first note it places: an entry
+        // that places none cannot fail the load.
+        std::optional<InstrumentNote> parsed;
+        auto add = [this, &parsed, &entry](const Position& at) {
+            if (!parsed) parsed = ParseInstrumentNote(entry, this);
+            InstrumentNote note = *parsed;
             note.m_Position = at;
             m_InstrumentNotes.push_back(std::make_unique<InstrumentNote>(note));
         };
         if (const json& positions = Member(entry, "position"); positions.is_array()) {
             CheckEntryCount(static_cast<int64_t>(positions.size()));
-            InstrumentNote note = ParseInstrumentNote(entry, this);
-            for (const auto& p : positions) add(note, Position(p.get<float>()));
+            for (const auto& p : positions) add(ReadBeat(p.get<double>(), "note"));
         } else if (const json& range = Member(entry, "positionrange"); range.is_array()) {
             const double a = (range.size() > 0 ? range[0] : kNull).get<double>();
             const double b = (range.size() > 1 ? range[1] : kNull).get<double>();
             // A range too long, or one whose values no longer change in double precision.
             if (b - a >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + 1.0 == a))
                 CheckEntryCount(Song::kMaxNotesPerEntry + 1);
-            InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
             for (double x = a; b >= x; x += 1.0) {
                 CheckEntryCount(++count);
-                add(note, Position(static_cast<float>(x)));
+                add(ReadBeat(x, "note"));
             }
         } else if (const json& measures = Member(entry, "measurerange"); measures.is_array()) {
             const double a = (measures.size() > 0 ? measures[0] : kNull).get<double>();
@@ -310,15 +347,14 @@ void Song::ReadPattern(const json& pattern) {
             if (!(step > 0.0)) throw std::invalid_argument("measurerange step must be above 0");
             if ((b - a) / step >= static_cast<double>(Song::kMaxNotesPerEntry) || (b >= a && a + step == a))
                 CheckEntryCount(Song::kMaxNotesPerEntry + 1);
-            InstrumentNote note = ParseInstrumentNote(entry, this);
             int64_t count = 0;
             for (double m = a; b >= m; m += step) {
                 CheckEntryCount(++count);
-                Position p(static_cast<float>((m - 1.0) * 4.0));
+                Position p = ReadBeat((m - 1.0) * 4.0, "note");
                 const float v = p.value;
                 const float half = std::floor(v) + 0.5f;
                 if (std::fabs(half - v) < 0.01f) p = Position(half);
-                add(note, p);
+                add(p);
             }
         } else {
             m_InstrumentNotes.push_back(std::make_unique<InstrumentNote>(ParseInstrumentNote(entry, this)));
@@ -337,9 +373,9 @@ InstrumentNote Song::ParseInstrumentNote(const json& note, Song* song) {
     result.m_Instrument = instrument;
     result.m_Channel = ReadInt(Member(note, "channel"));
     if (const json& p = Member(note, "position"); p.is_number()) {
-        result.m_Position = Position(p.get<float>());
+        result.m_Position = ReadBeat(p.get<double>(), "note");
     } else if (const json& m = Member(note, "measure"); m.is_number()) {
-        result.m_Position = Position(static_cast<float>((m.get<double>() - 1.0) * 4.0));
+        result.m_Position = ReadBeat((m.get<double>() - 1.0) * 4.0, "note");
     }
     if (const json& v = Member(note, "volume"); v.is_number()) result.m_Volume = v.get<float>();
     return result;
@@ -371,6 +407,16 @@ void Song::RefreshInstruments() {
     }
     // Folders inside an archive cannot be listed.
     if (FileSystem::IsZipPath(folder)) return;
+    // Which files become instruments is settled first, in listing order; their
+    // samples then load side by side.
+    struct Pending {
+        std::string name;
+        size_t sample;
+        bool skipped;
+    };
+    std::vector<Pending> pending;
+    std::set<std::string> added;
+    SampleBatch batch;
     for (const std::string& entry : FileSystem::ListDirectory(folder)) {
         const std::string name = LowerAscii(FileNameOf(entry));
         if (name.size() <= 3) continue;
@@ -378,22 +424,30 @@ void Song::RefreshInstruments() {
         if (ending != "ogg" && ending != "wav") continue;
         if (name == "preview.wav" || name == "preview.ogg") continue;
         if (platform::DirectoryExistsOnDisk(entry)) continue;
-        bool known = false;
+        bool known = added.count(name) != 0;
         for (const auto& [key, instrument] : m_Instruments)
             if (instrument->m_SampleFile == name) known = true;
         if (known) continue;
         if (m_Instruments.count(name) != 0) {
-            // Replacing it would leave that instrument's notes pointing nowhere.
-            Logger::Get() << "Song folder file " << name << " skipped: an instrument of the song file has that name\n";
+            pending.push_back({name, 0, true});
             continue;
         }
-        std::unique_ptr<Sample> sample;
-        LoadSample(this, sample, folder + "\\" + name, true);
-        auto instrument = std::make_unique<Instrument>(name, name, std::move(sample), true);
+        added.insert(name);
+        pending.push_back({name, batch.Add(this, folder + "\\" + name, true), false});
+    }
+    batch.Load();
+    for (const Pending& p : pending) {
+        if (p.skipped) {
+            // Replacing it would leave that instrument's notes pointing nowhere.
+            Logger::Get() << "Song folder file " << p.name
+                          << " skipped: an instrument of the song file has that name\n";
+            continue;
+        }
+        auto instrument = std::make_unique<Instrument>(p.name, p.name, batch.Take(p.sample), true);
         instrument->m_Slices.emplace_back(0.0f);
         instrument->m_Autogenerated = true;
         Instrument* raw = instrument.get();
-        m_Instruments.emplace(name, std::move(instrument));
+        m_Instruments.emplace(p.name, std::move(instrument));
         m_InstrumentList.push_back(raw);
     }
 }

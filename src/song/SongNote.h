@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/Transform.h"
+#include "core/SharedTransform.h"
 
 class Instrument;
 class Model;
@@ -37,7 +37,7 @@ struct SongNote {
     int32_t m_TimingOffset = 0;
     int64_t m_NoteTime = 0;
     bool m_RetireInstrument = false;
-    std::shared_ptr<Transform> m_Transform;
+    SharedTransform m_Transform;
     int64_t m_RaceValueA = 0;
     bool m_StartOfZigZag = false;
     bool m_EndOfZigZag = false;

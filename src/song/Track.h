@@ -116,6 +116,19 @@ public:
     float AnchorUnmap(float x) const;
     float AnchorRemapRatio(float x) const;
     void UpdateSplineFromControlPoints();
+
+    // ---- Editing (TrackEdits.cpp) ----
+    // Moves a control point by 2 along x, y or z (axis 0..2), or turns its up
+    // vector by 0.1 rad about the track (axis 3); then hands the points to the
+    // main spline. The sample table is left for the editor's rebuild.
+    void NudgeControlPoint(int index, int axis, bool positive);
+    // Inserts a control point where the track is at a song sample and rebuilds
+    // the spline; the new point's index, or -1 without a current song.
+    int InsertControlPointAtSample(int64_t sample);
+    // The default straight track's control points; nothing is rebuilt.
+    void ResetControlPoints();
+    // Snaps `at` to a quarter beat and steps the track type there (9 wraps to 1).
+    void CycleTrackTypeAt(Position& at);
     TrackFrame SampleTangent(int i) const;
 
     // ---- Conversions and frames (TrackFrames.cpp) ----
@@ -207,6 +220,9 @@ private:
     float BuildSampleTable(std::vector<TrackFrame>& samples) const;
     TrackFrame ComputeSampleTangent(int i) const;
 };
+
+// The track editor's spline autogeneration for a song being loaded.
+void DoTrackSplineAutogen(Song* song);
 
 // The default straight track: 400 units along +z.
 std::vector<TrackControlPoint> MakeDefaultControlPoints();

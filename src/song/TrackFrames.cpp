@@ -152,7 +152,7 @@ void Track::NoteTransform(int difficulty, const Song& song, int buttonType, floa
 void Track::PlaceNoteTransforms(int player, Song& song) const {
     if (player < 0 || player > 1) return;
     const Game* game = Game::Get();
-    const int difficulty = game ? game->m_PlayerCars[player].m_DifficultyIndex : 0;
+    const int difficulty = game ? game->m_PlayerCars[player].m_RigLevel : 0;
     for (auto& command : song.m_PlayerCommands[player]) {
         if (!command) continue;
         const double beats = command->m_Position.value;
@@ -161,7 +161,8 @@ void Track::PlaceNoteTransforms(int player, Song& song) const {
             auto transform = std::make_shared<Transform>();
             NoteTransform(difficulty, song, note.m_ButtonType, note.m_Height, beats, transform->position,
                           transform->rotation);
-            note.m_Transform = std::move(transform);
+            // The renderer may be copying the old one: an atomic store.
+            note.m_Transform.store(std::move(transform));
         }
     }
 }

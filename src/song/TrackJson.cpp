@@ -21,7 +21,7 @@ const json& Member(const json& j, const char* key) {
 
 int CurrentDifficulty() {
     const Game* game = Game::Get();
-    return game ? game->m_PlayerCars[0].m_DifficultyIndex : 0;
+    return game ? game->m_PlayerCars[0].m_RigLevel : 0;
 }
 
 // Lane objects that belong to every difficulty.
@@ -66,12 +66,28 @@ json WriteLaneObject(const Position& at, const LaneObject& object) {
     return {{"position", static_cast<double>(at.value)}, {"type", object.m_Type}, {"xpos", static_cast<double>(object.m_X)}};
 }
 
+// Everything a song's block sets, as a new track has it, so nothing of the
+// previous song (its shape, surfaces, lines, offsets, flags or lane objects) is
+// played or saved with a song that has no block.
+void ResetToFreshTrack(Track& track) {
+    track.ResetToDefault();
+    track.SplineVersion = 1;
+    track.TrackStartOffset = 0.0f;
+    track.m_TrackTypes.m_Nodes.clear();
+    track.m_TrackLines.m_Nodes.clear();
+    track.m_TrackLines.SetValue(Position(0.0f), Track::TrackLines_Shown, Interpolation_Linear);
+    track.m_CustomPitch = false;
+    track.m_KeptTrackObjects = json::object();
+    ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
+    lanes->m_Nodes.clear();
+}
+
 }  // namespace
 
 void Track::FromJson(const json& j, Song* /*song*/) {
     m_ControlPoints.clear();
     if (!j.is_object()) {
-        ResetToDefault();
+        ResetToFreshTrack(*this);
         // The default track must replace the previous song's, or notes would be
         // placed along that one.
         RebuildSpline();

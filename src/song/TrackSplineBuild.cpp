@@ -15,6 +15,31 @@ constexpr float kResampleSpacing = 20.0f;
 // A nearest-point search halves its range each pass; far more passes than a
 // float range can take mean the search cannot settle.
 constexpr int kMaxNearestPasses = 200;
+// Bounds on what one rebuild may do, so a hostile track block cannot hang the
+// loading thread or eat the memory: no coordinate beyond this extent, no table
+// longer than this many samples (a track of millions of units), and a budget of
+// spline evaluations per sample for the search that places them.
+constexpr float kMaxTrackExtent = 1.0e6f;
+constexpr size_t kMaxTrackSamples = 2'000'000;
+constexpr size_t kEvaluationsPerSample = 64;
+// The longest track either spline version takes: the sample table's bound.
+constexpr float kMaxTrackLength = static_cast<float>(kMaxTrackSamples) * static_cast<float>(kSampleSpacing);
+
+void LogTooLong() { Logger::Get() << "Track spline is too long to table; keeping the previous track\n"; }
+
+bool Usable(const math::Vec3& v, float extent) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > extent) return false;
+    return true;
+}
+
+// The first control point a rebuild cannot take, or -1.
+int FirstUnusablePoint(const std::vector<TrackControlPoint>& points) {
+    for (size_t i = 0; i < points.size(); ++i)
+        if (!Usable(points[i].position, kMaxTrackExtent) || !Usable(points[i].up, kMaxTrackExtent))
+            return static_cast<int>(i);
+    return -1;
+}
 
 float Distance(const math::Vec3& a, const math::Vec3& b) { return glm::length(a - b); }
 
@@ -29,7 +54,11 @@ TrackFrame Lerp(const TrackFrame& a, const TrackFrame& b, float g) {
 
 float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     const TrackSpline& spline = m_MainSpline;
-    auto pointAt = [&](double t) { return spline.PointAt(std::clamp(t, 0.0, 1.0)); };
+    size_t* counter = nullptr;
+    auto pointAt = [&](double t) {
+        if (counter) ++*counter;
+        return spline.PointAt(std::clamp(t, 0.0, 1.0));
+    };
 
     double rough = 0.0;
     for (int i = 1; i <= 19; ++i) {
@@ -38,8 +67,12 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
         rough += Distance(pointAt(a).point, pointAt(b).point);
     }
     double step = kSampleSpacing / rough;
-
     samples.clear();
+    // Too long to table: refused before anything is allocated.
+    if (!(rough / kSampleSpacing < static_cast<double>(kMaxTrackSamples)) || !(step > 0.0)) return -1.0f;
+    size_t evaluations = 0;
+    const size_t evaluationBudget = kMaxTrackSamples * kEvaluationsPerSample;
+
     TrackFrame last = pointAt(0.0);
     samples.push_back(last);
     double lastParam = 0.0;
@@ -56,7 +89,15 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
         dist = c;
     };
 
+    counter = &evaluations;
+    auto overBudget = [&] {
+        return samples.size() >= kMaxTrackSamples || evaluations > evaluationBudget || !(step > 0.0);
+    };
     while (v <= 1.0) {
+        if (overBudget()) {
+            samples.clear();
+            return -1.0f;
+        }
         const double target = kSampleSpacing * k;
         TrackFrame at = pointAt(v);
         double c = dist + Distance(at.point, last.point);
@@ -73,6 +114,10 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                 bool finished = false;
                 while (c < target) {
                     v += step;
+                    if (overBudget()) {
+                        samples.clear();
+                        return -1.0f;
+                    }
                     if (v > 1.0) {
                         finished = true;
                         break;
@@ -83,6 +128,10 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                 hi = v;
             }
             while (true) {
+                if (evaluations > evaluationBudget) {
+                    samples.clear();
+                    return -1.0f;
+                }
                 double mid = (lo + hi) * 0.5;
                 TrackFrame m = pointAt(mid);
                 double cm = dist + Distance(m.point, last.point);
@@ -110,6 +159,12 @@ void Track::RebuildSpline() {
 
     const std::vector<TrackControlPoint> defaults = flat ? MakeDefaultControlPoints() : std::vector<TrackControlPoint>{};
     const std::vector<TrackControlPoint>& source = flat ? defaults : m_ControlPoints;
+    if (const int bad = FirstUnusablePoint(source); bad >= 0) {
+        const math::Vec3& at = source[static_cast<size_t>(bad)].position;
+        Logger::Get() << "Track control point " << bad << " at (" << at.x << ", " << at.y << ", " << at.z
+                      << ") is not finite or lies beyond " << kMaxTrackExtent << "; keeping the previous track\n";
+        return;
+    }
     std::vector<TrackFrame> list;
     list.reserve(source.size());
     for (const TrackControlPoint& cp : source) list.push_back({cp.position, cp.up});
@@ -119,6 +174,11 @@ void Track::RebuildSpline() {
     if (SplineVersion == 1) {
         std::vector<TrackFrame> samples;
         length = BuildSampleTable(samples);
+        if (length < 0.0f) {
+            LogTooLong();
+            m_MainSpline = previousMain;
+            return;
+        }
         if (samples.size() < 2 || !(length > 0.0f)) {
             Logger::Get() << "Track spline too short to sample (" << static_cast<int>(samples.size())
                           << " samples); keeping the previous track\n";
@@ -136,11 +196,25 @@ void Track::RebuildSpline() {
     } else {
         const TrackSpline previousResampled = m_ResampledSpline;
         const float mainLength = m_MainSpline.Length(1000);
+        // The length table below splits the spline down to a few units: check
+        // its size first.
+        if (!(mainLength <= kMaxTrackLength)) {
+            LogTooLong();
+            m_MainSpline = previousMain;
+            return;
+        }
         TrackSpline::ArcLengthTable table;
         const float total = m_MainSpline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, mainLength, false);
+        if (!(total <= kMaxTrackLength)) {
+            LogTooLong();
+            m_MainSpline = previousMain;
+            return;
+        }
         std::vector<TrackFrame> points;
         points.push_back(m_MainSpline.PointAt(0.0));
-        for (float u = kResampleSpacing; u <= total; u += kResampleSpacing) {
+        // Counted, not summed: a float sum stops moving on a long enough track.
+        for (size_t step = 1; static_cast<float>(step) * kResampleSpacing <= total; ++step) {
+            const float u = static_cast<float>(step) * kResampleSpacing;
             float param;
             if (u >= table.back().second) {
                 param = 1.0f;

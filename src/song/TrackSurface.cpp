@@ -114,12 +114,13 @@ void Track::BuildSurfacePiece(const std::vector<std::pair<math::Vec3, math::Quat
     auto piece = std::make_unique<TrackSurfacePiece>();
     piece->type = type;
     piece->bounds = model->GetBoundingSphere();
-    // The game's surface textures and full-bright shader arrive with the
-    // renderer; until then a strip carries none.
-    model->m_DiffuseOverride = nullptr;
+    // The game's surface texture of the type (empty until the start-up assets
+    // load it) and its full-bright shader.
+    Game* game = Game::Get();
+    model->m_DiffuseOverride = game && type >= 0 && type < 10 ? game->m_TrackSurfaceTextures[type].get() : nullptr;
     model->m_DefaultSpecularStrength = 0.4f;
     model->m_DefaultReflectiveStrength = 0.3f;
-    model->m_Shader = nullptr;
+    model->m_Shader = game ? game->m_FullBrightShader.get() : nullptr;
     piece->model = std::move(model);
     m_SurfacePieces.push_back(std::move(piece));
 }

@@ -16,7 +16,8 @@ public:
 
     void RefreshValueText() override;
     ScreenRect GetBounds(float x, float y) override { return ArrowBounds(x, y); }
-    float DrawRow(float x, float y) override { return DrawValueRow(m_ValueText, x, y); }
+    // Only check-box, number and selection rows fade their value when disabled.
+    float DrawRow(float x, float y) override { return DrawValueRow(m_ValueText, x, y, false); }
     void AfterLayout() override;
     bool OnKeyPressed(int key) override;
     void OnCaptureEvent(const sf::Event& event) override;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ui/GetTextFromUser.h"
 #include "ui/Menu.h"
 #include "ui/Narrator.h"
 
@@ -63,6 +64,11 @@ void FloatItem::ApplyTypedText(const std::string& text) {
     if (std::isnormal(result) || result == 0.0f) SetValue(result);
 }
 
+void FloatItem::HandleInput() {
+    UIBase::HandleInput();
+    if (m_Prompt) m_Prompt->UIBase::HandleInput();
+}
+
 void FloatItem::Step(float delta) {
     SetValue(m_Value + delta);
     NarrateValue();
@@ -88,9 +94,16 @@ bool FloatItem::OnKeyPressed(int key) {
         Step(m_Step);
         return true;
     }
-    // Typed entry opens the prompt dialog, which is not built yet; the key
-    // counts as handled either way.
-    if (key == sf::Keyboard::Return) return true;
+    // Typed entry; the key counts as handled with or without a prompt.
+    if (key == sf::Keyboard::Return) {
+        if (m_Prompt)
+            m_Prompt->Open("Enter the new value",
+                           [this](const std::string& text, bool accepted) {
+                               if (accepted) ApplyTypedText(text);
+                           },
+                           StreamForm(m_Value));
+        return true;
+    }
     return false;
 }
 

@@ -29,6 +29,9 @@ public:
     // out of range; infinite and not-a-number results change nothing.
     void ApplyTypedText(const std::string& text);
 
+    // The row's own hover, then the prompt's (the dialog takes its keys as the
+    // top of the focus stack).
+    void HandleInput() override;
     void RefreshValueText() override;
     bool HasArrows() const override { return true; }
     ScreenRect GetBounds(float x, float y) override { return ArrowBounds(x, y); }

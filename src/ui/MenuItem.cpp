@@ -85,9 +85,9 @@ void MenuItem::PrepareValueText(RenderText& text, int screenMode) {
     m_ValueFontSet = true;
 }
 
-float MenuItem::DrawValueRow(RenderText& valueText, float x, float y) {
+float MenuItem::DrawValueRow(RenderText& valueText, float x, float y, bool fadeWhenDisabled) {
     m_LabelText.Draw(x, y, 1.0f);
-    valueText.Draw(x + ArrowXOffset(), y, m_Disabled ? 0.4f : 1.0f);
+    valueText.Draw(x + ArrowXOffset(), y, m_Disabled && fadeWhenDisabled ? 0.4f : 1.0f);
     return LineHeight() * 1.5f;
 }
 

@@ -96,8 +96,9 @@ protected:
     // (SetFont may choose another).
     void PrepareValueText(RenderText& text, int screenMode);
     bool m_ValueFontSet = false;
-    // The label, then the value text beside it (faded on a disabled row).
-    float DrawValueRow(RenderText& valueText, float x, float y);
+    // The label, then the value text beside it, faded on a disabled row unless
+    // told not to (binding rows keep their value readable).
+    float DrawValueRow(RenderText& valueText, float x, float y, bool fadeWhenDisabled = true);
     // The space from the label to past the ">" arrow.
     ScreenRect ArrowBounds(float x, float y) const;
     // The "SettingAdjust" sound of a changed value.

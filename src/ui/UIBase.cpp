@@ -60,14 +60,41 @@ bool UIBase::AcceptsPlayerOne() const {
     return *m_PlayerIndex == 0;
 }
 
+namespace {
+
+// One X round trip per main-loop iteration, shared by every widget; the render
+// thread's menus read the same one.
+struct PointerRead {
+    std::mutex mutex;
+    bool taken = false;
+    bool valid = false;
+    int x = 0;
+    int y = 0;
+};
+PointerRead g_PointerRead;
+
+}  // namespace
+
+void ForgetPointerRead() {
+    std::lock_guard<std::mutex> lock(g_PointerRead.mutex);
+    g_PointerRead.taken = false;
+}
+
 bool UIBase::GetMousePositionInWindow(int& x, int& y) {
     Game* game = Game::Get();
     if (game && game->m_Window) {
-        platform::PointerPosition pointer;
-        if (!platform::QueryPointer(static_cast<unsigned long>(game->m_Window->getSystemHandle()), pointer))
-            return false;
-        x = pointer.windowX;
-        y = pointer.windowY;
+        std::lock_guard<std::mutex> lock(g_PointerRead.mutex);
+        if (!g_PointerRead.taken) {
+            platform::PointerPosition pointer;
+            g_PointerRead.valid =
+                platform::QueryPointer(static_cast<unsigned long>(game->m_Window->getSystemHandle()), pointer);
+            g_PointerRead.x = pointer.windowX;
+            g_PointerRead.y = pointer.windowY;
+            g_PointerRead.taken = true;
+        }
+        if (!g_PointerRead.valid) return false;
+        x = g_PointerRead.x;
+        y = g_PointerRead.y;
         return true;
     }
     // Without a window the pointer source's own coordinates count (tests set them).
@@ -85,7 +112,7 @@ void UIBase::HandleInput() {
     int mx = 0, my = 0;
     bool inside = false;
     if (GetMousePositionInWindow(mx, my)) {
-        const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, GetRect());
+        const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, GetHitRect());
         const float fx = static_cast<float>(mx), fy = static_cast<float>(my);
         inside = r.x <= fx && fx <= r.x + r.w && r.y <= fy && fy <= r.y + r.h;
     }

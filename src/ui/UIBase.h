@@ -77,6 +77,11 @@ public:
     std::atomic<bool> m_Pressed{false};
     // Set only on widgets that belong to one of two local players.
     std::optional<int32_t> m_PlayerIndex;
+
+protected:
+    // The rectangle the pointer is tested against; widgets moved by the render
+    // thread hand out a locked copy.
+    virtual ScreenRect GetHitRect() const { return m_Rect; }
 };
 
 // Every live widget in construction order. Dialog widgets come and go on the
@@ -85,6 +90,10 @@ extern std::vector<UIBase*> g_AllUIElements;
 extern std::mutex g_AllUIElementsMutex;
 // The last entry holds modal focus. Main thread only; owns nothing.
 extern std::vector<UIBase*> g_ModalFocusStack;
+
+// The main loop, once per iteration: the next widget to ask for the pointer
+// queries the window system again; the others of the iteration share that read.
+void ForgetPointerRead();
 
 UIBase* GetModalFocus();
 // Push appends unless the widget is already the top; pop removes every entry of it.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audio/Instrument.h"
+#include "core/CoreTestSupport.h"
 #include "core/Game.h"
 #include "library/SongData.h"
 #include "song/Song.h"
@@ -154,4 +155,14 @@ TEST(InstrumentPlain, TheGameMakesItsStopInstrumentAtInitialize) {
     ASSERT_NE(game.m_SoundHolderSong, nullptr);
     EXPECT_FLOAT_EQ(game.m_SoundHolderSong->m_Volume, 0.75f);
     g_Game = nullptr;
+}
+
+// The labels are set in the game's first font.
+TEST_F(InstrumentTest, LabelsUseTheGamesFirstFont) {
+    ScopedGame game;
+    auto i = Make({{"name", "snare"}});
+    EXPECT_EQ(i->m_NameText.m_Font, &game->m_FontVT323);
+    EXPECT_EQ(i->m_SideNameText.m_Font, &game->m_FontVT323);
+    EXPECT_EQ(i->m_NameText.m_ScreenMode, 1);
+    EXPECT_FLOAT_EQ(i->m_SideNameText.m_SizeFactor, 0.015f);
 }

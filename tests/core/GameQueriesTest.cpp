@@ -404,4 +404,6 @@ TEST(GameHelpersTest, ScrollSpeedAndPaceCar) {
     EXPECT_TRUE(game->PaceCarBeatPlayers());
     pace.m_FinishStamp = 110;
     EXPECT_FALSE(game->PaceCarBeatPlayers());
+    // The game destroys its computer rigs; this one lives on the stack.
+    game->m_ComputerCars.clear();
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,7 @@ protected:
         std::error_code ec;
         if (fs::exists("settings.json", ec)) fs::permissions("settings.json", fs::perms::owner_all, ec);
         fs::remove_all("settings.json", ec);
+        fs::remove_all("settings.json.unreadable", ec);
     }
 
     // A game started on a settings file holding text.
@@ -229,7 +231,6 @@ TEST_F(SettingsFile, LoadErrorsKeepWhatWasReadBefore) {
          [](const Game& g) { EXPECT_EQ(g.m_TimingDifficulty, 2); }},
         {R"({"timingDifficulty": )", [](const Game& g) { EXPECT_EQ(g.m_TimingDifficulty, 1); }},
         {"", [](const Game& g) { EXPECT_EQ(g.m_TimingDifficulty, 1); }},
-        {R"({"timingDifficulty": 2} trailing)", [](const Game& g) { EXPECT_EQ(g.m_TimingDifficulty, 1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -242,6 +243,53 @@ TEST_F(SettingsFile, LoadErrorsKeepWhatWasReadBefore) {
         ASSERT_NE(error, std::string::npos) << text;
         EXPECT_NE(text.find("done loading settings\n", error), std::string::npos);
     }
+}
+
+// The stream reader takes the one object: a stray brace or text after it from a
+// hand edit loses nothing.
+TEST_F(SettingsFile, TextAfterTheObjectIsIgnored) {
+    for (const char* text : {R"({"timingDifficulty": 2}})", R"({"timingDifficulty": 2} trailing)",
+                             "{\"timingDifficulty\": 2}\n{\"timingDifficulty\": 0}"}) {
+        SCOPED_TRACE(text);
+        testsupport::LogCapture log;
+        auto game = StartWith(text);
+        EXPECT_EQ(game->m_TimingDifficulty, 2);
+        EXPECT_EQ(log.Text().find("settings file load error"), std::string::npos) << log.Text();
+        EXPECT_FALSE(fs::exists("settings.json.unreadable"));
+    }
+}
+
+// A file that exists but cannot be read is kept beside itself, replacing an older
+// copy, before the save writes a new one.
+TEST_F(SettingsFile, AnUnreadableFileIsKeptBeforeTheSaveReplacesIt) {
+    testsupport::WriteFile("settings.json.unreadable", "an older one");
+    const std::string broken = R"({"timingDifficulty": 2, "sortMethod": )";
+    {
+        testsupport::LogCapture log;
+        auto game = StartWith(broken);
+        EXPECT_NE(log.Text().find("unreadable settings file kept as "), std::string::npos) << log.Text();
+        EXPECT_EQ(testsupport::ReadFile("settings.json.unreadable"), broken);
+        game->SaveSettings(false);
+    }
+    EXPECT_EQ(testsupport::ReadFile("settings.json.unreadable"), broken);
+    EXPECT_NO_THROW((void)json::parse(testsupport::ReadFile("settings.json")));
+
+    // A file that cannot even be opened (root reads everything: only when not root).
+    if (::geteuid() != 0) {
+        Clean();
+        testsupport::WriteFile("settings.json", R"({"timingDifficulty": 2})");
+        fs::permissions("settings.json", fs::perms::none);
+        testsupport::LogCapture log;
+        auto game = std::make_unique<Game>();
+        game->Initialize(nullptr);
+        EXPECT_NE(log.Text().find("unreadable settings file kept as "), std::string::npos) << log.Text();
+        EXPECT_TRUE(fs::exists("settings.json.unreadable"));
+    }
+    // A missing file is no fault: nothing is kept.
+    Clean();
+    auto fresh = std::make_unique<Game>();
+    fresh->Initialize(nullptr);
+    EXPECT_FALSE(fs::exists("settings.json.unreadable"));
 }
 
 TEST_F(SettingsFile, BindingsAndNestedObjects) {

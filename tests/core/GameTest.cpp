@@ -264,3 +264,17 @@ TEST(GameShutdown, AudioThreadThatWillNotEndLeavesTheGameInPlace) {
     EXPECT_TRUE(WaitForAudioThread(game, 2000));
     EXPECT_FALSE(game.m_AudioOutputThread.joinable());
 }
+
+// Made first in construction: two shared view transforms and the shared view
+// object, each fresh (origin, unrotated, scale 1) and distinct.
+TEST(GameDefaults, SharedViewTransformsExistFromConstruction) {
+    auto game = std::make_unique<Game>();
+    std::shared_ptr<Transform> all[3] = {game->m_ViewTransforms[0], game->m_ViewTransforms[1], game->m_SharedViewObject};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(all[i], nullptr) << i;
+        EXPECT_EQ(all[i]->position, math::Vec3(0.0f)) << i;
+        EXPECT_EQ(all[i]->rotation, math::IdentityQuat()) << i;
+        EXPECT_EQ(all[i]->scale, math::Vec3(1.0f)) << i;
+        for (int j = 0; j < i; ++j) EXPECT_NE(all[i], all[j]) << i << " " << j;
+    }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "../core/CoreTestSupport.h"
 #include "GraphicsFixtures.h"
@@ -100,6 +102,33 @@ TEST(Bitmap, PreloadReadsTheSizeAndReportsUnreadableImages) {
     Bitmap none;
     none.Preload();
     EXPECT_EQ(none.m_Image, nullptr);
+}
+
+// The registry is walked by the render thread's passes while other threads build
+// bitmaps: a bitmap joins it (and the pending list) only once its path, quad and
+// tags are set.
+TEST(Bitmap, JoinsTheRegistryOnlyWhenWhole) {
+    ScopedGame game;
+    game->m_AssetFolder = ".\\";
+    std::atomic<bool> done{false};
+    std::atomic<int> halfBuilt{0};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            std::lock_guard<std::mutex> lock(g_GraphicsMutex);
+            for (GraphicsBase* object : GraphicsBase::LiveObjects()) {
+                auto* bitmap = dynamic_cast<Bitmap*>(object);
+                if (bitmap && (bitmap->m_Quad == nullptr || (bitmap->m_Path.empty() && bitmap->Tags().empty())))
+                    ++halfBuilt;
+            }
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        Bitmap named("Images\\vignette.png");
+        Bitmap tagged;
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(halfBuilt.load(), 0);
 }
 
 TEST(Bitmap, AHeaderClaimingGigabytesOfPixelsIsRefusedUndecoded) {

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "graphics/FontInfo.h"
 #include "support/GlHarness.h"
 #include "platform/X11Connection.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 TEST(FontStartupGl, WithADisplayTheSevenFontsLoadAndTheBannersAreSetUp) {
     if (!platform::HasDisplay()) GTEST_SKIP() << "no X display";
-    testsupport::LinkContentFonts();
     testsupport::LogCapture capture;
     const char* argv[] = {"korvane"};
     bool checked = false;
+    // The run saves settings.json: not into the folder the binary's other tests
+    // share. The capture reads the log where it started, after the run.
+    auto folder = std::make_unique<testsupport::ScopedWorkingFolder>();
+    testsupport::LinkContentFonts();
     int result = GameMain(1, const_cast<char**>(argv), [&](Game& game) {
         FontInfo* fonts[] = {&game.m_FontVT323,          &game.m_FontRajdhaniBold,    &game.m_FontRajdhaniBold2,
                              &game.m_FontRajdhaniRegular, &game.m_FontRobotoMonoLight, &game.m_FontRobotoMonoLightItalic,
@@ -37,6 +43,7 @@ TEST(FontStartupGl, WithADisplayTheSevenFontsLoadAndTheBannersAreSetUp) {
         checked = true;
         game.m_QuitGame = true;
     });
+    folder.reset();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(checked);
     std::string log = capture.Text();

@@ -4,6 +4,7 @@
 #include "GraphicsGlFixture.h"
 #include "editors/WorldEditor.h"
 #include "graphics/Model.h"
+#include "support/LogCapture.h"
 
 using graphicsfixtures::WriteImage;
 using testsupport::WriteFile;
@@ -313,4 +314,21 @@ TEST_F(ModelDrawGlTest, CubeMapUnitFollowsTheSecondCubeMapSwitch) {
         });
     }
     gl().Run([&] { glDeleteTextures(static_cast<GLsizei>(m_Textures.size()), m_Textures.data()); });
+}
+
+// A texture that fails to bind on one unit every frame uses up that unit's
+// reports only: a fault on another unit is still logged.
+TEST_F(ModelDrawGlTest, EachTextureUnitHasItsOwnErrorReports) {
+    auto bare = Square(false);
+    const int bogus = 0x7FFFFF;  // never a texture name
+    testsupport::LogCapture log;
+    gl().Run([&] {
+        for (int i = 0; i < 150; ++i) bare->Draw(bogus);
+    });
+    const std::string bind = "code: glBindTexture( GL_TEXTURE_2D, name );";
+    const int diffuseReports = testsupport::CountOf(log.Text(), bind);
+    ASSERT_GT(diffuseReports, 0) << "binding an unknown texture name is no error here";
+    EXPECT_LE(diffuseReports, 100);
+    gl().Run([&] { bare->Draw(0, nullptr, bogus); });
+    EXPECT_EQ(testsupport::CountOf(log.Text(), bind), diffuseReports + 1) << "the specular unit's fault went unheard";
 }

@@ -120,7 +120,9 @@ TEST_F(GraphicsGlTest, HealthBarFillsItsFractionInWindowPixels) {
     EXPECT_TRUE(Same(at(kWidth - 1), 0, 255, 0, 255)) << Show(at(kWidth - 1));
     EXPECT_TRUE(Same(at(kWidth * 3 / 4 + 1), 0, 255, 0, 255));
     EXPECT_TRUE(Same(at(kWidth * 3 / 4 - 2), 0, 0, 0, 0));
-    EXPECT_TRUE(Same(gl().Pixel(1, kWidth - 1, y), 0, 128, 0, 128, 2)) << "bright output is half";
+    // Half the colour at half alpha, blended onto the cleared bright output as the
+    // window's blend state does it on every attachment: (0, 128 x 0.5, 0, 128).
+    EXPECT_TRUE(Same(gl().Pixel(1, kWidth - 1, y), 0, 64, 0, 128, 2)) << "bright output is half";
 
     // Fractions clamp; the bloom setting dims red, green and blue to 80 %.
     game().m_Bloom = true;
@@ -128,4 +130,19 @@ TEST_F(GraphicsGlTest, HealthBarFillsItsFractionInWindowPixels) {
     gl().Run([&] { bar.Draw(-1.0f, 2.0f, {1, 1, 1, 1}, 1.0f); });
     EXPECT_TRUE(Same(gl().Pixel(0, 0, y), 204, 204, 204, 255)) << Show(gl().Pixel(0, 0, y));
     EXPECT_TRUE(Same(gl().Pixel(0, kWidth - 1, y), 204, 204, 204, 255));
+}
+
+// The render thread's start-up state blends: a 0.4 draw over a colour mixes the
+// two, as the window shows the arrows, veils and fades.
+TEST_F(GraphicsGlTest, PartlyTransparentDrawMixesWithWhatIsBelow) {
+    SFMLModel model;
+    gl().Run([&] {
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SetRect(model, 10, 10, 40, 20, sf::Color(255, 0, 0));
+        model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, 0.4f, false, nullptr);
+    });
+    const testsupport::Rgba mixed = gl().Pixel(0, 20, 20);
+    EXPECT_TRUE(Same(mixed, 102, 0, 153, 255, 2)) << Show(mixed);
+    EXPECT_TRUE(Same(gl().Pixel(0, 60, 20), 0, 0, 255, 255)) << "outside";
 }

@@ -195,3 +195,36 @@ TEST_F(TextGlTest, AScreenOfTextsShapesAndABarLandsWhereTheRectanglesSay) {
     EXPECT_NEAR(first, start.x, 3);
     EXPECT_EQ(capture.Text().find("OPENGL ERROR"), std::string::npos);
 }
+
+// On the opaque black the frame starts from, a glyph's edges shade between black
+// and full white and its lit pixels fill well under its box: glyphs, not blocks.
+TEST_F(TextGlTest, GlyphEdgesBlendOverTheScene) {
+    RenderText text(&game().m_FontRajdhaniBold, 0.2f, 0);
+    text.SetString("OSW");
+    gl().Run([&] {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        text.Draw(10, 50, 1.0f);
+    });
+    const std::vector<testsupport::Rgba> pixels = gl().ReadAll(0);
+    int partial = 0, full = 0, lit = 0, seeThrough = 0;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (int y = 0; y < gl().Height(); ++y)
+        for (int x = 0; x < gl().Width(); ++x) {
+            const testsupport::Rgba& p = pixels[static_cast<size_t>(y) * gl().Width() + x];
+            if (p.a != 255) ++seeThrough;
+            if (p.r > 0 && p.r < 255) ++partial;
+            if (p.r == 255) ++full;
+            if (p.r <= 128) continue;
+            ++lit;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(seeThrough, 0);
+    ASSERT_GT(lit, 100);
+    EXPECT_GT(partial, 20);
+    EXPECT_GT(full, 20);
+    EXPECT_LT(lit, (right - left + 1) * (bottom - top + 1) * 7 / 10);
+}

@@ -120,7 +120,7 @@ TEST_F(DemoCatalogueTest, SummariesHoldTheGamesOwnRatingsAndCounts) {
         Song song(key, &entry);
         table << "    {\"" << key << "\", {{";
         for (int d = 0; d < 5; ++d) {
-            m_Game->m_PlayerCars[0].m_DifficultyIndex = d;
+            m_Game->m_PlayerCars[0].m_RigLevel = d;
             song.GenerateCommands(false, false);
             const float rating = song.ComputeRating(0);
             const int notes = m_Game->m_PlayerCars[0].m_NoteTotal;

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -178,4 +179,28 @@ TEST(MathKit, NoFourArgumentGlmQuaternionOutsideTheWrapper) {
     std::string list;
     for (const auto& o : offenders) list += " " + o;
     EXPECT_TRUE(offenders.empty()) << "use math::MakeQuat(x, y, z, w) in" << list;
+}
+
+TEST(MathKit, SegmentDistance) {
+    using math::Vec3;
+    struct Case {
+        const char* name;
+        Vec3 p1, q1, p2, q2;
+        float distance;
+    };
+    const Case cases[] = {
+        {"crossing", {-1, 0, 0}, {1, 0, 0}, {0, -1, 1}, {0, 1, 1}, 1.0f},
+        {"parallel, overlapping", {0, 0, 0}, {4, 0, 0}, {1, 2, 0}, {3, 2, 0}, 2.0f},
+        {"parallel, end to end", {0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {6, 0, 0}, 3.0f},
+        {"two points", {1, 2, 3}, {1, 2, 3}, {1, 2, 6}, {1, 2, 6}, 3.0f},
+        {"point and segment", {0, 5, 0}, {0, 5, 0}, {-3, 1, 0}, {3, 1, 0}, 4.0f},
+        {"segment and point past its end", {0, 0, 0}, {2, 0, 0}, {5, 4, 0}, {5, 4, 0}, 5.0f},
+        {"skew, clamped at both ends", {0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 5, 0}, std::sqrt(2.0f)},
+        {"touching", {0, 0, 0}, {0, 0, 10}, {0, 0, 10}, {5, 5, 10}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(std::sqrt(math::SegmentDistanceSquared(c.p1, c.q1, c.p2, c.q2)), c.distance, 1e-5f) << c.name;
+        // Symmetric in its two segments.
+        EXPECT_NEAR(std::sqrt(math::SegmentDistanceSquared(c.p2, c.q2, c.p1, c.q1)), c.distance, 1e-5f) << c.name;
+    }
 }

@@ -6,9 +6,14 @@
 // second screen; the first one logs when it is destroyed and whether it was
 // drawn or updated after it had been left. The log ends with "menu script finished"
 // (or "menu script finished early: ...").
+// With KORVANE_MENU_SMOKE_HOLD set to a file name, the script first waits for the
+// menu to be drawn, logs "menu ready for capture" and presses nothing until that
+// file exists, so a test can capture the window as the player first sees it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,74 +37,26 @@
 #include "ui/Screen.h"
 #include "ui/SelectionItem.h"
 
+#include "SmokeScript.h"
+
 // Xlib's own header names a type Screen, which the game's Screen cannot share a
 // translation unit with.
 extern "C" int XInitThreads(void);
 
 namespace {
 
-// Long enough for a slow sanitizer build; the script only waits this long when
-// something is already wrong.
-constexpr auto kGiveUp = std::chrono::seconds(20);
-
 // What the script waits for, set by the game's threads.
-struct Progress {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int spoken = 0;
-    int keyPressesSeen = 0;
+struct Progress : smoke::ScriptProgress {
     bool firstScreenDestroyed = false;
     int secondScreenDraws = 0;
-    // The game has ended: stop waiting.
-    bool stop = false;
-
-    template <typename Change>
-    void Update(Change change) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            change();
-        }
-        changed.notify_all();
-    }
-    template <typename Done>
-    bool WaitFor(Done done) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, kGiveUp, [&] { return stop || done(); });
-        return done();
-    }
+    int menuDraws = 0;
 };
 
 Progress g_Progress;
 // The first screen's destructor has run: any Draw of it from then on is a fault.
 std::atomic<bool> g_FirstScreenGone{false};
 
-// The fake keyboard, locked: the script writes while the input thread reads.
-class ScriptKeyboard : public platform::FakeKeyboard {
-public:
-    bool Snapshot(platform::KeyboardState& state) override {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return FakeKeyboard::Snapshot(state);
-    }
-    void Set(int key, bool down) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        keys.down[key] = down;
-    }
-
-private:
-    std::mutex m_Mutex;
-};
-
-ScriptKeyboard g_Keyboard;
-
-// The recording voice, also writing each text to the log.
-class LoggingSpeech : public platform::RecordingSpeech {
-public:
-    void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
-        RecordingSpeech::Speak(utf8, purge, rateStep, volume);
-        Logger::Get() << "recorded speech: " << utf8 << "\n";
-        g_Progress.Update([] { ++g_Progress.spoken; });
-    }
-};
+smoke::ScriptKeyboard g_Keyboard;
 
 class SecondTestScreen : public Screen {
 public:
@@ -144,6 +101,7 @@ public:
     void Draw() override {
         if (g_FirstScreenGone) Logger::Get() << "menu test screen drawn after its destructor\n";
         m_Menu.DrawAt(0.2f, 0.3f);
+        g_Progress.Update([] { ++g_Progress.menuDraws; });
     }
 
 private:
@@ -156,33 +114,28 @@ private:
 
 void GiveUp(const std::string& why) { Logger::Get() << "menu script finished early: " << why << "\n"; }
 
-// Presses the key until the main loop has handed it to the screen, releases it
-// before any repeat, then waits for the next spoken text.
 bool PressAndWaitForSpeech(int key, const char* name) {
-    int pressesBefore = 0, spokenBefore = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_Progress.mutex);
-        pressesBefore = g_Progress.keyPressesSeen;
-        spokenBefore = g_Progress.spoken;
-    }
-    Logger::Get() << "menu script presses " << name << "\n";
-    g_Keyboard.Set(key, true);
-    const bool seen = g_Progress.WaitFor([&] { return g_Progress.keyPressesSeen > pressesBefore; });
-    g_Keyboard.Set(key, false);
-    if (!seen) {
-        GiveUp(std::string("the screen never saw ") + name);
-        return false;
-    }
-    if (!g_Progress.WaitFor([&] { return g_Progress.spoken > spokenBefore; })) {
-        GiveUp(std::string("nothing spoken after ") + name);
-        return false;
-    }
-    return true;
+    return smoke::PressAndWaitForSpeech(g_Progress, g_Keyboard, key, name, "menu script", GiveUp);
 }
 
 void RunScript() {
     // The first screen's announcement comes first.
     if (!g_Progress.WaitFor([] { return g_Progress.spoken > 0; })) return GiveUp("no announcement");
+    if (const char* hold = std::getenv("KORVANE_MENU_SMOKE_HOLD"); hold && *hold) {
+        // A few frames, so the window shows the menu and not the first clear.
+        if (!g_Progress.WaitFor([] { return g_Progress.menuDraws >= 10; })) return GiveUp("the menu was never drawn");
+        Logger::Get() << "menu ready for capture\n";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code ec;
+        while (!std::filesystem::exists(hold, ec)) {
+            if (std::chrono::steady_clock::now() > until) return GiveUp("never released after the capture");
+            {
+                std::lock_guard<std::mutex> lock(g_Progress.mutex);
+                if (g_Progress.stop) return GiveUp("the game ended during the capture");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     using K = sf::Keyboard;
     if (!PressAndWaitForSpeech(K::Down, "Down")) return;
     if (!PressAndWaitForSpeech(K::Space, "Space")) return;
@@ -204,7 +157,7 @@ int main(int argc, char** argv) {
     const int result = RunGameMainGuarded(argc, argv, [&script](Game& game) {
         // The recording voice in place of espeak-ng.
         Narrator::Get().Shutdown();
-        Narrator::Get().SetUp(std::make_unique<LoggingSpeech>());
+        Narrator::Get().SetUp(std::make_unique<smoke::LoggingSpeech>(g_Progress));
         platform::SetKeyboardSource(&g_Keyboard);
         game.GoToScreen(std::make_unique<MenuTestScreen>());
         script = std::thread(RunScript);

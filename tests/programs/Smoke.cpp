@@ -4,22 +4,34 @@
 // screen's third draw raises the developer's test crash on the render thread.
 // With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
 // built at start-up, loads it and quits (exit code 1 when no song has the key).
+//
+// With KORVANE_SMOKE_RACE=<mode> a race scenario runs instead: its screen's
+// Update drives the race harness on the real main loop, its Draw reads the rigs
+// on the real render thread, and the scenario ends with one summary line in the
+// log before the game quits through m_QuitGame.
 #include <SFML/Graphics/RectangleShape.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
 
 #include "core/Game.h"
+#include "core/GameHelpers.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
-#include "core/GameHelpers.h"
 #include "core/MessageChannel.h"
 #include "library/SongData.h"
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
+#include "race/Car.h"
+#include "race/Entity.h"
 #include "song/Song.h"
+#include "support/RaceHarness.h"
 #include "ui/Screen.h"
 
 // Xlib's own header names a type Screen, which the game's Screen cannot share a
@@ -60,13 +72,127 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
         return;
     }
     Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
-    game.m_PlayerCars[0].m_DifficultyIndex = 2;
+    game.m_PlayerCars[0].m_RigLevel = 2;
     Song song(key, data);
     song.GenerateCommands(false, false);
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
                   << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_NoteTotal
                   << " notes at medium\n";
 }
+
+// One race scenario of KORVANE_SMOKE_RACE. The screen below calls SetUp and
+// Finish on the main thread, Update on every main-loop iteration with the
+// scenario's song time, and Draw on the render thread between them.
+class RaceScenario {
+public:
+    virtual ~RaceScenario() = default;
+    // Song time runs at this many times the game clock's pace, up to Length.
+    virtual double Pace() const { return 1.0; }
+    virtual int64_t Length() const = 0;
+    virtual bool SetUp(RaceHarness& harness) = 0;
+    virtual void Update(RaceHarness& harness, int64_t songTime) { harness.RunTo(songTime); }
+    virtual void Draw(RaceHarness& harness, int64_t songTime) = 0;
+    // After the render thread has stopped reading: the summary line.
+    virtual std::string Finish(RaceHarness& harness) = 0;
+};
+
+// Entity counts read under the registry's lock, as the render thread draws under it.
+size_t EntityCount() {
+    std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+    return g_Entities.size();
+}
+
+// Two player rigs and four rivals at +0.2, +0.1, -0.1 and -0.2 s for 10 s of song
+// time at four times the pace; every frame reads each rig's clock and lateral record.
+class ClocksScenario : public RaceScenario {
+public:
+    double Pace() const override { return 4.0; }
+    int64_t Length() const override { return 441000; }
+    bool SetUp(RaceHarness& harness) override {
+        if (!harness.LoadSong("Velkaron")) return false;
+        harness.SetUpRigs(2, {8820, 4410, -4410, -8820});
+        return true;
+    }
+    void Draw(RaceHarness& harness, int64_t songTime) override {
+        Entity::DrawAll();
+        harness.ReadRigs(songTime, m_Stats);
+    }
+    std::string Finish(RaceHarness& harness) override {
+        harness.DestroyRivals();
+        std::ostringstream line;
+        line << "race smoke clocks: ticks " << harness.m_Ticks << ", render reads " << m_Stats.reads
+             << ", mismatches " << (m_Stats.mismatches + harness.m_TickMismatches) << ", torn " << m_Stats.torn
+             << ", entities left " << EntityCount();
+        return line.str();
+    }
+
+private:
+    RaceReadStats m_Stats;  // render thread
+};
+
+std::unique_ptr<RaceScenario> MakeRaceScenario(const std::string& mode) {
+    if (mode == "clocks") return std::make_unique<ClocksScenario>();
+    return nullptr;
+}
+
+// The screen a race scenario runs behind. Its lock keeps the render thread's
+// reading and the main thread's set-up and finish apart, as the race start does.
+class RaceSmokeScreen : public Screen {
+public:
+    RaceSmokeScreen(std::string mode, std::unique_ptr<RaceScenario> scenario)
+        : m_Mode(std::move(mode)), m_Scenario(std::move(scenario)), m_Harness(*Game::Get()) {}
+    const char* GetName() const override { return "RaceSmokeScreen"; }
+    void SetUp() override {
+        Game& game = *Game::Get();
+        std::lock_guard<std::mutex> lock(m_ReadMutex);
+        if (!m_Scenario || !m_Scenario->SetUp(m_Harness)) {
+            Logger::Get() << "race smoke " << m_Mode << ": set-up failed\n";
+            game.m_QuitGame = true;
+            return;
+        }
+        m_Reading = true;
+    }
+    void Update() override {
+        if (!m_Reading) return;
+        Game& game = *Game::Get();
+        // The song clock starts once the render thread draws, so the whole run
+        // is read (its start-up takes a while on a busy machine).
+        if (!m_Started) {
+            if (!m_Drawn.load()) return;
+            m_Started = true;
+            m_StartMs = game.GetClockMilliseconds();
+        }
+        const double elapsed = static_cast<double>(game.GetClockMilliseconds() - m_StartMs);
+        const int64_t songTime =
+            std::min(static_cast<int64_t>(elapsed * 44.1 * m_Scenario->Pace()), m_Scenario->Length());
+        m_Scenario->Update(m_Harness, songTime);
+        m_SongTime.store(songTime);
+        if (songTime < m_Scenario->Length()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_ReadMutex);
+            m_Reading = false;
+        }
+        Logger::Get() << m_Scenario->Finish(m_Harness) << "\n";
+        game.m_QuitGame = true;
+    }
+    void Draw() override {
+        std::lock_guard<std::mutex> lock(m_ReadMutex);
+        if (!m_Reading) return;
+        m_Scenario->Draw(m_Harness, m_SongTime.load());
+        m_Drawn.store(true);
+    }
+
+private:
+    std::string m_Mode;
+    std::unique_ptr<RaceScenario> m_Scenario;
+    RaceHarness m_Harness;
+    std::mutex m_ReadMutex;
+    bool m_Reading = false;  // under m_ReadMutex on the render thread
+    bool m_Started = false;
+    int32_t m_StartMs = 0;
+    std::atomic<bool> m_Drawn{false};
+    std::atomic<int64_t> m_SongTime{0};
+};
 
 }  // namespace
 
@@ -77,6 +203,16 @@ int main(int argc, char** argv) {
     platform::InstallQuitSignalHandlers();
     const char* crash = std::getenv("KORVANE_SMOKE_CRASH");
     const bool crashes = crash && std::string(crash) == "1";
+    if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
+        const std::string mode = race;
+        return RunGameMainGuarded(argc, argv, [mode](Game& game) {
+            std::unique_ptr<RaceScenario> scenario = MakeRaceScenario(mode);
+            if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
+            std::unique_ptr<Screen> screen = std::make_unique<RaceSmokeScreen>(mode, std::move(scenario));
+            screen->SetUp();
+            game.SetCurrentScreen(screen);
+        });
+    }
     const char* songKey = std::getenv("KORVANE_SMOKE_SONG");
     bool songMissing = false;
     int result = RunGameMainGuarded(argc, argv, [&](Game& game) {

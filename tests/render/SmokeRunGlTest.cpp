@@ -2,12 +2,7 @@
 // and a render crash the game survives.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,117 +12,15 @@
 
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
+using testsupport::NestedXServer;
+using testsupport::Onlooker;
+using testsupport::Rgb;
+
 namespace {
-
-// An Xvfb of the given size, found through -displayfd; gone with the object.
-class NestedXServer {
-public:
-    NestedXServer(int width, int height) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_Pid = ::fork();
-        if (m_Pid == 0) {
-            ::close(fds[0]);
-            const int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(fds[0]);
-        if (!number.empty()) m_Display = ":" + number;
-    }
-    ~NestedXServer() {
-        if (m_Pid > 0) {
-            ::kill(m_Pid, SIGTERM);
-            ::waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int Sum() const { return r + g + b; }
-};
-
-// Looks at the nested display from outside, as a window manager or xwd would.
-class Onlooker {
-public:
-    explicit Onlooker(const std::string& display) : m_Display(XOpenDisplay(display.c_str())) {}
-    ~Onlooker() {
-        if (m_Image) XDestroyImage(m_Image);
-        if (m_Display) XCloseDisplay(m_Display);
-    }
-    bool FindWindow(const char* title) {
-        Window root = DefaultRootWindow(m_Display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_Display, root, &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !m_Window; ++i) {
-            char* name = nullptr;
-            if (XFetchName(m_Display, children[i], &name) && name) {
-                if (std::string(name) == title) m_Window = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-        return m_Window != 0;
-    }
-    // Without a window manager nothing keeps the window on the screen; a window
-    // reaching past its edge cannot be read back.
-    void MoveToCorner() {
-        XMoveWindow(m_Display, m_Window, 0, 0);
-        XSync(m_Display, False);
-    }
-    void Size(int& width, int& height) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(m_Display, m_Window, &attributes);
-        width = attributes.width;
-        height = attributes.height;
-    }
-    void Grab(int width, int height) {
-        if (m_Image) XDestroyImage(m_Image);
-        m_Image = XGetImage(m_Display, m_Window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
-    }
-    Rgb At(int x, int y) const {
-        const unsigned long p = XGetPixel(m_Image, x, y);
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
-    // The close button: WM_DELETE_WINDOW, as a window manager sends it.
-    void RequestClose() {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_Window;
-        event.xclient.message_type = XInternAtom(m_Display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_Display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_Display, m_Window, False, NoEventMask, &event);
-        XFlush(m_Display);
-    }
-    bool Ok() const { return m_Display != nullptr; }
-
-private:
-    Display* m_Display;
-    Window m_Window = 0;
-    XImage* m_Image = nullptr;
-};
 
 bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {

@@ -59,7 +59,7 @@ TEST_F(DemoSongCommandsTest, EveryDemoSongAtEveryDifficulty) {
         for (int d = 0; d < SongData::kDifficultyCount; ++d) {
             SCOPED_TRACE(key + " difficulty " + std::to_string(d));
             if (!song->GetPattern(d, 0, 0) || song->GetPattern(d, 0, 0)->empty()) continue;
-            m_Game->m_PlayerCars[0].m_DifficultyIndex = d;
+            m_Game->m_PlayerCars[0].m_RigLevel = d;
             song->GenerateCommands(false, false);
             const auto& commands = song->m_PlayerCommands[0];
             ASSERT_FALSE(commands.empty());

@@ -226,7 +226,7 @@ TEST_F(GenerateCommandsTest, SongEndAndFirstNoteTime) {
     // Two players: the later of their first notes.
     m_Entry->m_EndOfTrackPosition = Position(0.0f);
     m_Game->m_NumPlayers = 2;
-    m_Game->m_PlayerCars[1].m_DifficultyIndex = 1;
+    m_Game->m_PlayerCars[1].m_RigLevel = 1;
     AddButton(2, 5.0f, 0, 0.0f, 1);
     Generate();
     EXPECT_EQ(m_Game->m_FirstNoteSample, 5 * kSecond);
@@ -257,7 +257,7 @@ TEST_F(GenerateCommandsTest, TwoPlayersGetTheSlicesOfTheirOwnPattern) {
     AddButton(1, 2.0f, 0, 0.5f, 3);
     AddButton(2, 3.0f, 0, 0.5f, 3);
     m_Game->m_NumPlayers = 2;
-    m_Game->m_PlayerCars[1].m_DifficultyIndex = 3;
+    m_Game->m_PlayerCars[1].m_RigLevel = 3;
     m_Entry->m_HoldCount[0] = 55;
     m_Entry->m_HoldCount[3] = 77;
     Generate();
@@ -266,8 +266,12 @@ TEST_F(GenerateCommandsTest, TwoPlayersGetTheSlicesOfTheirOwnPattern) {
         for (auto& c : Commands(player)) out.push_back(c->m_Time);
         return out;
     };
-    EXPECT_EQ(times(0), (std::vector<int64_t>{0, kSecond}));
-    EXPECT_EQ(times(1), (std::vector<int64_t>{0, 2 * kSecond, 3 * kSecond}));
+    // The alignment makes both lists step for step: empty commands fill the gaps.
+    EXPECT_EQ(times(0), (std::vector<int64_t>{0, kSecond, 2 * kSecond, 3 * kSecond}));
+    EXPECT_EQ(times(1), (std::vector<int64_t>{0, kSecond, 2 * kSecond, 3 * kSecond}));
+    EXPECT_TRUE(Commands(0)[2]->m_Notes.empty());
+    EXPECT_TRUE(Commands(0)[3]->m_Notes.empty());
+    EXPECT_TRUE(Commands(1)[1]->m_Notes.empty());
     EXPECT_EQ(SliceValues(music), (std::vector<float>{0.0f, 2.0f, 3.0f}));  // the last generation's
     EXPECT_EQ(m_Game->m_PlayerCars[0].m_HoldTotal, 1);
     EXPECT_EQ(m_Game->m_PlayerCars[1].m_HoldTotal, 2);
@@ -298,9 +302,10 @@ TEST_F(GenerateCommandsTest, EntryCountsRatingAndHash) {
 }
 
 TEST_F(GenerateCommandsTest, AccessibleModesFallBackToTheStandardList) {
-    AddNote(AddInstrument("music", 10.0f), 0.0f);
-    AddButton(0, 1.0f);
-    AddButton(1, 2.0f);
+    // Both notes in a response half (sections of 2 beats at 60 BPM), so both stay in play.
+    AddNote(AddInstrument("music", 20.0f), 0.0f);
+    AddButton(0, 10.0f);
+    AddButton(1, 11.0f);
     m_Game->m_GameMode = 1;
     Generate();
     EXPECT_EQ(Playable().size(), 2u);
@@ -452,7 +457,7 @@ TEST_F(GenerateCommandsTest, ResponseTotalsInCallAndResponse) {
     AddButton(3, 9.0f);
     Generate();
     const Car& car = m_Game->m_PlayerCars[0];
-    EXPECT_EQ(car.m_NoteTotal, 4);
+    EXPECT_EQ(car.m_NoteTotal, 2);  // the calls at 1 and 9 are heard, not played
     EXPECT_EQ(car.m_ResponseNoteTotal, 2);
     EXPECT_EQ(car.m_ResponseHoldTotal, 1);
     m_Game->m_GameMode = 0;

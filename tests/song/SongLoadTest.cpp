@@ -201,7 +201,7 @@ TEST_F(SongFolderTest, SpeedPausesAndStretchReachTheEntryAndTheMaps) {
 
 TEST_F(SongFolderTest, ButtonListsByNameAndMode) {
     m_Game->m_GameMode = 1;
-    m_Game->m_PlayerCars[0].m_DifficultyIndex = 3;
+    m_Game->m_PlayerCars[0].m_RigLevel = 3;
     json lists = {
         {{"name", "hard"}, {"rating", 33}, {"buttons", {{{"b", 0}, {"c", 0}, {"p", 0}}}}},
         {{"name", "hard"}, {"mode", "callandresponse"}, {"rating", 44}, {"buttons", {{{"b", 1}, {"c", 0}, {"p", 1}}, {{"b", 2}, {"c", 0}, {"p", 2}}}}},
@@ -383,7 +383,7 @@ TEST_F(SongFolderTest, PackSongsReadThroughThePackTable) {
 }
 
 TEST_F(SongFolderTest, MissingSongFileStillGivesFolderInstrumentsAndAList) {
-    m_Game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
     WriteWav("Songs/S/Kick.WAV", 20);
     auto s = Load("S");
     EXPECT_TRUE(ScreenMessages().empty());
@@ -422,4 +422,49 @@ TEST_F(SongFolderTest, SteeringSectionActiveOrNear) {
     }
     EXPECT_FALSE(m_Game->RowFlagActiveNear(1, 200000));
     EXPECT_FALSE(m_Game->RowFlagActiveNear(2, 200000));
+}
+
+// An entry's instrument is read with the first note it places: an entry placing
+// none cannot end the load, one that places a note still does.
+TEST_F(SongFolderTest, AnEntryThatPlacesNoNotesNeverReadsItsInstrument) {
+    WriteWav("Songs/S/i.wav");
+    json notes = {{{"instrument", 5}, {"channel", 0}, {"positionrange", {6, 4}}},
+                  {{"instrument", nullptr}, {"channel", 0}, {"position", json::array()}},
+                  {{"instrument", {1, 2}}, {"channel", 0}, {"measurerange", {3, 1}}},
+                  {{"instrument", "i"}, {"channel", 0}, {"position", 2}}};
+    auto s = LoadJson(WithInstrument({{"patterns", {{{"notes", notes}}}}}));
+    EXPECT_TRUE(ScreenMessages().empty());
+    EXPECT_EQ(NoteBeats(*s), std::vector<float>{2});
+
+    json placing = {{{"instrument", 5}, {"channel", 0}, {"positionrange", {1, 2}}}};
+    LoadJson(WithInstrument({{"patterns", {{{"notes", placing}}}}}));
+    auto messages = ScreenMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("type must be string, but is number"), std::string::npos) << messages[1];
+}
+
+// Positions beyond the beat range are clamped with a log line, as the timeline
+// readers do.
+TEST_F(SongFolderTest, OutOfRangePositionsAreClampedAndLogged) {
+    WriteWav("Songs/S/i.wav");
+    struct Case {
+        json keys;
+        const char* where;
+    };
+    const Case cases[] = {
+        {{{"patterns", {{{"notes", {{{"instrument", "i"}, {"channel", 0}, {"position", 1e30}}}}}}}}, "note"},
+        {{{"patterns", {{{"notes", {{{"instrument", "i"}, {"channel", 0}, {"position", {2, -1e12}}}}}}}}}, "note"},
+        {{{"buttons", ButtonList({{{"b", 1}, {"c", 0}, {"p", 5e9}}})}}, "button"},
+        {{{"buttons", ButtonList({{{"b", 1}, {"c", 0}, {"p", 1}, {"hd", 1e20}}})}}, "button hold"},
+        {{{"bpmChanges", {{{"position", 1e11}, {"bpm", 100}}}}}, "bpmChanges"},
+        {{{"gameSpeedChanges", {{{"position", -1e15}, {"rate", 2}}}}}, "gameSpeedChanges"},
+        {{{"pauses", {{{"position", 1e38}, {"duration", 1}}}}}, "pauses"},
+    };
+    for (const auto& c : cases) {
+        testsupport::LogCapture log;
+        LoadJson(WithInstrument(c.keys));
+        EXPECT_TRUE(ScreenMessages().empty()) << c.keys.dump();
+        EXPECT_NE(log.Text().find(std::string("Position out of range in ") + c.where + ": "), std::string::npos)
+            << c.keys.dump() << "\n" << log.Text();
+    }
 }

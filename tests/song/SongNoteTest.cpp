@@ -59,23 +59,24 @@ TEST(SongNote, CopiesShareTheTransformAndMovesHandItOver) {
     note.m_Transform = std::make_shared<Transform>();
     note.m_ButtonType = 3;
     note.m_RaceValueA = 42;
+    // Each count below includes the load that asks.
     {
         SongNote copy(note);
-        EXPECT_EQ(note.m_Transform.use_count(), 2);
+        EXPECT_EQ(note.m_Transform.load().use_count(), 3);
         EXPECT_EQ(copy.m_ButtonType, 3);
         EXPECT_EQ(copy.m_RaceValueA, 42);
         SongNote assigned;
         assigned.m_Transform = std::make_shared<Transform>();
-        std::weak_ptr<Transform> previous = assigned.m_Transform;
+        std::weak_ptr<Transform> previous = assigned.m_Transform.load();
         assigned = note;
-        EXPECT_EQ(note.m_Transform.use_count(), 3);
+        EXPECT_EQ(note.m_Transform.load().use_count(), 4);
         EXPECT_TRUE(previous.expired());  // the old one was released
     }
-    EXPECT_EQ(note.m_Transform.use_count(), 1);
-    Transform* shared = note.m_Transform.get();
+    EXPECT_EQ(note.m_Transform.load().use_count(), 2);
+    Transform* shared = note.m_Transform.load().get();
     SongNote moved(std::move(note));
     EXPECT_EQ(note.m_Transform, nullptr);
-    EXPECT_EQ(moved.m_Transform.get(), shared);
+    EXPECT_EQ(moved.m_Transform.load().get(), shared);
     EXPECT_EQ(moved.m_ButtonType, 3);
 }
 

@@ -219,7 +219,7 @@ TEST(ScrollRate, MultiplierAndSectionSize) {
     TempoFixture f;
     f.song.RebuildTempoMap();
     Car car;
-    car.m_DifficultyIndex = 0;
+    car.m_RigLevel = 0;
     struct Section {
         int option;
         double expected;
@@ -235,7 +235,7 @@ TEST(ScrollRate, MultiplierAndSectionSize) {
     game->m_CnrSectionSize = 2;
     EXPECT_EQ(f.song.GetScrollRate(0.0, car), 4.0);
     t_CurrentMission = nullptr;
-    car.m_DifficultyIndex = 4;
+    car.m_RigLevel = 4;
     EXPECT_EQ(f.song.GetScrollRate(0.0, car), 4.0);  // floor(8 x 0.5)
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "song/TrackTestSupport.h"
 
@@ -221,7 +223,7 @@ TEST(TrackFrames, CountScaledBars) {
 
 TEST(TrackFrames, PlaceNoteTransforms) {
     ScopedGame game;
-    game->m_PlayerCars[0].m_DifficultyIndex = 3;
+    game->m_PlayerCars[0].m_RigLevel = 3;
     Track track;
     track.m_TrackMiddle[3].m_Timeline.SetValue(Position(0.0f), 1.0f, 0);
     SongFixture f;
@@ -238,10 +240,39 @@ TEST(TrackFrames, PlaceNoteTransforms) {
     track.PlaceNoteTransforms(0, f.song);
     const auto& notes = f.song.m_PlayerCommands[0][0]->m_Notes;
     ASSERT_TRUE(notes[0].m_Transform);
-    ExpectNear(notes[0].m_Transform->position, math::Vec3(-(1.0f + 1.333f), 0.0f, 200.0f), 0.02f);
+    ExpectNear(notes[0].m_Transform.load()->position, math::Vec3(-(1.0f + 1.333f), 0.0f, 200.0f), 0.02f);
     EXPECT_EQ(notes[1].m_Transform, kept) << "music notes keep their placement";
     // Placing again hands each note a fresh transform.
-    auto first = notes[0].m_Transform;
+    auto first = notes[0].m_Transform.load();
     track.PlaceNoteTransforms(0, f.song);
     EXPECT_NE(notes[0].m_Transform, first);
+}
+
+// The renderer copies a note's placement while the track places the notes again:
+// it always sees a whole placement, the old one kept alive while it holds it (the
+// thread sanitizer build checks the handover).
+TEST(TrackFrames, PlacementsReplacedWhileAReaderCopiesThem) {
+    Track track;
+    SongFixture f;
+    auto command = std::make_unique<SongCommand>(f.song.PositionToSamples(4.0), Position(4.0f));
+    SongNote column;
+    column.m_ButtonType = 2;
+    command->m_Notes = {column};
+    f.song.m_PlayerCommands[0].push_back(std::move(command));
+    track.PlaceNoteTransforms(0, f.song);
+    const SongNote& note = f.song.m_PlayerCommands[0][0]->m_Notes[0];
+    const math::Vec3 where = note.m_Transform.load()->position;
+
+    std::atomic<bool> done{false};
+    int wrong = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::shared_ptr<Transform> held = note.m_Transform.load();
+            if (!held || held->position != where) ++wrong;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) track.PlaceNoteTransforms(0, f.song);
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ProtectedObjectAccess.h"
+#include "song/SongTrackLink.h"
 #include "song/TrackTestSupport.h"
 
 using namespace tracktest;
@@ -120,7 +121,7 @@ TEST(TrackJson, BarrelRollKeys) {
 
 TEST(TrackJson, LaneObjectsOfTheCurrentDifficulty) {
     ScopedGame game;
-    game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    game->m_PlayerCars[0].m_RigLevel = 2;
     Track track;
     json block = {{"trackObjects",
                    {{"2", json::array({{{"position", 8}, {"type", 3}, {"xpos", 1}}, {{"position", 4}, {"type", 6}, {"xpos", -2.5}}, 17})},
@@ -183,6 +184,49 @@ TEST(TrackJson, MissingBlockGivesTheDefaultTrack) {
     ExpectNear(track.PointAt(0.5f, false, false).point, math::Vec3(0.0f, 0.0f, 198.0f), 0.02f);
 }
 
+// A song without a block after one with a full block: a fresh track in every
+// value the block sets, and its save holds nothing of the first song.
+TEST(TrackJson, MissingBlockLeavesNothingOfThePreviousSong) {
+    ScopedGame game;
+    json fresh;
+    Track().ToJson(fresh);
+
+    Track track;
+    track.FromJson(CurvedBlock(), nullptr);
+    ASSERT_FALSE(track.m_TrackTypes.m_Nodes.empty());
+    ASSERT_FALSE(track.m_LaneObjects.m_Nodes.empty());
+    ASSERT_TRUE(track.m_CustomPitch);
+    {
+        // A coin a rig placed during the first song.
+        ProtectedObjectAccess access(track.m_LaneObjectMutex, track.m_LaneObjects);
+        LaneObject coin;
+        coin.m_Type = 7;
+        access->SetValue(Position(3.0f), coin, 0);
+    }
+    track.SplineVersion = 0;
+
+    for (const json& missing : {json(), json(5)}) {
+        track.FromJson(missing, nullptr);
+        EXPECT_EQ(track.SplineVersion, 1);
+        EXPECT_EQ(track.TrackStartOffset, 0.0f);
+        EXPECT_TRUE(track.m_TrackTypes.m_Nodes.empty());
+        ASSERT_EQ(track.m_TrackLines.m_Nodes.size(), 1u);
+        EXPECT_EQ(track.m_TrackLines.m_Nodes[0].m_Value, Track::TrackLines_Shown);
+        EXPECT_FALSE(track.m_CustomPitch);
+        EXPECT_TRUE(track.m_LaneObjects.m_Nodes.empty());
+        EXPECT_TRUE(track.m_SplineEdits.m_Nodes.empty());
+        json saved;
+        track.ToJson(saved);
+        EXPECT_EQ(saved, fresh) << saved.dump();
+    }
+
+    // The first song's pitch no longer stops the next one's autogeneration.
+    game->m_Track.FromJson(CurvedBlock(), nullptr);
+    EXPECT_FALSE(TrackAllowsSplineAutogen());
+    game->m_Track.FromJson(json(), nullptr);
+    EXPECT_TRUE(TrackAllowsSplineAutogen());
+}
+
 TEST(TrackJson, CurvedTrackEndToEnd) {
     ScopedGame game;
     Track track;
@@ -202,7 +246,7 @@ TEST(TrackJson, CurvedTrackEndToEnd) {
     EXPECT_EQ(track.m_LaneObjects.m_Nodes.size(), 3u);
 
     // Notes land on their lanes across the curved track.
-    game->m_PlayerCars[0].m_DifficultyIndex = 2;
+    game->m_PlayerCars[0].m_RigLevel = 2;
     for (int type = 0; type <= 4; ++type) {
         auto command = std::make_unique<SongCommand>(0, Position(2.0f + 3.0f * type));
         SongNote note;
@@ -217,7 +261,7 @@ TEST(TrackJson, CurvedTrackEndToEnd) {
         const double beats = command.m_Position.value;
         Transform centre = track.FrameAtSongPosition(f.song, beats, math::Vec2(0.0f));
         const float middle = track.TrackMiddleAt(2, command.m_Position);
-        math::Vec3 local = math::Rotate(glm::inverse(centre.rotation), command.m_Notes[0].m_Transform->position - centre.position);
+        math::Vec3 local = math::Rotate(glm::inverse(centre.rotation), command.m_Notes[0].m_Transform.load()->position - centre.position);
         // The block's cylinder of 0.5 rolls the lanes onto a half tube between the walls.
         const float c = track.CylinderAt(command.m_Position);
         ASSERT_EQ(c, 0.5f);

@@ -185,3 +185,63 @@ TEST(TrackSpline, NearestParameter) {
     ASSERT_EQ(track.m_ControlPointParams.size(), 21u);
     for (size_t j = 1; j < 21; ++j) EXPECT_GT(track.m_ControlPointParams[j], track.m_ControlPointParams[j - 1]);
 }
+
+// A hostile track block: points far out (the table would take gigabytes), beyond
+// a float's squares (an endless advance) or, for the older spline, where a float
+// step of 20 stops moving. Each rebuild returns at once and keeps the old track.
+TEST(TrackSpline, HostileControlPointsKeepThePreviousTrack) {
+    ScopedGame game;
+    struct Case {
+        const char* what;
+        int version;
+        float x;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"1e8, sampled", 1, 1e8f, "lies beyond"},
+        {"1e20, sampled", 1, 1e20f, "lies beyond"},
+        {"1e9, resampled", 0, 1e9f, "lies beyond"},
+        {"infinite", 1, INFINITY, "not finite"},
+        {"not a number, resampled", 0, NAN, "not finite"},
+    };
+    for (const Case& c : cases) {
+        Track track;
+        track.SplineVersion = c.version;
+        track.m_ControlPoints = WindingPoints(6);
+        track.RebuildSpline();
+        const float L = track.m_Length;
+        const size_t samples = track.m_Samples.size();
+        const size_t resampled = track.m_ResampledControlPoints.size();
+        const math::Vec3 middle = track.PointAt(0.5f, false, true).point;
+
+        testsupport::LogCapture log;
+        track.m_ControlPoints[3].position.x = c.x;
+        track.RebuildSpline();
+        EXPECT_EQ(track.m_Length, L) << c.what;
+        EXPECT_EQ(track.m_Samples.size(), samples) << c.what;
+        EXPECT_EQ(track.m_ResampledControlPoints.size(), resampled) << c.what;
+        ExpectNear(track.PointAt(0.5f, false, true).point, middle, 1e-4f, c.what);
+        EXPECT_NE(log.Text().find(c.log), std::string::npos) << c.what << "\n" << log.Text();
+        EXPECT_NE(log.Text().find("keeping the previous track"), std::string::npos) << c.what;
+    }
+}
+
+// Points inside the extent that still make a track too long to table.
+TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
+    ScopedGame game;
+    for (int version : {1, 0}) {
+        Track track;
+        track.SplineVersion = version;
+        track.m_ControlPoints = WindingPoints(6);
+        track.RebuildSpline();
+        const float L = track.m_Length;
+
+        std::vector<TrackControlPoint> zigzag;
+        for (int i = 0; i < 40; ++i) zigzag.push_back(Point(i % 2 ? 9.0e5f : -9.0e5f, 0.0f, 1000.0f * static_cast<float>(i)));
+        testsupport::LogCapture log;
+        track.m_ControlPoints = zigzag;
+        track.RebuildSpline();
+        EXPECT_EQ(track.m_Length, L) << version;
+        EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
+    }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "campaign/MissionNode.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Shader.h"
 #include "platform/Random.h"
 #include "render/DamagingTrack.h"
 #include "song/TrackTestSupport.h"
@@ -76,6 +78,25 @@ TEST_F(TrackSurfaceTest, PiecesFollowTheTypeRuns) {
     // Runs of 9 next to runs of 1 stay apart though both draw as 1.
     SetTypes({{2.0f, 9}});
     EXPECT_EQ(Pieces(), (PieceList{{1, 32}, {1, 32}, {1, 64}}));
+}
+
+// Each strip wears the game's surface texture of its type (9 as 1) and the
+// full-bright shader.
+TEST_F(TrackSurfaceTest, StripsTakeTheGamesSurfaceTextureAndShader) {
+    for (int type : {1, 4}) m_Game->m_TrackSurfaceTextures[type] = std::make_unique<Bitmap>();
+    SetTypes({{0.0f, 4}, {5.0f, 9}});
+    m_Track.GenerateTrackVertices(&m_Song.song);
+    ASSERT_EQ(m_Track.m_SurfacePieces.size(), 3u);
+    const Bitmap* expected[3] = {m_Game->m_TrackSurfaceTextures[4].get(), m_Game->m_TrackSurfaceTextures[4].get(),
+                                 m_Game->m_TrackSurfaceTextures[1].get()};
+    for (size_t i = 0; i < 3; ++i) {
+        const Model& model = *m_Track.m_SurfacePieces[i]->model;
+        EXPECT_EQ(model.m_DiffuseOverride, expected[i]) << i;
+        EXPECT_NE(model.m_DiffuseOverride, nullptr) << i;
+        EXPECT_EQ(model.m_Shader, m_Game->m_FullBrightShader.get()) << i;
+    }
+    // Deleted before the textures they point at.
+    m_Track.m_SurfacePieces.clear();
 }
 
 TEST_F(TrackSurfaceTest, StripGeometry) {

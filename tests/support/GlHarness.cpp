@@ -15,6 +15,7 @@
 #include "graphics/Shader.h"
 #include "platform/X11Connection.h"
 #include "render/RenderEvent.h"
+#include "render/RenderGlSetup.h"
 #include "render/BuiltinShaders.h"
 
 namespace testsupport {
@@ -83,10 +84,8 @@ void GlHarness::ThreadMain() {
     bool ok = window->setActive(true);
     sf::ContextSettings got = window->getSettings();
     if (ok && (got.majorVersion > 3 || (got.majorVersion == 3 && got.minorVersion >= 3))) {
-        glewExperimental = GL_TRUE;
-        if (glewInit() == GLEW_OK) {
-            while (glGetError() != GL_NO_ERROR) {
-            }
+        // The render thread's own set-up, so tests draw on the state the window has.
+        if (InitRenderThreadGl(m_Width, m_Height)) {
             MakeTargets();
             ApplyWindowSize(m_Width, m_Height);
             m_Ok = true;
@@ -157,12 +156,6 @@ void GlHarness::MakeTargets() {
     glBindTexture(GL_TEXTURE_2D, 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
-    // The scene blends as the window would; the bright output is kept raw so tests
-    // read exactly what the shader wrote.
-    glEnable(GL_BLEND);
-    glDisablei(GL_BLEND, 1);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, m_Width, m_Height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);

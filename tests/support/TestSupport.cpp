@@ -51,6 +51,13 @@ TempDir::~TempDir() {
     fs::remove_all(m_Path, ec);
 }
 
+ScopedWorkingFolder::ScopedWorkingFolder() : m_Previous(fs::current_path()) { fs::current_path(m_Dir.Path()); }
+
+ScopedWorkingFolder::~ScopedWorkingFolder() {
+    std::error_code ec;
+    fs::current_path(m_Previous, ec);
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -193,5 +200,7 @@ std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
 std::string SmokeBinary() { return KORVANE_SMOKE; }
 
 std::string MenuSmokeBinary() { return KORVANE_MENU_SMOKE; }
+
+std::string DialogSmokeBinary() { return KORVANE_DIALOG_SMOKE; }
 
 }  // namespace testsupport

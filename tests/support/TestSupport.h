@@ -17,6 +17,22 @@ private:
     std::filesystem::path m_Path;
 };
 
+// Makes a fresh folder the working folder for its lifetime, then goes back. For
+// tests that run the game in-process: what it writes there (settings.json, logs)
+// must not reach the next test of the binary.
+class ScopedWorkingFolder {
+public:
+    ScopedWorkingFolder();
+    ~ScopedWorkingFolder();
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_Dir.Path(); }
+
+private:
+    TempDir m_Dir;
+    std::filesystem::path m_Previous;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 
@@ -51,5 +67,8 @@ std::string SmokeBinary();
 // Path of the game with a menu screen current from start-up, driven by a script
 // at a fake keyboard with a voice that logs what it is given.
 std::string MenuSmokeBinary();
+
+// Path of the game with a dialog test screen, driven like the menu one.
+std::string DialogSmokeBinary();
 
 }  // namespace testsupport

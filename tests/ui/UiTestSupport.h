@@ -28,11 +28,13 @@ public:
         DrainNoteQueue();
         game->m_CursorMoveInstrument = &cursorMoveSound;
         game->m_SettingAdjustInstrument = &settingAdjustSound;
+        game->m_MenuSelectionInstrument = &menuSelectionSound;
     }
     ~UiFixture() {
         DrainNoteQueue();
         game->m_CursorMoveInstrument = nullptr;
         game->m_SettingAdjustInstrument = nullptr;
+        game->m_MenuSelectionInstrument = nullptr;
         g_ModalFocusStack.clear();
         platform::SetMousePositionSource(nullptr);
     }
@@ -66,12 +68,17 @@ public:
         DrainNoteQueue();
         return m_SettingAdjusts;
     }
+    int MenuSelections() {
+        DrainNoteQueue();
+        return m_MenuSelections;
+    }
 
     ScopedGame game;
     platform::FakeMousePosition mouse;
     RecordingNarrator narrator;
     Instrument cursorMoveSound{"CursorMove", "", nullptr, true};
     Instrument settingAdjustSound{"SettingAdjust", "", nullptr, true};
+    Instrument menuSelectionSound{"MenuSelection", "", nullptr, true};
 
 private:
     void DrainNoteQueue() {
@@ -79,8 +86,10 @@ private:
         while (g_NoteQueue.try_dequeue(note)) {
             if (note.m_Instrument == &cursorMoveSound) ++m_CursorMoves;
             if (note.m_Instrument == &settingAdjustSound) ++m_SettingAdjusts;
+            if (note.m_Instrument == &menuSelectionSound) ++m_MenuSelections;
         }
     }
     int m_CursorMoves = 0;
     int m_SettingAdjusts = 0;
+    int m_MenuSelections = 0;
 };

@@ -21,6 +21,7 @@ const char* const kPackSongKey = "Mirevane";
 const char* const kZipPackName = "CorvellanTrackPackA";
 const char* const kFolderPackName = "VelmoraDive";
 const char* const kFolderPackSongKey = "DemoDive1";
+const char* const kDemoUserTrackKey = "DemoUserTrack";
 
 namespace {
 
@@ -413,6 +414,102 @@ ZipWriter::Method MethodFor(const std::string& name) {
     return ZipWriter::Method::Deflate;
 }
 
+// A sound at least `frames` long (silence after its end).
+Stereo PaddedTo(Stereo sound, size_t frames) {
+    if (sound.Frames() < frames) {
+        sound.left.resize(frames, 0.0f);
+        sound.right.resize(frames, 0.0f);
+    }
+    return sound;
+}
+
+// The call-and-response cue kits under the names the game loads: one-shot,
+// echo (held, looped; every held file runs past its loop end) and reversed forms.
+bool WriteCueSounds(const std::string& runFolder) {
+    struct Cue {
+        const char* name;
+        Stereo sound;
+        int64_t loopEnd;  // of its held form
+    };
+    const Cue cues[] = {
+        {"cnr_kick", Kick(0.3f), 2376},          {"cnr_snare", Snare(41), 4386},
+        {"cnr_clap", Clap(43), 6617},            {"cnr_hat", Hat(47, 0.1f), 3792},
+        {"cnr_buzzkick", Bass(28, 0.3f), 4004},  {"cnr_scratch1", Lead(76, 0.2f), 11677},
+        {"cnr_scratch2", Lead(72, 0.2f), 12989}, {"cnr_zaphigh", Lead(88, 0.15f), 38131},
+        {"cnr_zaplow", Lead(52, 0.15f), 38131},  {"cnr_supersaw", Lead(64, 0.3f), 39683},
+    };
+    const std::string folder = runFolder + "/Sounds/";
+    bool ok = true;
+    for (const Cue& cue : cues) {
+        const std::string name = cue.name;
+        const size_t longer = static_cast<size_t>(cue.loopEnd) + 4410;
+        const bool echo = name == "cnr_scratch1" || name == "cnr_scratch2" || name == "cnr_zaphigh" || name == "cnr_zaplow";
+        ok = WriteBytes(folder + name + ".wav", Wav(echo ? cue.sound : PaddedTo(cue.sound, longer))) && ok;
+        if (echo) {
+            Stereo held = PaddedTo(cue.sound, longer);
+            held.Mix(cue.sound, static_cast<size_t>(kRate / 8), 0.5f);
+            ok = WriteBytes(folder + name + "_echo.wav", Wav(held)) && ok;
+        }
+        if (name == "cnr_supersaw") continue;
+        Stereo reversed = cue.sound;
+        Reverse(reversed);
+        ok = WriteBytes(folder + (name == "cnr_hat" ? std::string("cnr_tap") : name) + "_reverse.wav", Wav(reversed)) && ok;
+    }
+    Stereo cymbal = Crash(53);
+    Reverse(cymbal);
+    ok = WriteBytes(folder + "cnr_reversecymbal.wav", Wav(cymbal)) && ok;
+    Stereo low = Crash(59);
+    Reverse(low);
+    ok = WriteBytes(folder + "cnr_reversecymbal_low.wav", Wav(low)) && ok;
+    return ok;
+}
+
+// A user track as the track editor saves it: line notes, holds, a steering
+// hold, a tempo change and a "track" block.
+Files DemoUserTrack() {
+    const double bpm = 110.0, bpm2 = 132.0;
+    const int measures = 12;
+    Files files;
+    files["beat.wav"] = Wav(DrumBar(bpm, 61));
+    files["tone.wav"] = Wav(Lead(62, 2.0f));
+    json song = {{"version", 3},
+                 {"volume", 0.7},
+                 {"button4CanBeOnCeiling", true},
+                 {"name", "Demo User Track"},
+                 {"artist", "Demo Artist Three"},
+                 {"creator", "Demo Creator"},
+                 {"url", "https://example.net/demo-user-track"}};
+    song["instruments"] = json::array({
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {0.5, 1, 1.5, 2, 2.5, 3, 3.5}}, {"colorIndex", 1}},
+        {{"name", "tone"}, {"sample", "tone.wav"}, {"keySound", false}, {"volume", 0.8}, {"colorIndex", 3}},
+    });
+    json notes = json::array({
+        {{"instrument", "beat"}, {"channel", 1}, {"measurerange", {1, measures}}},
+        {{"instrument", "tone"}, {"channel", 2}, {"position", {0, 8, 16, 24, 32, 40}}, {"volume", 0.9}},
+    });
+    song["patterns"] = json::array({{{"notes", notes}}});
+    static const char* const kNames[5] = {"beginner", "easy", "medium", "hard", "expert"};
+    json lists = json::array();
+    for (int d = 0; d < 5; ++d) {
+        ListStats stats;
+        lists.push_back({{"name", kNames[d]}, {"mode", "standard"}, {"rating", 10.0 + 15.0 * d},
+                         {"buttons", MakeButtons(d, measures, 7, stats)}});
+    }
+    song["buttons"] = lists;
+    song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}, {{"position", 24}, {"bpm", bpm2}}});
+    json points = json::array();
+    for (int i = 0; i < 6; ++i)
+        points.push_back({{"x", i % 2 == 0 ? 0.0 : 20.0}, {"y", 0.0}, {"z", 100.0 * i}, {"upx", 0.0}, {"upy", 1.0},
+                          {"upz", 0.0}});
+    song["track"] = {{"SplineVersion", 1},
+                     {"splinePoints", points},
+                     {"trackTypes", json::array({{{"p", 0}, {"v", 1}}, {{"p", 16}, {"v", 2}}})},
+                     {"TrackStartOffset", 0.0}};
+    song["world"] = {{"objects", json::array({{{"name", "onThisTrack"}, {"position", 4}}})}};
+    files["track.json"] = Bytes(song.dump(1, '\t'));
+    return files;
+}
+
 }  // namespace
 
 std::vector<std::string> CatalogueSongKeys() {
@@ -425,7 +522,9 @@ bool GenerateDemoContent(const std::string& runFolder) {
     bool ok = true;
     // The interface clap the mixer sounds for the helper clap and metronome.
     ok = WriteBytes(runFolder + "/Sounds/helperClap.wav", Wav(Clap(17))) && ok;
+    ok = WriteCueSounds(runFolder) && ok;
     ok = WriteMusicLoops(runFolder) && ok;
+    ok = WriteFolder(runFolder + "/Tracks/" + kDemoUserTrackKey, DemoUserTrack()) && ok;
     ok = WriteAnnouncerPack(runFolder) && ok;
     ok = WriteFolder(runFolder + "/Songs/Velkaron", Velkaron()) && ok;
     ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;

@@ -14,6 +14,8 @@ extern const char* const kPackSongKey;          // base copy: Songs/<key>
 extern const char* const kZipPackName;          // DLCName of DLC/<name>.zip
 extern const char* const kFolderPackName;       // DLCName and folder of DLC/<name>/
 extern const char* const kFolderPackSongKey;    // the copy's folder in the folder pack
+// The demo user track's folder below Tracks/.
+extern const char* const kDemoUserTrackKey;
 
 // Writes the demo songs and packs below the run folder (the game's working
 // folder). Deterministic: the same bytes on every run. False when a file could

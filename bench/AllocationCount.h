@@ -1,0 +1,5 @@
+#pragma once
+// Allocations made by the thread that switched counting on (InputBench.cpp
+// replaces the global operator new for the whole benchmark program).
+extern thread_local bool t_CountAllocations;
+extern thread_local long t_Allocations;

@@ -1,0 +1,113 @@
+#include "race/Entity.h"
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "core/RelaxedAccess.h"
+
+std::vector<Entity*> g_Entities;
+std::mutex g_EntitiesMutex;
+std::vector<Entity*> g_EntitiesToDelete;
+std::mutex g_EntitiesToDeleteMutex;
+
+Entity::Entity() {
+    std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+    g_Entities.push_back(this);
+}
+
+Entity::~Entity() {
+    std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+    g_Entities.erase(std::remove(g_Entities.begin(), g_Entities.end(), this), g_Entities.end());
+}
+
+void Entity::SetTransform(const Transform& pose, bool teleport) {
+    if (!teleport) m_PreviousTransform = *m_SharedTransform;
+    if (!m_HasPrevious) {
+        m_PreviousTransform = pose;
+        m_HasPrevious = true;
+    }
+    *m_SharedTransform = pose;
+    if (teleport) m_PreviousTransform = *m_SharedTransform;
+}
+
+void Entity::Destroy() {
+    std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+    // Queued twice it would be deleted twice.
+    if (std::find(g_EntitiesToDelete.begin(), g_EntitiesToDelete.end(), this) != g_EntitiesToDelete.end()) {
+        Logger::Get() << "Entity::Destroy: entity " << static_cast<const void*>(this) << " is already queued\n";
+        return;
+    }
+    RelaxedStore(m_Dead, true);
+    g_EntitiesToDelete.push_back(this);
+}
+
+void Entity::UpdateAll() {
+    {
+        std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+        // By index and with the size read again: an update may not add or remove
+        // entities (the lock is held), but it may destroy some, which only marks them.
+        for (size_t i = 0; i < g_Entities.size(); ++i) {
+            Entity* entity = g_Entities[i];
+            if (!entity->m_Dead) entity->Update();
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+    if (g_EntitiesToDelete.empty()) return;
+    for (Entity* entity : g_EntitiesToDelete)
+        if (entity) delete entity;
+    g_EntitiesToDelete.clear();
+}
+
+namespace {
+
+// A swept sphere with the box around it: boxes apart, capsules apart, which
+// spares most pairs the segment distance.
+struct Capsule {
+    math::Vec3 from;
+    math::Vec3 to;
+    float radius;
+    math::Vec3 low;
+    math::Vec3 high;
+};
+
+Capsule SweptCapsule(const Entity& entity) {
+    Capsule c{entity.m_PreviousTransform.position, entity.GetTransform().position, entity.m_Radius, {}, {}};
+    c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
+    c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
+    return c;
+}
+
+bool Meet(const Capsule& a, const Capsule& b) {
+    if (a.low.x > b.high.x || b.low.x > a.high.x || a.low.y > b.high.y || b.low.y > a.high.y ||
+        a.low.z > b.high.z || b.low.z > a.high.z)
+        return false;
+    const float reach = a.radius + b.radius;
+    return math::SegmentDistanceSquared(a.from, a.to, b.from, b.to) <= reach * reach;
+}
+
+}  // namespace
+
+void Entity::CheckCollisions() {
+    // No lock: only the main thread changes the registry, and it is the caller.
+    // The count is read again after every step, so entities added meanwhile count.
+    for (size_t i = 0; i < g_Entities.size(); ++i) {
+        Entity* a = g_Entities[i];
+        if (a->m_Dead) continue;
+        const Capsule ca = SweptCapsule(*a);
+        for (size_t j = 0; j < g_Entities.size(); ++j) {
+            if (j == i) continue;
+            Entity* b = g_Entities[j];
+            if (b->m_Dead) continue;
+            if (Meet(ca, SweptCapsule(*b))) b->OnCollision(*a);
+            // A collision may have killed the one asking; it causes no more.
+            if (a->m_Dead) break;
+        }
+    }
+}
+
+void Entity::DrawAll() {
+    std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+    for (int32_t layer = 0; layer <= 2; ++layer)
+        for (Entity* entity : g_Entities)
+            if (!RelaxedLoad(entity->m_Dead) && RelaxedLoad(entity->m_Layer) == layer) entity->Draw();
+}

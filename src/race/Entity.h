@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/Transform.h"
+
+// A thing in the race world with a pose: rigs and the rivals' attack spheres.
+// Every entity sits in one registry from construction to deletion. While a race
+// runs nobody deletes one directly: Destroy marks it dead and queues it, and the
+// main thread deletes it at the end of its next UpdateAll. The render thread
+// draws under the registry's lock, so nothing is freed while it is drawn.
+class Entity {
+public:
+    Entity();
+    virtual ~Entity();
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    // Per tick on the main thread; per frame on the render thread.
+    virtual void Update() {}
+    virtual void Draw() {}
+    // This entity's capsule met `other`'s this tick.
+    virtual void OnCollision(Entity& other) { (void)other; }
+
+    // Main thread. An ordinary move keeps the old pose as the start of the
+    // collision sweep; a teleport (and the first pose ever set) leaves none.
+    void SetTransform(const Transform& pose, bool teleport);
+    // Main thread: dead from now on, deleted by the next UpdateAll. A second call
+    // is a caller error: logged, and the entity stays queued once.
+    void Destroy();
+
+    // Main thread: the update pass over the live entities, then the deletions.
+    static void UpdateAll();
+    // Main thread: each pair of live entities whose swept capsules meet is told,
+    // once to each of the two. Allocates nothing.
+    static void CheckCollisions();
+    // Render thread: the live entities of layer 0, then 1, then 2.
+    static void DrawAll();
+
+    const Transform& GetTransform() const { return *m_SharedTransform; }
+    bool IsDead() const { return m_Dead; }
+
+    std::shared_ptr<Transform> m_SharedTransform = std::make_shared<Transform>();
+    bool m_HasPrevious = false;
+    Transform m_PreviousTransform;
+    int32_t m_Layer = 0;
+    bool m_Dead = false;
+    float m_Radius = 1.0f;
+};
+
+// The registry and the deletion list, each under its own (non-recursive) lock.
+extern std::vector<Entity*> g_Entities;
+extern std::mutex g_EntitiesMutex;
+extern std::vector<Entity*> g_EntitiesToDelete;
+extern std::mutex g_EntitiesToDeleteMutex;

@@ -1,0 +1,11 @@
+#pragma once
+
+// The GL state the render thread starts from, set once its context is current.
+// Every pass draws on top of it; the GL tests start from it too, so what they see
+// is what the window shows.
+
+// Depth and culling as the start-up asks, the extension loader, then the state
+// the windowing library's own GL reset would leave in a compatibility context:
+// alpha blending on, face culling and the depth test off. Returns false when the
+// extension loader failed (logged by the caller).
+bool InitRenderThreadGl(int width, int height);

@@ -1,0 +1,102 @@
+#pragma once
+// What the scripted smoke programs share: a fake keyboard the script presses
+// keys on (they travel the real input thread and main loop), a voice that logs
+// every text it is given ("recorded speech: ..."), and the script's waiting.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "core/Logger.h"
+#include "platform/Keyboard.h"
+#include "platform/RecordingSpeech.h"
+
+namespace smoke {
+
+// Long enough for a slow sanitizer build; the script only waits this long when
+// something is already wrong.
+constexpr auto kGiveUp = std::chrono::seconds(20);
+
+// What the script waits for, set by the game's threads.
+struct ScriptProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int spoken = 0;
+    int keyPressesSeen = 0;
+    // The game has ended: stop waiting.
+    bool stop = false;
+
+    template <typename Change>
+    void Update(Change change) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+    template <typename Done>
+    bool WaitFor(Done done, std::chrono::milliseconds limit = kGiveUp) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, limit, [&] { return stop || done(); });
+        return done();
+    }
+};
+
+// The fake keyboard, locked: the script writes while the input thread reads.
+class ScriptKeyboard : public platform::FakeKeyboard {
+public:
+    bool Snapshot(platform::KeyboardState& state) override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return FakeKeyboard::Snapshot(state);
+    }
+    void Set(int key, bool down) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        keys.down[key] = down;
+    }
+
+private:
+    std::mutex m_Mutex;
+};
+
+// The recording voice, also writing each text to the log.
+class LoggingSpeech : public platform::RecordingSpeech {
+public:
+    explicit LoggingSpeech(ScriptProgress& progress) : m_Progress(progress) {}
+    void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
+        RecordingSpeech::Speak(utf8, purge, rateStep, volume);
+        Logger::Get() << "recorded speech: " << utf8 << "\n";
+        m_Progress.Update([this] { ++m_Progress.spoken; });
+    }
+
+private:
+    ScriptProgress& m_Progress;
+};
+
+// Presses the key until the main loop has handed it to the screen (the screen
+// counts key presses into the progress), releases it before any repeat, then
+// waits for the next spoken text. `giveUp` gets the reason on failure.
+inline bool PressAndWaitForSpeech(ScriptProgress& progress, ScriptKeyboard& keyboard, int key, const char* name,
+                                  const char* scriptName, const std::function<void(const std::string&)>& giveUp) {
+    int pressesBefore = 0, spokenBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        pressesBefore = progress.keyPressesSeen;
+        spokenBefore = progress.spoken;
+    }
+    Logger::Get() << scriptName << " presses " << name << "\n";
+    keyboard.Set(key, true);
+    const bool seen = progress.WaitFor([&] { return progress.keyPressesSeen > pressesBefore; });
+    keyboard.Set(key, false);
+    if (!seen) {
+        giveUp(std::string("the screen never saw ") + name);
+        return false;
+    }
+    if (!progress.WaitFor([&] { return progress.spoken > spokenBefore; })) {
+        giveUp(std::string("nothing spoken after ") + name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace smoke

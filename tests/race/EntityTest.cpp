@@ -1,0 +1,171 @@
+// The entity registry: update and deletion passes, swept-capsule collisions and
+// the layered draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "race/Entity.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// An entity that records what the passes do to it.
+class Probe : public Entity {
+public:
+    explicit Probe(std::vector<const Probe*>* drawn = nullptr, int layer = 0) : m_Drawn(drawn) { m_Layer = layer; }
+    void Update() override {
+        ++m_Updates;
+        if (m_OnUpdate) m_OnUpdate();
+    }
+    void Draw() override {
+        if (m_Drawn) m_Drawn->push_back(this);
+    }
+    void OnCollision(Entity& other) override { m_Partners.push_back(&other); }
+    void MoveTo(float x, float y, float z, bool teleport) {
+        Transform pose;
+        pose.position = math::Vec3(x, y, z);
+        SetTransform(pose, teleport);
+    }
+
+    int m_Updates = 0;
+    std::function<void()> m_OnUpdate;
+    std::vector<Entity*> m_Partners;
+    std::vector<const Probe*>* m_Drawn;
+};
+
+bool Registered(const Entity* e) { return std::find(g_Entities.begin(), g_Entities.end(), e) != g_Entities.end(); }
+
+class EntityTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        // Nothing queued may outlive a test.
+        Entity::UpdateAll();
+    }
+};
+
+}  // namespace
+
+TEST_F(EntityTest, RegistersOnConstructionAndLeavesOnDeletion) {
+    const size_t before = g_Entities.size();
+    auto* a = new Probe;
+    Probe b;
+    EXPECT_EQ(g_Entities.size(), before + 2);
+    EXPECT_EQ(g_Entities[before], a);
+    EXPECT_EQ(g_Entities[before + 1], &b);
+    EXPECT_EQ(a->m_Radius, 1.0f);
+    EXPECT_EQ(a->m_Layer, 0);
+    EXPECT_FALSE(a->m_HasPrevious);
+    a->Destroy();
+    EXPECT_TRUE(a->IsDead());
+    EXPECT_TRUE(Registered(a));  // dead, still listed until the next update pass
+    Entity::UpdateAll();
+    EXPECT_FALSE(Registered(a));
+    EXPECT_EQ(g_Entities.size(), before + 1);
+    EXPECT_EQ(g_Entities.back(), &b);
+}
+
+TEST_F(EntityTest, DestroyedMidPassIsSkippedThenDeletedInTheSamePass) {
+    auto* first = new Probe;
+    auto* second = new Probe;
+    int secondUpdates = 0;
+    // The first one's update kills the second before its turn.
+    first->m_OnUpdate = [&] {
+        if (first->m_Updates == 1) second->Destroy();
+    };
+    second->m_OnUpdate = [&] { ++secondUpdates; };
+    Entity::UpdateAll();
+    EXPECT_EQ(first->m_Updates, 1);
+    EXPECT_EQ(secondUpdates, 0);
+    EXPECT_FALSE(Registered(second));
+    first->Destroy();
+}
+
+TEST_F(EntityTest, SecondDestroyQueuesOnceAndLogs) {
+    testsupport::LogCapture log;
+    auto* a = new Probe;
+    a->Destroy();
+    a->Destroy();
+    {
+        std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+        EXPECT_EQ(std::count(g_EntitiesToDelete.begin(), g_EntitiesToDelete.end(), a), 1);
+    }
+    EXPECT_NE(log.Text().find("is already queued"), std::string::npos) << log.Text();
+    Entity::UpdateAll();  // deleted once: a second delete would trip the sanitizers
+    EXPECT_FALSE(Registered(a));
+}
+
+TEST_F(EntityTest, NullDeletionEntriesAreSkipped) {
+    auto* a = new Probe;
+    a->Destroy();
+    {
+        std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+        g_EntitiesToDelete.insert(g_EntitiesToDelete.begin(), nullptr);
+        g_EntitiesToDelete.push_back(nullptr);
+    }
+    Entity::UpdateAll();
+    EXPECT_FALSE(Registered(a));
+    std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+    EXPECT_TRUE(g_EntitiesToDelete.empty());
+}
+
+TEST_F(EntityTest, SetTransformKeepsTheSweepUnlessTeleported) {
+    Probe p;
+    p.MoveTo(1, 0, 0, false);  // the first pose has no sweep
+    EXPECT_TRUE(p.m_HasPrevious);
+    EXPECT_EQ(p.m_PreviousTransform.position, math::Vec3(1, 0, 0));
+    p.MoveTo(5, 0, 0, false);
+    EXPECT_EQ(p.m_PreviousTransform.position, math::Vec3(1, 0, 0));
+    EXPECT_EQ(p.GetTransform().position, math::Vec3(5, 0, 0));
+    p.MoveTo(9, 0, 0, true);
+    EXPECT_EQ(p.m_PreviousTransform.position, math::Vec3(9, 0, 0));
+}
+
+TEST_F(EntityTest, CollisionsAreToldOnceToEachOfATouchingPair) {
+    struct Case {
+        const char* name;
+        // b's poses: where it was, where it is, and whether the second was a teleport.
+        math::Vec3 from, to;
+        bool teleport;
+        bool bDead;
+        bool expected;
+    };
+    // a stands at the origin, radius 1; b has radius 1 too.
+    const Case cases[] = {
+        {"touching at the sum of the radii", {2, 0, 0}, {2, 0, 0}, false, false, true},
+        {"just apart", {2.01f, 0, 0}, {2.01f, 0, 0}, false, false, false},
+        {"jumped through between two ticks", {-10, 0, 0}, {10, 0, 0}, false, false, true},
+        {"teleported through", {-10, 0, 0}, {10, 0, 0}, true, false, false},
+        {"dead", {0, 0, 0}, {0, 0, 0}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe a, b;
+        a.MoveTo(0, 0, 0, false);
+        b.MoveTo(c.from.x, c.from.y, c.from.z, false);
+        b.MoveTo(c.to.x, c.to.y, c.to.z, c.teleport);
+        if (c.bDead) b.m_Dead = true;  // dead without the deletion list: it lives on the stack
+        Entity::CheckCollisions();
+        if (c.expected) {
+            ASSERT_EQ(a.m_Partners.size(), 1u);
+            ASSERT_EQ(b.m_Partners.size(), 1u);
+            EXPECT_EQ(a.m_Partners[0], &b);
+            EXPECT_EQ(b.m_Partners[0], &a);
+        } else {
+            EXPECT_TRUE(a.m_Partners.empty());
+            EXPECT_TRUE(b.m_Partners.empty());
+        }
+    }
+}
+
+TEST_F(EntityTest, DrawsLayerByLayerAndNeverOutsideTheLayers) {
+    std::vector<const Probe*> drawn;
+    Probe top(&drawn, 2), middle(&drawn, 1), bottom(&drawn, 0), hidden(&drawn, 3), negative(&drawn, -1),
+        dead(&drawn, 0);
+    dead.m_Dead = true;
+    Entity::DrawAll();
+    const std::vector<const Probe*> expected = {&bottom, &middle, &top};
+    EXPECT_EQ(drawn, expected);
+}

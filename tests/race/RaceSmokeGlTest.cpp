@@ -1,0 +1,36 @@
+// The race clocks scenario of korvane_smoke on the real main and render threads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <string>
+
+#include "contentgen/DemoSongs.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    testsupport::TempDir dir;
+    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
+    const testsupport::RunResult result = testsupport::RunProgram(
+        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=clocks", "KORVANE_AUDIO=null"});
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::smatch m;
+    const std::regex line(
+        R"(race smoke clocks: ticks (\d+), render reads (\d+), mismatches (\d+), torn (\d+), entities left (\d+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    std::cout << m[0] << "\n";
+    EXPECT_GE(std::stol(m[1]), 600) << m[0];
+    EXPECT_GT(std::stol(m[2]), 0) << m[0];
+    EXPECT_EQ(std::stol(m[3]), 0) << m[0];
+    EXPECT_EQ(std::stol(m[4]), 0) << m[0];
+    EXPECT_EQ(std::stol(m[5]), 2) << m[0];
+    EXPECT_NE(log.find("m_QuitGame is true"), std::string::npos);
+}
