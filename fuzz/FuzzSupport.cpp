@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -18,10 +17,12 @@ namespace fuzz {
 namespace {
 
 std::string g_Root;
-std::unique_ptr<Game> g_FuzzGame;
+// Made once and never destroyed. Function-local statics the Game uses (the
+// narrator above all) come into being after any exit handler of ours and are
+// destroyed before it; a Game destroyed at exit reached a narrator already gone.
+Game* g_FuzzGame = nullptr;
 
 void RemoveRoot() {
-    g_FuzzGame.reset();
     std::error_code ec;
     if (!g_Root.empty()) fs::remove_all(g_Root, ec);
 }
@@ -40,9 +41,9 @@ void Init() {
     const char* keepLog = std::getenv("KORVANE_FUZZ_LOG");
     if (!(keepLog && *keepLog == '1')) g_LoggerShutdown.store(true);
     std::atexit(RemoveRoot);
-    g_FuzzGame = std::make_unique<Game>();
+    g_FuzzGame = new Game();
     g_FuzzGame->m_AssetFolder = g_Root;
-    g_Game = g_FuzzGame.get();
+    g_Game = g_FuzzGame;
     g_FuzzGame->Initialize(g_Root.c_str());
 }
 
