@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/SoundFile.h"
+#include "audio/VorbisHeaders.h"
 #include "core/FileSystem.h"
 #include "core/SideBySide.h"
 #include "platform/Bytes.h"
@@ -25,9 +26,6 @@ namespace {
 // costs time in proportion to the buffer it may fill.
 constexpr size_t kFirstOggSetupBytes = 512u << 10;
 constexpr size_t kMaxOggSetupBytes = 4u << 20;
-// Vorbis at its lowest rates codes some 10 frames in a byte; far beyond that a
-// stated length is not believed.
-constexpr uint64_t kMaxOggFramesPerByte = 256;
 // The sample rates a sound may have to be resampled from.
 constexpr int kMinSampleRate = 4000;
 constexpr int kMaxSampleRate = 384000;
@@ -71,6 +69,10 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     frameCount = 0;
     rate = 0;
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+    if (!VorbisCommentHeaderFits(bytes, size)) {
+        Logger::Get() << "Sample: refused an Ogg Vorbis stream whose comment header claims more than it holds\n";
+        return false;
+    }
     // stb_vorbis leaks part of its set-up on some broken streams when it takes
     // its memory from malloc; from a buffer of ours nothing can leak. Its open
     // says when the buffer is too small (set-up and decoding need it all).
@@ -96,7 +98,7 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     uint32_t capacity = stb_vorbis_stream_length_in_samples(stream);
     // The length is what the last page claims: more frames than the bytes could
     // ever hold is a broken or hostile file, not a reason to reserve gigabytes.
-    if (static_cast<uint64_t>(capacity) > static_cast<uint64_t>(size) * kMaxOggFramesPerByte) capacity = 0;
+    if (static_cast<uint64_t>(capacity) > static_cast<uint64_t>(size) * kMaxVorbisFramesPerByte) capacity = 0;
     if (statedFrames) *statedFrames = capacity;
     std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
     if (capacity && !data) {

@@ -273,8 +273,10 @@ TEST(RenderEvents, AWaitedEventTheRenderThreadNeverTookLeavesTheQueue) {
     ScopedGame game;
     game->m_RendererRunning = true;
     int marker = 0;
-    // A render thread that takes nothing and dies while the sender waits.
+    // A render thread that takes nothing and dies while the sender waits (once
+    // the waited event is in the queue: the sender must have seen it running).
     std::thread dying([&game] {
+        while (game->m_RendererEvents.size_approx() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         game->m_RendererRunning.store(false, std::memory_order_release);
     });
