@@ -141,6 +141,9 @@ TEST_F(SmokeRun, AMainThreadFaultWithTheWindowOpenEndsTheSameWayEveryTime) {
     for (int run = 0; run < 8; ++run) {
         std::error_code ec;
         fs::remove(m_Dir.Path() / "crash", ec);
+        // The last run's log says "smoke screen drawn" already: the fault must
+        // come once this run has drawn.
+        fs::remove(m_Dir.Path() / "logs" / "log.txt", ec);
         const std::vector<std::string> env = {"DISPLAY=" + m_Server->Display()};
         const auto result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
                                                          "smoke screen drawn", SIGSEGV, 60000, env);
