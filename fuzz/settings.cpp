@@ -1,4 +1,6 @@
 // settings.json: the game reads it at start-up from its working folder.
+#include <nlohmann/json.hpp>  // Game holds JSON values whole
+
 #include "FuzzSupport.h"
 #include "core/Game.h"
 
