@@ -8,10 +8,10 @@
 
 namespace {
 
-class WatchedInstrument : public Instrument {
+class DeletionCountingInstrument : public Instrument {
 public:
-    explicit WatchedInstrument(int* deletions) : Instrument("watched", "", nullptr, true), m_Deletions(deletions) {}
-    ~WatchedInstrument() override { ++*m_Deletions; }
+    explicit DeletionCountingInstrument(int* deletions) : Instrument("watched", "", nullptr, true), m_Deletions(deletions) {}
+    ~DeletionCountingInstrument() override { ++*m_Deletions; }
     int* m_Deletions;
 };
 
@@ -20,8 +20,8 @@ public:
 TEST(NoteQueueShutdown, RetiredInstrumentsAreDeletedOnceAndTheQueueEmpties) {
     DeleteRetiredInstruments();
     int deletions = 0;
-    auto* title = new WatchedInstrument(&deletions);
-    WatchedInstrument played(&deletions);
+    auto* title = new DeletionCountingInstrument(&deletions);
+    DeletionCountingInstrument played(&deletions);
     // The title music started, then its stop (retire) request twice, and a plain play.
     PlayInstrumentPanned(title, 3, 1.0f, -1, false, 0.0f);
     PlayInstrumentPanned(title, 3, 1.0f, -1, true, 0.0f);
