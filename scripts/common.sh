@@ -33,5 +33,9 @@ korvane_layout() {
       [ -x "$gen" ] && "$gen" "$run"
     done
   fi
+  # The fuzz targets' seed corpus, which ctest replays (label "fuzz").
+  if [ -x "$BUILD/fuzz/korvane_fuzz_seeds" ]; then
+    "$BUILD/fuzz/korvane_fuzz_seeds" "$run" "$BUILD/fuzz-seeds" >/dev/null
+  fi
   return 0
 }

@@ -18,7 +18,7 @@ void PublishPlaybackPosition(int64_t position) {
         const int64_t u = RelaxedLoad(newest->timestampMicroseconds);
         const double mixRate = game.m_MixSampleRate.load(std::memory_order_relaxed);
         const double drift = std::fabs(static_cast<double>(position - p) / mixRate -
-                                       static_cast<double>(now - u) / 1000000.0 * RelaxedLoad(game.m_GameSpeed));
+                                       static_cast<double>(now - u) / 1000000.0 * game.m_GameSpeed.load(std::memory_order_relaxed));
         if (drift <= 0.003) return;
     }
     g_PlaybackPositionIndex = (g_PlaybackPositionIndex + 1) % kPlaybackPositionCount;

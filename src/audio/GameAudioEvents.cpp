@@ -42,6 +42,12 @@ void Game::MainToAudioEvent(const AudioThreadEvent& event) {
             log << "\taudio not set up - not waiting for event\n";
             return;
         }
+        // A thread that failed before its first buffer never answers.
+        if (m_AudioThreadFinished.load()) {
+            if (m_AudioToMainEvents.try_dequeue(echo) && echo.m_Id == event.m_Id) return;
+            log << "\taudio thread has ended - not waiting for event\n";
+            return;
+        }
         platform::SleepMs(5);
         if (GetClockMilliseconds() - start > 2000) {
             PostScreenMessage("Audio event timed out!  " + std::to_string(event.m_Kind), false);

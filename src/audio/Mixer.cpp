@@ -519,7 +519,7 @@ FadeInputs ReadFadeInputs(const BlockState& b) {
             f.fadeInStart = game.m_CheckpointFadeInStart.load(std::memory_order_relaxed);
     }
     Course* course = RelaxedLoad(game.m_CurrentCourse);
-    if (finished && course && !game.m_CurrentScreen) {
+    if (finished && course && !game.m_HasCurrentScreen.load(std::memory_order_relaxed)) {
         bool someoneRacing = false;
         for (int i = 0; i < b.rigCount; ++i)
             someoneRacing = someoneRacing || (RelaxedLoad(game.m_PlayerRigs[i].m_Active) &&

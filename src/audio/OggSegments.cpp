@@ -10,6 +10,7 @@
 #include <new>
 
 #include "audio/Sample.h"
+#include "audio/VorbisHeaders.h"
 #include "core/SideBySide.h"
 #include "platform/Bytes.h"
 
@@ -29,12 +30,16 @@ bool OggSegments::Plan(const uint8_t* bytes, size_t size, unsigned threads, uint
     m_Segments.clear();
     m_Data.reset();
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX) || threads <= 1) return false;
+    // A broken comment header is refused by the serial decode, with its log line.
+    if (!VorbisCommentHeaderFits(bytes, size)) return false;
     int error = 0;
     stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
     if (!stream) return false;
     m_Rate = static_cast<int>(stb_vorbis_get_info(stream).sample_rate);
     m_Capacity = stb_vorbis_stream_length_in_samples(stream);
     stb_vorbis_close(stream);
+    // Not a length to reserve memory for (the serial decode grows its buffer instead).
+    if (static_cast<uint64_t>(m_Capacity) > static_cast<uint64_t>(size) * kMaxVorbisFramesPerByte) return false;
     if (segmentFrames == 0) segmentFrames = SegmentFramesFor(m_Capacity, threads);
     if (segmentFrames == 0 || m_Capacity <= segmentFrames) return false;
     m_Data.reset(new (std::nothrow) uint32_t[m_Capacity]);

@@ -1,5 +1,6 @@
 #include "audio/PlayInstrument.h"
 
+#include "audio/Instrument.h"
 #include "audio/Mixer.h"
 #include "core/Game.h"
 #include "song/SongNote.h"
@@ -33,4 +34,18 @@ void PlayInstrument(Instrument* const* holder, int32_t slot, float volume, int32
 void PlayInstrumentPanned(Instrument* instrument, int32_t slot, float volume, int32_t loops, bool retire,
                           float pan) {
     g_NoteQueue.enqueue(PlayRequest(instrument, slot, volume, loops, retire, pan));
+}
+
+size_t DropQueuedNotes() {
+    size_t dropped = 0;
+    SongNote note;
+    while (g_NoteQueue.try_dequeue(note)) {
+        ++dropped;
+        Instrument* instrument = note.m_Instrument;
+        if (note.m_RetireInstrument && instrument && !instrument->m_Retired) {
+            instrument->m_Retired = true;
+            g_InstrumentsToDelete.enqueue(instrument);
+        }
+    }
+    return dropped;
 }

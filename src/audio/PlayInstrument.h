@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class Instrument;
@@ -12,3 +13,8 @@ void PlayInstrument(Instrument* const* holder, int32_t slot, float volume, int32
 // The same with the instrument itself and a pan (-1 left .. +1 right).
 void PlayInstrumentPanned(Instrument* instrument, int32_t slot, float volume, int32_t loops, bool retire,
                           float pan);
+
+// Shutdown, once no mixer runs: empties the note queue. The instruments of retire
+// requests go to g_InstrumentsToDelete as the mixer would hand them over (each
+// once); other requests owned nothing. Returns the requests dropped.
+size_t DropQueuedNotes();

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "audio/SoundFile.h"
+#include "audio/VorbisHeaders.h"
 #include "core/FileSystem.h"
 #include "core/SideBySide.h"
 #include "platform/Bytes.h"
@@ -17,6 +19,17 @@
 #include "core/Logger.h"
 #include "library/SongData.h"
 #include "song/Song.h"
+
+namespace {
+// The set-up buffers an Ogg Vorbis stream is tried with (512 KB, then 4 MB); real
+// streams need a few hundred kilobytes at most, and a hostile set-up header
+// costs time in proportion to the buffer it may fill.
+constexpr size_t kFirstOggSetupBytes = 512u << 10;
+constexpr size_t kMaxOggSetupBytes = 4u << 20;
+// The sample rates a sound may have to be resampled from.
+constexpr int kMinSampleRate = 4000;
+constexpr int kMaxSampleRate = 384000;
+}  // namespace
 
 std::atomic<int32_t> g_SampleCount{0};
 std::atomic<int64_t> totalSampleSize{0};
@@ -56,8 +69,25 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     frameCount = 0;
     rate = 0;
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
-    int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
+    if (!VorbisCommentHeaderFits(bytes, size)) {
+        Logger::Get() << "Sample: refused an Ogg Vorbis stream whose comment header claims more than it holds\n";
+        return false;
+    }
+    // stb_vorbis leaks part of its set-up on some broken streams when it takes
+    // its memory from malloc; from a buffer of ours nothing can leak. Its open
+    // says when the buffer is too small (set-up and decoding need it all).
+    size_t arenaSize = kFirstOggSetupBytes;
+    std::unique_ptr<char[]> arena;
+    stb_vorbis* stream = nullptr;
+    for (;;) {
+        arena.reset(new (std::nothrow) char[arenaSize]);
+        if (!arena) return false;
+        int error = 0;
+        const stb_vorbis_alloc alloc{arena.get(), static_cast<int>(arenaSize)};
+        stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &alloc);
+        if (stream || error != VORBIS_outofmem || arenaSize >= kMaxOggSetupBytes) break;
+        arenaSize = kMaxOggSetupBytes;
+    }
     if (!stream) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(stream);
     rate = static_cast<int>(info.sample_rate);
@@ -66,6 +96,9 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
     // gives stereo for any channel count (mono on both sides).
     std::vector<uint32_t> grown;
     uint32_t capacity = stb_vorbis_stream_length_in_samples(stream);
+    // The length is what the last page claims: more frames than the bytes could
+    // ever hold is a broken or hostile file, not a reason to reserve gigabytes.
+    if (static_cast<uint64_t>(capacity) > static_cast<uint64_t>(size) * kMaxVorbisFramesPerByte) capacity = 0;
     if (statedFrames) *statedFrames = capacity;
     std::unique_ptr<uint32_t[]> data(capacity ? new (std::nothrow) uint32_t[capacity] : nullptr);
     if (capacity && !data) {
@@ -107,6 +140,14 @@ bool Sample::DecodeOgg(const uint8_t* bytes, size_t size, std::unique_ptr<uint32
 
 void Sample::ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate) {
     if (rate == 44100 || rate <= 0 || !frames || frameCount == 0) return;
+    // No sound file really has such a rate: a broken or hostile header (a stream
+    // of 1 Hz would come out 44100 times as long, gigabytes from a small file).
+    if (rate < kMinSampleRate || rate > kMaxSampleRate) {
+        Logger::Get() << "Sample: refused the sample rate " << rate << "\n";
+        frames.reset();
+        frameCount = 0;
+        return;
+    }
     const uint32_t n = frameCount;
     const float ratio = static_cast<float>(44100.0 / rate);
     const float wanted = static_cast<float>(n) * ratio;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include <nlohmann/json.hpp>
@@ -398,10 +399,35 @@ void UnscrambleWords(uint8_t* bytes, size_t size, uint64_t key) {
     }
 }
 
+bool JsonNestingTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 bool LoadJsonFile(std::istream& stream, nlohmann::json& out) {
     if (stream.fail() || stream.bad()) return false;
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (JsonNestingTooDeep(text)) {
+        Logger::Get() << "ERROR loading json file: nested deeper than " << kMaxJsonDepth << " levels\n";
+        return false;
+    }
+    std::istringstream in(text);
     try {
-        stream >> out;
+        in >> out;
         return true;
     } catch (const nlohmann::json::exception&) {
         Logger::Get() << "ERROR loading json file\n";

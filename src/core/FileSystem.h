@@ -64,8 +64,15 @@ uint64_t ScrambleKeyFromName(const std::string& keyName);
 void UnscrambleWords(std::vector<uint8_t>& bytes, uint64_t key);
 void UnscrambleWords(uint8_t* bytes, size_t size, uint64_t key);
 
-// Parses one JSON value from the stream; false (with a log line for a parse error).
+// Parses one JSON value from the stream; false (with a log line for a parse error,
+// or for nesting deeper than kMaxJsonDepth).
 bool LoadJsonFile(std::istream& stream, nlohmann::json& out);
+
+// Game files nest a few levels; a file nested thousands deep would overflow the
+// stack in the JSON library's recursive copy and dump.
+constexpr int kMaxJsonDepth = 256;
+// Arrays and objects of the text nest deeper than kMaxJsonDepth (strings skipped).
+bool JsonNestingTooDeep(const std::string& text);
 
 // Every save goes through here: the text goes to a temporary file beside the
 // target (a disk path), is synced, and is renamed over the target, so the target

@@ -82,7 +82,8 @@ extern std::atomic<bool> g_AutoPlay;
 extern std::atomic<bool> g_Handicap;
 extern std::atomic<bool> g_QuitInputThread;
 // Set while a user track is open in the song editor; a song start clears it.
-extern bool g_EditorOpen;
+// The mixer reads it every block.
+extern std::atomic<bool> g_EditorOpen;
 
 // Colour with a float per channel (medal colours).
 struct ColorF {
@@ -309,6 +310,8 @@ public:
     void InitGameModels();
     // Under the push lock, without waiting: the quit event's road onto the queue.
     void PushRendererEvent(const RenderEvent& event);
+    // After the render thread died: takes the waited events it left in the queue.
+    void DropWaitedRendererEvents();
     // Render thread: viewport of the whole window, or of one player's half.
     void SetSingleViewport();
     void SetPlayerViewport(int player);
@@ -371,6 +374,9 @@ public:
     // this header needs only the JSON declarations.
     std::unique_ptr<std::map<std::string, nlohmann::json>> m_DialogData;
     std::unique_ptr<Screen> m_CurrentScreen;
+    // Whether m_CurrentScreen is set, for the threads that must not touch the
+    // pointer (the mixer's course fade, the song-time readers).
+    std::atomic<bool> m_HasCurrentScreen{false};
     std::vector<std::unique_ptr<Screen>> m_ScreensToDelete;
     // Set at start; the title screen picks mission or arcade play.
     bool m_MissionMode = true;
@@ -534,7 +540,8 @@ public:
     bool m_AudioScrubbingEnabled = true;
     bool m_TapToBoostEnabled = false;
     bool m_SteeringAssistEnabled = false;
-    double m_GameSpeed = 1.0;
+    // Read by the song-time readers on the render, input and audio threads.
+    std::atomic<double> m_GameSpeed{1.0};
     int m_OnNoteVibrations = 0;
     int m_OnBeatVibrations = 0;
     bool m_VibrateWhenUsingKeyboard = false;
@@ -726,8 +733,9 @@ public:
     std::unique_ptr<WorldEditor> m_WorldEditor;
     // Track, song, world.
     std::vector<Editor*> m_Editors;
-    Editor* m_CurrentEditor = nullptr;
-    bool m_Paused = false;
+    // Read by the mixer every block and by the song-time readers on every thread.
+    std::atomic<Editor*> m_CurrentEditor{nullptr};
+    std::atomic<bool> m_Paused{false};
     // The song plays while an editor scrubs it.
     bool m_ScrubPlaying = false;
     bool m_RegenerateCommandsOnUnpause = false;

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "audio/Announcer.h"
 #include "audio/AudioPositionRecord.h"
+#include "audio/PlayInstrument.h"
 #include "core/CrashReport.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -121,7 +124,7 @@ int GameMain(int argc, char** argv) { return GameMain(argc, argv, {}); }
 
 int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
     int result = 0;
-    platform::RunGuarded(
+    const bool finished = platform::RunGuarded(
         "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
         [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
     // After a fault the shutdown never ran: stop the input thread before the
@@ -132,7 +135,18 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
     }
     // Likewise the audio thread, which mixes from the Game and the mixer's globals.
     if (g_Game && g_Game->m_AudioOutputThread.joinable()) g_Game->TearDownAudio();
+    if (!finished) EndAfterCrash();
     return result;
+}
+
+void EndAfterCrash() {
+    // The render thread may still be drawing: the exit's destructors would take the
+    // window, the GL context and the Game from under it, and the process would die
+    // of that now and then. Once the report is in the log file, end here.
+    Logger::Get() << "ending after the crash report\n";
+    Logger::Flush(2000);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
@@ -199,6 +213,11 @@ void ShutdownGame(Game* game, bool quitRequested) {
     game->KillRenderer();
     log << "tearing down audio\n";
     game->TearDownAudio();
+    // Requests no mixer took (the title music's stop, above all) would keep their
+    // instruments alive past the end; only once the audio thread is gone.
+    if (game->m_AudioThreadFinished.load()) {
+        if (size_t dropped = DropQueuedNotes()) log << "dropped " << static_cast<uint64_t>(dropped) << " queued notes\n";
+    }
     DeleteRetiredInstruments();
     log << "saving settings\n";
     game->SaveSettings(false);

@@ -12,6 +12,9 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
 // What main runs: GameMain under the main thread's crash guard. A fault writes the
 // crash report and the result is 0.
 int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& beforeLoop = {});
+// After a fault's report: waits for the log file to have it, then ends the
+// process with exit code 0 at once (no destructors, nothing else written).
+[[noreturn]] void EndAfterCrash();
 
 // The version text written in the banner and into version.txt.
 const char* VersionText();

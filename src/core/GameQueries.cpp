@@ -13,7 +13,7 @@
 #include "library/Course.h"
 #include "ui/Narrator.h"
 
-bool g_EditorOpen = false;
+std::atomic<bool> g_EditorOpen{false};
 
 // ---- Editors and play state ----
 

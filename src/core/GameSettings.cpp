@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -149,10 +152,14 @@ void Game::LoadSettings() {
     }
     m_SettingsFileFound = true;
     try {
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Logging the settings and copying them recurse once per nesting level.
+        if (FileSystem::JsonNestingTooDeep(text)) throw std::length_error("settings nest too deeply");
         // The stream reader takes the one object and leaves what follows it, so
         // a stray brace after a hand edit costs nothing.
+        std::istringstream in(text);
         json s;
-        file >> s;
+        in >> s;
         log << s << "\n";
 
         m_DrawTimingAdjustmentMS = JsonGetIntOr(s, "drawTimingAdjustmentMS", 0);
@@ -178,7 +185,7 @@ void Game::LoadSettings() {
         // Zero or negative speed would freeze or reverse song time.
         m_GameSpeed = JsonGetDoubleOr(s, "gameSpeed", 1.0);
         if (!(m_GameSpeed >= kMinGameSpeed && m_GameSpeed <= kMaxGameSpeed)) {
-            LogOutOfRange("gameSpeed", std::to_string(m_GameSpeed));
+            LogOutOfRange("gameSpeed", std::to_string(m_GameSpeed.load()));
             m_GameSpeed = 1.0;
         }
         // Note colours index the lane palette.
@@ -365,7 +372,7 @@ void Game::SaveSettings(bool logIt) {
     s["highContrast"] = m_HighContrast;
     s["lessFlashing"] = m_LessFlashing;
     s["slowerScrollSpeed"] = m_SlowerScrollSpeed;
-    s["gameSpeed"] = m_GameSpeed;
+    s["gameSpeed"] = m_GameSpeed.load();
     for (int i = 0; i < 7; ++i) s[Indexed("noteColor", i)] = m_NoteColor[i];
     s["disableSimultaneousNotes"] = m_DisableSimultaneousNotes;
     s["accessibleTimingMode"] = m_AccessibleTimingMode;

@@ -9,11 +9,11 @@ int64_t Game::GetSongTimeSamples() const {
     const AudioPositionRecord* record = g_NewestPlaybackPosition.load(std::memory_order_acquire);
     const int64_t p = record ? RelaxedLoad(record->samplePosition) : 0;
     const int64_t u = record ? RelaxedLoad(record->timestampMicroseconds) : 0;
-    if (m_Paused) return m_StoredSongPosition;
+    if (m_Paused.load(std::memory_order_relaxed)) return m_StoredSongPosition;
     const int64_t n = GetClockMicroseconds();
     if (u == 0) return p;
     float d = static_cast<float>(n - u) / 1000000.0f;
-    d = static_cast<float>(d * m_GameSpeed);
+    d = static_cast<float>(d * m_GameSpeed.load(std::memory_order_relaxed));
     return p + static_cast<int64_t>(d * 44100.0f);
 }
 
@@ -41,12 +41,13 @@ int32_t Game::VideoOffsetWithBufferMs() const {
 }
 
 double Game::CurrentGameSpeed() const {
-    if (m_CurrentScreen) return 1.0;
+    if (m_HasCurrentScreen.load(std::memory_order_relaxed)) return 1.0;
     MissionNode* mission = t_CurrentMission;
-    if (!mission || !mission->HasModifier(12)) return m_GameSpeed;
+    const double gameSpeed = m_GameSpeed.load(std::memory_order_relaxed);
+    if (!mission || !mission->HasModifier(12)) return gameSpeed;
     const int players = m_NumPlayers < 1 ? 1 : (m_NumPlayers > 2 ? 2 : m_NumPlayers);
     float sum = 0.0f;
     for (int i = 0; i < players; ++i) sum += m_PlayerCars[i].m_SpeedValue;
     const float a = sum / static_cast<float>(players);
-    return static_cast<double>((a * 0.5f + 100.0f) / 100.0f - 1.0f) + m_GameSpeed;
+    return static_cast<double>((a * 0.5f + 100.0f) / 100.0f - 1.0f) + gameSpeed;
 }

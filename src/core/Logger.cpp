@@ -23,6 +23,9 @@ std::atomic<bool> g_CrashDetected{false};
 
 namespace {
 
+// Write passes the log thread has finished.
+std::atomic<uint64_t> g_WritePasses{0};
+
 // Grows without limit; producers are serialised by the mutex in Logger::Log.
 moodycamel::ReaderWriterQueue<std::string>& TextQueue() {
     static moodycamel::ReaderWriterQueue<std::string> queue(15);
@@ -103,6 +106,18 @@ bool Logger::TryLog(const std::string& text, uint32_t timeoutMs) {
 
 size_t Logger::PendingTexts() { return TextQueue().size_approx(); }
 
+bool Logger::Flush(uint32_t timeoutMs) {
+    Get();
+    // The pass under way may have begun before the last text: wait for the next one too.
+    const uint64_t target = g_WritePasses.load() + 2;
+    const uint32_t start = platform::TickCount32();
+    while (g_WritePasses.load() < target) {
+        if (g_LoggerShutdown.load() || platform::TickCount32() - start >= timeoutMs) return false;
+        platform::SleepMs(5);
+    }
+    return true;
+}
+
 void Logger::ThreadMain(std::promise<void>* started) {
     platform::SetCurrentThreadName("log");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
@@ -138,6 +153,7 @@ void Logger::ThreadMain(std::promise<void>* started) {
                 file.flush();
             }
         }
+        g_WritePasses.fetch_add(1);
         if (now - lastCheck > 2000) {
             lastCheck = now;
             for (LoopWatchdog* watchdog : g_LoopWatchdogs) {

@@ -28,6 +28,9 @@ public:
 
     // Texts waiting for the log thread (tests).
     static size_t PendingTexts();
+    // Waits until the log thread has written every text logged before the call,
+    // at most timeoutMs. False on time-out (or when no log thread runs).
+    static bool Flush(uint32_t timeoutMs);
 
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;

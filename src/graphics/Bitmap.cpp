@@ -3,7 +3,10 @@
 #include <SFML/Graphics/Vertex.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+
+#include <stb/stb_image.h>
 
 #include "core/FileSystem.h"
 #include "core/Game.h"
@@ -66,13 +69,37 @@ void Bitmap::SetSource(const char* name, bool asIs) {
 
 void Bitmap::SetSourceString(const std::string& name, bool asIs) { SetSource(name.c_str(), asIs); }
 
+namespace {
+
+// Larger than any texture the game draws: a header claiming more is broken or
+// hostile (17 bytes of run-length TGA can claim gigabytes of pixels).
+constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
+constexpr uint64_t kMaxPixelsPerByte = 4096;
+
+bool SizeIsPlausible(const std::vector<uint8_t>& bytes, const std::string& path) {
+    int width = 0, height = 0, channels = 0;
+    if (bytes.size() > static_cast<size_t>(INT_MAX) ||
+        !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels))
+        return true;  // the decoder will say what it makes of it
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // No format packs more than a few hundred pixels into a byte (run lengths,
+    // deflate); far more is a header that lies about what follows.
+    if (width > 0 && height > 0 && pixels <= kMaxImagePixels && pixels <= bytes.size() * kMaxPixelsPerByte + 65536)
+        return true;
+    Logger::Get() << "Bitmap::Preload() refused an image of " << width << " x " << height << " pixels: " << path
+                  << "\n";
+    return false;
+}
+
+}  // namespace
+
 void Bitmap::Preload() {
     if (m_Path.empty() || m_Image) return;
     GetDebugChannel() << "preloading bitmap: " << m_Path << "\n";
     m_Image = std::make_unique<sf::Image>();
     // Through the file layer, so pictures inside expansion archives load too.
     std::vector<uint8_t> bytes;
-    bool read = FileSystem::ReadFileBytes(m_Path, bytes) && !bytes.empty() &&
+    bool read = FileSystem::ReadFileBytes(m_Path, bytes) && !bytes.empty() && SizeIsPlausible(bytes, m_Path) &&
                 m_Image->loadFromMemory(bytes.data(), bytes.size());
     const sf::Vector2u size = read ? m_Image->getSize() : sf::Vector2u(0, 0);
     if (!read || size.x == 0 || size.y == 0)

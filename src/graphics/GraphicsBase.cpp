@@ -2,6 +2,37 @@
 
 std::mutex g_GraphicsMutex;
 
+namespace {
+
+thread_local int t_PassDepth = 0;
+thread_local std::vector<std::function<void()>> t_AfterPass;
+
+// The registry lock for one pass; work deferred during it runs once it is let go.
+class RegistryPass {
+public:
+    RegistryPass() : m_Lock(g_GraphicsMutex) { ++t_PassDepth; }
+    ~RegistryPass() {
+        --t_PassDepth;
+        m_Lock.unlock();
+        if (t_PassDepth > 0) return;
+        std::vector<std::function<void()>> work;
+        work.swap(t_AfterPass);
+        for (auto& w : work) w();
+    }
+    RegistryPass(const RegistryPass&) = delete;
+    RegistryPass& operator=(const RegistryPass&) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_Lock;
+};
+
+}  // namespace
+
+void GraphicsBase::RunOutsideRegistryPass(std::function<void()> work) {
+    if (t_PassDepth > 0) t_AfterPass.push_back(std::move(work));
+    else work();
+}
+
 std::set<GraphicsBase*>& GraphicsBase::LiveObjects() {
     // Never freed: objects with static lifetime may unregister after exit began.
     static auto* objects = new std::set<GraphicsBase*>();
@@ -45,13 +76,13 @@ bool GraphicsBase::MatchesFilter(const TagFilter* filter) const {
 }
 
 void GraphicsBase::PreloadMatching(const TagFilter* filter) {
-    std::lock_guard<std::mutex> lock(g_GraphicsMutex);
+    RegistryPass pass;
     for (GraphicsBase* object : LiveObjects())
         if (object->MatchesFilter(filter)) object->Preload();
 }
 
 void GraphicsBase::UnloadMatching(const TagFilter* filter) {
-    std::lock_guard<std::mutex> lock(g_GraphicsMutex);
+    RegistryPass pass;
     for (GraphicsBase* object : LiveObjects()) {
         if (!object->MatchesFilter(filter)) continue;
         object->FreeCpuCopy();
@@ -60,13 +91,13 @@ void GraphicsBase::UnloadMatching(const TagFilter* filter) {
 }
 
 void GraphicsBase::ReleaseMatching(const TagFilter* filter) {
-    std::lock_guard<std::mutex> lock(g_GraphicsMutex);
+    RegistryPass pass;
     for (GraphicsBase* object : LiveObjects())
         if (object->MatchesFilter(filter)) object->ReleaseGpu();
 }
 
 void GraphicsBase::RecreateAll() {
-    std::lock_guard<std::mutex> lock(g_GraphicsMutex);
+    RegistryPass lock;
     for (int pass = 0; pass < 2; ++pass)
         for (GraphicsBase* object : LiveObjects())
             if (object->RecreatePass() == pass) object->CreateGpu();

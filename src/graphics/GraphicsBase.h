@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,6 +56,11 @@ public:
     static void RecreateAll();
     // Without the lock: only when no other thread builds or destroys GPU objects.
     static void ShutdownAll();
+
+    // Runs the work now, or, on a thread inside one of the passes above (which
+    // hold the registry lock), once the pass has let go of it: work that builds a
+    // graphics object (a screen message's text) would otherwise wait on itself.
+    static void RunOutsideRegistryPass(std::function<void()> work);
 
     // The registry, ordered by address; created on first use and never freed.
     static std::set<GraphicsBase*>& LiveObjects();

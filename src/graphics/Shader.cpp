@@ -108,7 +108,11 @@ std::string ProgramInfoLog(GLuint program) {
 // The player sees the first line; the log and the debug channel get the details.
 void ReportShaderError(const char* screenHeading, const char* logHeading, const std::string& name,
                        const std::string& infoLog) {
-    GetScreenChannel() << screenHeading << name << infoLog;
+    // Inside a registry pass (a video-settings change recreating every shader)
+    // the message's text cannot be built until the pass ends.
+    GraphicsBase::RunOutsideRegistryPass([heading = std::string(screenHeading), name, infoLog] {
+        GetScreenChannel() << heading << name << infoLog;
+    });
     Logger::Get() << logHeading << infoLog << "\n";
     GetDebugChannel() << logHeading << infoLog << "\n";
 }

@@ -64,6 +64,11 @@ SongData* FirstWithKey(const std::string& key) {
 
 // Parses bytes as JSON; a parse error is logged with the file and counts as no file.
 bool ParseJsonBytes(const std::string& what, const std::string& text, json& out) {
+    if (FileSystem::JsonNestingTooDeep(text)) {
+        Logger::Get() << "invalid JSON in " << what << ": nested deeper than " << FileSystem::kMaxJsonDepth
+                      << " levels\n";
+        return false;
+    }
     try {
         out = json::parse(text);
         return true;

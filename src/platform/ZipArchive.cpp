@@ -1,10 +1,14 @@
 #include "platform/ZipArchive.h"
 
+#include <algorithm>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/Paths.h"
@@ -32,6 +36,27 @@ struct PinLocalTimeZone {
     }
 };
 const PinLocalTimeZone g_PinLocalTimeZone;
+
+// liblzma allocates the dictionary an LZMA entry asks for, and libarchive sets
+// no limit: 767 bytes asked for 2 GB. xz's and 7-Zip's largest presets use 64 MB.
+constexpr uint32_t kMaxLzmaDictionaryBytes = 256u << 20;
+
+// An LZMA entry's stored bytes start with the encoder version (2 bytes), the size
+// of the properties (2 bytes, 5) and the properties: one byte, then the
+// dictionary size (little-endian). False when those bytes cannot be read.
+bool ReadLzmaDictionarySize(const std::string& nativePath, int64_t offset, uint32_t& dictionary) {
+    if (offset < 0) return false;
+    std::FILE* file = std::fopen(nativePath.c_str(), "rb");
+    if (!file) return false;
+    uint8_t head[9];
+    const bool read = ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                      std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!read || head[2] != 5 || head[3] != 0) return false;
+    dictionary = static_cast<uint32_t>(head[5]) | static_cast<uint32_t>(head[6]) << 8 |
+                 static_cast<uint32_t>(head[7]) << 16 | static_cast<uint32_t>(head[8]) << 24;
+    return true;
+}
 
 }  // namespace
 
@@ -61,6 +86,7 @@ ZipReader::ZipReader(const std::string& gamePath) {
         m_ErrorText = "is a folder";
         return;
     }
+    m_NativePath = *native;
     m_Archive = archive_read_new();
     if (!m_Archive) {
         m_OpenResult = ZipOpenResult::Broken;
@@ -106,6 +132,11 @@ bool ZipReader::Next(ZipEntry& entry) {
         entry.isFolder = archive_entry_filetype(e) == AE_IFDIR || EndsInSeparator(entry.name);
         entry.size = archive_entry_size_is_set(e) ? static_cast<int64_t>(archive_entry_size(e)) : -1;
         m_CurrentSize = entry.size;
+        // libarchive names the entry's method in the format name ("ZIP 6.3 (lzma)")
+        // and has just read its local header, so the stored bytes start here.
+        const char* format = archive_format_name(m_Archive);
+        m_CurrentIsLzma = format && std::strstr(format, "(lzma)");
+        m_CurrentDataOffset = archive_filter_bytes(m_Archive, 0);
         m_HasCurrent = true;
         return true;
     }
@@ -117,11 +148,21 @@ ZipReadResult ZipReader::ReadCurrent(std::vector<uint8_t>& out, uint64_t maxByte
 
 ZipReadResult ZipReader::ReadCurrent(Bytes& out, uint64_t maxBytes) { return ReadCurrentInto(out, maxBytes); }
 
+bool ZipReader::LzmaDictionaryAllowed() {
+    uint32_t dictionary = 0;
+    if (!m_CurrentIsLzma || !ReadLzmaDictionarySize(m_NativePath, m_CurrentDataOffset, dictionary)) return true;
+    if (dictionary <= kMaxLzmaDictionaryBytes) return true;
+    m_ErrorText = "LZMA entry asks for a dictionary of " + std::to_string(dictionary) + " bytes, more than " +
+                  std::to_string(kMaxLzmaDictionaryBytes);
+    return false;
+}
+
 template <typename Buffer>
 ZipReadResult ZipReader::ReadCurrentInto(Buffer& out, uint64_t maxBytes) {
     out.clear();
     if (!m_HasCurrent || !m_Archive) return ZipReadResult::DecodeError;
     m_HasCurrent = false;
+    if (!LzmaDictionaryAllowed()) return ZipReadResult::DecodeError;
     if (m_CurrentSize < 0) {
         // No stored size: grow up to the limit.
         uint8_t chunk[64 * 1024];
@@ -143,8 +184,11 @@ ZipReadResult ZipReader::ReadCurrentInto(Buffer& out, uint64_t maxBytes) {
     }
     uint64_t size = static_cast<uint64_t>(m_CurrentSize);
     if (size > maxBytes) return ZipReadResult::TooLarge;
+    // The stored size is only the archive's word: a few hundred bytes may claim a
+    // gigabyte. Up to kUpFrontBytes is taken at once, the rest as the bytes come.
+    constexpr uint64_t kUpFrontBytes = 1u << 20;
     try {
-        out.resize(size);
+        out.resize(std::min(size, kUpFrontBytes));
     } catch (const std::bad_alloc&) {
         out.clear();
         out.shrink_to_fit();
@@ -152,7 +196,16 @@ ZipReadResult ZipReader::ReadCurrentInto(Buffer& out, uint64_t maxBytes) {
     }
     uint64_t got = 0;
     while (got < size) {
-        la_ssize_t n = archive_read_data(m_Archive, out.data() + got, size - got);
+        if (got == out.size()) {
+            try {
+                out.resize(std::min(size, out.size() * 2));
+            } catch (const std::bad_alloc&) {
+                out.clear();
+                out.shrink_to_fit();
+                return ZipReadResult::NoMemory;
+            }
+        }
+        la_ssize_t n = archive_read_data(m_Archive, out.data() + got, out.size() - got);
         if (n < 0) {
             m_ErrorText = ArchiveError(m_Archive, "decode error");
             out.clear();

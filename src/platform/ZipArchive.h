@@ -20,7 +20,8 @@ enum class ZipOpenResult { Opened, Missing, Broken };
 enum class ZipReadResult { Ok, DecodeError, TooLarge, NoMemory, SizeMismatch };
 
 // Reads one zip archive from the start, entry by entry (stored, deflate, bzip2 and
-// LZMA). Each reader opens the archive afresh; readers on different threads share
+// LZMA; an LZMA entry asking for a dictionary over 256 MB is refused unread).
+// Each reader opens the archive afresh; readers on different threads share
 // nothing. Entries whose names could escape the archive's folder (absolute, with a
 // drive prefix, or with a ".." component) are never handed out.
 class ZipReader {
@@ -38,8 +39,9 @@ public:
     bool Next(ZipEntry& entry);
     bool Broken() const { return m_Broken; }
 
-    // The bytes of the entry Next gave last. The buffer is sized once from the
-    // stored size; anything but exactly that many bytes is a failure.
+    // The bytes of the entry Next gave last. The buffer grows to the stored size
+    // (the first megabyte at once) as the bytes arrive; anything but exactly that
+    // many bytes is a failure.
     ZipReadResult ReadCurrent(std::vector<uint8_t>& out, uint64_t maxBytes);
     ZipReadResult ReadCurrent(Bytes& out, uint64_t maxBytes);
 
@@ -52,11 +54,17 @@ private:
     template <typename Buffer>
     ZipReadResult ReadCurrentInto(Buffer& out, uint64_t maxBytes);
 
+    // False when the current entry is LZMA with a dictionary too large to allow.
+    bool LzmaDictionaryAllowed();
+
     struct archive* m_Archive = nullptr;
+    std::string m_NativePath;
     ZipOpenResult m_OpenResult = ZipOpenResult::Missing;
     bool m_Broken = false;
     bool m_HasCurrent = false;
     int64_t m_CurrentSize = -1;
+    bool m_CurrentIsLzma = false;
+    int64_t m_CurrentDataOffset = -1;  // where the entry's stored bytes start in the file
     std::string m_ErrorText;
     std::vector<std::string> m_RefusedNames;
 };

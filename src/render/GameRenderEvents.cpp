@@ -1,6 +1,7 @@
 // The sending side of the render queue.
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "core/Game.h"
 #include "core/Logger.h"
@@ -32,6 +33,7 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
         case RenderEvent_DeleteProgram: break;
         default: log << "DoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << "\n"; break;
     }
+    const bool threadWasRunning = m_RendererRunning.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> push(PushLock());
         m_RendererEvents.enqueue(RenderEvent{kind, userData, wait});
@@ -46,11 +48,29 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
         // Without a render thread nobody answers; waiting would hang the caller.
         if (!m_RendererRunning.load(std::memory_order_acquire)) {
             log << "\tDoRendererEvent() ev:" << kind << " no render thread, not waiting\n";
+            // The thread died before taking it: a later render thread must not act
+            // on it (its pointer may be gone by then) nor answer a wait that ended.
+            if (threadWasRunning) DropWaitedRendererEvents();
             return;
         }
         platform::SleepMs(5);
     }
     log << "\tDoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << " SUCCESS\n";
+}
+
+void Game::DropWaitedRendererEvents() {
+    // No render thread runs, so this thread may take from the queue; the push lock
+    // keeps other senders out while the rest goes back in order.
+    std::lock_guard<std::mutex> push(PushLock());
+    std::vector<RenderEvent> kept;
+    RenderEvent event;
+    int dropped = 0;
+    while (m_RendererEvents.try_dequeue(event)) {
+        if (event.m_Wait) ++dropped;
+        else kept.push_back(event);
+    }
+    for (const RenderEvent& e : kept) m_RendererEvents.enqueue(e);
+    if (dropped) Logger::Get() << "\tdropped " << dropped << " waited render events the render thread never took\n";
 }
 
 void Game::PushRendererEvent(const RenderEvent& event) {

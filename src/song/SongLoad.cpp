@@ -130,7 +130,11 @@ Song::Song(const std::string& folder, SongData* songData) : Song() {
 
     if (read) {
         try {
-            json root = json::parse(stream.str());
+            const std::string text = stream.str();
+            if (FileSystem::JsonNestingTooDeep(text))
+                throw std::length_error("song.json nests deeper than " + std::to_string(FileSystem::kMaxJsonDepth) +
+                                        " levels");
+            json root = json::parse(text);
             ReadSongFile(root);
         } catch (const std::exception& e) {
             GetScreenChannel() << "Song load error:" << e.what();

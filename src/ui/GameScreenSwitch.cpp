@@ -25,7 +25,7 @@ void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
     Logger& log = Logger::Get();
     log << "SetCurrentScreen: " << (next ? next->GetName() : "null") << " " << static_cast<const void*>(next.get())
         << "\n";
-    m_CurrentGameSpeed.store(next ? 1.0 : m_GameSpeed, std::memory_order_relaxed);
+    m_CurrentGameSpeed.store(next ? 1.0 : m_GameSpeed.load(), std::memory_order_relaxed);
     // The input thread reads this copy, never the screen, which this thread may delete.
     m_InputPollOnMenuScreen.store(next && next->m_FastInput == 0, std::memory_order_relaxed);
     if (m_RendererRunning.load(std::memory_order_acquire)) {
@@ -36,6 +36,7 @@ void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
     }
     // The render thread has let go of the old screen: it may go now.
     if (&next != &m_CurrentScreen) m_CurrentScreen = std::move(next);
+    m_HasCurrentScreen.store(m_CurrentScreen != nullptr, std::memory_order_relaxed);
     log << "SetCurrentScreen done: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
 }
 

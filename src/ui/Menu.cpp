@@ -200,7 +200,7 @@ void Menu::DrawAt(float x, float y) {
         const bool isSelected = static_cast<int32_t>(i) == selected;
         item->m_LabelText.SetColors(RowLabelColor(i), sf::Color::Transparent);
         item->m_LabelText.m_Centered = m_CenteredLabels;
-        item->m_Rect = item->GetBounds(x, y);
+        item->SetRect(item->GetBounds(x, y), kKeepScaleMode);
         const float h = item->DrawRow(x, y);
         if (item->HasArrows() && isSelected) {
             bool left = false, right = false;

@@ -39,14 +39,15 @@ bool MenuCommand::OnMouseReleased() {
 
 bool MenuCommand::OnAction(const ControllerEvent& event) {
     if (!IsParentChainEnabled() || !m_Enabled || event.released || event.button != 2) return false;
-    Run();
+    // A greyed row can stay selected; like a click on it, pad A is taken and nothing runs.
+    if (!m_Disabled) Run();
     return true;
 }
 
 bool MenuCommand::OnKeyPressed(int key) {
     if (!IsParentChainEnabled() || !m_Enabled) return false;
     if (key == sf::Keyboard::Return) {
-        Run();
+        if (!m_Disabled) Run();
         return true;
     }
     if (IsSelected() && m_OtherKeyHandler) m_OtherKeyHandler(key);

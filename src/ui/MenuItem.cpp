@@ -105,9 +105,10 @@ void MenuItem::GetArrowHighlight(bool& left, bool& right) const {
     if (!game || !game->m_MouseActive.load(std::memory_order_relaxed) || !IsSelected()) return;
     int mx = 0, my = 0;
     if (!GetMousePositionInWindow(mx, my)) return;
-    const float arrowX = m_Rect.x + ArrowXOffset();
-    const ScreenRect l = MakeScreenRectFromRect(m_ScaleMode, {arrowX, m_Rect.y, 0.0f, 0.0f});
-    const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, {arrowX + m_ArrowSpacing, m_Rect.y, 0.0f, 0.0f});
+    const ScreenRect rect = GetRect();
+    const float arrowX = rect.x + ArrowXOffset();
+    const ScreenRect l = MakeScreenRectFromRect(m_ScaleMode, {arrowX, rect.y, 0.0f, 0.0f});
+    const ScreenRect r = MakeScreenRectFromRect(m_ScaleMode, {arrowX + m_ArrowSpacing, rect.y, 0.0f, 0.0f});
     const float fx = static_cast<float>(mx);
     left = std::fabs(fx - l.x) < std::fabs(fx - r.x);
     right = !left;

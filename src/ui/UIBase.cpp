@@ -23,8 +23,14 @@ UIBase::~UIBase() {
 }
 
 ScreenRect UIBase::SetRect(const ScreenRect& rect, int mode) {
+    std::lock_guard<std::mutex> lock(m_RectMutex);
     m_Rect = rect;
     if (mode != kKeepScaleMode) m_ScaleMode = mode;
+    return m_Rect;
+}
+
+ScreenRect UIBase::GetRect() const {
+    std::lock_guard<std::mutex> lock(m_RectMutex);
     return m_Rect;
 }
 

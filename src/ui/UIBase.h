@@ -43,6 +43,9 @@ public:
 
     // Stores the rectangle; kKeepScaleMode keeps the scale mode, any other value replaces it.
     ScreenRect SetRect(const ScreenRect& rect, int mode);
+    // A copy of the rectangle: menus set their rows' rectangles while the render
+    // thread draws them, and the hover test reads them on the main thread.
+    ScreenRect GetRect() const;
     void SetScaleMode(int mode) { m_ScaleMode = mode; }
     void InvokeSetUp() { SetUp(); }
 
@@ -63,7 +66,9 @@ public:
     UIBase* m_Parent = nullptr;
     // In the units of m_ScaleMode (0 pixels, 1 widths of the 16:10 area, 2 window
     // heights from its left edge, 3 window widths; y and h in window heights).
+    // Through SetRect and GetRect, under m_RectMutex.
     ScreenRect m_Rect;
+    mutable std::mutex m_RectMutex;
     int m_ScaleMode = 2;
     bool m_Active = true;
     bool m_Enabled = true;

@@ -25,6 +25,7 @@ TEST_F(AudioEventsTest, WithoutAudioSetUpItReturnsAtOnce) {
 
 TEST_F(AudioEventsTest, ALateEchoTimesOutAndTheNextCallDiscardsIt) {
     m_Game->m_AudioSetUp = true;
+    m_Game->m_AudioThreadFinished = false;
     testsupport::LogCapture capture;
     m_Game->MainToAudioEvent(AudioThreadEvent(Event_StopSong, nullptr));
     EXPECT_GT(m_Clock.NowMicroseconds(), 1000000u + 2000000u);
@@ -42,6 +43,7 @@ TEST_F(AudioEventsTest, ALateEchoTimesOutAndTheNextCallDiscardsIt) {
 
 TEST_F(AudioEventsTest, AForeignEchoIsReportedAndTheWaitGoesOn) {
     m_Game->m_AudioSetUp = true;
+    m_Game->m_AudioThreadFinished = false;
     m_Clock.onSleep = [this, first = true](uint64_t) mutable {
         if (first) m_Game->m_AudioToMainEvents.enqueue(AudioThreadEvent(Event_Pause, nullptr));
         else MixerPass();
@@ -53,6 +55,17 @@ TEST_F(AudioEventsTest, AForeignEchoIsReportedAndTheWaitGoesOn) {
     EXPECT_NE(log.find("\tERROR mismatched audio event?  4\n"), std::string::npos);
     EXPECT_EQ(log.find("timed out"), std::string::npos);
     EXPECT_EQ(DrainScreenMessages(), std::vector<std::string>{"mismatched audio event?  4"});
+}
+
+TEST_F(AudioEventsTest, AnAudioThreadThatHasEndedIsNotWaitedFor) {
+    // Set up, but the thread failed before its first buffer.
+    m_Game->m_AudioSetUp = true;
+    m_Game->m_AudioThreadFinished = true;
+    testsupport::LogCapture capture;
+    m_Game->MainToAudioEvent(AudioThreadEvent(Event_StopSong, nullptr));
+    EXPECT_LT(m_Clock.NowMicroseconds(), 1000000u + 100000u);
+    EXPECT_NE(capture.Text().find("\taudio thread has ended - not waiting for event\n"), std::string::npos);
+    EXPECT_TRUE(DrainScreenMessages().empty());
 }
 
 TEST(AudioEventIds, RecordsBuiltOnTwoThreadsNeverShareAnId) {

@@ -51,7 +51,9 @@ TEST_F(PlaybackClockTest, OnlyAJumpInThePositionWritesARecord) {
 TEST_F(PlaybackClockTest, SeekingMovesThePositionOnlyWhilePaused) {
     Instrument* tone = Constant("tone", 100, 1000);
     for (MixerVoice& v : m_Game->m_Voices) v.m_Instrument = tone;
+    // An audio thread runs: the sleeps below stand in for its passes.
     m_Game->m_AudioSetUp = true;
+    m_Game->m_AudioThreadFinished = false;
     m_Clock.onSleep = [](uint64_t) {
         float block[200];
         audio_callback<2>(nullptr, block, sizeof block, true);

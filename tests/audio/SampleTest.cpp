@@ -90,6 +90,21 @@ TEST_F(SampleTest, ResamplingInterpolatesAndCopiesTheLastFrame) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(LeftOf(frames[i]), expected[i]) << i;
 }
 
+TEST_F(SampleTest, RatesNoSoundHasGiveNoFrames) {
+    // An Ogg header claiming 1 Hz would make 44100 frames of every frame.
+    for (int rate : {1, 100, 3999, 384001, 2000000000}) {
+        std::unique_ptr<uint32_t[]> frames(new uint32_t[1000]());
+        uint32_t count = 1000;
+        Sample::ResampleTo44100(frames, count, rate);
+        EXPECT_EQ(count, 0u) << rate;
+        EXPECT_FALSE(frames) << rate;
+    }
+    std::unique_ptr<uint32_t[]> frames(new uint32_t[1000]());
+    uint32_t count = 1000;
+    Sample::ResampleTo44100(frames, count, 4000);
+    EXPECT_EQ(count, 11025u);
+}
+
 TEST_F(SampleTest, MissingWavFallsBackToItsOggInBothConstructors) {
     Write("Songs/A/beat.ogg", MakeOgg(Ramp(4410), 2, 44100, 9));
     Song song(&m_Entry);

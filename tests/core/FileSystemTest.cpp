@@ -342,3 +342,29 @@ TEST(FileSystemWrite, AtomicWriteReplacesWholeOrReportsTheFailedStep) {
     EXPECT_NE(step.find("rename"), std::string::npos) << step;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
+
+TEST(JsonFiles, NestingDeeperThanTheCapIsRefusedWithALogLine) {
+    const std::string deep = std::string(FileSystem::kMaxJsonDepth + 1, '[') + std::string(FileSystem::kMaxJsonDepth + 1, ']');
+    const std::string atCap = std::string(FileSystem::kMaxJsonDepth, '[') + std::string(FileSystem::kMaxJsonDepth, ']');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool tooDeep;
+    };
+    const Case cases[] = {
+        {"flat", R"({"a": [1, 2, {"b": 3}]})", false},
+        {"at the cap", atCap, false},
+        {"one past the cap", deep, true},
+        {"brackets inside strings", "[\"" + std::string(1000, '[') + "\\\"[\"]", false},
+        {"unclosed but deep", std::string(100000, '{'), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileSystem::JsonNestingTooDeep(c.text), c.tooDeep) << c.name;
+
+    testsupport::LogCapture log;
+    std::stringstream stream(std::string(100000, '[') + std::string(100000, ']'));
+    nlohmann::json out;
+    EXPECT_FALSE(FileSystem::LoadJsonFile(stream, out));
+    EXPECT_NE(log.Text().find("ERROR loading json file: nested deeper than 256 levels\n"), std::string::npos);
+    std::stringstream fine(atCap + " trailing words are left alone");
+    EXPECT_TRUE(FileSystem::LoadJsonFile(fine, out));
+}

@@ -110,6 +110,11 @@ TEST_F(SongTimeTest, GameSpeedFollowsScreenMissionAndRigs) {
     m_Game->m_NumPlayers = 2;
     EXPECT_NEAR(m_Game->CurrentGameSpeed(), 0.75 + 0.20, 1e-6);  // half of the average 40 %
 
-    m_Game->m_CurrentScreen = std::make_unique<BlankScreen>();
+    // Made current the game's way, which the other threads see.
+    std::unique_ptr<Screen> screen = std::make_unique<BlankScreen>();
+    m_Game->SetCurrentScreen(screen);
     EXPECT_EQ(m_Game->CurrentGameSpeed(), 1.0);
+    std::unique_ptr<Screen> none;
+    m_Game->SetCurrentScreen(none);
+    EXPECT_NEAR(m_Game->CurrentGameSpeed(), 0.75 + 0.20, 1e-6);
 }

@@ -130,3 +130,16 @@ TEST(Bitmap, JoinsTheRegistryOnlyWhenWhole) {
     watcher.join();
     EXPECT_EQ(halfBuilt.load(), 0);
 }
+
+TEST(Bitmap, AHeaderClaimingGigabytesOfPixelsIsRefusedUndecoded) {
+    // Found by the fuzzer: 17 bytes of run-length TGA that claim 7710 x 65480
+    // pixels; decoding them took seconds and two gigabytes.
+    Bitmap bomb;
+    bomb.SetSource((std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/bitmap/tga-claims-gigabytes.tga").c_str(), true);
+    testsupport::LogCapture log;
+    bomb.Preload();
+    EXPECT_EQ(bomb.m_Width, 0);
+    EXPECT_EQ(bomb.m_Height, 0);
+    EXPECT_NE(log.Text().find("Bitmap::Preload() refused an image of "), std::string::npos);
+    EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
+}

@@ -114,6 +114,30 @@ TEST_F(GraphicsGlTest, BuiltInAndFileProgramsLinkWithSamplerUnits) {
     });
 }
 
+TEST_F(GraphicsGlTest, AShaderFileThatFailsInTheRecreatePassReportsAfterIt) {
+    // A video-settings change recreates every object in one registry pass; a
+    // shader file broken meanwhile posts its screen message once the pass is over
+    // (building the message's text inside it would wait on the registry lock).
+    GetScreenChannel().enabled = true;
+    std::filesystem::create_directories("Objects/Shaders");
+    testsupport::WriteFile("Objects/Shaders/PassVertex.glsl", kPlainVertex);
+    testsupport::WriteFile("Objects/Shaders/PassFragment.glsl", kSamplerFragment);
+    Shader shader;
+    gl().Run([&] {
+        shader.InitFromFiles("pass", "Objects\\Shaders\\PassVertex.glsl", "Objects\\Shaders\\PassFragment.glsl");
+        ASSERT_NE(shader.m_ShaderProgram, 0u);
+        shader.ReleaseGpu();
+    });
+    testsupport::WriteFile("Objects/Shaders/PassVertex.glsl", kBrokenVertex);
+    ScreenMessages(game());
+    gl().Run([] { GraphicsBase::RecreateAll(); });
+    EXPECT_EQ(shader.m_ShaderProgram, 0u);
+    std::vector<std::string> shown = ScreenMessages(game());
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "vertex shader error: ");
+    EXPECT_EQ(shown[1], "pass");
+}
+
 TEST_F(GraphicsGlTest, MissingFileKeepsTheProgram) {
     Shader shader;
     testsupport::LogCapture capture;

@@ -49,3 +49,57 @@ TEST(ZipArchive, EntriesInArchiveOrderWithFolderBitsAndSizes) {
     EXPECT_FALSE(reader.Next(entry));
     EXPECT_FALSE(reader.Broken());
 }
+
+TEST(ZipArchive, AnEntryClaimingAGigabyteIsNotGivenOneUpFront) {
+    // Found by the fuzzer: 767 bytes whose entry header says almost 1 GB. Reading
+    // it used to clear a gigabyte before the first byte came.
+    platform::ZipReader reader(std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/zip/entry-claims-a-gigabyte.zip");
+    ASSERT_EQ(reader.OpenResult(), platform::ZipOpenResult::Opened);
+    platform::ZipEntry entry;
+    int claims = 0;
+    while (reader.Next(entry)) {
+        if (entry.isFolder) continue;
+        if (entry.size > (16 << 20)) ++claims;
+        std::vector<uint8_t> bytes;
+        const platform::ZipReadResult result = reader.ReadCurrent(bytes, 1ull << 30);
+        EXPECT_LE(bytes.capacity(), 1u << 20) << entry.name;
+        if (entry.size > (16 << 20)) EXPECT_NE(result, platform::ZipReadResult::Ok) << entry.name;
+    }
+    EXPECT_GT(claims, 0);
+}
+
+TEST(ZipArchive, AnLzmaEntryAskingForAHugeDictionaryIsRefusedUnread) {
+    // Found by the fuzzer: the LZMA entry of a 767-byte archive asks for a 2 GB
+    // dictionary, which liblzma allocated. The entries around it still read.
+    platform::ZipReader reader(std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/zip/lzma-dictionary-of-2gb.zip");
+    ASSERT_EQ(reader.OpenResult(), platform::ZipOpenResult::Opened);
+    platform::ZipEntry entry;
+    int refused = 0;
+    int read = 0;
+    while (reader.Next(entry)) {
+        if (entry.isFolder) continue;
+        std::vector<uint8_t> bytes;
+        const platform::ZipReadResult result = reader.ReadCurrent(bytes, 1ull << 30);
+        if (entry.name == "Songs/B/lzma.bin") {
+            EXPECT_EQ(result, platform::ZipReadResult::DecodeError);
+            EXPECT_EQ(reader.ErrorText(),
+                      "LZMA entry asks for a dictionary of 2147483648 bytes, more than 268435456");
+            ++refused;
+        } else if (result == platform::ZipReadResult::Ok) {
+            ++read;
+        }
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_GE(read, 2);
+
+    // An archive of ours with an LZMA entry (a dictionary of a few megabytes) reads.
+    testsupport::TempDir dir;
+    ZipWriter zip;
+    zip.AddFile("Songs/a.txt", std::string(5000, 'a'), ZipWriter::Method::Lzma);
+    ASSERT_TRUE(zip.WriteTo((dir.Path() / "ours.zip").string()));
+    platform::ZipReader ours(dir.Str() + "/ours.zip");
+    ASSERT_TRUE(ours.Next(entry));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ours.ReadCurrent(bytes, 1ull << 30), platform::ZipReadResult::Ok);
+    EXPECT_EQ(bytes.size(), 5000u);
+}

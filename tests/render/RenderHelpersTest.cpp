@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -266,4 +267,27 @@ TEST(WindowSetUp, WithoutADisplayTheGameRunsWindowless) {
     EXPECT_EQ(testsupport::CountOf(log, "\tno display: running without a window\n"), 2);
     EXPECT_EQ(testsupport::CountOf(log, "\tcreated textures\n"), 1);
     EXPECT_NE(log.find("KillRenderer()\n"), std::string::npos);
+}
+
+TEST(RenderEvents, AWaitedEventTheRenderThreadNeverTookLeavesTheQueue) {
+    ScopedGame game;
+    game->m_RendererRunning = true;
+    int marker = 0;
+    // A render thread that takes nothing and dies while the sender waits (once
+    // the waited event is in the queue: the sender must have seen it running).
+    std::thread dying([&game] {
+        while (game->m_RendererEvents.size_approx() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        game->m_RendererRunning.store(false, std::memory_order_release);
+    });
+    game->DoRendererEvent(RenderEvent_CreateTextures, nullptr, false);
+    testsupport::LogCapture log;
+    game->DoRendererEvent(RenderEvent_SetScreen, &marker, true);
+    dying.join();
+    EXPECT_NE(log.Text().find("dropped 1 waited render events the render thread never took"), std::string::npos);
+    // What was only posted stays for a later render thread; the waited one is gone.
+    RenderEvent event;
+    ASSERT_TRUE(game->TakeRendererEvent(event));
+    EXPECT_EQ(event.m_Type, RenderEvent_CreateTextures);
+    EXPECT_FALSE(game->TakeRendererEvent(event));
 }

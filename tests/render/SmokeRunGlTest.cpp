@@ -127,6 +127,28 @@ TEST_F(SmokeRun, WithoutBloomTheRectangleKeepsSharpEdgesAndItsColour) {
     EXPECT_EQ(outside.Sum(), 0);
 }
 
+TEST_F(SmokeRun, AMainThreadFaultWithTheWindowOpenEndsTheSameWayEveryTime) {
+    // A SIGSEGV to the process (the main thread takes it) while the render thread
+    // draws: once the report is written the process ends with 0, every time, and
+    // the shutdown (settings save and all) never runs.
+    for (int run = 0; run < 8; ++run) {
+        std::error_code ec;
+        fs::remove(m_Dir.Path() / "crash", ec);
+        // The last run's log says "smoke screen drawn" already: the fault must
+        // come once this run has drawn.
+        fs::remove(m_Dir.Path() / "logs" / "log.txt", ec);
+        const std::vector<std::string> env = {"DISPLAY=" + m_Server->Display()};
+        const auto result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
+                                                         "smoke screen drawn", SIGSEGV, 60000, env);
+        EXPECT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.output;
+        EXPECT_TRUE(fs::exists(m_Dir.Path() / "crash")) << "run " << run;
+        const std::string log = Log();
+        ExpectInOrder(log, {"ERROR CRASH main thread Callstack:\n", "Writing crash marker file\n",
+                            "ending after the crash report\n"});
+        EXPECT_EQ(log.find("saving settings"), std::string::npos) << "run " << run;
+    }
+}
+
 TEST_F(SmokeRun, ARenderCrashStopsOnlyTheDrawing) {
     auto result = Run({"KORVANE_SMOKE_CRASH=1"}, "Loop seems stuck: render thread", [](Onlooker&) {});
     EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -58,6 +58,7 @@ public:
     void SetUp() override {
         m_Game->m_RendererRunning = true;
         m_Game->m_AudioSetUp = true;
+        m_Game->m_AudioThreadFinished = false;
         m_Render = std::thread([this] {
             t_ThreadRole = 3;
             Screen* screen = nullptr;

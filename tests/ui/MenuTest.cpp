@@ -196,6 +196,9 @@ TEST(Menus, CommandsRunOnReturnPadAAndClick) {
         {"pad A", false, {}, {{0, 0, 2}}, 1, false},
         {"click", false, {UiFixture::Mouse(true), UiFixture::Mouse(false)}, {}, 1, true},
         {"click on a greyed row", true, {UiFixture::Mouse(true), UiFixture::Mouse(false)}, {}, 0, true},
+        // Greyed after it was selected: still selected, but it must not run.
+        {"Return on a greyed row", true, {UiFixture::Key(sf::Keyboard::Return)}, {}, 0, false},
+        {"pad A on a greyed row", true, {}, {{0, 0, 2}}, 0, false},
     };
     for (const Case& c : cases) {
         UiFixture f;
@@ -203,6 +206,7 @@ TEST(Menus, CommandsRunOnReturnPadAAndClick) {
         int runs = 0;
         MenuCommand command;
         command.InitAndAdd(&menu, "GO", "", KeyBinding{}, [&runs] { ++runs; });
+        menu.m_SelectedIndex = 0;
         command.m_Disabled = c.disabled;
         command.SetRect({0, 0, 100, 100}, 0);
         f.mouse.x = f.mouse.y = 10;

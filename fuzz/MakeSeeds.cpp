@@ -1,0 +1,162 @@
+// Makes the seed corpus of every fuzz target: the demo content the generator laid
+// out in a run folder, sorted by what reads it, plus small hand-made files for
+// the loaders the demo content does not feed. Nothing it writes is committed.
+//   korvane_fuzz_seeds <run folder> <seeds folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics/Image.hpp>
+#include <nlohmann/json.hpp>
+
+#include "content/DataScramble.h"
+#include "content/ZipWriter.h"
+#include "contentgen/AudioWriters.h"
+#include "core/FileSystem.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Bigger seeds slow every mutation down for little gain.
+constexpr uintmax_t kMaxSeedBytes = 512 * 1024;
+
+fs::path g_Out;
+int g_Count = 0;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxSeedBytes) return;
+    if (contentgen::WriteBytes((g_Out / target / name).string(), bytes)) ++g_Count;
+}
+
+void PutText(const std::string& target, const std::string& name, const std::string& text) {
+    Put(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A seed's name from its path below the run folder.
+std::string FlatName(const fs::path& relative) {
+    std::string name = relative.generic_string();
+    for (char& c : name)
+        if (c == '/' || c == ' ') c = '_';
+    return name;
+}
+
+void FromRunFolder(const fs::path& run) {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(run, ec)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path& path = entry.path();
+        if (entry.file_size() > kMaxSeedBytes) continue;
+        const std::string file = path.filename().string();
+        const std::string ext = path.extension().string();
+        const std::string name = FlatName(fs::relative(path, run));
+        const std::vector<uint8_t> bytes = ReadAll(path);
+        if (file == "song.json" || file == "track.json") {
+            Put("song", name, bytes);
+            json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+            if (root.is_object()) {
+                if (root.contains("track")) PutText("track", name, root["track"].dump());
+                PutText("timeline", name, root.dump());
+            }
+        } else if (file == "announcer.json") {
+            Put("announcer", name, bytes);
+        } else if (file == "SetPieces.json") {
+            Put("setpieces", name, bytes);
+        } else if (file == "settings.json") {
+            Put("settings", name, bytes);
+        } else if (file == "scores.json") {
+            Put("scores", name, bytes);
+        } else if (file == "tracknames.json") {
+            Put("tracknames", name, bytes);
+        } else if (ext == ".wav") {
+            Put("wav", name, bytes);
+            std::vector<uint8_t> scrambled = bytes;
+            ScrambleWords(scrambled, FileSystem::ScrambleKeyFromName("Sounds\\scrambled.wav"));
+            Put("scrambled", name, scrambled);
+        } else if (ext == ".ogg") {
+            Put("ogg", name, bytes);
+        } else if (ext == ".zip") {
+            Put("zip", name, bytes);
+        } else if (ext == ".png" || ext == ".jpg") {
+            Put("bitmap", name, bytes);
+        } else if (ext == ".obj") {
+            Put("obj", name, bytes);
+        }
+    }
+}
+
+void HandMade() {
+    PutText("settings", "settings.json",
+            json{{"gameSpeed", 1.0}, {"fullscreen", false}, {"narration", true}, {"narrationSpeed", 3},
+                 {"timingDifficulty", 2}, {"drawTimingAdjustmentMS", -20}, {"keyBindings", json::array({3, 5, 9})},
+                 {"limiterSettings", {{"lowLimiter", {{"limitLoudness", 0.5}}}}}}
+                .dump(1));
+    PutText("limiter", "limiter.json",
+            json{{"lowLimiter", {{"limitLoudness", 0.63}, {"attackSeconds", 0.006}}},
+                 {"midLimiter", {{"limitLoudness", 0.5}}},
+                 {"highLimiter", nullptr}}
+                .dump());
+    PutText("timeline", "nodes.json",
+            json{{"bpmChanges", json::array({{{"p", 0}, {"v", 120}}, {{"p", 16}, {"v", 140}, {"i", 1}}})},
+                 {"pauses", 2.0},
+                 {"Stretch", json::array({{{"position", 4}, {"value", 1.5}}})}}
+                .dump());
+    PutText("track", "points.json",
+            json{{"controlPoints", json::array({{0, 0, 0}, {0, 0, 10}, {5, 1, 20}, {0, 0, 30}})}}.dump());
+    PutText("setpieces", "SetPieces.json",
+            json{{"SetPieces", json::array({{{"name", "Arch"}}, {{"name", "Pylon"}}})},
+                 {"Environments", json::array({{{"name", "Dunes"}}})}}
+                .dump());
+    PutText("scores", "scores.json", R"({"songs": {"DemoDive1": {"best": [1000, 2000]}}, "courses": {}})");
+    PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
+    PutText("obj", "triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n");
+    PutText("obj", "square.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\nf -4 -2 -1\n");
+    sf::Image image;
+    image.create(4, 3, sf::Color(200, 30, 30));
+    const char* formats[] = {"png", "bmp", "tga", "jpg"};
+    for (const char* format : formats) {
+        // Through a file: this SFML cannot encode into memory.
+        const fs::path file = g_Out / (std::string("small.") + format);
+        if (image.saveToFile(file.string())) Put("bitmap", file.filename().string(), ReadAll(file));
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+    const contentgen::Pcm pcm = {0, 1000, -1000, 2000, 3000, -3000, 0, 0};
+    Put("wav", "mono.wav", contentgen::MakeWav(pcm, 1, 22050));
+    Put("wav", "stereo.wav", contentgen::MakeWav(pcm, 2, 44100));
+    Put("ogg", "mono.ogg", contentgen::MakeOgg(contentgen::Pcm(4000, 100), 1, 22050, 7));
+    ZipWriter zip;
+    zip.AddFolder("Songs/");
+    zip.AddFolder("Songs/A/");
+    zip.AddFile("Songs/A/song.json", R"({"bpm": 120, "instruments": []})", ZipWriter::Method::Deflate);
+    zip.AddFile("Songs/A/stored.bin", "stored bytes", ZipWriter::Method::Stored);
+    zip.AddFile("Songs/B/song.json", R"({"bpm": 90})", ZipWriter::Method::Bzip2);
+    zip.AddFile("Songs/B/lzma.bin", "lzma bytes", ZipWriter::Method::Lzma);
+    Put("zip", "small.zip", zip.Finish());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: korvane_fuzz_seeds <run folder> <seeds folder>\n");
+        return 2;
+    }
+    g_Out = argv[2];
+    std::error_code ec;
+    fs::remove_all(g_Out, ec);
+    FromRunFolder(argv[1]);
+    HandMade();
+    std::printf("korvane_fuzz_seeds: %d seeds in %s\n", g_Count, argv[2]);
+    return 0;
+}
