@@ -1,5 +1,5 @@
 // settings.json: the game reads it at start-up from its working folder.
-#include <nlohmann/json.hpp>  // Game holds JSON values whole
+#include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
 #include "core/Game.h"
