@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         m_Entry.m_GameVersion = 2;
         m_Song.m_SongData = &m_Entry;
+        m_Song.RebuildTempoMap();
         t_CurrentSong = &m_Song;
         m_Game->m_PlayerCars[0].m_RigLevel = 2;
     }
@@ -81,12 +82,12 @@ TEST_F(NoteFixture, RibbonWidthsAndSectionsByType) {
 }
 
 TEST_F(NoteFixture, ShortHoldsStillMakeTwoSections) {
-    for (int64_t hold : {1, 2940, 2941}) {
+    for (int64_t hold : {1, 2939, 2940}) {
         m_Song.m_PlayerCommands[0].clear();
         AddNote(4410, 1, hold);
         m_Game->BuildHoldRibbons(0);
         ASSERT_EQ(m_Game->m_HoldRibbons[0].size(), 1u);
-        const size_t sections = hold <= 2940 ? 2 : 3;
+        const size_t sections = hold < 2940 ? 2 : 3;  // k = 1 or 2
         EXPECT_EQ(m_Game->m_HoldRibbons[0][0].model->m_Data.size(), (sections - 1) * 6) << hold;
     }
 }
@@ -170,7 +171,7 @@ TEST_F(NoteFixture, MagicLinesCutAtMiddleLineNodes) {
 
 TEST_F(NoteFixture, ZigZagStripsStepsAlphasAndWidth) {
     // An orange note that does not start a line stands on the running lateral.
-    SongNote& lone = AddNote(44100, 5, 0);
+    SongNote& lone = AddNote(44100, 5, 2940);
     lone.m_PlayerBlock[0] = lone.m_PlayerBlock[1] = 0.0f;
     m_Game->BuildZigZagModels(0);
     ASSERT_EQ(m_Game->m_ZigZagModels[0].size(), 1u);
@@ -201,7 +202,7 @@ TEST_F(NoteFixture, ZigZagStripsStepsAlphasAndWidth) {
     const float alphas[15] = {0.0f, 0.5f, 1.0f, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0.5f, 0.0f};
     for (int i = 0; i < 15; ++i) EXPECT_FLOAT_EQ(d[2 * i].alpha, alphas[i]) << i;
     EXPECT_FLOAT_EQ(d[0].frame, 44100.0f - 2205.0f);
-    EXPECT_FLOAT_EQ(d[2 * 11].frame, static_cast<float>(44100 + 2940 + 2100 + 2205));
+    EXPECT_FLOAT_EQ(d[2 * 12].frame, static_cast<float>(44100 + 2940 + 2100 + 2205));
     // Away from the mitred run starts the strip is 3.0 wide.
     EXPECT_NEAR(glm::length(Pos(d[2]) - Pos(d[3])), 3.0f, 1e-3f);
     // The lead-in sits at the first lateral.

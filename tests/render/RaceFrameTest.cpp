@@ -65,6 +65,7 @@ protected:
     void SetUp() override {
         m_Entry.m_GameVersion = 2;
         m_Song.m_SongData = &m_Entry;
+        m_Song.RebuildTempoMap();
         t_CurrentSong = &m_Song;
         Car& rig = m_Game->m_PlayerCars[0];
         rig.m_RigLevel = 2;
@@ -120,7 +121,7 @@ TEST(RaceFrameValues, TimesOffsetsDistancesAndBeat) {
         int players, width, height;
         float offset;
     };
-    for (const Hud& h : {Hud{2, 1280, 720, 6.0f}, Hud{1, 1024, 768, 2.0f}, Hud{1, 1280, 720, 0.0f}, Hud{1, 1280, 860, 0.0f}})
+    for (const Hud& h : {Hud{2, 1280, 720, 6.0f}, Hud{1, 1024, 768, 2.0f}, Hud{1, 1280, 720, 0.0f}, Hud{1, 1280, 860, 2.0f}, Hud{1, 1280, 800, 0.0f}})
         EXPECT_FLOAT_EQ(TrackEdgeHudOffsetFor(h.players, h.width, h.height), h.offset) << h.width << "x" << h.height;
 }
 
@@ -149,7 +150,7 @@ TEST(RaceFrameValues, DrawDistanceSettings) {
     UpdateDrawDistance(*game, 0.0f);
     EXPECT_FLOAT_EQ(game->m_DrawDistanceUnits, 300.0f);
     // Under budget it rises, never above 5000 / (1 + stretch).
-    game->m_AutoDrawDistanceTarget = 2499.9f;
+    game->m_AutoDrawDistanceTarget = 2499.98f;
     game->m_RenderFrameWorkUs = 1000;
     UpdateDrawDistance(*game, 1.0f);
     EXPECT_FLOAT_EQ(game->m_DrawDistanceUnits, 2500.0f);
@@ -181,7 +182,8 @@ TEST_F(FrameFixture, CameraHeightsFieldOfViewAndPlanes) {
     rig.GetTransform(P, R, frame.drawTime, frame.drawTime, nullptr, &T);
     // At rest: 4.5 above the rig with an 80 degree view; near 0.1, far 5000.
     EXPECT_FLOAT_EQ(frame.fieldOfView, 80.0f);
-    EXPECT_NEAR(view.m_EyePosition.y - P.y, 4.5f, 0.6f);
+    EXPECT_NEAR(view.m_EyePosition.y - P.y, 4.5f, 0.1f);
+    EXPECT_NEAR(P.z - view.m_EyePosition.z, 2.2f, 0.2f);
     EXPECT_LT(view.m_EyePosition.z, P.z);
     const math::Mat4 expected = glm::perspective(math::DegreesToRadians(80.0f), 1280.0f / 720.0f, 0.1f, 5000.0f);
     EXPECT_EQ(view.m_ProjectionMatrix, expected);
@@ -208,8 +210,8 @@ TEST_F(FrameFixture, CameraSoloScoreLanesFixTheSpeed) {
 }
 
 TEST_F(FrameFixture, CameraStaysAboveTheTrackAndFinite) {
-    // A steep camera pitch would push the eye down; the ground clamp holds it.
-    m_Game->m_Track.m_CameraPitch.m_Timeline.SetValue(Position(0.0f), 4.0f, 0);
+    // A camera height far below the track would put the eye under it; the
+    // ground clamp holds it 0.5 above the rig.
     m_Game->m_Track.m_CameraHeight.m_Timeline.SetValue(Position(0.0f), -30.0f, 0);
     RaceFrame frame = FrameAt(22050);
     m_Game->ComputeRaceCamera(0, frame);

@@ -71,10 +71,6 @@ std::string QuadObj(float sx, float sz) {
     return out.str();
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-    return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 }  // namespace
 
 bool WriteNoteAssets(const std::string& runFolder) {
