@@ -65,7 +65,7 @@ static void BM_Song_TrackGenerateVertices5Minutes(benchmark::State& state) {
     Song song(&entry);
     song.RebuildTempoMap();
     game->m_SongEndSample = song.PositionToSamples(600.0);
-    Track& track = game->m_Track;
+    Track& track = *game->m_Track;
     track.m_ControlPoints = Winding(110, 300.0f);
     track.RebuildSpline();
     for (int b = 0; b < 600; b += 6) track.m_TrackTypes.SetValue(Position(static_cast<float>(b)), static_cast<TrackType>(1 + (b / 6) % 4), 0);

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "platform/Time.h"
 #include "song/Song.h"
+#include "song/Track.h"
 
 void Game::SetUpAudio() {
     Logger& log = Logger::Get();
@@ -77,7 +78,7 @@ void Game::SeekSong(int64_t t) {
     MainToAudioEvent(AudioThreadEvent(Event_ClearAllVoices, nullptr));
     if (Song* song = t_CurrentSong) {
         ResyncCommandCursor();
-        const float param = m_Track.SampleToParam(song->AudioToTrackSamples(t));
+        const float param = m_Track->SampleToParam(song->AudioToTrackSamples(t));
         PlaceCourseComboSetPiece(song, param, true);
     }
 }

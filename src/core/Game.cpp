@@ -3,6 +3,8 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <limits>
 
@@ -22,6 +24,7 @@
 #include "song/Song.h"
 #include "ui/AskYesNo.h"
 #include "ui/GetTextFromUser.h"
+#include "song/Track.h"
 #include "ui/Narrator.h"
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
@@ -65,7 +68,9 @@ KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
 }  // namespace
 
 Game::Game()
-    : m_HudLowestFloat(std::numeric_limits<float>::lowest()),
+    : m_DialogData(std::make_unique<std::map<std::string, nlohmann::json>>()),
+      m_Track(std::make_unique<Track>()),
+      m_HudLowestFloat(std::numeric_limits<float>::lowest()),
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
     for (auto& view : m_ViewTransforms) view = std::make_shared<Transform>();
     m_SharedViewObject = std::make_shared<Transform>();

@@ -1,6 +1,5 @@
 #pragma once
 #include <SFML/Graphics/Color.hpp>
-#include <nlohmann/json.hpp>
 #include <readerwriterqueue.h>
 
 #include <nlohmann/json_fwd.hpp>
@@ -43,10 +42,10 @@
 #include "ui/SelectionItem.h"
 #include "race/Car.h"
 #include "song/Position.h"
-#include "song/Track.h"
 #include "story/RigCustomization.h"
 
 class Song;
+class Track;
 class Instrument;
 class MissionNode;
 class Campaign;
@@ -412,8 +411,9 @@ public:
     int64_t m_SongEndSample = 0;
     int64_t m_RaceEndSample = 0;
     int64_t m_FirstNoteSample = 0;
-    // Dialog data by campaign name, from "dialog.json".
-    std::map<std::string, nlohmann::json> m_DialogData;
+    // Dialog data by campaign name, from "dialog.json". Held by pointer so that
+    // this header needs only the JSON declarations.
+    std::unique_ptr<std::map<std::string, nlohmann::json>> m_DialogData;
     std::unique_ptr<Screen> m_CurrentScreen;
     std::vector<std::unique_ptr<Screen>> m_ScreensToDelete;
     // Set at start; the title screen picks mission or arcade play.
@@ -795,7 +795,7 @@ public:
 
     // ---- Group 10: menus, the track and the editors ----
     // The race track; every run starts on the default straight one.
-    Track m_Track;
+    std::unique_ptr<Track> m_Track;
     // The track's surface textures by track type (1 to 4, 6 and 7 are used);
     // the start-up assets fill them, an empty entry strips draw untextured.
     std::unique_ptr<Bitmap> m_TrackSurfaceTextures[10];

@@ -209,8 +209,8 @@ int32_t* Game::CurrentRigTier() { return m_CurrentCampaign ? &m_CurrentCampaign-
 
 nlohmann::json Game::FindMissionDialog(const std::string& missionName) const {
     if (!m_CurrentCampaign) return nullptr;
-    auto it = m_DialogData.find(m_CurrentCampaign->m_Name);
-    if (it == m_DialogData.end() || !it->second.is_object()) return nullptr;
+    auto it = m_DialogData->find(m_CurrentCampaign->m_Name);
+    if (it == m_DialogData->end() || !it->second.is_object()) return nullptr;
     auto missions = it->second.find("missions");
     if (missions == it->second.end() || !missions->is_array()) return nullptr;
     for (const auto& entry : *missions) {

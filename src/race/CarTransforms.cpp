@@ -16,7 +16,7 @@ void Car::ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t r
     float x = ClockToPosition(drawn ? m_LateralDrawn : m_Lateral, t);
     const float beats = game ? game->SamplesToBeats(rigTime) : static_cast<float>(rigTime) / 44100.0f;
     if (relativeToCamera && game) {
-        const Track& track = game->m_Track;
+        const Track& track = *game->m_Track;
         const Position at(beats);
         const float g = game->m_FlatTrackEnabled ? 0.0f : track.m_CameraXPosition.m_Timeline.ValueAt(at);
         // The flag of the node at or before the beat; the default before the first.
@@ -27,7 +27,7 @@ void Car::ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t r
         else x -= track.TrackMiddleAt(m_RigLevel, at) - g;
     }
     Transform frame;
-    if (game && song) frame = game->m_Track.FrameAtSongPosition(*song, beats, math::Vec2(-x, 0.0f));
+    if (game && song) frame = game->m_Track->FrameAtSongPosition(*song, beats, math::Vec2(-x, 0.0f));
     const math::Vec3 up = math::Rotate(frame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
     position = frame.position + up;
     if (surfacePosition) *surfacePosition = frame.position;

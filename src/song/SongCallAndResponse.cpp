@@ -36,7 +36,7 @@ void SetCuePan(const Song& song, const Game& game, int difficulty, const SongCom
     cue.m_PanSlide = false;
     if (!game.m_PanZigZagAudioCues || type < 5 || type > 8) return;
     (void)song;
-    const float middle = game.m_Track.TrackMiddleAt(std::clamp(difficulty, 0, Track::kDifficultyCount - 1),
+    const float middle = game.m_Track->TrackMiddleAt(std::clamp(difficulty, 0, Track::kDifficultyCount - 1),
                                                     command.m_Position);
     cue.m_Pan = (cue.m_PlayerBlock[0] - middle) / 5.0f;
     if (withSlide) {

@@ -148,7 +148,7 @@ void Song::PostProcessCommands(int p) {
 
     // 4. Steering cues: the pan follows how far the lane middle and the track bend disagree.
     if (game->UsesAudibleCues(p)) {
-        const auto& middle = game->m_Track.m_TrackMiddle[std::clamp(difficulty, 0, Track::kDifficultyCount - 1)].m_Timeline;
+        const auto& middle = game->m_Track->m_TrackMiddle[std::clamp(difficulty, 0, Track::kDifficultyCount - 1)].m_Timeline;
         for (auto& command : commands) {
             for (const SongNote& n : command->m_Notes) {
                 if (n.m_ButtonType != 9 || n.m_HoldLength <= 0) continue;
@@ -164,10 +164,10 @@ void Song::PostProcessCommands(int p) {
                 for (int64_t o = 0; o < n.m_HoldLength; o += 4410) {
                     const double s = static_cast<double>(command->m_Time + o) / 44100.0;
                     const float x =
-                        game->m_Track.SampleToParam(static_cast<int64_t>(AudioToTrackSeconds(s) * 44100.0));
+                        game->m_Track->SampleToParam(static_cast<int64_t>(AudioToTrackSeconds(s) * 44100.0));
                     const float beat = static_cast<float>(SecondsToPosition(s));
                     const float slope = std::tan(TimelineSlopeAt(*this, middle, beat)) * 5.0f / 3.0f;
-                    const float bend = std::tan(game->m_Track.BendAngleAt(x)) * 5.0f / 3.0f;
+                    const float bend = std::tan(game->m_Track->BendAngleAt(x)) * 5.0f / 3.0f;
                     const float v = std::clamp((slope - bend + 0.01f) / 0.02f, 0.0f, 1.0f) * 2.0f - 1.0f;
                     if (!(std::fabs(v - last) > 0.01f)) continue;
                     auto& slot = FindOrCreateCommand(Position(static_cast<float>(beat - lead)), p, fresh);
@@ -518,8 +518,8 @@ void Song::RunSituationPasses(int p) {
 
     // 9. Damaging barriers: the four beats before one hold no notes.
     if (mission && mission->m_DamagingBarriersEnabled) {
-        std::lock_guard<std::recursive_mutex> laneLock(game->m_Track.m_LaneObjectMutex);
-        for (const auto& node : game->m_Track.m_LaneObjects.m_Nodes) {
+        std::lock_guard<std::recursive_mutex> laneLock(game->m_Track->m_LaneObjectMutex);
+        for (const auto& node : game->m_Track->m_LaneObjects.m_Nodes) {
             const int type = node.m_Value.m_Type;
             if (type != 5 && !(type == 3 && mission->m_BacktraceWeapon)) continue;
             const float at = node.m_Position.value;
@@ -532,7 +532,7 @@ void Song::RunSituationPasses(int p) {
 
     // 10. Corrupted rhythm: kick drums on a grid replace the notes of nine sections.
     if (mission && mission->m_CorruptedRhythm) {
-        Track& track = game->m_Track;
+        Track& track = *game->m_Track;
         auto& types = track.m_TrackTypes;
         const bool hasSections = std::any_of(types.m_Nodes.begin(), types.m_Nodes.end(),
                                              [](const auto& node) { return node.m_Value == TrackType_Nine; });

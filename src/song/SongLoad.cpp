@@ -163,9 +163,9 @@ void Song::ReadSongFile(const json& root) {
     Game* game = Game::Get();
     ReadTrackBlock(*this, Member(root, "track"));
     if (game) {
-        game->m_Track.m_TutorialSections.clear();
-        game->m_Track.m_ButtonsToDraw.m_Nodes.clear();
-        FillTutorialTables(game->m_Track, m_Folder);
+        game->m_Track->m_TutorialSections.clear();
+        game->m_Track->m_ButtonsToDraw.m_Nodes.clear();
+        FillTutorialTables(*game->m_Track, m_Folder);
     }
 
     const std::string key = m_SongData ? m_SongData->m_Key : std::string();

@@ -119,7 +119,7 @@ json Song::ToSongFileJson(SongData* current) {
 
     if (game) {
         json track;
-        game->m_Track.ToJson(track);
+        game->m_Track->ToJson(track);
         root["track"] = std::move(track);
         if (game->m_WorldEditor) root["world"] = game->m_WorldEditor->SaveWorld();
         root["lengthFrames"] = game->m_SongEndSample;

@@ -6,7 +6,7 @@
 #include "song/Track.h"
 
 void ReadTrackBlock(Song& song, const nlohmann::json& block) {
-    if (Game* game = Game::Get()) game->m_Track.FromJson(block, &song);
+    if (Game* game = Game::Get()) game->m_Track->FromJson(block, &song);
 }
 
 bool TrackAllowsSplineAutogen() {
@@ -14,5 +14,5 @@ bool TrackAllowsSplineAutogen() {
     // four control points.
     Game* game = Game::Get();
     if (!game) return true;
-    return !game->m_Track.m_CustomPitch && game->m_Track.m_ControlPoints.size() <= 4;
+    return !game->m_Track->m_CustomPitch && game->m_Track->m_ControlPoints.size() <= 4;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "audio/Announcer.h"
 #include "campaign/Campaign.h"
@@ -313,11 +314,11 @@ TEST(GameAccessors, CampaignDialogSongsAndAnnouncers) {
     EXPECT_EQ(game->PlayerSlotEntry(2), nullptr);
 
     EXPECT_TRUE(game->FindMissionDialog("m1").is_null());
-    game->m_DialogData["Default"] = nlohmann::json::parse(
+    (*game->m_DialogData)["Default"] = nlohmann::json::parse(
         R"({"missions": [3, {"name": 5}, {"name": "m1", "lines": [1]}, {"name": "m1", "lines": [2]}]})");
     EXPECT_EQ(game->FindMissionDialog("m1")["lines"][0], 1);
     EXPECT_TRUE(game->FindMissionDialog("m2").is_null());
-    game->m_DialogData["Default"] = nlohmann::json::parse(R"({"missions": {"name": "m1"}})");
+    (*game->m_DialogData)["Default"] = nlohmann::json::parse(R"({"missions": {"name": "m1"}})");
     EXPECT_TRUE(game->FindMissionDialog("m1").is_null());
 
     auto* a = g_SongList.emplace_back(std::make_unique<SongData>()).get();

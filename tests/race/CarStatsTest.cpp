@@ -9,6 +9,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "song/Track.h"
 #include "race/Car.h"
 #include "race/RivalStatPoints.h"
 #include "story/Loadout.h"
@@ -235,7 +236,7 @@ TEST_F(CarStatsTest, RivalPointsFollowTheTrackSlope) {
         {0.00202f, 1.2f, {0, 6, 3, 3}},
     };
     for (const Case& c : cases) {
-        m_Game->m_Track.m_MeanBend = c.slope;
+        m_Game->m_Track->m_MeanBend = c.slope;
         const std::array<float, 4> p = RivalStatPointsForTrack(c.rating);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], c.expected[i], 1e-4f) << "slope " << c.slope << " point " << i;
     }

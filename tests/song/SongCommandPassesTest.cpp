@@ -261,7 +261,7 @@ TEST_F(PassesTest, SituationPassesClearWhatTheMomentAsks) {
              t_CurrentMission = &mission;
              LaneObject barrier;
              barrier.m_Type = 5;
-             m_Game->m_Track.m_LaneObjects.SetValue(Position(20.0f), barrier, 0);
+             m_Game->m_Track->m_LaneObjects.SetValue(Position(20.0f), barrier, 0);
          },
          {16.0f, 20.0f},
          {15.75f, 20.25f}},
@@ -279,7 +279,7 @@ TEST_F(PassesTest, SituationPassesClearWhatTheMomentAsks) {
         Music(60.0f);
         m_Game->m_DialogLines = nullptr;
         m_Game->m_PracticeMode = m_Game->m_RestartPointSet = false;
-        m_Game->m_Track.m_LaneObjects.m_Nodes.clear();
+        m_Game->m_Track->m_LaneObjects.m_Nodes.clear();
         t_CurrentMission = nullptr;
         for (float beat : c.cleared) AddButton(0, beat);
         for (float beat : c.kept) AddButton(1, beat);
@@ -305,12 +305,12 @@ TEST_F(PassesTest, CorruptedRhythmPlacesKicksOnAGrid) {
 
     auto sections = [this] {
         int count = 0;
-        for (const auto& node : m_Game->m_Track.m_TrackTypes.m_Nodes) count += node.m_Value == TrackType_Nine;
+        for (const auto& node : m_Game->m_Track->m_TrackTypes.m_Nodes) count += node.m_Value == TrackType_Nine;
         return count;
     };
     EXPECT_EQ(sections(), 9);
     // The first section: last command at 39, so floor(3.9) = 3 to 5.
-    const auto& nodes = m_Game->m_Track.m_TrackTypes.m_Nodes;
+    const auto& nodes = m_Game->m_Track->m_TrackTypes.m_Nodes;
     ASSERT_GE(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].m_Position.value, 3.0f);
     EXPECT_EQ(nodes[1].m_Position.value, 5.0f);

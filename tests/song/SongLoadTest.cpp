@@ -2,6 +2,7 @@
 
 #include "audio/Instrument.h"
 #include "editors/WorldEditor.h"
+#include "song/Track.h"
 #include "support/LogCapture.h"
 
 using nlohmann::json;
@@ -233,17 +234,17 @@ TEST_F(SongFolderTest, TutorialTablesByExactFolderName) {
     };
     for (const Case& c : {Case{"Tutorial", 4, 5}, Case{"DriftTutorial", 7, 8}, Case{"Vortessa", 4, 0},
                           Case{"tutorial", 0, 0}, Case{"Velkaron", 0, 0}}) {
-        m_Game->m_Track.m_TutorialSections.assign(3, {});
+        m_Game->m_Track->m_TutorialSections.assign(3, {});
         LoadJson(json::object(), c.folder);
-        EXPECT_EQ(m_Game->m_Track.m_TutorialSections.size(), c.sections) << c.folder;
-        EXPECT_EQ(m_Game->m_Track.m_ButtonsToDraw.m_Nodes.size(), c.nodes) << c.folder;
+        EXPECT_EQ(m_Game->m_Track->m_TutorialSections.size(), c.sections) << c.folder;
+        EXPECT_EQ(m_Game->m_Track->m_ButtonsToDraw.m_Nodes.size(), c.nodes) << c.folder;
     }
     LoadJson(json::object(), "DriftTutorial");
-    const auto& nodes = m_Game->m_Track.m_ButtonsToDraw.m_Nodes;
+    const auto& nodes = m_Game->m_Track->m_ButtonsToDraw.m_Nodes;
     EXPECT_FLOAT_EQ(nodes.front().m_Position.value, -1.5f);
     EXPECT_TRUE(nodes.front().m_Value.m_Flags[4]);
     EXPECT_FALSE(nodes.front().m_Value.m_Flags[0]);
-    EXPECT_FLOAT_EQ(m_Game->m_Track.m_TutorialSections.back().second.value, 320.0f);
+    EXPECT_FLOAT_EQ(m_Game->m_Track->m_TutorialSections.back().second.value, 320.0f);
 }
 
 TEST_F(SongFolderTest, ALoadErrorKeepsWhatWasReadBeforeIt) {

@@ -84,7 +84,7 @@ TEST_F(SongSaveTest, TheDemoUserTrackSavesAndLoadsBackTheSame) {
     // The catalogue reads the header; the writer hands it back.
     song->m_SongData->m_Name = "Demo User Track";
     song->GenerateCommands(false, false);
-    const json before = Digest(*song, m_Game->m_Track);
+    const json before = Digest(*song, *m_Game->m_Track);
     ASSERT_FALSE(before["buttons"][4].empty());
     ScreenMessages();
     m_Game->m_UnsavedEditorChanges = true;
@@ -103,7 +103,7 @@ TEST_F(SongSaveTest, TheDemoUserTrackSavesAndLoadsBackTheSame) {
 
     auto again = LoadUserTrack("Copy/DemoUserTrack");
     again->GenerateCommands(false, false);
-    EXPECT_EQ(Digest(*again, m_Game->m_Track), before);
+    EXPECT_EQ(Digest(*again, *m_Game->m_Track), before);
 }
 
 TEST_F(SongSaveTest, EveryStandardListKeepsItsNotesThroughASave) {

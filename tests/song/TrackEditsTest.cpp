@@ -17,8 +17,8 @@ protected:
         g_Game = m_Game.get();
         m_Song = std::make_unique<Song>(&m_Entry);
         m_Song->RebuildTempoMap();
-        m_Game->m_Track.ResetToDefault();
-        m_Game->m_Track.RebuildSpline();
+        m_Game->m_Track->ResetToDefault();
+        m_Game->m_Track->RebuildSpline();
     }
     void TearDown() override {
         t_CurrentSong = nullptr;
@@ -26,7 +26,7 @@ protected:
         g_Game = nullptr;
         m_Game.reset();
     }
-    Track& track() { return m_Game->m_Track; }
+    Track& track() { return *m_Game->m_Track; }
 
     std::unique_ptr<Game> m_Game;
     SongData m_Entry;

@@ -221,9 +221,9 @@ TEST(TrackJson, MissingBlockLeavesNothingOfThePreviousSong) {
     }
 
     // The first song's pitch no longer stops the next one's autogeneration.
-    game->m_Track.FromJson(CurvedBlock(), nullptr);
+    game->m_Track->FromJson(CurvedBlock(), nullptr);
     EXPECT_FALSE(TrackAllowsSplineAutogen());
-    game->m_Track.FromJson(json(), nullptr);
+    game->m_Track->FromJson(json(), nullptr);
     EXPECT_TRUE(TrackAllowsSplineAutogen());
 }
 

@@ -204,8 +204,8 @@ TEST(Track, FindTrackObjectsNear) {
 
 TEST(Track, GameStartsOnTheDefaultTrack) {
     ScopedGame game;
-    EXPECT_NEAR(game->m_Track.m_Length, 396.0f, 0.01f);
-    EXPECT_EQ(game->m_Track.m_Samples.size(), 133u);
+    EXPECT_NEAR(game->m_Track->m_Length, 396.0f, 0.01f);
+    EXPECT_EQ(game->m_Track->m_Samples.size(), 133u);
 }
 
 TEST(Track, LaneObjectAndSplineEditNodes) {
