@@ -680,8 +680,9 @@ public:
     // chase camera keeps of each player between frames.
     PlayerView m_PlayerViews[2];
     RaceCameraState m_RaceCamera[2];
-    // The note pass's per-frame button flags of each player.
-    Track::WhichButtonsToDraw m_ButtonFlags[2];
+    // The note pass's per-frame draw flags of each player: wide note, outer
+    // columns, inner columns, orange line, blue line.
+    bool m_ButtonFlags[2][5] = {};
     // The note pulse shimmer of held notes.
     float m_NoteShimmer = 1.0f;
     // Files the note passes draw; the start-up asset step fills them.

@@ -51,7 +51,7 @@ void Game::StartSong() {
     for (int p = 0; p < players; ++p) BuildMagicLineModels(p);
     for (int p = 0; p < players; ++p) {
         CreateButton4Models(p);
-        m_Track.PlaceNoteTransforms(p, *song);
+        m_Track->PlaceNoteTransforms(p, *song);
     }
     DoRendererEvent(RenderEvent_SetDrawGame, reinterpret_cast<void*>(1), true);
     log << "\tresume drawing the game\n";

@@ -51,7 +51,7 @@ void Game::AppendHoldSection(int player, int type, std::vector<std::vector<ZigZa
     const Song* song = t_CurrentSong;
     if (!song || n < 2) return;
     const double beats = song->SamplesToPosition(sample);
-    const float middle = m_Track.TrackMiddleAt(DifficultyOf(*this, player), Position(static_cast<float>(beats)));
+    const float middle = m_Track->TrackMiddleAt(DifficultyOf(*this, player), Position(static_cast<float>(beats)));
     const float c = middle + NoteColumnOffset(type);
     const float frame = static_cast<float>(song->AudioToTrackSamples(sample));
     std::vector<ZigZagModelData>& section = sections.emplace_back();
@@ -59,7 +59,7 @@ void Game::AppendHoldSection(int player, int type, std::vector<std::vector<ZigZa
     for (int i = 0; i < n; ++i) {
         const float l = static_cast<float>(i) / static_cast<float>(n - 1);
         const float x = -(c - w / 2.0f + l * w);
-        const Transform f = m_Track.FrameAtSongPosition(*song, beats, math::Vec2(x, height * 9.5f));
+        const Transform f = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(x, height * 9.5f));
         section.push_back(MakeVertex(f.position, l, -5.0f * static_cast<float>(sample) / 44100.0f, frame, 1.0f));
     }
 }
@@ -126,7 +126,7 @@ void CreateButton4Models(int player) {
     // song would only hold memory.
     game->m_Button4Models[player].clear();
     if (!song || GameVersionOf(song) < 2) return;
-    const Track& track = game->m_Track;
+    const Track& track = *game->m_Track;
     for (auto& command : song->m_PlayerCommands[player]) {
         if (!command) continue;
         for (SongNote& note : command->m_Notes) {
@@ -187,11 +187,11 @@ void Game::AppendMagicLineSection(ZigZagModel& model, int64_t sample, const math
     const double beats = song->SamplesToPosition(sample);
     const Position at(static_cast<float>(beats));
     TimelineWrapRange range;
-    range.min = m_Track.m_LeftWallPosition.m_Timeline.ValueAt(at);
-    range.max = m_Track.m_RightWallPosition.m_Timeline.ValueAt(at);
+    range.min = m_Track->m_LeftWallPosition.m_Timeline.ValueAt(at);
+    range.max = m_Track->m_RightWallPosition.m_Timeline.ValueAt(at);
     range.enabled = true;
-    const float middle = m_Track.TrackMiddleAt(DifficultyOf(*this, player), at, range);
-    const Transform frame = m_Track.FrameAtSongPosition(*song, beats, math::Vec2(X - middle, offset.y));
+    const float middle = m_Track->TrackMiddleAt(DifficultyOf(*this, player), at, range);
+    const Transform frame = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(X - middle, offset.y));
     const math::Vec3 left = math::Rotate(frame.rotation, math::Vec3(-1.0f, 0.0f, 0.0f));
     const math::Vec3 up = math::Rotate(frame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
     const math::Vec3 raise = up * (height / 2.0f);
@@ -220,8 +220,8 @@ void Game::BuildMagicLineModels(int player) {
     Song* song = t_CurrentSong;
     if (!song) return;
     const int difficulty = std::clamp(DifficultyOf(*this, player), 0, Track::kDifficultyCount - 1);
-    const auto& middleNodes = m_Track.m_TrackMiddle[difficulty].m_Timeline.m_Nodes;
-    const auto& lineNodes = m_Track.m_TrackLines.m_Nodes;
+    const auto& middleNodes = m_Track->m_TrackMiddle[difficulty].m_Timeline.m_Nodes;
+    const auto& lineNodes = m_Track->m_TrackLines.m_Nodes;
     const int64_t lastSample = m_MusicEndSample;
     float f = 0.0f;
     const float g = Position(static_cast<float>(song->SamplesToPosition(m_SongEndSample))).value;
@@ -230,7 +230,7 @@ void Game::BuildMagicLineModels(int player) {
     for (int guard = 0; f < g && guard < 1000000; ++guard) {
         int mask = 1;
         float a = 8.0f;
-        const int i = m_Track.m_TrackLines.IndexAtOrBefore(f);
+        const int i = m_Track->m_TrackLines.IndexAtOrBefore(f);
         if (i >= 0) {
             mask = static_cast<int>(lineNodes[static_cast<size_t>(i)].m_Value);
             if (static_cast<size_t>(i) + 1 < lineNodes.size())
@@ -242,7 +242,7 @@ void Game::BuildMagicLineModels(int player) {
         for (int set = 0; set < 2; ++set) {
             if (!(mask & (1 << set))) continue;
             const float H = set == 0 ? 0.0f : 19.0f;
-            float S = -m_Track.TrackMiddleAt(difficulty, Position(f));
+            float S = -m_Track->TrackMiddleAt(difficulty, Position(f));
             const int64_t start = song->PositionToSamples(f);
             const int64_t end = std::min(lastSample, song->PositionToSamples(f + a) - 1);
             std::unique_ptr<ZigZagModel> models[5];
@@ -256,7 +256,7 @@ void Game::BuildMagicLineModels(int player) {
                 const float nb = node.m_Position.value;
                 if (!(nb > f && nb <= snappedEnd.value)) continue;
                 const float f2 = std::max(nb, f);
-                const float S2 = -m_Track.TrackMiddleAt(difficulty, Position(f2));
+                const float S2 = -m_Track->TrackMiddleAt(difficulty, Position(f2));
                 const int64_t to = song->PositionToSamples(nb);
                 for (int j = 0; j < 5; ++j) {
                     const float X = static_cast<float>(j - 2) * kLineSpacing;
@@ -267,7 +267,7 @@ void Game::BuildMagicLineModels(int player) {
                 from = to;
                 S = S2;
             }
-            const float SEnd = -m_Track.TrackMiddleAt(difficulty, snappedEnd);
+            const float SEnd = -m_Track->TrackMiddleAt(difficulty, snappedEnd);
             for (int j = 0; j < 5; ++j) {
                 const float X = static_cast<float>(j - 2) * kLineSpacing;
                 AppendMagicLineSpan(*models[j], from, math::Vec3(X + S, 0.0f, 0.0f), end,
@@ -295,7 +295,7 @@ void Game::AppendZigZagStep(ZigZagModel& strip, int64_t from, float l0, int64_t 
     if (!song) return;
     const int difficulty = std::clamp(DifficultyOf(*this, player), 0, Track::kDifficultyCount - 1);
     const EditableFloatTimeline& heights =
-        pass == 0 ? m_Track.m_LeftZZHeight[difficulty] : m_Track.m_RightZZHeight[difficulty];
+        pass == 0 ? m_Track->m_LeftZZHeight[difficulty] : m_Track->m_RightZZHeight[difficulty];
     const float h = m_FlatTrackEnabled
                         ? 0.0f
                         : heights.m_Timeline.ValueAt(Position(static_cast<float>(song->SamplesToPosition(from))));
@@ -333,7 +333,7 @@ void Game::AppendZigZagStep(ZigZagModel& strip, int64_t from, float l0, int64_t 
     }
     for (const auto& [vertex, u] : {std::pair{A, 0.0f}, std::pair{B, 1.0f}}) {
         const double beats = song->SamplesToPosition(static_cast<int64_t>(vertex.z * 441.0f));
-        const Transform f = m_Track.FrameAtSongPosition(*song, beats, math::Vec2(vertex.x, vertex.y));
+        const Transform f = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(vertex.x, vertex.y));
         strip.m_Data.push_back(MakeVertex(f.position, u, 0.0f, static_cast<float>(from), alpha));
     }
     p = q;
@@ -383,7 +383,7 @@ void Game::BuildZigZagModels(int player) {
         const SongCommand* previousCommand = nullptr;
         for (auto& command : song->m_PlayerCommands[player]) {
             if (!command) continue;
-            const float c = m_Track.CylinderAt(command->m_Position);
+            const float c = m_Track->CylinderAt(command->m_Position);
             for (SongNote& note : command->m_Notes) {
                 if (note.m_ButtonType != typeA && note.m_ButtonType != typeB) continue;
                 float a = m;

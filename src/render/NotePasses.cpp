@@ -177,7 +177,8 @@ bool SongNote::IsHoldGlowActive(int64_t t, int64_t commandTime, const Car& rig) 
 }
 
 void InitFlagPairs(Game& game) {
-    for (auto& flags : game.m_ButtonFlags) flags = Track::WhichButtonsToDraw{};
+    for (auto& flags : game.m_ButtonFlags)
+        for (bool& flag : flags) flag = true;
 }
 
 void Game::DrawNoteHead(int type, const Transform& pose, const glm::vec4& color, int64_t t, int64_t commandTime,
@@ -243,7 +244,7 @@ namespace {
 // The five draw flags of a tutorial's rhythm-input mode 1..5.
 void ApplyTutorialFlags(Game& game, Track::WhichButtonsToDraw& flags, float beat) {
     MissionNode* mission = t_CurrentMission;
-    const auto& timeline = game.m_Track.m_ButtonsToDraw;
+    const auto& timeline = game.m_Track->m_ButtonsToDraw;
     if (!mission || !mission->IsTutorial() || timeline.m_Nodes.empty()) return;
     const int i = timeline.IndexAtOrBefore(beat);
     flags = i >= 0 ? timeline.m_Nodes[static_cast<size_t>(i)].m_Value : timeline.m_DefaultNode.m_Value;
@@ -280,8 +281,10 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
     // Pulse and button flags.
     float pulse = 1.0f;
     (void)mission;
-    Track::WhichButtonsToDraw& flags = m_ButtonFlags[k];
+    Track::WhichButtonsToDraw flags;
+    std::copy(std::begin(m_ButtonFlags[k]), std::end(m_ButtonFlags[k]), std::begin(flags.m_Flags));
     ApplyTutorialFlags(*this, flags, beat);
+    std::copy(std::begin(flags.m_Flags), std::end(flags.m_Flags), std::begin(m_ButtonFlags[k]));
 
     backend.Label("draw target bar");
     if (!rig.m_Wrecked) {
@@ -438,7 +441,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
                 const int64_t end = commands[static_cast<size_t>(i)]->GetTime() + note.m_HoldLength;
                 if (t < end) {
                     Transform marker;
-                    m_Track.NoteTransform(difficulty, *song, note.m_ButtonType, note.m_Height,
+                    m_Track->NoteTransform(difficulty, *song, note.m_ButtonType, note.m_Height,
                                           song->SamplesToPosition(end), marker.position, marker.rotation);
                     backend.DrawModel(nullptr, NoteAsset::HoldEndMarker, 0, &marker, &color, ribbonAlpha);
                 }
@@ -485,9 +488,9 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
                     const float lateral = note.m_HoldLength != 0 ? (first5or7 ? note.m_PlayerBlock[3] : note.m_PlayerBlock[2])
                                                                  : (note.m_PlayerBlock[0] + note.m_PlayerBlock[1]) / 2.0f;
                     const int d = std::clamp(difficulty, 0, Track::kDifficultyCount - 1);
-                    const auto& heights = note.m_ButtonType >= 7 ? m_Track.m_RightZZHeight[d] : m_Track.m_LeftZZHeight[d];
+                    const auto& heights = note.m_ButtonType >= 7 ? m_Track->m_RightZZHeight[d] : m_Track->m_LeftZZHeight[d];
                     const float h = m_FlatTrackEnabled ? 0.0f : heights.m_Timeline.ValueAt(command.m_Position);
-                    request.pose = m_Track.FrameAtSongPosition(*song, command.m_Position.value,
+                    request.pose = m_Track->FrameAtSongPosition(*song, command.m_Position.value,
                                                                math::Vec2(-lateral, 1.0f + 7.5f * h));
                     request.scale = math::Vec3(5.0f);
                     request.color = PaletteColor(*this, note.m_ButtonType);

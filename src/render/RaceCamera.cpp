@@ -78,13 +78,13 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     const math::Vec3 rightT = math::Rotate(T, math::Vec3(1.0f, 0.0f, 0.0f));
     const math::Vec3 upR = math::Rotate(R, math::Vec3(0.0f, 1.0f, 0.0f));
     const math::Vec3 forwardR = math::Rotate(R, math::Vec3(0.0f, 0.0f, 1.0f));
-    const float trackParam = song ? m_Track.SampleToParam(frame.trackTime) : 0.0f;
-    const math::Vec3 D = math::SafeNormalize(m_Track.TangentAt(trackParam, true).point);
+    const float trackParam = song ? m_Track->SampleToParam(frame.trackTime) : 0.0f;
+    const math::Vec3 D = math::SafeNormalize(m_Track->TangentAt(trackParam, true).point);
 
-    const float pitch = m_FlatTrackEnabled ? 1.0f : m_Track.m_CameraPitch.m_Timeline.ValueAt(at);
-    const float height = m_FlatTrackEnabled ? 0.0f : m_Track.m_CameraHeight.m_Timeline.ValueAt(at);
-    const float cameraRoll = m_FlatTrackEnabled ? 0.0f : m_Track.m_CameraRoll.m_Timeline.ValueAt(at);
-    const float cameraYaw = m_FlatTrackEnabled ? 0.0f : m_Track.m_CameraYaw.m_Timeline.ValueAt(at);
+    const float pitch = m_FlatTrackEnabled ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
+    const float height = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
+    const float cameraRoll = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraRoll.m_Timeline.ValueAt(at);
+    const float cameraYaw = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraYaw.m_Timeline.ValueAt(at);
 
     // 1-2: the boost gauge eases towards the rig's; up and orientation follow it.
     const float u60 = Clamp01(static_cast<float>(frame.trackStep) / 735.0f);
@@ -135,8 +135,8 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
         const int64_t time = frame.trackTime + static_cast<int64_t>(1.0f / S * static_cast<float>(static_cast<int64_t>(t * 53802.0f)));
         Transform f;
         if (song) {
-            const double beats = m_Track.ParamToSongPosition(m_Track.SampleToParam(time), *song);
-            f = m_Track.FrameAtSongPosition(*song, beats, math::Vec2(-lateral, 0.0f));
+            const double beats = m_Track->ParamToSongPosition(m_Track->SampleToParam(time), *song);
+            f = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(-lateral, 0.0f));
         }
         const math::Vec3 side = math::Rotate(f.rotation, math::Vec3(1.0f, 0.0f, 0.0f)) * 7.998f;
         frame.barChains[0][i] = m_ViewTransform.ApplySpeedStretch(f.position + side);
@@ -239,7 +239,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
         for (int i = 0; i <= 10; ++i) {
             const int64_t offset = (132300 + 44100 * static_cast<int64_t>(i)) / 16;
             Transform t;
-            m_Track.TransformAtParam(m_Track.SampleToParam(frame.trackTime + offset), t);
+            m_Track->TransformAtParam(m_Track->SampleToParam(frame.trackTime + offset), t);
             math::Vec3 screen(0.0f);
             m_ViewTransform.WorldToScreen(m_ViewTransform.ApplySpeedStretch(t.position), screen, false);
             const float y = screen.y;

@@ -170,8 +170,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     if (m_WorldEditor) m_WorldEditor->m_BeatValue.store(WorldBeatValue(frame.beat, m_LessFlashing));
     const Position at(static_cast<float>(frame.beat));
 
-    frame.cameraPitch = m_FlatTrackEnabled ? 1.0f : m_Track.m_CameraPitch.m_Timeline.ValueAt(at);
-    frame.cameraHeight = m_FlatTrackEnabled ? 0.0f : m_Track.m_CameraHeight.m_Timeline.ValueAt(at);
+    frame.cameraPitch = m_FlatTrackEnabled ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
+    frame.cameraHeight = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
     frame.heightFade = std::clamp(1.0f - (frame.cameraHeight - 10.0f) / 40.0f, 0.0f, 1.0f);
 
     UpdateDrawDistance(*this, m_RaceCamera[0].speedStretch);
@@ -182,9 +182,9 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     m_LayoutWidth.store(players == 2 ? width / 2 : static_cast<int>(static_cast<float>(height) * 1.6f),
                         std::memory_order_relaxed);
     for (PlayerView& view : m_PlayerViews) view = PlayerView{};
-    frame.leftWall = m_Track.m_LeftWallPosition.m_Timeline.ValueAt(at);
-    frame.rightWall = m_Track.m_RightWallPosition.m_Timeline.ValueAt(at);
-    frame.cylinder = m_Track.CylinderAt(at);
+    frame.leftWall = m_Track->m_LeftWallPosition.m_Timeline.ValueAt(at);
+    frame.rightWall = m_Track->m_RightWallPosition.m_Timeline.ValueAt(at);
+    frame.cylinder = m_Track->CylinderAt(at);
     InitFlagPairs(*this);
 
     RaceStep("draw for each player");
@@ -192,8 +192,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         Car& rig = m_PlayerCars[k];
         frame.player = k;
         rig.TakeLatestLateral();
-        frame.laneFrame = m_Track.FrameAtSongPosition(
-            *song, frame.beat, math::Vec2(-m_Track.TrackMiddleAt(rig.m_RigLevel, at), 0.0f));
+        frame.laneFrame = m_Track->FrameAtSongPosition(
+            *song, frame.beat, math::Vec2(-m_Track->TrackMiddleAt(rig.m_RigLevel, at), 0.0f));
         if (m_ViewTransforms[k]) *m_ViewTransforms[k] = frame.laneFrame;
 
         RaceStep("get ready to draw 3d");
@@ -238,7 +238,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             GL_CHECK(glDisable(GL_CULL_FACE));
             GL_CHECK(glEnable(GL_DEPTH_TEST));
             Transform water;
-            m_Track.TransformAtParam(m_Track.SampleToParam(frame.trackTime), water);
+            m_Track->TransformAtParam(m_Track->SampleToParam(frame.trackTime), water);
             water.position += math::Rotate(water.rotation, math::Vec3(0.0f, m_WorldEditor->m_Environment.m_WaterLevel, 0.0f));
             m_ViewTransform.SetModelMatrix(water.position, water.rotation, math::Vec3(1.0f));
             if (m_WaterShader->Bind()) {
@@ -278,8 +278,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         GL_CHECK(glDisable(GL_CULL_FACE));
         m_ViewTransform.ResetModelMatrix();
         if (IsDamagingTrackEnabled(song)) {
-            std::lock_guard<std::mutex> vertexLock(m_Track.m_VertexMutex);
-            for (auto& piece : m_Track.m_SurfacePieces) {
+            std::lock_guard<std::mutex> vertexLock(m_Track->m_VertexMutex);
+            for (auto& piece : m_Track->m_SurfacePieces) {
                 if (!piece || !piece->model) continue;
                 float alpha = 1.0f;
                 if (!IsSphereVisible(piece->bounds, m_PlayerViews[k], m_DrawDistanceSq, m_FadeDistanceSq, alpha, false))
@@ -329,7 +329,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             m_SongEditor->DrawTimelineGraph();
         } else if (!(rig.m_Boosting && IsSteeringAllowed())) {
             GL_CHECK(glDisable(GL_DEPTH_TEST));
-            const int lines = TrackLinesAt(m_Track, static_cast<float>(frame.beat));
+            const int lines = TrackLinesAt(*m_Track, static_cast<float>(frame.beat));
             const float alpha = (1.0f - camera.barFade) * (1.0f - Frac(frame.beat));
             const int texture = BitmapTexture(m_TargetBarBitmap.get());
             if (lines & 1) {
@@ -397,7 +397,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         for (int column = 0; column < 10; ++column) {
             math::Vec3 position;
             math::Quat rotation;
-            m_Track.NoteTransform(rig.m_RigLevel, *song, column, 0.0f, frame.beat, position, rotation);
+            m_Track->NoteTransform(rig.m_RigLevel, *song, column, 0.0f, frame.beat, position, rotation);
             math::Vec3 screen(0.0f);
             m_ViewTransform.WorldToScreen(position, screen, false);
             frame.trainingWheelPoints[column] = screen;

@@ -17,6 +17,7 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "render/RaceFrame.h"
 #include "render/RenderThread.h"
 #include "song/Song.h"
+#include "song/Track.h"
 #include "support/RaceHarness.h"
 #include "ui/Screen.h"
 
@@ -249,7 +251,18 @@ private:
         game.LoadNoteAssets();
         m_Song = std::make_unique<Song>("Velkaron", entry);
         m_Song->GenerateCommands(false, false);
-        game.m_Track.GenerateTrackVertices(m_Song.get());
+        // The demo song has no track block, and the default track is 4 s
+        // long: a long gently winding one shows the notes ahead.
+        Track& track = *game.m_Track;
+        track.m_ControlPoints.clear();
+        for (int i = 0; i < 16; ++i) {
+            TrackControlPoint point;
+            point.position = math::Vec3(30.0f * std::sin(static_cast<float>(i) * 0.7f), 0.0f, 400.0f * static_cast<float>(i));
+            point.up = math::Vec3(0.0f, 1.0f, 0.0f);
+            track.m_ControlPoints.push_back(point);
+        }
+        track.RebuildSpline();
+        game.m_Track->GenerateTrackVertices(m_Song.get());
         game.SetCurrentSong(m_Song.get());
         game.ResetPlayerCars();
         game.StartSong();

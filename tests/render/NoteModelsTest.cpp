@@ -38,7 +38,7 @@ protected:
     }
 
     math::Vec3 TrackPoint(int64_t sample) {
-        return m_Game->m_Track.FrameAtSongPosition(m_Song, m_Song.SamplesToPosition(sample), math::Vec2(0.0f)).position;
+        return m_Game->m_Track->FrameAtSongPosition(m_Song, m_Song.SamplesToPosition(sample), math::Vec2(0.0f)).position;
     }
 
     ScopedGame m_Game;
@@ -111,7 +111,7 @@ TEST_F(NoteFixture, WideNoteBandOnTheFlatTrack) {
 }
 
 TEST_F(NoteFixture, WideNoteBetweenNarrowBentWallsStaysEmpty) {
-    Track& track = m_Game->m_Track;
+    Track& track = *m_Game->m_Track;
     track.m_Cylinder.m_Timeline.SetValue(Position(0.0f), 0.5f, 0);
     // Walls 1.5 apart once bent: (int)W is 1, a column spacing of 0 / 0.
     const float k = 0.5f;
@@ -129,7 +129,7 @@ TEST_F(NoteFixture, MagicLinesWidthsAlphaAndSets) {
     AddNote(m_Song.PositionToSamples(16.0), 0);
     m_Game->m_SongEndSample = m_Song.PositionToSamples(16.0);
     m_Game->m_MusicEndSample = m_Song.PositionToSamples(40.0);
-    Track& track = m_Game->m_Track;
+    Track& track = *m_Game->m_Track;
     struct Case {
         const char* what;
         int mask;  // -1: an empty timeline
@@ -160,7 +160,7 @@ TEST_F(NoteFixture, MagicLinesCutAtMiddleLineNodes) {
     AddNote(m_Song.PositionToSamples(8.0), 0);
     m_Game->m_SongEndSample = m_Song.PositionToSamples(8.0);
     m_Game->m_MusicEndSample = m_Song.PositionToSamples(20.0);
-    m_Game->m_Track.m_TrackMiddle[2].m_Timeline.SetValue(Position(3.0f), 0.0f, 0);
+    m_Game->m_Track->m_TrackMiddle[2].m_Timeline.SetValue(Position(3.0f), 0.0f, 0);
     m_Game->BuildMagicLineModels(0);
     ASSERT_EQ(m_Game->m_MagicLines[0].size(), 5u);
     const float cut = static_cast<float>(m_Song.PositionToSamples(3.0));
@@ -211,7 +211,7 @@ TEST_F(NoteFixture, ZigZagStripsStepsAlphasAndWidth) {
 }
 
 TEST_F(NoteFixture, ZigZagStepsOnABentTrack) {
-    m_Game->m_Track.m_Cylinder.m_Timeline.SetValue(Position(0.0f), 0.5f, 0);
+    m_Game->m_Track->m_Cylinder.m_Timeline.SetValue(Position(0.0f), 0.5f, 0);
     SongNote& a = AddNote(44100, 5, 735);
     a.m_StartOfZigZag = a.m_EndOfZigZag = true;
     m_Game->BuildZigZagModels(0);

@@ -212,7 +212,7 @@ TEST_F(FrameFixture, CameraSoloScoreLanesFixTheSpeed) {
 TEST_F(FrameFixture, CameraStaysAboveTheTrackAndFinite) {
     // A camera height far below the track would put the eye under it; the
     // ground clamp holds it 0.5 above the rig.
-    m_Game->m_Track.m_CameraHeight.m_Timeline.SetValue(Position(0.0f), -30.0f, 0);
+    m_Game->m_Track->m_CameraHeight.m_Timeline.SetValue(Position(0.0f), -30.0f, 0);
     RaceFrame frame = FrameAt(22050);
     m_Game->ComputeRaceCamera(0, frame);
     math::Vec3 P;
@@ -285,7 +285,7 @@ TEST_F(FrameFixture, PassOrderLabelsAndGameVersionOne) {
     m_Game->BuildZigZagModels(0);
     m_Game->BuildMagicLineModels(0);
     CreateButton4Models(0);
-    m_Game->m_Track.PlaceNoteTransforms(0, m_Song);
+    m_Game->m_Track->PlaceNoteTransforms(0, m_Song);
 
     RecordingBackend backend;
     RaceFrame frame = FrameAt(22050);
@@ -376,11 +376,11 @@ TEST_F(FrameFixture, TutorialFlagsByRhythmInputMode) {
     mission.m_Tutorial = true;
     t_CurrentMission = &mission;
     Track::WhichButtonsToDraw all;
-    m_Game->m_Track.m_ButtonsToDraw.SetValue(Position(0.0f), all, 0);
+    m_Game->m_Track->m_ButtonsToDraw.SetValue(Position(0.0f), all, 0);
     AddCommand(44100, 0);
     AddCommand(44100 + 1, 1);
     AddCommand(44100 + 2, 4);
-    m_Game->m_Track.PlaceNoteTransforms(0, m_Song);
+    m_Game->m_Track->PlaceNoteTransforms(0, m_Song);
     m_Entry.m_GameVersion = 1;
     struct Case {
         int mode;
