@@ -19,6 +19,8 @@
 #include "platform/Time.h"
 #include "support/TestSupport.h"
 
+using testsupport::WaitFor;
+
 namespace {
 
 void WriteClip(const std::string& path, size_t frames) {
@@ -53,15 +55,6 @@ std::unique_ptr<Announcer> PackOf(const std::vector<std::pair<std::string, float
         pack->m_Clips.push_back(std::move(clip));
     }
     return pack;
-}
-
-template <typename F>
-bool WaitFor(F done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
 }
 
 // Applies the effect player's pending commands on this thread, as the audio thread would.

@@ -22,6 +22,8 @@
 #include "graphics/GraphicsBase.h"
 #include "support/TestSupport.h"
 
+using testsupport::WaitFor;
+
 namespace {
 
 std::vector<SongNote> TakeNotes() {
@@ -29,16 +31,6 @@ std::vector<SongNote> TakeNotes() {
     SongNote n;
     while (g_NoteQueue.try_dequeue(n)) notes.push_back(n);
     return notes;
-}
-
-// Polls until `done` holds; a loader needs real time, but never more than this.
-template <typename F>
-bool WaitFor(F done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
 }
 
 bool LoadersDone(const AsyncAudioPlayer& player) {

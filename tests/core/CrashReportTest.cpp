@@ -13,22 +13,12 @@
 #include "support/TestSupport.h"
 #include "ui/RecordingNarrator.h"
 
+using testsupport::Lines;
+using testsupport::Unstamped;
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string Unstamped(const std::string& line) {
-    static const std::regex stamp(R"(^\[\d+\] )");
-    return std::regex_replace(line, stamp, "");
-}
 
 bool StampOnly(const std::string& line) { return std::regex_match(line, std::regex(R"(\[\d+\] )")); }
 

@@ -13,6 +13,8 @@
 #include "platform/Time.h"
 #include "support/TestSupport.h"
 
+using testsupport::Lines;
+using testsupport::Unstamped;
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
@@ -30,19 +32,6 @@ testsupport::RunResult RunGameUntilSignal(const testsupport::TempDir& dir, std::
                                           const std::string& readyText = "Game::Initialize()") {
     args.insert(args.begin(), testsupport::GameBinary());
     return testsupport::RunProgramUntil(args, dir.Str(), watchFile, readyText, signal);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The text after the "[ms] " stamp.
-std::string Unstamped(const std::string& line) {
-    static const std::regex stamp(R"(^\[\d+\] )");
-    return std::regex_replace(line, stamp, "");
 }
 
 }  // namespace

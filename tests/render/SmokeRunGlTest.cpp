@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
+using testsupport::WaitForLog;
 namespace fs = std::filesystem;
 
 using testsupport::NestedXServer;
@@ -21,14 +22,6 @@ using testsupport::Onlooker;
 using testsupport::Rgb;
 
 namespace {
-
-bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (testsupport::ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 void ExpectInOrder(const std::string& log, std::initializer_list<const char*> texts) {
     size_t at = 0;

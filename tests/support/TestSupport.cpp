@@ -11,6 +11,7 @@
 #include <thread>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace testsupport {
@@ -202,5 +203,36 @@ std::string SmokeBinary() { return KORVANE_SMOKE; }
 std::string MenuSmokeBinary() { return KORVANE_MENU_SMOKE; }
 
 std::string DialogSmokeBinary() { return KORVANE_DIALOG_SMOKE; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Unstamped(const std::string& line) {
+    static const std::regex stamp(R"(^\[\d+\] )");
+    return std::regex_replace(line, stamp, "");
+}
+
+std::vector<std::string> SpokenTexts(const std::string& log) {
+    std::vector<std::string> texts;
+    std::istringstream lines(log);
+    const std::string prefix = "recorded speech: ";
+    // Each log line starts with its time in brackets.
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t at = line.find("] " + prefix); at != std::string::npos)
+            texts.push_back(line.substr(at + 2 + prefix.size()));
+    return texts;
+}
+
+bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -70,5 +72,28 @@ std::string MenuSmokeBinary();
 
 // Path of the game with a dialog test screen, driven like the menu one.
 std::string DialogSmokeBinary();
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// A log line without its "[ms] " stamp.
+std::string Unstamped(const std::string& line);
+
+// What the recording voice was given, in order, from a game's log text.
+std::vector<std::string> SpokenTexts(const std::string& log);
+
+// Polls the game's log in `dir` until it holds `text`, for at most `ms`.
+bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms);
+
+// Polls until `done` holds; loaders and threads need real time, but never more
+// than ten seconds.
+template <typename F>
+bool WaitFor(F done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
 
 }  // namespace testsupport

@@ -17,27 +17,11 @@
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
+using testsupport::SpokenTexts;
+using testsupport::WaitForLog;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> SpokenTexts(const std::string& log) {
-    std::vector<std::string> texts;
-    std::istringstream lines(log);
-    const std::string prefix = "recorded speech: ";
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find("] " + prefix); at != std::string::npos)
-            texts.push_back(line.substr(at + 2 + prefix.size()));
-    return texts;
-}
-
-bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (testsupport::ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;

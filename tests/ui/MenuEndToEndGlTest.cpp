@@ -18,20 +18,11 @@
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
+using testsupport::SpokenTexts;
+using testsupport::WaitForLog;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> SpokenTexts(const std::string& log) {
-    std::vector<std::string> texts;
-    std::istringstream lines(log);
-    const std::string prefix = "recorded speech: ";
-    // Each log line starts with its time in brackets.
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find("] " + prefix); at != std::string::npos)
-            texts.push_back(line.substr(at + 2 + prefix.size()));
-    return texts;
-}
 
 // The word after `label` up to the line's end (an address).
 std::string ValueAfter(const std::string& log, const std::string& label) {
@@ -48,14 +39,6 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
         ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << text << "\n" << log;
         at = found + text.size();
     }
-}
-
-bool WaitForLog(const fs::path& dir, const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (testsupport::ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 // One menu row as the capture shows it, split into letters at the columns where
