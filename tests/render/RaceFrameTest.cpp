@@ -73,6 +73,8 @@ protected:
         rig.SetUpStats();
         m_Game->m_windowWidth = 1280;
         m_Game->m_windowHeight = 720;
+        // Every race frame starts with all draw flags on.
+        InitFlagPairs(*m_Game);
     }
     void TearDown() override { t_CurrentSong = nullptr; }
 
