@@ -9,6 +9,8 @@
 #include "core/Game.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "render/Particle.h"
+#include "audio/SoundEffectPlayer.h"
 #include "story/LoadoutItem.h"
 
 namespace {
@@ -100,3 +102,95 @@ static void BM_Race_SetUpStatsFourItems(benchmark::State& state) {
     bench.game->m_CurrentCampaign = nullptr;
 }
 BENCHMARK(BM_Race_SetUpStatsFourItems);
+
+namespace {
+
+// Sound commands nobody mixes and particles nobody draws, let go between batches.
+void DropQueuedEffects() {
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    std::lock_guard<std::mutex> lock(player.m_CommandMutex);
+    for (SoundEffectPlayer::SfxCommand c; player.m_Commands.try_dequeue(c);) {
+    }
+    ClearParticles();
+}
+
+}  // namespace
+
+// The note test judgement, the mixer and the renderer make for every note: a
+// rig inside none of its lock-outs, asked at successive note times.
+static void BM_Race_CanPlayNotes(benchmark::State& state) {
+    RaceBenchGame bench;
+    Car& player = bench.game->m_PlayerRigs[0];
+    player.m_HyperStart = 0;
+    player.m_HyperLockout = 44100;
+    player.m_BoostEnd = 100000;
+    int64_t t = 441000;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(player.CanPlayNotes(t, static_cast<int>(t & 3)));
+        t += 5512;
+    }
+}
+BENCHMARK(BM_Race_CanPlayNotes);
+
+// Both collision passes of one tick for 12 rigs (two players, ten rivals) in
+// two bunches, so every rig touches its neighbours.
+static void BM_Race_CollideRigs12(benchmark::State& state) {
+    RaceBenchGame bench;
+    Game& game = *bench.game;
+    const int64_t t = 441000;
+    game.m_TickSample = t;
+    game.m_NumPlayers = 2;
+    std::vector<Car*> rigs = {&game.m_PlayerRigs[0], &game.m_PlayerRigs[1]};
+    std::vector<std::unique_ptr<Car>> rivals;
+    for (int i = 0; i < 10; ++i) {
+        rivals.push_back(std::make_unique<Car>());
+        rivals.back()->SyncClock(t, t + (i % 5) * 200, 44100);
+        rigs.push_back(rivals.back().get());
+    }
+    for (size_t i = 0; i < rigs.size(); ++i) {
+        Car& car = *rigs[i];
+        car.m_Active = true;
+        car.m_Lateral.base = static_cast<float>(i % 6) * 1.5f - 4.0f;
+        const int64_t own = car.ToCarTime(t);
+        car.m_BoundsAhead = own + 367;
+        car.m_BoundsBehind = own - 367;
+    }
+    int64_t met = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) met += rigs[i]->CollideRigs(t);
+        for (Car* car : rigs) met += car->CollideRigs(t);
+    }
+    state.counters["met_per_tick"] = benchmark::Counter(static_cast<double>(met), benchmark::Counter::kAvgIterations);
+    DropQueuedEffects();
+}
+BENCHMARK(BM_Race_CollideRigs12);
+
+// A tap into hyper drift: the press, the release 0.18 s later, with their
+// sounds queued and particles added.
+static void BM_Race_HyperTap(benchmark::State& state) {
+    RaceBenchGame bench;
+    Car& player = bench.game->m_PlayerRigs[0];
+    player.SetUpStats();
+    player.m_BoostAvailable = true;
+    bench.game->m_SongEndSample = 1LL << 40;
+    int64_t t = 441000;
+    int64_t batch = 0;
+    for (auto _ : state) {
+        player.m_BoostPower = 20.0f;
+        player.OnBoostButton(t);
+        player.OnBoostRelease(t + 8085, false);
+        benchmark::DoNotOptimize(player.m_HyperLockout);
+        player.m_HyperDrift = false;
+        t += 88200;
+        // A race frame expires particles; a long list would slow the dialog sweep.
+        if (++batch == 50) {
+            state.PauseTiming();
+            DropQueuedEffects();
+            batch = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["hypers"] = static_cast<double>(player.m_HyperCount);
+    DropQueuedEffects();
+}
+BENCHMARK(BM_Race_HyperTap);

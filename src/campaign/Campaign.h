@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class Car;
 class LoadoutItem;
 
 // A campaign's rules and running state. Subclasses (the roguelike campaign) override
@@ -19,6 +20,8 @@ public:
     virtual void CaptureGameState();
     // Whether the shop is open whatever the missions unlocked.
     virtual bool IsShopAlwaysOpen() const;
+    // A player's rig was wrecked; the base campaign ignores it.
+    virtual void OnRigDestroyed(Car& rig) { (void)rig; }
 
     // The campaign's item of that name, or null.
     LoadoutItem* FindItemByName(const std::string& name) const;

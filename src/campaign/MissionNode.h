@@ -67,6 +67,10 @@ public:
     bool m_DamageShieldTest = false;
     bool m_StaticElectricity = false;
     bool m_BatteringRam = false;
+    // "hotArea": a held boost heats the rig.
+    bool m_HotArea = false;
+    // The battery target: healing past full health fills it (0: none).
+    float m_BatteryTarget = 0.0f;
     // The mission's difficulty rating.
     float m_DifficultyRating = 0.0f;
     // Read by the race frame: "sanityMeter", "slowScrollSpeed", "reaperCommand",

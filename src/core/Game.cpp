@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "audio/Instrument.h"
+#include "audio/RaceSoundEffects.h"
+#include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -131,6 +133,7 @@ Game::Game()
     m_CurrentCampaign->Initialize();
 
     m_SoundHolderSong = std::make_unique<Song>();
+    m_RaceSoundEffects = std::make_unique<RaceSoundEffects>();
 
     // The music bands start on the game's default limiter settings; the master
     // limiter is a little louder and slower.
@@ -154,6 +157,14 @@ Game::~Game() {
     ClearSongLibrary();
     Narrator::Get().Shutdown();
     m_StopInstrument.reset();
+    // Without an audio thread nobody takes the effect commands; left queued they
+    // would point at the race sounds going with this Game.
+    if (!m_AudioRunning.load()) {
+        SoundEffectPlayer& effects = SoundEffectPlayer::Get();
+        std::lock_guard<std::mutex> lock(effects.m_CommandMutex);
+        for (SoundEffectPlayer::SfxCommand command; effects.m_Commands.try_dequeue(command);) {
+        }
+    }
     GraphicsBase::ShutdownAll();
     // The render thread has stopped: textures queued since its last frame go here.
     Bitmap::DeleteQueuedTextures();

@@ -57,6 +57,7 @@ class Editor;
 class TrackEditor;
 class SongEditor;
 class WorldEditor;
+class RaceSoundEffects;
 class AskYesNo;
 class GetTextFromUser;
 class Bitmap;
@@ -230,6 +231,14 @@ public:
     // The race's entry: the "GameAnnouncer" pack announces the event; nothing
     // while an editor is up or no pack is selected.
     void PlayAnnouncerEvent(const std::string& eventName, float minimumIntervalSeconds, bool force);
+
+    // ---- Race dialog events (src/story/GameDialogEvents.cpp) ----
+    // Raises a dialog event of the running race; `force` shows it whatever the
+    // lines' own conditions say.
+    void TriggerDialogEvent(const std::string& name, bool force);
+    // "boostChargedUp" and "firstboost".
+    void OnBoostChargedUp();
+    void OnFirstBoost();
 
     // ---- Title music ----
     // "Sounds\\TitleTrack.wav" looping in voice 2 through the content packs.
@@ -735,6 +744,9 @@ public:
     // Events to the mixer and their echoes; the main thread is the only sender.
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_MainToAudioEvents{15};
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_AudioToMainEvents{15};
+    // The race's sound effects by name; without frames until the start-up
+    // sounds load them.
+    std::unique_ptr<RaceSoundEffects> m_RaceSoundEffects;
     // The "HelperClap" interface sound; its owner is whoever loaded it.
     Instrument* m_ClapInstrument = nullptr;
     // Call-and-response cue kits by cue sound: one-shot, held (looping) and
@@ -857,6 +869,11 @@ public:
     // Song time of the current 60 Hz simulation tick (t = k x 735); the frame's
     // own song time is m_SongTime. Main thread.
     int64_t m_TickSample = 0;
+    // Samples by which player 0's rig runs ahead of player 1's in a two-player
+    // speed race: the tick moves it, the race start sets it to 0.
+    int64_t m_TwoPlayerGap = 0;
+    // A boost tutorial's dialog has switched boosting off.
+    bool m_BoostDisabledForTutorial = false;
     // The current mission's active requirements, asked in order for a rig's
     // set-up and the pace car's bonus. Not owned.
     std::vector<MissionRequirement*> m_ActiveRequirements;

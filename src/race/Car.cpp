@@ -55,8 +55,6 @@ void Car::InstallBehavior(std::unique_ptr<AIBehavior> behavior) {
     m_Behavior = std::move(behavior);
 }
 
-void Car::OnCollision(Entity& other) { (void)other; }
-
 void Car::ResetRace() {
     m_NextLineNoteStart[0] = -4410000;
     m_NextLineNoteStart[1] = -4410000;

@@ -78,8 +78,70 @@ public:
     // ---- Race ----
     // Rewinds the stamps of a running race.
     void ResetRace();
-    // Rig-against-rig and attack-sphere contact; comes with the collisions.
+    // A player rig hit by another rig's attack sphere (the entity collision pass).
     void OnCollision(Entity& other) override;
+
+    // ---- Boost and hyper drift (CarBoost.cpp; main thread unless said) ----
+    // Adds power x; scaled, x is a note's share of the race (a rig without notes
+    // gains nothing).
+    void AddBoostPower(float x, bool tween, bool announce, bool scaled);
+    // Moves m_Speed toward target speed T by amount a with acceleration weight w;
+    // never lowers it. Returns the new speed.
+    float ApproachSpeed(float target, float amount, float weight);
+    // The boost button at song time t: true when a boost (or a hyper drift) started.
+    bool OnBoostButton(int64_t t);
+    // Its release; unless silent a tap (under 0.2 s) asks for a hyper drift.
+    void OnBoostRelease(int64_t t, bool silent);
+    bool ActivateHyper(int64_t t);
+    // The dedicated hyper button: the SuperBoost item spends the gauge at once.
+    bool TriggerDedicatedHyper(int64_t t);
+    bool DedicatedHyperBurst(int64_t t);
+    bool CanPlayNotesAfterBoost(int64_t t) const;
+    bool IsBoostReady(int64_t t) const;
+    bool HyperLockoutPassed(int64_t t) const;
+    float GetBoostCapacity() const { return m_BoostCapacity * 40.0f; }
+    bool GetBoostFlag() const;
+    bool IsPlayer() const;
+    // Column 0..9; a released column 0..3 of a player rig loses its press glow.
+    void SetButtonHeld(int column, bool held);
+    // Player rigs: the hold glow of every column, or of one (0..9), ends.
+    void EndHoldEffects();
+    void EndHoldEffect(int column);
+    // "power max", narrated once until the gauge drops well below full.
+    void AnnouncePowerMax();
+
+    // ---- Damage, heat, charge and coins (CarDamage.cpp) ----
+    // Returns the health lost divided by the amount (0 for an amount of 0 or less).
+    float TakeDamage(float amount, bool shieldFirst, bool lethal);
+    void Heal(float amount, bool restartTween);
+    void Die();
+    // Returns whether the heat was above 30 before.
+    bool AddHeat(float x);
+    void AddStaticCharge(float x);
+    // A loss of `loss` of the speed per second and `drag` speed per second for
+    // `duration` seconds from the rig time `start`.
+    void AddSpeedEffect(float loss, float drag, float duration, int64_t start);
+    // A coin five seconds ahead of the rig.
+    void SpawnCoin();
+
+    // ---- Rig against rig (CarCollisions.cpp) ----
+    // This rig against every other at the tick t; true when it met one.
+    bool CollideRigs(int64_t t);
+
+    // ---- From the movement step (CarMovement.cpp) ----
+    void EndBoost(bool playSound);
+    void Steer(float x, bool fromPlayer);
+    // The rig's visual pace at speed x, with the super boost's curve on top.
+    float SpeedCurve(float x) const;
+    float GetSpeedFactor() const;
+
+    // ---- Hooks the later race parts fill (CarHooks.cpp) ----
+    void FindNextLineNotes(int64_t t, int side);
+    void StartJump(int64_t t);
+    // Behaviour hooks and static discharge when rig a touches rig b.
+    static void OnRigContact(Car& a, Car& b);
+    // The backtrace weapon of "backtraceWeapon" missions; true when it fired.
+    bool FireBoostWeapon();
 
     // ---- Stats and items (main thread) ----
     void SetUpStats();

@@ -18,4 +18,11 @@ struct LaneObject {
     // Play ids of the looping sound and of the blue barrier's proximity beep; -1 none.
     int32_t m_SoundId = -1;
     int32_t m_SecondSoundId = -1;
+
+    // Starts the object's looping sounds, silent until the drawing pass sets
+    // their volume: a coin restarts its "CoinLoop". The barriers' loops come
+    // with the lane objects. Under the lane-object mutex.
+    void StartLoopSounds();
+    // Stops both sounds and forgets their ids.
+    void StopLoopSounds();
 };

@@ -139,8 +139,61 @@ private:
     RaceReadStats m_Stats;  // render thread
 };
 
+// The boost script (a hold, a tap into hyper drift, a refused press, a second
+// hold; a rival running into the player) for 20 s of song time at four times
+// the pace. Every frame the render thread asks the player rig whether it may
+// play notes at the last tick and whether it boosts, and checks the answer
+// against what the stamps and the tempo map say.
+class BoostScenario : public RaceScenario {
+public:
+    double Pace() const override { return 4.0; }
+    int64_t Length() const override { return BoostScript::kLength; }
+    bool SetUp(RaceHarness& harness) override { return BoostScript::SetUp(harness); }
+    void Update(RaceHarness& harness, int64_t songTime) override {
+        Game& game = harness.GetGame();
+        // The ticks and what the render thread reads of them go together.
+        std::lock_guard<std::mutex> lock(m_TickMutex);
+        for (int64_t k = game.m_SimulatedSample * 60 / 44100; k < songTime * 60 / 44100; ++k) {
+            harness.Tick(k * 735);
+            m_LastTick = k * 735;
+            m_Ticked = true;
+        }
+        game.m_SimulatedSample = songTime;
+    }
+    void Draw(RaceHarness& harness, int64_t songTime) override {
+        (void)songTime;
+        Entity::DrawAll();
+        std::lock_guard<std::mutex> lock(m_TickMutex);
+        if (!m_Ticked) return;
+        const Car& player = *harness.Players()[0];
+        const bool locked = !player.CanPlayNotes(m_LastTick, -1);
+        if (locked != BoostScript::Locked(m_LastTick, *harness.GetSong())) ++m_LockMismatches;
+        m_BoostingReads += player.GetBoostFlag();
+        ++m_Reads;
+    }
+    std::string Finish(RaceHarness& harness) override {
+        const Car& player = *harness.Players()[0];
+        std::ostringstream line;
+        line << "race smoke boost: ticks " << harness.m_Ticks << ", hyper drifts " << player.m_HyperCount
+             << ", refused " << harness.m_Refused << ", collisions " << player.m_RigCollisions
+             << ", lock mismatches " << m_LockMismatches << ", render reads " << m_Reads << ", boosting reads "
+             << m_BoostingReads;
+        harness.DestroyRivals();
+        return line.str();
+    }
+
+private:
+    std::mutex m_TickMutex;
+    int64_t m_LastTick = 0;  // under m_TickMutex
+    bool m_Ticked = false;
+    int64_t m_LockMismatches = 0;  // render thread
+    int64_t m_Reads = 0;
+    int64_t m_BoostingReads = 0;
+};
+
 std::unique_ptr<RaceScenario> MakeRaceScenario(const std::string& mode) {
     if (mode == "clocks") return std::make_unique<ClocksScenario>();
+    if (mode == "boost") return std::make_unique<BoostScenario>();
     return nullptr;
 }
 

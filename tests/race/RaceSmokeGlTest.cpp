@@ -34,3 +34,27 @@ TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
     EXPECT_EQ(std::stol(m[5]), 2) << m[0];
     EXPECT_NE(log.find("m_QuitGame is true"), std::string::npos);
 }
+
+TEST(RaceSmoke, BoostRunsOnTheRealThreads) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    testsupport::TempDir dir;
+    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
+    const testsupport::RunResult result = testsupport::RunProgram(
+        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=boost", "KORVANE_AUDIO=null"});
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::smatch m;
+    const std::regex line(
+        R"(race smoke boost: ticks (\d+), hyper drifts (\d+), refused (\d+), collisions (\d+), lock mismatches (\d+), render reads (\d+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    std::cout << m[0] << "\n";
+    EXPECT_EQ(std::stol(m[1]), 1200) << m[0];
+    EXPECT_GE(std::stol(m[2]), 1) << m[0];
+    EXPECT_GE(std::stol(m[3]), 1) << m[0];
+    EXPECT_GE(std::stol(m[4]), 1) << m[0];
+    EXPECT_EQ(std::stol(m[5]), 0) << m[0];
+    EXPECT_GT(std::stol(m[6]), 0) << m[0];
+    EXPECT_NE(log.find("m_QuitGame is true"), std::string::npos);
+}

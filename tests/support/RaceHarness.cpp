@@ -1,5 +1,8 @@
 #include "support/RaceHarness.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/CommandSnapshot.h"
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
@@ -43,16 +46,23 @@ bool RaceHarness::LoadSong(const std::string& key) {
     return !m_Song->m_PlayerCommands[0].empty();
 }
 
-void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets) {
+void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets,
+                            const std::vector<int64_t>& rivalRates) {
     m_Game.m_NumPlayers = players;
     m_Game.m_TickSample = 0;
     m_Game.m_SimulatedSample = 0;
+    m_Game.m_TwoPlayerGap = 0;
+    auto startRace = [](Car& car) {
+        car.SetUpStats();
+        car.m_Health = car.GetMaxHealth();
+        car.m_BoostAvailable = true;
+        car.m_BoostStart = -441000;
+    };
     m_Players.clear();
     for (int i = 0; i < players; ++i) {
         Car& car = m_Game.m_PlayerRigs[i];
         RelaxedStore(car.m_Active, true);
-        car.SetUpStats();
-        car.m_Health = car.GetMaxHealth();
+        startRace(car);
         car.SyncClock(0, 0, 44100);
         m_Players.push_back(&car);
     }
@@ -62,9 +72,8 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
         m_Game.m_ComputerCars.push_back(car);
         car->m_RigLevel = m_Game.m_PlayerRigs[0].m_RigLevel;
         car->m_RivalOrdinal = static_cast<int32_t>(i);
-        car->SetUpStats();
-        car->m_Health = car->GetMaxHealth();
-        car->SyncClock(0, rivalOffsets[i], 44100);
+        startRace(*car);
+        car->SyncClock(0, rivalOffsets[i], i < rivalRates.size() ? rivalRates[i] : 44100);
         m_Rivals.push_back(car);
     }
 }
@@ -76,27 +85,113 @@ int RaceHarness::RunTo(int64_t songTime) {
     return run;
 }
 
+void RaceHarness::ScriptBoost(std::vector<BoostInput> inputs) {
+    std::stable_sort(inputs.begin(), inputs.end(), [](const BoostInput& a, const BoostInput& b) { return a.t < b.t; });
+    m_Inputs = std::move(inputs);
+    m_NextInput = 0;
+}
+
+void RaceHarness::SetLaterals(const std::vector<float>& bases) { m_Laterals = bases; }
+
+void RaceHarness::HandleInputs(int64_t t) {
+    for (; m_NextInput < m_Inputs.size() && m_Inputs[m_NextInput].t <= t; ++m_NextInput) {
+        const BoostInput& in = m_Inputs[m_NextInput];
+        if (in.player < 0 || in.player >= static_cast<int>(m_Players.size())) continue;
+        Car& car = *m_Players[static_cast<size_t>(in.player)];
+        bool started = false;
+        switch (in.kind) {
+            case BoostInput::Press: started = car.OnBoostButton(in.t); break;
+            case BoostInput::Release: car.OnBoostRelease(in.t, false); continue;
+            case BoostInput::Hyper:
+                car.OnBoostRelease(in.t, false);
+                started = car.ActivateHyper(in.t);
+                break;
+            case BoostInput::DedicatedHyper:
+                car.OnBoostRelease(in.t, false);
+                started = car.TriggerDedicatedHyper(in.t);
+                break;
+        }
+        if (started) {
+            car.EndHoldEffects();
+            ++m_BoostStarts;
+        } else {
+            ++m_Refused;
+        }
+    }
+}
+
+void RaceHarness::MovementStandIn(Car& car, int64_t t) {
+    const int64_t ct = car.ToCarTime(t);
+    // A held boost reaches state 2 after 0.2 s; a released one ends a second
+    // after its release.
+    if (car.m_BoostHeld && car.m_BoostState == 1 && static_cast<double>(ct - car.m_BoostStart) / 44100.0 > 0.2)
+        car.m_BoostState = 2;
+    if (car.m_Boosting && !car.m_BoostHeld && ct - car.m_BoostEnd > 44100) {
+        car.EndBoost(true);
+        car.m_HyperOnBoostStart = false;
+    }
+    // A collision record lives its duration.
+    std::erase_if(car.m_RecentCollisions, [t](const CollisionRecord& r) { return t - r.time > r.duration; });
+}
+
 void RaceHarness::Tick(int64_t t) {
     const int64_t k = t / 735;
+    m_Game.m_PreviousSongTime = m_Game.m_TickSample;
     m_Game.m_TickSample = t;
+    HandleInputs(t);
     for (int i = 0; i < m_Game.m_NumPlayers && i < 2; ++i) m_Game.m_PlayerRigs[i].SyncClock(t, t, 44100);
-    // The rigs' own updates come with the movement and the rivals.
-    Entity::UpdateAll();
-    Entity::CheckCollisions();
+    Car::RebuildActiveList();
     // The movement step hands each rig's lateral record to the render thread.
     size_t rig = 0;
+    auto move = [&](Car& car) {
+        const size_t index = rig++;
+        if (index < m_Laterals.size()) {
+            const float x = m_Laterals[index];
+            car.m_Lateral = {t, -x, x};
+        } else {
+            car.m_Lateral = LateralAtTick(k, t, index);
+        }
+        car.m_LateralQueue.enqueue(car.m_Lateral);
+        MovementStandIn(car, t);
+    };
+    // Players: the update (bounds as the per-frame update keeps them), then
+    // each one's collisions.
     for (Car* car : m_Players) {
-        car->m_Lateral = LateralAtTick(k, t, rig++);
-        car->m_LateralQueue.enqueue(car->m_Lateral);
+        move(*car);
+        const double g = 441.0 / (car->SpeedCurve(car->m_Speed) + 1.0f) * 0.5;
+        car->m_BoundsAhead = static_cast<int64_t>(static_cast<double>(t) + g);
+        car->m_BoundsBehind = static_cast<int64_t>(static_cast<double>(t) - g);
+        if (m_Collide) car->CollideRigs(t);
     }
+    // A two-player speed race: the faster player pulls ahead.
+    if (m_Players.size() == 2 && m_Game.m_RaceMode == 2) {
+        const float s0 = m_Players[0]->m_Speed;
+        const float s1 = m_Players[1]->m_Speed;
+        const bool firstLeads = s0 >= s1;
+        const float fast = firstLeads ? s0 : s1;
+        const float slow = firstLeads ? s1 : s0;
+        const auto d = static_cast<int64_t>(((fast + 100.0f) / (slow + 100.0f) - 1.0f) * 44100.0f / 60.0f);
+        m_Game.m_TwoPlayerGap += firstLeads ? d : -d;
+    }
+    const float leadSpeed = m_Players.empty() ? 0.0f : m_Players[0]->m_Speed;
     for (size_t i = 0; i < m_Rivals.size(); ++i) {
         Car* car = m_Rivals[i];
-        car->m_Lateral = LateralAtTick(k, t, rig++);
-        car->m_LateralQueue.enqueue(car->m_Lateral);
-        if (car->ToCarTime(t) != t + m_Offsets[i]) ++m_TickMismatches;
-        // Re-based where it already stands, so its ring turns over every tick.
-        car->SetClock(t + m_Offsets[i]);
+        const double g = 441.0 / (car->SpeedCurve(leadSpeed) + 1.0f) * 0.5;
+        car->m_BoundsBehind = static_cast<int64_t>(static_cast<double>(car->ToCarTime(t)) - g);
+        if (m_HoldRivalOffsets) {
+            if (car->ToCarTime(t) != t + m_Offsets[i]) ++m_TickMismatches;
+            // Re-based where it already stands, so its ring turns over every tick.
+            car->SetClock(t + m_Offsets[i]);
+        }
+        move(*car);
+        car->m_BoundsAhead = static_cast<int64_t>(static_cast<double>(car->ToCarTime(t)) + g);
     }
+    if (m_Collide) {
+        for (Car* car : m_Players) car->CollideRigs(t);
+        for (Car* car : m_Rivals) car->CollideRigs(t);
+    }
+    Entity::UpdateAll();
+    Entity::CheckCollisions();
     ++m_Ticks;
 }
 
@@ -126,4 +221,38 @@ void RaceHarness::ReadRigs(int64_t t, RaceReadStats& stats) const {
         if (car.ToCarTime(t) != t + m_Offsets[i]) ++stats.mismatches;
         ++stats.reads;
     }
+}
+
+std::vector<BoostInput> BoostScript::Inputs() {
+    return {{kHoldPress, 0, BoostInput::Press},      {kHoldRelease, 0, BoostInput::Release},
+            {kTapPress, 0, BoostInput::Press},       {kTapRelease, 0, BoostInput::Release},
+            {kRefusedPress, 0, BoostInput::Press},   {kSecondPress, 0, BoostInput::Press},
+            {kSecondRelease, 0, BoostInput::Release}};
+}
+
+bool BoostScript::SetUp(RaceHarness& harness) {
+    // The level picks the note set the song generates.
+    harness.GetGame().m_PlayerRigs[0].m_RigLevel = kRigLevel;
+    if (!harness.LoadSong("Velkaron")) return false;
+    harness.SetUpRigs(1, {4410, -22050}, {44100, 50000});
+    Car& player = *harness.Players()[0];
+    player.m_RigLevel = kRigLevel;
+    player.m_BoostPower = player.GetBoostCapacity();
+    harness.SetLaterals({0.0f, 5.0f, 0.5f});
+    harness.m_HoldRivalOffsets = false;
+    harness.m_Collide = true;
+    harness.ScriptBoost(Inputs());
+    return true;
+}
+
+bool BoostScript::Locked(int64_t t, const Song& song) {
+    // The tap's drift locks notes until one sample before the first whole beat
+    // after its start plus the level's lock-out.
+    const int64_t e = kTapRelease + Car::HyperLockoutForLevel(kRigLevel);
+    const int64_t hyperEnd = song.PositionToSamples(std::floor(song.SamplesToPosition(e)) + 1.0) - 1;
+    // Held from the press; after a release two seconds more, until the tap's
+    // drift moves the release far into the past.
+    if (t >= kHoldPress && t < kTapRelease) return true;
+    if (t >= kTapRelease && t < hyperEnd) return true;
+    return t >= kSecondPress && t <= kSecondRelease + 88200;
 }

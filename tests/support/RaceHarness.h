@@ -11,6 +11,7 @@
 
 class Car;
 class Game;
+class RaceHarness;
 class Song;
 class SongData;
 
@@ -19,6 +20,42 @@ struct RaceReadStats {
     int64_t reads = 0;       // rig readings
     int64_t mismatches = 0;  // a rig time other than the one its clock was set to
     int64_t torn = 0;        // a clock or lateral record mixed from two publications
+};
+
+// A scripted button of a player at a song-time stamp, handled at the first tick
+// at or after it, before the rigs' updates, as the main loop's input handling
+// comes before the frame's ticks.
+struct BoostInput {
+    enum Kind { Press, Release, Hyper, DedicatedHyper };
+    int64_t t = 0;
+    int player = 0;
+    Kind kind = Press;
+};
+
+// The boost scenario: one player and two rivals for 20 s of a demo song. The
+// player holds boost from 2 s to 3 s, taps it at 5 s into a hyper drift, is
+// refused at 5.5 s (too soon after the tap's press) and holds again from 10 s
+// to 11 s. The first rival runs ahead out of reach; the second starts behind,
+// runs faster and keeps running into the player. Stamps lie on tick times.
+struct BoostScript {
+    static constexpr int64_t kLength = 882000;
+    static constexpr int64_t kHoldPress = 88200;
+    static constexpr int64_t kHoldRelease = 132300;
+    static constexpr int64_t kTapPress = 220500;
+    static constexpr int64_t kTapRelease = 228585;  // 0.18 s later
+    static constexpr int64_t kRefusedPress = 242550;
+    static constexpr int64_t kSecondPress = 441000;
+    static constexpr int64_t kSecondRelease = 485100;
+    static constexpr int32_t kRigLevel = 2;
+
+    static std::vector<BoostInput> Inputs();
+    // Loads the song and sets the rigs, laterals and script up; false when the
+    // song does not load.
+    static bool SetUp(RaceHarness& harness);
+    // Whether the note lock-outs (hyper drift, boost held, two seconds after a
+    // release) keep the player from notes at t, worked out from the stamps
+    // and the song's tempo map.
+    static bool Locked(int64_t t, const Song& song);
 };
 
 class RaceHarness {
@@ -34,8 +71,15 @@ public:
     bool LoadSong(const std::string& key);
 
     // `players` player rigs and one computer rig per offset (samples ahead of
-    // song time), made with new into the Game's m_ComputerCars.
-    void SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets);
+    // song time), made with new into the Game's m_ComputerCars. A rival runs at
+    // its rate (44100 unless given). Boosting is available, the gauge empty.
+    void SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets, const std::vector<int64_t>& rivalRates = {});
+
+    // Buttons for the ticks to press, in stamp order.
+    void ScriptBoost(std::vector<BoostInput> inputs);
+    // Rigs in SetUpRigs' order (players, then rivals) at fixed lateral positions;
+    // without it every tick writes a pattern that shows torn reads.
+    void SetLaterals(const std::vector<float>& bases);
 
     // The ticks t = k x 735 from the simulated sample up to (not including)
     // songTime, then the simulated sample becomes songTime. Returns the number run.
@@ -62,6 +106,15 @@ public:
     // on the main thread.
     int64_t m_Ticks = 0;
     int64_t m_TickMismatches = 0;
+    // Every tick re-bases each rival at t + its offset. Off, the rivals run on
+    // their own clocks, which collisions may move.
+    bool m_HoldRivalOffsets = true;
+    // Car::CollideRigs at the tick's two places.
+    bool m_Collide = false;
+    // What the scripted buttons gave: presses that started a boost or a hyper
+    // drift, and those refused.
+    int64_t m_BoostStarts = 0;
+    int64_t m_Refused = 0;
 
 private:
     Game& m_Game;
@@ -70,4 +123,11 @@ private:
     std::vector<Car*> m_Players;
     std::vector<Car*> m_Rivals;
     std::vector<int64_t> m_Offsets;
+    std::vector<BoostInput> m_Inputs;
+    size_t m_NextInput = 0;
+    std::vector<float> m_Laterals;
+
+    void HandleInputs(int64_t t);
+    // What the movement step will do that boost and collisions rely on.
+    void MovementStandIn(Car& car, int64_t t);
 };

@@ -1,0 +1,27 @@
+#include "race/RaceEffects.h"
+
+#include "audio/RaceSoundEffects.h"
+#include "audio/SoundEffectPlayer.h"
+#include "core/Game.h"
+#include "render/NewParticle.h"
+
+namespace race {
+
+int32_t PlaySound(std::string_view name, int source, float volume, float rate, float pan) {
+    const Game* game = Game::Get();
+    if (!game || !game->m_RaceSoundEffects) return 0;
+    SoundEffect* effect = game->m_RaceSoundEffects->Find(name);
+    if (!effect) return 0;
+    return SoundEffectPlayer::Get().PlayEffect(effect, source, volume, 0, rate, pan);
+}
+
+int64_t SpawnParticle(const char* kind, std::shared_ptr<Transform> follow, const math::Vec3& offset,
+                      const Rgba* color) {
+    Transform start;
+    start.position = offset;
+    auto* particle = new NewParticle(kind, false, std::move(follow), start, Transform{});
+    if (color) particle->SetColor(color->r, color->g, color->b, color->a);
+    return AddParticle(particle)->m_Id;
+}
+
+}  // namespace race
