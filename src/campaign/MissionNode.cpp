@@ -56,3 +56,9 @@ void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::uniq
             }
     }
 }
+
+bool MissionNode::GetTimeLimit(float limits[3]) const {
+    // Time requirements come with the mission requirements.
+    (void)limits;
+    return false;
+}

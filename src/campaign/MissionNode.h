@@ -75,4 +75,17 @@ public:
     float m_DifficultyRating = 0.0f;
     // "name" of missions.json: what lock hints call the mission.
     std::string m_Name;
+    // Read by the race frame: "sanityMeter", "slowScrollSpeed", "reaperCommand",
+    // "zvkFight", and the rival that reveals hidden notes over
+    // "reridodarevealduration" seconds ("reridodarevealshiddennotes").
+    bool m_SanityMeter = false;
+    bool m_SlowScrollSpeed = false;
+    bool m_ReaperCommand = false;
+    bool m_ZvkFight = false;
+    bool m_RevealsHiddenNotes = false;
+    float m_RevealDuration = 1.5f;
+
+    // The bronze, silver and gold time limits of the current tier's time
+    // requirement; false without one.
+    bool GetTimeLimit(float limits[3]) const;
 };

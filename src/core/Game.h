@@ -30,6 +30,8 @@
 #include "campaign/RequirementMeter.h"
 #include "graphics/Model.h"
 #include "graphics/ViewTransform.h"
+#include "render/NoteModels.h"
+#include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/ScreenStuff.h"
 #include "ui/BooleanItem.h"
@@ -319,6 +321,59 @@ public:
     void BuildTargetBar(float span, float cylinder);
     // Render thread: a look-at camera for 3-D previews outside a race.
     void SetViewFromTarget(const glm::vec3& eye, const glm::vec3& target);
+
+    // ---- Song switch and race start (src/race/GameStartSong.cpp), main thread ----
+    // The render thread, the audio thread, then this thread take the song (null: none).
+    void SetCurrentSong(Song* song);
+    // The player rigs ready for a race of m_NumPlayers players.
+    void ResetPlayerCars();
+    // Starts the current song: note models, note placements, drawing resumed.
+    void StartSong();
+
+    // ---- Note models (NoteModelBuilders.cpp): main thread, each under its list's mutex ----
+    void BuildZigZagModels(int player);
+    void BuildHoldRibbons(int player);
+    void BuildMagicLineModels(int player);
+    // One cross-section of n vertices of a ribbon w wide at a sample.
+    void AppendHoldSection(int player, int type, std::vector<std::vector<ZigZagModelData>>& sections, int64_t sample,
+                           float w, float height, int n);
+    // Sections every 2205 samples from `from` to `to`; the number of steps (0 when from >= to).
+    int64_t AppendMagicLineSpan(ZigZagModel& model, int64_t from, const math::Vec3& fromOffset, int64_t to,
+                                const math::Vec3& toOffset, float halfWidth, float height, float X, int player);
+    void AppendMagicLineSection(ZigZagModel& model, int64_t sample, const math::Vec3& offset, float halfWidth,
+                                float height, float X, int player);
+    // Shapes: 3 fade in, 2 fade out, 1 notch (fades out to the middle and back), else solid.
+    void AppendZigZagRun(ZigZagModel& strip, int64_t s0, float l0, int64_t s1, float l1, int pass, math::Vec3& p,
+                         int shape, float cylinder, int player);
+    void AppendZigZagStep(ZigZagModel& strip, int64_t from, float l0, int64_t to, float l1, int pass, int j,
+                          math::Vec3& p, float alpha, int player);
+
+    // ---- The race frame (RaceFrame.cpp, RaceCamera.cpp, NotePasses.cpp): render thread ----
+    // From "calculate songtime" to the last player's "PostDrawRender".
+    void DrawRaceFrame(RaceFrameState& state);
+    // The chase camera of player k: matrices, player uniforms, culling planes, bar chains.
+    void SetUpRaceCamera(int k, RaceFrame& frame);
+    // Its GL-free part: matrices, culling planes, bar chains and the kept values.
+    void ComputeRaceCamera(int k, RaceFrame& frame);
+    // The note passes of one player's view.
+    void DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend);
+    // Hold glows whose notes stopped glowing are killed and forgotten.
+    void ClearOldOnHoldParticles(int k, RaceFrame& frame, NoteDrawBackend& backend);
+    // Whether a command is drawn at song time t, and its alpha (in: the pulse).
+    bool IsCommandVisible(int64_t t, const Car& rig, const SongCommand& command, float& alpha) const;
+    bool InSongEditorEditMode() const;
+    // Draw helpers of the note passes.
+    void DrawNoteHead(int type, const Transform& pose, const glm::vec4& color, int64_t t, int64_t commandTime,
+                      float alpha, float speedCurve, int player, NoteDrawBackend& backend);
+    void DrawMagicLines(const Car& rig, int player, int64_t t, NoteDrawBackend& backend);
+    void DrawZigZags(int player, int64_t t, const Car& rig, float alpha, bool shadow, NoteDrawBackend& backend);
+    // The fight boss of "zvkFight" missions and the time-requirement markers
+    // (the screen drawing helpers fill them).
+    void DrawFightBoss(int64_t t);
+    void DrawTargetBar(const Car& rig, int64_t t, int lanes);
+    // The files the note passes draw (CPU side; the render thread makes the
+    // textures and buffers at their first draw).
+    void LoadNoteAssets();
 
     // ---- Song-time conversions and queries on the calling thread's current song
     //      (GameSongQueries.cpp) ----
@@ -614,6 +669,55 @@ public:
     RequirementMeter m_RequirementMeters[5];
     // Messages the render thread shows, oldest first; render thread only.
     std::vector<std::unique_ptr<ScreenMessage>> m_ShownScreenMessages;
+
+    // ---- Note models and the race frame ----
+    // Per player, each list under its own mutex (render thread order: ribbons,
+    // wide notes, then zig-zags or magic lines inside).
+    std::vector<ZigZagModelEntry> m_ZigZagModels[2];
+    std::mutex m_ZigZagModelsMutex;
+    std::vector<HoldRibbonEntry> m_HoldRibbons[2];
+    std::mutex m_HoldRibbonsMutex;
+    std::vector<Button4ModelEntry> m_Button4Models[2];
+    std::mutex m_Button4ModelsMutex;
+    std::vector<MagicLineEntry> m_MagicLines[2];
+    std::mutex m_MagicLinesMutex;
+    // Copies of the notes whose hold glow lives; render thread only.
+    std::vector<SongNote> m_OnHoldNotes;
+    // Culling and fading distances of the race frame (world units) and their
+    // squares; the automatic mode's target and smoothed value persist.
+    float m_DrawDistanceUnits = 1000.0f;
+    float m_FadeDistance = 1000.0f;
+    float m_DrawDistanceSq = 1000000.0f;
+    float m_FadeDistanceSq = 1000000.0f;
+    float m_AutoDrawDistanceTarget = 1000.0f;
+    float m_AutoDrawDistance = 1000.0f;
+    // Added by the edge HUD to the track distance of its items.
+    float m_TrackEdgeHudOffset = 0.0f;
+    float m_AberrationKick = 0.0f;
+    // Each player's matrices and culling planes of this frame, and what the
+    // chase camera keeps of each player between frames.
+    PlayerView m_PlayerViews[2];
+    RaceCameraState m_RaceCamera[2];
+    // The note pass's per-frame draw flags of each player: wide note, outer
+    // columns, inner columns, orange line, blue line.
+    bool m_ButtonFlags[2][5] = {};
+    // The note pulse shimmer of held notes.
+    float m_NoteShimmer = 1.0f;
+    // Files the note passes draw; the start-up asset step fills them.
+    std::unique_ptr<Bitmap> m_TargetBarButtonBG[7];
+    std::unique_ptr<Bitmap> m_TargetBarButtonPressed[7];
+    std::unique_ptr<Bitmap> m_TargetBarBitmap;
+    std::unique_ptr<Bitmap> m_BoostLaneBitmap;
+    std::unique_ptr<Bitmap> m_WideHoldBitmap;
+    std::unique_ptr<Bitmap> m_ZigZagBitmaps[2];
+    std::unique_ptr<Bitmap> m_ZigZagShadowBitmap;
+    std::unique_ptr<Bitmap> m_TrackLinesBitmap;
+    std::unique_ptr<Bitmap> m_Button4DiffuseBitmap;
+    std::unique_ptr<Bitmap> m_Button4EmissiveBitmap;
+    std::unique_ptr<Model> m_ButtonTopModel;
+    std::unique_ptr<Model> m_ButtonTopWideModel;
+    std::unique_ptr<Model> m_ButtonShadowModel;
+    std::unique_ptr<Model> m_HoldEndMarkerModel;
 
     // ---- Group 8: sounds and music ----
     // The silent instrument that notes naming no instrument of their song play.

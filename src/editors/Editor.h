@@ -1,4 +1,7 @@
 #pragma once
+#include <mutex>
+
+#include "platform/MathKit.h"
 
 // The base of the song, track and world editors.
 class Editor {
@@ -11,4 +14,24 @@ public:
     virtual void Deactivate() {}
     // A song is about to start.
     virtual void OnSongStart() {}
+    // Whether the editor puts its own camera (eye, target, up) in place of the
+    // race camera.
+    virtual bool GetCamera(const math::Vec3& trackPoint, float param, math::Vec3& up, math::Vec3& target,
+                           math::Vec3& tangent, math::Vec3& eye) {
+        (void)trackPoint;
+        (void)param;
+        (void)up;
+        (void)target;
+        (void)tangent;
+        (void)eye;
+        return false;
+    }
+    // The parameter timelines' value curves (the song editor's, in place of the target bar).
+    virtual void DrawTimelineGraph() {}
 };
+
+// Held by the render thread while it sets up a view in an editor, and by the
+// editors while they change what that view reads.
+extern std::mutex g_EditorMutex;
+// While on, the editors show the race camera instead of their own.
+extern bool g_UseGameCamera;

@@ -10,4 +10,6 @@ public:
     // for a generated spline (`apply`: re-apply them and rebuild the spline).
     // Without snippets, or for any other song, nothing changes.
     void AutogenerateTrack(Song* song, bool apply);
+    // Render thread: the control points, spline lines and gizmo over the race view.
+    void DrawEditorOverlay() {}
 };

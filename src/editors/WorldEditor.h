@@ -3,9 +3,17 @@
 
 #include <glm/glm.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "graphics/Model.h"
+#include "world/WorldObject.h"
 
 #include "editors/Editor.h"
 
@@ -35,6 +43,8 @@ public:
         glm::vec3 m_FogColors[4] = {{0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
                                     {0.75f, 0.75f, 0.75f}};
         bool m_ShowWater = false;
+        float m_WaterLevel = 0.0f;
+        glm::vec4 m_WaterColor{0.2f, 0.4f, 0.6f, 1.0f};
     };
     Environment m_Environment;
     // The environments by name; the scenery files fill it.
@@ -52,6 +62,17 @@ public:
         (void)clipPosition;
         (void)forceTop;
     }
+
+    // The world's beat value: the render thread writes it every race frame.
+    std::atomic<float> m_BeatValue{0.0f};
+    // The placed scenery, on and beside the track, under their lock.
+    std::vector<std::unique_ptr<WorldObject>> m_WorldObjects;
+    std::vector<std::unique_ptr<WorldObject>> m_TrackWorldObjects;
+    std::mutex m_WorldObjectsMutex;
+    // The water surface of worlds that show water.
+    std::unique_ptr<Model> m_WaterModel;
+    // Render thread: the world editor's 3-D overlay at a song time.
+    void DrawSelectionOverlay(int64_t songSamples) { (void)songSamples; }
 
     // The current environment's second cube map: used while the camera eye is
     // below the threshold height.

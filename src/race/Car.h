@@ -63,6 +63,11 @@ public:
     void UpdateTransform(int64_t t, int64_t rigTime);
     void LaneSlotTransform(Transform& out, int column, int64_t t, float offset) const;
     float TiltFromAngle(float x) const;
+    // Render thread: the rig with its effects at song time t and rig time; its
+    // trail; the weapon sweep at boost gauge g. The rig effects fill them.
+    void DrawRig(int64_t t, int64_t rigTime);
+    void DrawTrail(int64_t trackTime);
+    void DrawWeaponSweep(int64_t t, float g);
     void SetLaneSlot(int index, int64_t handle, const SongNote& note);
     // The steering blend toward whether the player's beat at t is a steering section.
     float LaneValueAtNow(int64_t t, int64_t dt);

@@ -3,6 +3,7 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "render/Particle.h"
 #include "render/RenderThread.h"
 
 void Game::StartRenderer() {
@@ -28,8 +29,13 @@ void Game::KillRenderer() {
     m_RendererRunning.store(false, std::memory_order_release);
 }
 
-// The held-note list and its glow particles come with the race renderer's hints.
-void Game::ClearHoldParticles() {}
+void Game::ClearHoldParticles() {
+    for (SongNote& note : m_OnHoldNotes) {
+        KillParticle(note.m_HoldGlowParticle);
+        note.m_HoldGlowParticle = 0;
+    }
+    m_OnHoldNotes.clear();
+}
 
 // The note models come with the note-model builder; nothing sends this yet.
 void Game::InitGameModels() {}

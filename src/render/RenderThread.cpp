@@ -24,6 +24,7 @@
 #include "graphics/ViewTransform.h"
 #include "render/HitFlash.h"
 #include "render/Particle.h"
+#include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThreadResources.h"
 #include "ui/AskYesNo.h"
@@ -35,6 +36,11 @@ std::atomic<int> g_WindowHeight{0};
 std::atomic<float> g_FramesPerSecond{0.0f};
 std::atomic<bool> g_ShowFps{false};
 moodycamel::ReaderWriterQueue<std::string> m_LoggerToRendererMessages{15};
+
+RaceFrameState& RaceFrameStateOfRenderThread() {
+    static RaceFrameState state;
+    return state;
+}
 
 namespace {
 
@@ -126,6 +132,11 @@ bool HandleRenderEvent(const RenderEvent& event, Screen*& screen) {
         case RenderEvent_SetScreen: screen = static_cast<Screen*>(event.m_UserData); break;
         case RenderEvent_SetSong:
             game.ClearHoldParticles();
+            // A new song starts its frame times and camera values afresh.
+            RaceFrameStateOfRenderThread().firstFrame = true;
+            RaceFrameStateOfRenderThread().previousDrawTime = 0;
+            game.m_RaceCamera[0] = RaceCameraState{};
+            game.m_RaceCamera[1] = RaceCameraState{};
             t_CurrentSong = static_cast<Song*>(event.m_UserData);
             ClearParticles();
             ResetHitFlashSlots();
@@ -281,10 +292,7 @@ void Renderthread() {
             continue;
         }
 
-        // The race passes come with the race frame.
-        for (const char* label : {"calculate songtime", "draw for each player", "PostDrawRender",
-                                  "update mission dialog", "draw black tutorial reset"})
-            Step(label);
+        game.DrawRaceFrame(RaceFrameStateOfRenderThread());
         Step("doing window->display");
         game.m_ScreenStuff.BloomAndComposite();
         for (const char* label : {"draw the timeline", "draw render editor ui"}) Step(label);

@@ -26,3 +26,8 @@ void Renderthread();
 // Handles one event on the render thread. `screen` is the thread's own current
 // screen. False for the quit event, which the caller must not acknowledge.
 bool HandleRenderEvent(const RenderEvent& event, Screen*& screen);
+
+struct RaceFrameState;
+// What the render thread keeps of the race frame between frames (frames drawn
+// among it, which the smoke run reads).
+RaceFrameState& RaceFrameStateOfRenderThread();

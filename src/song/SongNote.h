@@ -4,8 +4,10 @@
 
 #include "core/SharedTransform.h"
 
+class Car;
 class Instrument;
 class Model;
+class ZigZagModel;
 struct SongCommand;
 
 // The read position at which a slice ends when it plays to the sample's end.
@@ -42,7 +44,8 @@ struct SongNote {
     bool m_StartOfZigZag = false;
     bool m_EndOfZigZag = false;
     float m_PlayerBlock[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    Model* m_HoldModel = nullptr;
+    // The renderer's hold ribbon of the note (owned by the Game's ribbon list).
+    ZigZagModel* m_HoldModel = nullptr;
     SongCommand* m_Command = nullptr;
     int64_t m_RaceValueB = 0;
     bool m_InWideNoteCommand = false;
@@ -60,11 +63,20 @@ struct SongNote {
     // the voice in the note's slot.
     bool m_Skip = false;
     bool m_PanOnly = false;
+    // Renderer state: the wide-note band (owned by the Game's list), the id of
+    // the note's hold-glow particle (0 none) and its glow request.
+    Model* m_WideNoteModel = nullptr;
+    int64_t m_HoldGlowParticle = 0;
+    bool m_Glow = false;
 
     // Called when a voice reaches the end of its slice: start again from the
     // sample's beginning while loops are left, else let the voice go free.
     void LoopOrStop();
     float GetRate() const { return m_Rate; }
+    // Whether the note's hold glow shows at song time t (command time c): less
+    // than 5 s ahead, playable by the rig, never a boost lane, and held (a
+    // column or line hold), glowing, or the rig in a hyper drift.
+    bool IsHoldGlowActive(int64_t t, int64_t commandTime, const Car& rig) const;
 };
 
 // True for the playable note types 0 to 9.

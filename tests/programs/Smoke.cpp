@@ -12,9 +12,15 @@
 // Update drives the race harness on the real main loop, its Draw reads the rigs
 // on the real render thread, and the scenario ends with one summary line in the
 // log before the game quits through m_QuitGame.
+//
+// KORVANE_SMOKE_RACE=frame races Velkaron at expert through the real song start
+// and the real race frame (KORVANE_SMOKE_PLAYERS=2 for two players,
+// KORVANE_SMOKE_GAMEVERSION=<n> to draw it as a song of that format version);
+// after 6 s of song time it logs the frames drawn and quits.
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +40,10 @@
 #include "platform/X11Connection.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "render/RaceFrame.h"
+#include "render/RenderThread.h"
 #include "song/Song.h"
+#include "song/Track.h"
 #include "support/RaceHarness.h"
 #include "ui/Screen.h"
 
@@ -251,6 +260,80 @@ private:
     std::atomic<int64_t> m_SongTime{0};
 };
 
+// Drives the race of KORVANE_SMOKE_RACE=frame from the main loop. It draws
+// nothing and lets the race show behind it: once start-up focus has settled it
+// starts the song as the race start does, then waits for 6 s of song time.
+class FrameSmokeScreen : public Screen {
+public:
+    FrameSmokeScreen() { m_DrawRaceBehind = true; }
+    const char* GetName() const override { return "FrameSmokeScreen"; }
+    void Draw() override {}
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_FirstMs < 0) m_FirstMs = game.GetClockMilliseconds();
+        if (!m_Started) {
+            if (game.GetClockMilliseconds() - m_FirstMs < 1500 || !game.m_WindowHasFocus.load()) return;
+            Start(game);
+            return;
+        }
+        if (m_Done || game.GetSongTimeSamples() < 6 * 44100) return;
+        m_Done = true;
+        std::string steps;
+        {
+            std::lock_guard<std::mutex> lock(m_Steps.mutex);
+            for (const std::string& label : m_Steps.labels) steps += (steps.empty() ? "" : " | ") + label;
+        }
+        g_RaceFrameStepRecord.store(nullptr);
+        Logger::Get() << "race smoke frame steps: " << steps << "\n";
+        const int64_t frames = RaceFrameStateOfRenderThread().framesDrawn.load();
+        game.SetCurrentSong(nullptr);
+        Logger::Get() << "race smoke frame: race frames " << frames << "\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    void Start(Game& game) {
+        m_Started = true;
+        const char* players = std::getenv("KORVANE_SMOKE_PLAYERS");
+        game.m_NumPlayers = players && std::string(players) == "2" ? 2 : 1;
+        SongData* entry = FindSongByKey("Velkaron");
+        if (!entry) {
+            m_OwnEntry = std::make_unique<SongData>();
+            m_OwnEntry->m_Key = "Velkaron";
+            entry = m_OwnEntry.get();
+        }
+        if (const char* version = std::getenv("KORVANE_SMOKE_GAMEVERSION"))
+            entry->m_GameVersion = std::atoi(version);
+        for (Car& car : game.m_PlayerCars) car.m_RigLevel = 4;
+        game.LoadNoteAssets();
+        m_Song = std::make_unique<Song>("Velkaron", entry);
+        m_Song->GenerateCommands(false, false);
+        // The demo song has no track block, and the default track is 4 s
+        // long: a long gently winding one shows the notes ahead.
+        Track& track = *game.m_Track;
+        track.m_ControlPoints.clear();
+        for (int i = 0; i < 16; ++i) {
+            TrackControlPoint point;
+            point.position = math::Vec3(30.0f * std::sin(static_cast<float>(i) * 0.7f), 0.0f, 400.0f * static_cast<float>(i));
+            point.up = math::Vec3(0.0f, 1.0f, 0.0f);
+            track.m_ControlPoints.push_back(point);
+        }
+        track.RebuildSpline();
+        game.m_Track->GenerateTrackVertices(m_Song.get());
+        game.SetCurrentSong(m_Song.get());
+        game.ResetPlayerCars();
+        game.StartSong();
+        g_RaceFrameStepRecord.store(&m_Steps);
+    }
+
+    int32_t m_FirstMs = -1;
+    bool m_Started = false;
+    bool m_Done = false;
+    std::unique_ptr<SongData> m_OwnEntry;
+    std::unique_ptr<Song> m_Song;
+    RaceFrameStepRecord m_Steps;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,6 +345,12 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
+        if (mode == "frame")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                std::unique_ptr<Screen> screen = std::make_unique<FrameSmokeScreen>();
+                screen->SetUp();
+                game.SetCurrentScreen(screen);
+            });
         return RunGameMainGuarded(argc, argv, [mode](Game& game) {
             std::unique_ptr<RaceScenario> scenario = MakeRaceScenario(mode);
             if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";

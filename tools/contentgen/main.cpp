@@ -1,6 +1,7 @@
 // Writes the demo songs and packs into the run folder given as the argument.
 #include <cstdio>
 
+#include "contentgen/DemoNoteAssets.h"
 #include "contentgen/DemoSongs.h"
 
 int main(int argc, char** argv) {
@@ -8,7 +9,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <run folder>\n", argv[0]);
         return 2;
     }
-    if (!contentgen::GenerateDemoContent(argv[1])) {
+    // The note pictures and models go below Images/ and Objects/ of the run
+    // folder, beside the shaders copied there.
+    if (!contentgen::GenerateDemoContent(argv[1]) || !contentgen::WriteNoteAssets(argv[1])) {
         std::fprintf(stderr, "korvane_gen_demo: some files could not be written below %s\n", argv[1]);
         return 1;
     }

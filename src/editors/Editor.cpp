@@ -1,0 +1,4 @@
+#include "editors/Editor.h"
+
+std::mutex g_EditorMutex;
+bool g_UseGameCamera = false;

@@ -1,0 +1,120 @@
+#include "contentgen/DemoNoteAssets.h"
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "contentgen/AudioWriters.h"
+
+namespace contentgen {
+
+namespace {
+
+// A w x h picture whose pixel (x, y) at (u, v) = ((x + 0.5) / w, (y + 0.5) / h) is f(u, v).
+bool WritePicture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
+    sf::Image image;
+    image.create(w, h);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return image.saveToFile(path);
+}
+
+sf::Uint8 Byte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// A rounded square outline (BG) or a filled soft disc (Pressed), white on clear.
+sf::Color TargetButton(float u, float v, bool pressed) {
+    const float dx = std::fabs(u - 0.5f) * 2.0f, dy = std::fabs(v - 0.5f) * 2.0f;
+    const float r = std::max(dx, dy);
+    if (pressed) return sf::Color(255, 255, 255, Byte(1.0f - r));
+    const float ring = 1.0f - std::min(1.0f, std::fabs(r - 0.8f) / 0.1f);
+    return sf::Color(255, 255, 255, Byte(ring));
+}
+
+// Stripes across a ribbon, brighter at its edges.
+sf::Color Ribbon(float u, float v, float stripes) {
+    const float edge = std::pow(std::fabs(u - 0.5f) * 2.0f, 4.0f);
+    const float stripe = 0.5f + 0.5f * std::sin(v * stripes * 6.2831853f);
+    const float b = std::clamp(0.55f + 0.3f * stripe + 0.4f * edge, 0.0f, 1.0f);
+    return sf::Color(Byte(b), Byte(b), Byte(b), 255);
+}
+
+// A box as OBJ text: 12 triangles, counter-clockwise seen from outside.
+std::string BoxObj(float sx, float sy, float sz, float y0) {
+    std::ostringstream out;
+    out << "# generated demo model\n";
+    for (int i = 0; i < 8; ++i)
+        out << "v " << ((i & 1) ? sx : -sx) << " " << ((i & 2) ? y0 + sy : y0) << " " << ((i & 4) ? sz : -sz) << "\n";
+    out << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+    for (const auto& f : faces) {
+        out << "f " << f[0] << "/1 " << f[1] << "/2 " << f[2] << "/3\n";
+        out << "f " << f[0] << "/1 " << f[2] << "/3 " << f[3] << "/4\n";
+    }
+    return out.str();
+}
+
+// A flat quad on the track (y = 0), as OBJ text.
+std::string QuadObj(float sx, float sz) {
+    std::ostringstream out;
+    out << "# generated demo model\n";
+    out << "v " << -sx << " 0.01 " << -sz << "\nv " << sx << " 0.01 " << -sz << "\nv " << sx << " 0.01 " << sz
+        << "\nv " << -sx << " 0.01 " << sz << "\n";
+    out << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    out << "f 1/1 4/4 3/3\nf 1/1 3/3 2/2\n";
+    return out.str();
+}
+
+}  // namespace
+
+bool WriteNoteAssets(const std::string& runFolder) {
+    bool ok = true;
+    const std::string images = runFolder + "/Images/";
+    const std::string objects = runFolder + "/Objects/";
+    for (int i = 0; i < 7; ++i) {
+        ok = WritePicture(images + "targetBarButton" + std::to_string(i) + "BG.png", 64, 64,
+                          [](float u, float v) { return TargetButton(u, v, false); }) && ok;
+        ok = WritePicture(images + "targetBarButton" + std::to_string(i) + "Pressed.png", 64, 64,
+                          [](float u, float v) { return TargetButton(u, v, true); }) && ok;
+    }
+    ok = WritePicture(images + "targetBar.png", 128, 32, [](float u, float v) {
+        const float line = 1.0f - std::min(1.0f, std::fabs(v - 0.5f) * 8.0f);
+        (void)u;
+        return sf::Color(255, 255, 255, Byte(line));
+    }) && ok;
+    ok = WritePicture(images + "boostlane.png", 64, 64, [](float u, float v) { return Ribbon(u, v, 4.0f); }) && ok;
+    ok = WritePicture(images + "widehold.png", 64, 64, [](float u, float v) { return Ribbon(u, v, 2.0f); }) && ok;
+    ok = WritePicture(objects + "zigzag1.png", 32, 64, [](float u, float v) { return Ribbon(u, v, 1.0f); }) && ok;
+    ok = WritePicture(objects + "zigzag2.png", 32, 64, [](float u, float v) { return Ribbon(u, v, 1.0f); }) && ok;
+    ok = WritePicture(objects + "zigzagshadow.png", 32, 32, [](float u, float v) {
+        (void)v;
+        return sf::Color(0, 0, 0, Byte(0.5f * (1.0f - std::fabs(u - 0.5f) * 2.0f)));
+    }) && ok;
+    ok = WritePicture(objects + "tracklines.png", 16, 16, [](float u, float v) {
+        (void)v;
+        const float core = 1.0f - std::fabs(u - 0.5f) * 2.0f;
+        return sf::Color(255, 255, 255, Byte(0.4f + 0.6f * core));
+    }) && ok;
+    ok = WritePicture(objects + "Button/button4diffuse.png", 64, 32, [](float u, float v) {
+        const float grid = (std::fmod(u * 4.0f, 1.0f) < 0.1f || v < 0.1f || v > 0.9f) ? 1.0f : 0.6f;
+        return sf::Color(Byte(grid), Byte(grid), Byte(grid), 255);
+    }) && ok;
+    ok = WritePicture(objects + "Button/button4emissive.png", 64, 32, [](float u, float v) {
+        (void)u;
+        const float glow = v < 0.15f || v > 0.85f ? 1.0f : 0.2f;
+        return sf::Color(Byte(glow), Byte(glow), Byte(glow), 255);
+    }) && ok;
+    ok = WriteText(objects + "Button/buttontop.obj", BoxObj(1.1f, 0.35f, 0.45f, 0.0f)) && ok;
+    ok = WriteText(objects + "Button/buttontopwide.obj", BoxObj(6.6f, 0.35f, 0.45f, 0.0f)) && ok;
+    ok = WriteText(objects + "Button/HoldEndMarker.obj", BoxObj(1.2f, 0.1f, 0.15f, 0.0f)) && ok;
+    ok = WriteText(objects + "Button/buttonshadow.obj", QuadObj(1.3f, 0.6f)) && ok;
+    return ok;
+}
+
+}  // namespace contentgen
