@@ -165,9 +165,10 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
 
     // 12: an editor may take the camera.
     bool editorCamera = false;
-    if (editing && m_CurrentEditor) {
+    Editor* const editor = m_CurrentEditor;
+    if (editing && editor) {
         math::Vec3 tangent = D, up = U, target = O, eye = E;
-        editorCamera = m_CurrentEditor->GetCamera(P, trackParam, up, target, tangent, eye);
+        editorCamera = editor->GetCamera(P, trackParam, up, target, tangent, eye);
         if (editorCamera) {
             E = eye;
             O = target;
