@@ -28,7 +28,7 @@ void RaceStep(const char* label) {
     g_RenderThreadWatchdog.SetState(label);
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(record->mutex);
-        if (record->frames > 0) record->labels.emplace_back(label);
+        if (record->started && record->frames > 0) record->labels.emplace_back(label);
     }
 }
 
@@ -149,6 +149,10 @@ void StepCameraSpring(CameraSpring& spring, float u, float rate) {
 }
 
 void Game::DrawRaceFrame(RaceFrameState& state) {
+    if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        record->started = true;
+    }
     RaceStep("calculate songtime");
     Song* song = t_CurrentSong;
     if (!song) return;
@@ -417,6 +421,6 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     if (players > 0) state.framesDrawn.fetch_add(1, std::memory_order_relaxed);
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(record->mutex);
-        if (record->frames > 0) --record->frames;
+        if (record->started && record->frames > 0) --record->frames;
     }
 }

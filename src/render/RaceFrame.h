@@ -99,6 +99,9 @@ struct RaceFrameStepRecord {
     std::mutex mutex;
     std::vector<std::string> labels;
     int frames = 1;
+    // Set when a frame begins after the record was handed over, so that a frame
+    // already under way when it arrives is not recorded from its middle.
+    bool started = false;
 };
 extern std::atomic<RaceFrameStepRecord*> g_RaceFrameStepRecord;
 
