@@ -206,12 +206,12 @@ int main(int argc, char** argv) {
         Narrator::Get().Shutdown();
         Narrator::Get().SetUp(std::make_unique<smoke::LoggingSpeech>(g_Progress));
         platform::SetKeyboardSource(&g_Keyboard);
-        Logger& log = Logger::Get();
-        log << "prompt keys:";
-        for (ButtonPrompt& prompt : game.m_ButtonPrompts) log << " " << prompt.GetKeyText();
-        log << "\n";
+        // Each line goes to the log whole: the narrator thread just started logs too.
+        std::string keys = "prompt keys:";
+        for (ButtonPrompt& prompt : game.m_ButtonPrompts) keys += " " + prompt.GetKeyText();
+        Logger::Get() << keys + "\n";
         const bool open = game.m_TextEntryDialog->IsOpen() || game.m_YesNoDialog->IsOpen();
-        log << "shared dialogs " << (open ? "open" : "closed") << "\n";
+        Logger::Get() << std::string("shared dialogs ") + (open ? "open" : "closed") + "\n";
         game.GoToScreen(std::make_unique<DialogTestScreen>());
         script = std::thread(RunScript);
     });
