@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +129,13 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
     const bool finished = platform::RunGuarded(
         "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
         [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
+    // A fault can leave a lock held that the other threads' shutdown needs (the
+    // display's, when it struck inside an X call): end after the report anyway.
+    if (!finished)
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            EndAfterCrash();
+        }).detach();
     // After a fault the shutdown never ran: stop the input thread before the
     // process exit tears down what it uses.
     if (g_Game && g_Game->m_InputPollingThread.joinable()) {
@@ -142,7 +151,11 @@ int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& 
 void EndAfterCrash() {
     // The render thread may still be drawing: the exit's destructors would take the
     // window, the GL context and the Game from under it, and the process would die
-    // of that now and then. Once the report is in the log file, end here.
+    // of that now and then. Once the report is in the log file, end here. The
+    // first caller ends the process; a second one waits for that.
+    static std::atomic<bool> s_Ending{false};
+    if (s_Ending.exchange(true))
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     Logger::Get() << "ending after the crash report\n";
     Logger::Flush(2000);
     std::fflush(nullptr);
