@@ -331,7 +331,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         camera.barFade = RampValue(frame.trackStep, 735, camera.barFade, fadeTarget, 0.1f, 0.1f);
         if (m_CurrentEditor && m_CurrentEditor == m_SongEditor.get()) {
             m_SongEditor->DrawTimelineGraph();
-        } else if (!(rig.m_Boosting && IsSteeringAllowed())) {
+        } else if (!(rig.GetBoostFlag() && IsSteeringAllowed())) {
             GL_CHECK(glDisable(GL_DEPTH_TEST));
             const int lines = TrackLinesAt(*m_Track, static_cast<float>(frame.beat));
             const float alpha = (1.0f - camera.barFade) * (1.0f - Frac(frame.beat));
