@@ -18,6 +18,7 @@
 #include "graphics/Shader.h"
 #include "race/Entity.h"
 #include "render/DamagingTrack.h"
+#include "render/Particle.h"
 #include "song/Song.h"
 #include "song/Track.h"
 #include "world/WorldObject.h"
@@ -352,8 +353,10 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             GL_CHECK(glEnable(GL_CULL_FACE));
         }
 
-        // Particle pass 1 comes with the particles.
         RaceStep("draw some particles");
+        GL_CHECK(glEnable(GL_DEPTH_TEST));
+        GL_CHECK(glEnable(GL_CULL_FACE));
+        DrawParticles(true, static_cast<float>(frame.trackStep) / 44100.0f, 0, static_cast<uint8_t>(1u << k));
         RaceStep("done drawing particles");
 
         RaceStep("draw time requirement marker");

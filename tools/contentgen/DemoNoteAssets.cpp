@@ -86,6 +86,25 @@ std::string QuadObj(float sx, float sz) {
     return out.str();
 }
 
+// A flat ring on the track plane (y = 0), as OBJ text: both faces, so it
+// shows from above and below.
+std::string RingObj(float inner, float outer, int segments) {
+    std::ostringstream out;
+    out << "# generated demo model\n";
+    for (int i = 0; i < segments; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+        out << "v " << inner * std::cos(a) << " 0 " << inner * std::sin(a) << "\n";
+        out << "v " << outer * std::cos(a) << " 0 " << outer * std::sin(a) << "\n";
+    }
+    out << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    for (int i = 0; i < segments; ++i) {
+        const int a = 2 * i + 1, b = 2 * i + 2, c = 2 * ((i + 1) % segments) + 1, d = 2 * ((i + 1) % segments) + 2;
+        out << "f " << a << "/1 " << c << "/4 " << d << "/3\nf " << a << "/1 " << d << "/3 " << b << "/2\n";
+        out << "f " << a << "/1 " << d << "/3 " << c << "/4\nf " << a << "/1 " << b << "/2 " << d << "/3\n";
+    }
+    return out.str();
+}
+
 }  // namespace
 
 bool WriteNoteAssets(const std::string& runFolder) {
@@ -129,6 +148,14 @@ bool WriteNoteAssets(const std::string& runFolder) {
     ok = WriteText(objects + "Button/buttontopwide.obj", BoxObj(6.6f, 0.35f, 0.45f, 0.0f)) && ok;
     ok = WriteText(objects + "Button/HoldEndMarker.obj", BoxObj(1.2f, 0.1f, 0.15f, 0.0f)) && ok;
     ok = WriteText(objects + "Button/buttonshadow.obj", QuadObj(1.3f, 0.6f)) && ok;
+    // The three meshes and the glow picture of Songs/particles.json.
+    ok = WriteText(objects + "Particles/quad.obj", QuadObj(0.25f, 0.25f)) && ok;
+    ok = WriteText(objects + "Particles/spark.obj", BoxObj(0.02f, 0.02f, 0.08f, 0.0f)) && ok;
+    ok = WriteText(objects + "Particles/ring.obj", RingObj(0.4f, 0.5f, 24)) && ok;
+    ok = WritePicture(objects + "Particles/glow.png", 32, 32, [](float u, float v) {
+        const float r = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
+        return sf::Color(255, 255, 255, Byte((1.0f - r) * (1.0f - r)));
+    }) && ok;
     return ok;
 }
 
