@@ -74,6 +74,8 @@ void FromRunFolder(const fs::path& run) {
             Put("setpieces", name, bytes);
         } else if (file == "settings.json") {
             Put("settings", name, bytes);
+        } else if (file == "particles.json") {
+            Put("particles", name, bytes);
         } else if (file == "scores.json") {
             Put("scores", name, bytes);
         } else if (file == "tracknames.json") {

@@ -105,6 +105,9 @@ Game::Game()
         m_DifficultyColorTable[i] = &m_DifficultyColors[i];
     }
     for (auto& b : m_ControllerBindings) b = kControllerButtonNotSet;
+    // Every note kind is drawn until a tutorial's flags say otherwise.
+    for (auto& flags : m_ButtonFlags)
+        for (bool& flag : flags) flag = true;
     // The player rigs wait, inactive, for a race.
     for (int i = 0; i < 2; ++i) {
         m_PlayerCars[i].m_PlayerIndex = i;

@@ -1,19 +1,248 @@
 #include "render/NewParticle.h"
 
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "graphics/GlCheck.h"
+#include "graphics/Shader.h"
+#include "platform/Random.h"
+#include "render/ParticleKinds.h"
+#include "render/ParticleModel.h"
+
+namespace {
+
+// A uniform number in [0, 1] from the spawning thread's own generator.
+float Random01() { return static_cast<float>(platform::Rand()) / static_cast<float>(platform::kRandMax); }
+
+float RandomRange(float low, float high) { return low + Random01() * (high - low); }
+
+math::Vec3 RandomInBox(const math::Vec3& low, const math::Vec3& high) {
+    math::Vec3 v;
+    for (int i = 0; i < 3; ++i) v[i] = RandomRange(low[i], high[i]);
+    return v;
+}
+
+// Each name the table lacks, and each looping kind without a duration, is
+// logged once.
+std::mutex g_ReportedMutex;
+std::set<std::string> g_ReportedNames;
+
+void ReportOnce(const std::string& key, const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_ReportedMutex);
+    if (g_ReportedNames.insert(key).second) Logger::Get() << line << "\n";
+}
+
+void BindTexture(GLenum unit, GLuint name, GLint flagLocation) {
+    GL_CHECK(glActiveTexture(unit));
+    GL_CHECK(glBindTexture(GL_TEXTURE_2D, name));
+    if (name != 0) {
+        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT));
+        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT));
+    }
+    GL_CHECK(glUniform1i(flagLocation, name != 0 ? 1 : 0));
+}
+
+}  // namespace
+
+// ---- NewParticleModel ----
+
+NewParticleModel::NewParticleModel(const ParticleModelInfo* info, NewParticle* owner) : m_Info(info), m_Owner(owner) {
+    const size_t count = static_cast<size_t>(std::max(info->m_Count, 0));
+    m_Instances.resize(count);
+    m_InstanceMatrices.assign(count, math::Mat4(1.0f));
+    if (info->m_States.empty()) return;
+    const ParticleState& first = info->m_States.front();
+    for (ParticleInstance& instance : m_Instances) {
+        instance.m_Velocity = RandomInBox(first.m_VelocityLow, first.m_VelocityHigh);
+        if (first.m_HasPositionRange) instance.m_Position = RandomInBox(first.m_PositionLow, first.m_PositionHigh);
+        instance.m_Acceleration = first.m_Acceleration;
+        instance.m_HasRotationSpeed = first.m_HasRotationSpeed;
+        instance.m_RotationSpeed = first.m_RotationSpeed;
+    }
+}
+
+void NewParticleModel::Update(float t, float dt) {
+    const std::vector<ParticleState>& states = m_Info->m_States;
+    const int n = static_cast<int>(states.size());
+    const bool loops = m_Owner && m_Owner->m_Loop;
+    const ParticleInfo* kind = m_Owner ? m_Owner->m_Info : nullptr;
+    if (loops && kind) {
+        // fmod by 0 is not a number: a loop without a length does not wrap.
+        if (kind->m_Duration > 0.0f)
+            t = std::fmod(t, kind->m_Duration);
+        else
+            ReportOnce("duration:" + kind->m_Name,
+                       "particle " + kind->m_Name + " loops with duration " + std::to_string(kind->m_Duration) +
+                           ": not wrapped");
+    }
+    const int old = m_StateIndex;
+    if (m_StateIndex == -1) m_StateIndex = 0;
+    int& i = m_StateIndex;
+    if (n > 0) {
+        if (!loops && i >= n - 2) {
+            // Holds on the last segment (or the only state).
+        } else if (t > states[static_cast<size_t>(i)].m_Time + states[static_cast<size_t>(i)].m_SegmentLength) {
+            ++i;
+            if (loops && i >= n) i = 0;
+        } else if (loops && t < states[static_cast<size_t>(i)].m_Time) {
+            i = 0;
+        }
+    }
+    if (i + 1 < n) {
+        const ParticleState& a = states[static_cast<size_t>(i)];
+        const ParticleState& b = states[static_cast<size_t>(i + 1)];
+        const float length = b.m_Time - a.m_Time;
+        // Two states at one time: the later one holds at once.
+        const float f = length == 0.0f ? 1.0f : std::clamp((t - a.m_Time) / length, 0.0f, 1.0f);
+        m_Alpha = a.m_Alpha + (b.m_Alpha - a.m_Alpha) * f;
+        m_AlphaAdd = a.m_AlphaAdd + (b.m_AlphaAdd - a.m_AlphaAdd) * f;
+        m_UniformScale = a.m_UniformScale + (b.m_UniformScale - a.m_UniformScale) * f;
+    }
+    if (i != old && i < n) {
+        const ParticleState& s = states[static_cast<size_t>(i)];
+        m_UvOffset = s.m_UvOffset;
+        m_UvScale = s.m_UvScale;
+        if (s.m_HasUvRandomOffset) {
+            m_UvOffset.x += RandomRange(s.m_UvRandomOffset[0], s.m_UvRandomOffset[1]);
+            m_UvOffset.y += RandomRange(s.m_UvRandomOffset[2], s.m_UvRandomOffset[3]);
+        }
+    }
+    const bool faceForward = m_Info->m_FaceForward;
+    for (size_t k = 0; k < m_Instances.size(); ++k) {
+        ParticleInstance& instance = m_Instances[k];
+        instance.m_Velocity *= 1.0f + instance.m_Acceleration * dt;
+        const math::Vec3 d = instance.m_Velocity * dt;
+        instance.m_Position += d;
+        math::Mat4 matrix = glm::translate(math::Mat4(1.0f), instance.m_Position);
+        if (m_UniformScale != 1.0f) matrix = glm::scale(matrix, math::Vec3(m_UniformScale));
+        // An instance that did not move has no direction to face: it keeps the
+        // turn it had.
+        if (faceForward) {
+            if (glm::dot(d, d) > 1e-12f) {
+                math::Vec3 up(0.0f, 1.0f, 0.0f);
+                if (std::fabs(glm::dot(glm::normalize(d), up)) > 0.9999f) up = math::Vec3(0.0f, 0.0f, 1.0f);
+                matrix = matrix * glm::inverse(glm::lookAt(d, math::Vec3(0.0f), up));
+            } else {
+                matrix[0] = m_InstanceMatrices[k][0];
+                matrix[1] = m_InstanceMatrices[k][1];
+                matrix[2] = m_InstanceMatrices[k][2];
+            }
+        }
+        if (instance.m_HasRotationSpeed && instance.m_RotationSpeed.y != 0.0f)
+            matrix = glm::rotate(matrix, t * 6.2831855f * instance.m_RotationSpeed.y, math::Vec3(0.0f, 1.0f, 0.0f));
+        m_InstanceMatrices[k] = matrix;
+    }
+}
+
+void NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
+    Game* game = Game::Get();
+    ParticleModel* model = m_Info->m_Model.get();
+    if (!game || !model || !game->m_ParticleShader) return;
+    Shader& shader = *game->m_ParticleShader;
+    model->SetAnimationTime(t, true);
+    if (model->m_Data.empty() || m_Instances.empty()) return;
+    if (model->m_VAO == -1) {
+        Logger::Get() << "NewParticleModel::Draw() calling InitGl() on " << model->m_SourcePath << "\n";
+        model->InitGl();
+        if (model->m_VAO == -1) return;
+    }
+    const GLuint diffuse = model->GetDiffuseTextureHandle();
+    const GLuint normal = model->GetNormalTextureHandle();
+    const GLuint emissive = model->GetEmissiveTextureHandle();
+    const GLuint program = shader.m_ShaderProgram;
+    GL_CHECK(glUseProgram(program));
+    const ViewTransform& view = game->m_ViewTransform;
+    GL_CHECK(glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &view.m_ProjectionMatrix[0][0]));
+    GL_CHECK(glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &view.m_ViewMatrix[0][0]));
+    GL_CHECK(glUniformMatrix4fv(shader.m_ModelMatrixLocation, 1, GL_FALSE, &view.m_ModelMatrix[0][0]));
+    BindTexture(GL_TEXTURE0, diffuse, shader.m_HaveDiffuseTextureLocation);
+    GL_CHECK(glUniform2fv(shader.m_UVOffsetLocation, 1, &m_UvOffset.x));
+    GL_CHECK(glUniform2fv(shader.m_UVScaleLocation, 1, &m_UvScale.x));
+    BindTexture(GL_TEXTURE2, normal, shader.m_HaveNormalTextureLocation);
+    BindTexture(GL_TEXTURE3, emissive, shader.m_HaveEmissiveTextureLocation);
+    GL_CHECK(glUniform1f(glGetUniformLocation(program, "alpha"), particle.m_Alpha * m_Alpha * flash));
+    GL_CHECK(glUniform1f(glGetUniformLocation(program, "alphaAdd"), m_AlphaAdd));
+    GL_CHECK(glUniform4fv(glGetUniformLocation(program, "defaultDiffuseColor"), 1, &m_Info->m_DefaultDiffuseColor.x));
+    const float* emissiveColor = particle.m_OverrideDefaultEmissiveColor ? particle.m_DefaultEmissiveColor
+                                                                         : &m_Info->m_DefaultEmissiveColor.x;
+    GL_CHECK(glUniform4fv(glGetUniformLocation(program, "defaultEmissiveColor"), 1, emissiveColor));
+    GL_CHECK(glUniform2fv(glGetUniformLocation(program, "shaderData"), 1, &model->m_UVOffset.x));
+    GL_CHECK(glBindVertexArray(static_cast<GLuint>(model->m_VAO)));
+    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO));
+    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_InstanceMatrices.size() * sizeof(math::Mat4)),
+                          m_InstanceMatrices.data(), GL_DYNAMIC_DRAW));
+    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    GL_CHECK(glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
+                                   static_cast<GLsizei>(m_Instances.size())));
+    GL_CHECK(glBindVertexArray(0));
+    GL_CHECK(glUseProgram(0));
+    GL_CHECK(glActiveTexture(GL_TEXTURE0));
+}
+
+// ---- NewParticle ----
+
 NewParticle::NewParticle(const std::string& kind, bool loop, std::shared_ptr<Transform> follow,
                          const Transform& start, const Transform& motion)
     : m_Kind(kind), m_Loop(loop), m_StartTransform(start), m_MotionTransform(motion) {
     m_Follow = std::move(follow);
     m_Lifetime = 9999999.0f;
     m_SpawnMs = m_StartMs;
+    CreateModels();
 }
 
 NewParticle::NewParticle(const std::string& kind, bool loop, const Transform& pose, const Transform& motion)
     : NewParticle(kind, loop, std::make_shared<Transform>(pose), Transform{}, motion) {}
 
+void NewParticle::CreateModels() {
+    m_Info = FindParticleInfo(m_Kind);
+    if (!m_Info) {
+        ReportOnce("name:" + m_Kind, "no particle kind named " + m_Kind);
+        return;
+    }
+    m_InWorld = m_Info->m_InWorld;
+    for (const auto& entry : m_Info->m_Models) m_Models.push_back(std::make_unique<NewParticleModel>(entry.get(), this));
+}
+
 void NewParticle::Draw(int64_t nowMs, float step) {
-    (void)nowMs;
-    (void)step;
+    Game* game = Game::Get();
+    if (!m_Info) {
+        // Nothing to draw: gone at the end of this pass.
+        m_Done.store(true);
+        return;
+    }
+    float age = static_cast<float>(nowMs - m_SpawnMs) / 1000.0f;
+    if (m_Info->m_FollowBeats) age = SecondsToBeats(age);
+    const float flash = game && game->m_LessFlashing && m_Info->m_ReduceFlashing ? 0.5f : 1.0f;
+    if (!m_Loop && age > m_Info->m_Duration) m_Done.store(true);
+
+    Transform followed;
+    if (const std::shared_ptr<Transform> pose = m_Follow) followed = *pose;
+    math::Vec3 position = followed.position + math::Rotate(followed.rotation, m_StartTransform.position);
+    const math::Quat rotation = followed.rotation * m_StartTransform.rotation;
+    const math::Vec3 scale = followed.scale * m_StartTransform.scale;
+    position += math::Rotate(rotation, m_MotionTransform.position) * age;
+    if (game) {
+        position = game->m_ViewTransform.ApplySpeedStretch(position);
+        game->m_ViewTransform.SetModelMatrix(position, rotation, scale);
+        if (!m_Info->m_DepthMask) GL_CHECK(glDepthMask(GL_FALSE));
+        if (m_Info->m_DepthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+        else GL_CHECK(glDisable(GL_DEPTH_TEST));
+    }
+    for (auto& model : m_Models) {
+        model->Update(age, step);
+        if (game) model->Draw(age, *this, flash);
+    }
+    if (game) {
+        if (!m_Info->m_DepthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+        if (!m_Info->m_DepthMask) GL_CHECK(glDepthMask(GL_TRUE));
+    }
 }
 
 void NewParticle::SetColor(float r, float g, float b, float a) {

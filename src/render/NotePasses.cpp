@@ -10,7 +10,6 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
-#include "core/RelaxedAccess.h"
 #include "editors/SongEditor.h"
 #include "editors/WorldEditor.h"
 #include "graphics/GlCheck.h"
@@ -37,13 +36,6 @@ bool IsHeldByRig(const Car& rig, const SongNote& note) {
             slot.note.m_NoteTime == note.m_NoteTime)
             return true;
     return false;
-}
-
-// A command inside the stretch a boost skipped over draws nothing.
-bool SkippedByBoost(const Car& rig, int64_t commandTime) {
-    const int64_t start = RelaxedLoad(rig.m_BoostStart);
-    const int64_t end = RelaxedLoad(rig.m_BoostEnd);
-    return end > start && commandTime >= start && commandTime <= end;
 }
 
 // The game's backend: the Game's shaders, models and pictures through GL.
@@ -145,7 +137,7 @@ bool Game::IsCommandVisible(int64_t t, const Car& rig, const SongCommand& comman
     if (static_cast<float>(ahead) / 44100.0f > NoteScrollSpeedFor(rig)) return false;
     if (m_Paused && m_PracticeMode) return true;
     // Notes a boost skipped over stay out of sight.
-    if (SkippedByBoost(rig, command.GetTime())) return false;
+    if (!rig.CanPlayNotesAfterBoost(command.GetTime())) return false;
     MissionNode* mission = t_CurrentMission;
     if (!mission || !mission->m_RevealsHiddenNotes) return true;
     const Car* revealer = m_ComputerCars.empty() ? nullptr : m_ComputerCars.front();
@@ -284,7 +276,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
         for (int i = 0; i < 10; ++i)
             camera.pressed[i] = RampValue(frame.trackStep, 735, camera.pressed[i], rig.m_ButtonHeld[i] ? 1.0f : 0.0f,
                                           0.5f, 0.5f);
-        if (Editing() == 0 && !(rig.m_Boosting && IsSteeringAllowed())) {
+        if (Editing() == 0 && !(rig.GetBoostFlag() && IsSteeringAllowed())) {
             const float fade = 1.0f - camera.barFade;
             const math::Vec3 up = math::Rotate(frame.laneFrame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
             const math::Vec3 right = math::Rotate(frame.laneFrame.rotation, math::Vec3(1.0f, 0.0f, 0.0f));

@@ -1,7 +1,12 @@
 #include "render/Particle.h"
 
+#include <GL/glew.h>
+
+#include <algorithm>
+
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
+#include "graphics/GlCheck.h"
 #include "race/Car.h"
 #include "render/DialogParticle.h"
 
@@ -59,6 +64,43 @@ void ClearParticles() {
     g_ParticlesById.clear();
     for (Particle* particle : removed) {
         particle->OnRemove();
+        delete particle;
+    }
+}
+
+void DrawParticles(bool inWorld, float step, int layer, uint8_t mask) {
+    // Without GL (a test's registry) the passes still expire and remove.
+    if (glUseProgram != nullptr) GL_CHECK(glDisable(GL_CULL_FACE));
+    std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+    const Game* game = Game::Get();
+    const int64_t now = game ? game->GetClockMilliseconds() : 0;
+    const float width = game ? static_cast<float>(game->m_LayoutWidth.load(std::memory_order_relaxed)) : 0.0f;
+    const float height = game ? static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed)) : 0.0f;
+    for (Particle* particle : g_Particles) {
+        if (particle->m_InWorld != inWorld || particle->m_Layer != layer || (particle->m_PassMask & mask) == 0) continue;
+        const float age = static_cast<float>(now - particle->m_StartMs) / 1000.0f;
+        if (age > particle->m_Lifetime) {
+            particle->m_Done.store(true);
+            continue;
+        }
+        particle->m_Remaining = particle->m_Lifetime - age;
+        std::copy(std::begin(particle->m_Rect), std::end(particle->m_Rect), std::begin(particle->m_DrawnRect));
+        // Whole pixels: the drift moves in steps.
+        particle->m_DrawnRect[0] += static_cast<float>(static_cast<int>(width * particle->m_Drift[0] * age));
+        particle->m_DrawnRect[1] += static_cast<float>(static_cast<int>(height * particle->m_Drift[1] * age));
+        particle->Draw(now, step);
+    }
+    // A destructor may add a particle (a dialog starting the next one): it is
+    // appended behind the iterator and drawn from the next pass on.
+    for (auto it = g_Particles.begin(); it != g_Particles.end();) {
+        Particle* particle = *it;
+        if (!particle->m_Done.load()) {
+            ++it;
+            continue;
+        }
+        it = g_Particles.erase(it);
+        const auto found = g_ParticlesById.find(particle->m_Id);
+        if (found != g_ParticlesById.end() && found->second == particle) g_ParticlesById.erase(found);
         delete particle;
     }
 }

@@ -59,3 +59,9 @@ void KillParticle(int64_t id);
 void KillDialogParticles(const std::string& dialogType, Car* rig);
 // Render thread: removes and deletes every particle.
 void ClearParticles();
+// Render thread: one pass over the particles of that world flag and layer
+// whose pass mask shares a bit with `mask`: each still within its lifetime is
+// drawn (its drift in whole pixels), the others are marked done; then every
+// done particle is removed. `step` is the song time since the last frame, in
+// seconds. The lock is held for the whole pass.
+void DrawParticles(bool inWorld, float step, int layer, uint8_t mask);

@@ -18,6 +18,7 @@
 #include "graphics/Shader.h"
 #include "race/Entity.h"
 #include "render/DamagingTrack.h"
+#include "render/Particle.h"
 #include "song/Song.h"
 #include "song/Track.h"
 #include "world/WorldObject.h"
@@ -324,7 +325,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         camera.barFade = RampValue(frame.trackStep, 735, camera.barFade, fadeTarget, 0.1f, 0.1f);
         if (m_CurrentEditor && m_CurrentEditor == m_SongEditor.get()) {
             m_SongEditor->DrawTimelineGraph();
-        } else if (!(rig.m_Boosting && IsSteeringAllowed())) {
+        } else if (!(rig.GetBoostFlag() && IsSteeringAllowed())) {
             GL_CHECK(glDisable(GL_DEPTH_TEST));
             const int lines = TrackLinesAt(*m_Track, static_cast<float>(frame.beat));
             const float alpha = (1.0f - camera.barFade) * (1.0f - Frac(frame.beat));
@@ -345,8 +346,10 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             GL_CHECK(glEnable(GL_CULL_FACE));
         }
 
-        // Particle pass 1 comes with the particles.
         RaceStep("draw some particles");
+        GL_CHECK(glEnable(GL_DEPTH_TEST));
+        GL_CHECK(glEnable(GL_CULL_FACE));
+        DrawParticles(true, static_cast<float>(frame.trackStep) / 44100.0f, 0, static_cast<uint8_t>(1u << k));
         RaceStep("done drawing particles");
 
         RaceStep("draw time requirement marker");

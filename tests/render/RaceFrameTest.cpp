@@ -201,6 +201,43 @@ TEST_F(FrameFixture, CameraHeightsFieldOfViewAndPlanes) {
               glm::perspective(math::DegreesToRadians(80.0f), 640.0f / 720.0f, 0.1f, 5000.0f));
 }
 
+TEST_F(FrameFixture, CameraFramesTheTargetBarAndTheTrackAhead) {
+    // Where a player looks: the bar under the rig wide across the lower part
+    // of the view, centred, and the track ahead above it near the middle.
+    const Car& rig = m_Game->m_PlayerCars[0];
+    for (int players : {1, 2}) {
+        m_Game->m_NumPlayers = players;
+        RaceFrame frame = FrameAt(22050);
+        m_Game->ComputeRaceCamera(0, frame);
+        const ViewTransform& view = m_Game->m_ViewTransform;
+        const float middle = m_Game->m_Track->TrackMiddleAt(rig.m_RigLevel, Position(static_cast<float>(frame.beat)));
+        const Transform lane = m_Game->m_Track->FrameAtSongPosition(m_Song, frame.beat, math::Vec2(-middle, 0.0f));
+        const math::Vec3 right = math::Rotate(lane.rotation, math::Vec3(1.0f, 0.0f, 0.0f));
+        math::Vec3 centre, left, rightEdge;
+        EXPECT_TRUE(view.WorldToScreen(lane.position, centre, false)) << players;
+        EXPECT_NEAR(centre.x, 0.5f, 0.05f) << players;
+        EXPECT_GT(centre.y, 0.6f) << players;
+        EXPECT_LT(centre.y, 1.0f) << players;
+        // The bar's ends (lateral 5.332 either way): +x is on the left. In a
+        // half-width view they reach past its sides.
+        EXPECT_EQ(view.WorldToScreen(lane.position + right * 5.332f, left, false), players == 1) << players;
+        EXPECT_EQ(view.WorldToScreen(lane.position - right * 5.332f, rightEdge, false), players == 1) << players;
+        EXPECT_LT(left.x, rightEdge.x) << players;
+        EXPECT_GT(rightEdge.x - left.x, 0.5f) << players;
+        // One and two seconds ahead: higher up, still near the middle.
+        float previousY = centre.y;
+        for (int64_t ahead : {int64_t{44100}, int64_t{88200}}) {
+            const Transform next = m_Game->m_Track->FrameAtSongPosition(
+                m_Song, m_Song.SamplesToPosition(frame.drawTime + ahead), math::Vec2(-middle, 0.0f));
+            math::Vec3 screen;
+            EXPECT_TRUE(view.WorldToScreen(next.position, screen, false)) << players << " " << ahead;
+            EXPECT_NEAR(screen.x, 0.5f, 0.1f) << players << " " << ahead;
+            EXPECT_LT(screen.y, previousY) << players << " " << ahead;
+            previousY = screen.y;
+        }
+    }
+}
+
 TEST_F(FrameFixture, CameraSoloScoreLanesFixTheSpeed) {
     m_Game->m_RaceMode = 1;
     RaceFrame frame = FrameAt(22050);
@@ -238,10 +275,20 @@ TEST_F(FrameFixture, CommandVisibility) {
     EXPECT_FLOAT_EQ(alpha, 0.7f);
     EXPECT_FALSE(m_Game->IsCommandVisible(0, rig, far, alpha));
     EXPECT_FALSE(m_Game->IsCommandVisible(0, rig, beyond, alpha));
-    // Skipped by a boost, unless paused in practice.
-    rig.m_BoostStart = 22050;
-    rig.m_BoostEnd = 88200;
-    EXPECT_FALSE(m_Game->IsCommandVisible(0, rig, near, alpha));
+    // Refused by the rig after a boost (its line notes held from after the
+    // command, or a boost that ended under 2 s before it), unless paused in
+    // practice.
+    struct BoostCase {
+        int64_t heldFrom, boostEnd;
+        bool visible;
+    };
+    for (const BoostCase& c : {BoostCase{0, -4410000, true}, BoostCase{66150, -4410000, false},
+                               BoostCase{0, 22050, false}, BoostCase{0, 44100 - 88201, true}}) {
+        rig.m_LineNotesHeldFrom = c.heldFrom;
+        rig.m_BoostEnd = c.boostEnd;
+        EXPECT_EQ(m_Game->IsCommandVisible(0, rig, near, alpha), c.visible) << c.heldFrom << " " << c.boostEnd;
+    }
+    rig.m_LineNotesHeldFrom = 66150;
     m_Game->m_Paused = m_Game->m_PracticeMode = true;
     EXPECT_TRUE(m_Game->IsCommandVisible(0, rig, near, alpha));
 }

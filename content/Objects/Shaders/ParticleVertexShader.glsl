@@ -1,6 +1,6 @@
 #version 330 core
 // Instanced particles: the model layout at 0 to 3, one model matrix per instance
-// at 4 to 7.
+// at 4 to 7. A state's texture offset and scale move the picture.
 layout (location = 0) in vec3 position;
 layout (location = 1) in vec4 color;
 layout (location = 2) in vec2 texCoord;
@@ -17,6 +17,8 @@ uniform vec3 playerPosition;
 uniform vec3 speedStretch;
 uniform mat4 playerMatrixInverse;
 uniform vec2 shaderData;
+uniform vec2 uvOffset = vec2(0.0, 0.0);
+uniform vec2 uvScale = vec2(1.0, 1.0);
 
 out vec4 ourColor;
 out vec2 TexCoord;
@@ -32,5 +34,5 @@ void main()
     FragPos = world.xyz;
     Normal = mat3(model * instance) * normal;
     ourColor = color;
-    TexCoord = texCoord + shaderData;
+    TexCoord = texCoord * uvScale + uvOffset + shaderData;
 }
