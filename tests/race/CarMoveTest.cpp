@@ -38,7 +38,7 @@ TEST_F(CarMoveTest, MovementTable) {
         std::function<void(CarMoveTest&, Car&)> setUp;
         std::function<void(CarMoveTest&, Car&)> check;
     };
-    const int64_t t = 88200;  // 2 s, beat 4
+    static constexpr int64_t t = 88200;  // 2 s, beat 4
     const std::vector<Case> cases = {
         {"on the middle line of a straight track nothing moves; the slide halves", 0.0f,
          [](CarMoveTest&, Car& car) { car.m_SlideAmount = 0.4f; },
@@ -259,7 +259,7 @@ TEST_F(CarMoveTest, SteerInputScalesBySensitivityAndOnlyWhenTheRigMaySteer) {
 }
 
 TEST_F(CarMoveTest, BoostAndHyperDriftStepByStep) {
-    const int64_t t = 441000;
+    static constexpr int64_t t = 441000;
     struct Case {
         const char* name;
         std::function<void(Car&)> setUp;

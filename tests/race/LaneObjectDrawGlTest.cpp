@@ -2,8 +2,10 @@
 // members: coins, the white barrier's beam and sides, the orange beam.
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <filesystem>
 #include <memory>
 
+#include "contentgen/DemoSongs.h"
 #include "campaign/MissionNode.h"
 #include "core/ProtectedObjectAccess.h"
 #include "graphics/GraphicsFixtures.h"
@@ -33,6 +35,7 @@ protected:
         testsupport::WriteFile("Objects/Lane/left.obj", "v -1 -1 0\nv -0.5 -1 0\nv -0.5 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n");
         testsupport::WriteFile("Objects/Lane/right.obj", "v 0.5 -1 0\nv 1 -1 0\nv 1 1 0\nv 0.5 1 0\nf 1 2 3\nf 1 3 4\n");
         testsupport::WriteFile("Objects/Lane/square.obj", graphicsfixtures::SquareObj());
+        ASSERT_TRUE(contentgen::GenerateDemoContent(std::filesystem::current_path().string()));
         m_Harness = std::make_unique<RaceHarness>(game());
         ASSERT_TRUE(m_Harness->LoadSong("Velkaron"));
         m_Song = m_Harness->GetSong();

@@ -31,7 +31,7 @@
 namespace {
 
 class LaneObjectTest : public MoveFixture {
-protected:
+public:
     // Song time of a beat.
     int64_t At(float beat) { return CurrentSong().PositionToSamples(beat); }
     bool Played(const std::vector<std::string>& names, const std::string& name) {
@@ -332,7 +332,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
     };
     auto healthLost = [](float expected) {
         return [=](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-            EXPECT_NEAR(50.0f - car.m_Health, expected, 1e-4f);
+            EXPECT_NEAR(20.0f - car.m_Health, expected, 1e-4f);
         };
     };
     auto at = [](float x) { return [=](LaneObjectTest&, Car& car) { car.m_Lateral = {0, 0.0f, x}; }; };
@@ -348,7 +348,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
     const std::vector<Case> cases = {
         {"a damaging surface at standstill costs 0.15 a step and starts the fire", surface(3, true),
          [](LaneObjectTest& f, Car& car, const std::vector<std::string>& plays) {
-             EXPECT_NEAR(50.0f - car.m_Health, 0.15f, 1e-4f);
+             EXPECT_NEAR(20.0f - car.m_Health, 0.15f, 1e-4f);
              EXPECT_EQ(car.m_Surface, 3);
              EXPECT_TRUE(car.m_OnHarmfulSurface);
              EXPECT_TRUE(f.Played(plays, "fireStart"));
@@ -358,20 +358,20 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
          healthLost(0.0f)},
         {"without \"damagingTrackEnabled\" it is plain track", surface(3, false),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-             EXPECT_FLOAT_EQ(car.m_Health, 50.0f);
+             EXPECT_FLOAT_EQ(car.m_Health, 20.0f);
              EXPECT_EQ(car.m_Surface, 1);
              EXPECT_FALSE(car.m_OnHarmfulSurface);
          }},
-        {"a slowing surface takes 0.1 of speed", then(surface(4, true), [](LaneObjectTest&, Car& car) { car.m_Speed = 50.0f; }),
+        {"a slowing surface takes 0.1 of speed", then(surface(4, true), [](LaneObjectTest&, Car& car) { car.m_Speed = 20.0f; }),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
              const float top = car.m_TopSpeed * 70.0f;
-             EXPECT_NEAR(car.m_Speed, 49.9f - 49.9f / top * 0.2f / 60.0f, 1e-3f);
+             EXPECT_NEAR(car.m_Speed, 19.9f - 19.9f / top * 0.2f / 60.0f, 1e-3f);
              EXPECT_EQ(car.m_Surface, 4);
          }},
         {"the middle band (type 6) hurts inside it", then(surface(6, true), at(0.0f)), healthLost(0.15f)},
         {"and not outside it", then(surface(6, true), at(4.0f)),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-             EXPECT_FLOAT_EQ(car.m_Health, 50.0f);
+             EXPECT_FLOAT_EQ(car.m_Health, 20.0f);
              EXPECT_EQ(car.m_Surface, 1);
          }},
         {"the sides (type 7) hurt outside the band", then(surface(7, true), at(-4.0f)), healthLost(0.15f)},
@@ -394,7 +394,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
          },
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
              EXPECT_NEAR(car.m_Heat, 50.0f - 0.058333f, 1e-4f);
-             EXPECT_NEAR(50.0f - car.m_Health, (car.m_Heat - 30.0f) / 20.0f * 5.0f / 60.0f, 1e-4f);
+             EXPECT_NEAR(20.0f - car.m_Health, (car.m_Heat - 30.0f) / 20.0f * 5.0f / 60.0f, 1e-4f);
          }},
         {"heat up to 30 does not",
          [](LaneObjectTest& f, Car& car) {
@@ -405,12 +405,12 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
          healthLost(0.0f)},
         {"a held note heals", held(1),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-             EXPECT_NEAR(car.m_Health - 50.0f, 0.033333f, 1e-4f);
+             EXPECT_NEAR(car.m_Health - 20.0f, 0.033333f, 1e-4f);
              EXPECT_GT(car.m_BoostPower, 0.0f);
          }},
         {"however many notes are held", held(3),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-             EXPECT_NEAR(car.m_Health - 50.0f, 0.033333f, 1e-4f);
+             EXPECT_NEAR(car.m_Health - 20.0f, 0.033333f, 1e-4f);
          }},
         {"twice in hyper drift, and a special event may change it",
          then(held(1),
@@ -422,7 +422,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
                   f.m_Game->m_SpecialEvents.push_back(std::make_shared<DoublingEvent>());
               }),
          [](LaneObjectTest&, Car& car, const std::vector<std::string>&) {
-             EXPECT_NEAR(car.m_Health - 50.0f, 0.133333f, 1e-4f);
+             EXPECT_NEAR(car.m_Health - 20.0f, 0.133333f, 1e-4f);
          }},
         {"a finished hold heals nothing",
          then(held(1), [](LaneObjectTest&, Car& car) { car.m_ColumnSlots[0].note.m_HoldLength = 4410; }),
@@ -451,7 +451,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
              EXPECT_NEAR(car.m_PowerTransfer, 100.0f - d, 1e-3f);
              EXPECT_NEAR(car.m_BoostPower, d, 1e-3f);
              EXPECT_NEAR(car.m_HealthTransfer, -100.0f + car.m_MaxHealth / 60.0f, 1e-3f);
-             EXPECT_NEAR(50.0f - car.m_Health, car.m_MaxHealth / 60.0f, 1e-3f);
+             EXPECT_NEAR(20.0f - car.m_Health, car.m_MaxHealth / 60.0f, 1e-3f);
          }},
         {"leeching takes speed from a rig within 50 once a second",
          [](LaneObjectTest& f, Car& car) {
@@ -484,7 +484,7 @@ TEST_F(LaneObjectTest, SurfacesAndHazards) {
         SetUp();
         m_Mission = MissionNode();
         Car& car = Player();
-        car.m_Health = 50.0f;
+        car.m_Health = 20.0f;
         car.m_HealthRegeneration = 0.0f;
         car.m_Shield = car.m_MaxShield = 0.0f;
         car.m_Lateral = {0, 0.0f, 0.0f};
@@ -523,14 +523,14 @@ TEST_F(LaneObjectTest, WaterAndTheAirGauge) {
         m_Game->m_WorldEditor->m_Environment.m_ShowWater = true;
         m_Game->m_WorldEditor->m_WaterLevel.SetValue(Position(0.0f), c.level, 0);
         Car& car = Player();
-        car.m_Health = 50.0f;
+        car.m_Health = 20.0f;
         car.m_HealthRegeneration = 0.0f;
         car.m_Shield = car.m_MaxShield = 0.0f;
         car.m_BoostPower = 0.0f;
         car.m_SubmergedGauge = c.gauge;
         Step(car, 441000);
         EXPECT_NEAR(car.m_SubmergedGauge, c.gaugeAfter, 1e-5f);
-        EXPECT_NEAR(50.0f - car.m_Health, car.m_MaxHealth * c.healthLost / 60.0f, 1e-4f);
+        EXPECT_NEAR(20.0f - car.m_Health, car.m_MaxHealth * c.healthLost / 60.0f, 1e-4f);
         EXPECT_EQ(m_Game->m_Underwater.load(), c.underwater);
         m_Game->m_CurrentCampaign = nullptr;
     }

@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "campaign/MissionNode.h"
+#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
 #include "race/Car.h"
 #include "song/Track.h"
 #include "support/RaceHarness.h"
 #include "support/RaceRecorder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,8 +24,11 @@ protected:
     void SetUp() override {
         t_CurrentSong = nullptr;
         t_CurrentMission = nullptr;
+        ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
         m_Game = std::make_unique<Game>();
         g_Game = m_Game.get();
+        m_Game->m_AssetFolder = m_Dir.Str() + "/";
+        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
         m_Recorder = std::make_unique<RaceRecorder>(*m_Game);
     }
     void TearDown() override {
@@ -33,6 +38,7 @@ protected:
         m_Game.reset();
         g_Game = nullptr;
     }
+    testsupport::TempDir m_Dir;
     std::unique_ptr<Game> m_Game;
     std::unique_ptr<RaceRecorder> m_Recorder;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "campaign/MissionNode.h"
+#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
 #include "race/Car.h"
@@ -15,14 +16,26 @@
 #include "song/Track.h"
 #include "support/RaceHarness.h"
 #include "support/RaceRecorder.h"
+#include "support/TestSupport.h"
 
 class MoveFixture : public ::testing::Test {
-protected:
+public:
+    // The demo content, generated once for all the suite's tests.
+    static void SetUpTestSuite() {
+        s_Content = new testsupport::TempDir;
+        contentgen::GenerateDemoContent(s_Content->Str());
+    }
+    static void TearDownTestSuite() {
+        delete s_Content;
+        s_Content = nullptr;
+    }
     void SetUp() override {
         t_CurrentSong = nullptr;
         t_CurrentMission = nullptr;
         m_Game = std::make_unique<Game>();
         g_Game = m_Game.get();
+        m_Game->m_AssetFolder = s_Content->Str() + "/";
+        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
         m_Recorder = std::make_unique<RaceRecorder>(*m_Game);
         m_Harness = std::make_unique<RaceHarness>(*m_Game);
         ASSERT_TRUE(m_Harness->LoadSong("Velkaron"));
@@ -93,6 +106,7 @@ protected:
         lanes->SetValue(Position(beat), object, 0);
     }
 
+    inline static testsupport::TempDir* s_Content = nullptr;
     std::unique_ptr<Game> m_Game;
     std::unique_ptr<RaceRecorder> m_Recorder;
     std::unique_ptr<RaceHarness> m_Harness;

@@ -317,7 +317,11 @@ bool MoveScript::SetUp(RaceHarness& harness) {
             if (o.m_Type == 5 && o.m_SecondSoundId == -1) m_LoopsStarted = false;
         }
     }
-    const Car& player = *harness.Players()[0];
+    // A health pool that lasts the song's barriers and surfaces, with a
+    // shield to take the first of each hit.
+    Car& player = *harness.Players()[0];
+    player.m_MaxHealth = player.m_Health = 100.0f;
+    player.m_MaxShield = player.m_Shield = 10.0f;
     m_LastHealth = player.m_Health;
     m_LastShield = player.m_Shield;
     return true;

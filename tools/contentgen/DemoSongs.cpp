@@ -179,9 +179,10 @@ json VelkaronTrack() {
                           {"IsAnchor", false},
                           {"AnchorDistance", 0.0}});
     auto node = [](double beat, double value) { return json{{"p", beat}, {"v", value}}; };
-    json types = json::array({node(0, 1), node(8, 3), node(10, 1), node(16, 4), node(18, 1), node(24, 5),
-                              node(26, 1), node(44, 6), node(46, 1), node(56, 7), node(58, 1), node(84, 9),
-                              node(86, 1)});
+    auto type = [](double beat, int value) { return json{{"position", beat}, {"type", value}}; };
+    json types = json::array({type(0, 1), type(8, 3), type(10, 1), type(16, 4), type(18, 1), type(24, 5),
+                              type(26, 1), type(44, 6), type(46, 1), type(56, 7), type(58, 1), type(84, 9),
+                              type(86, 1)});
     json cylinder = json::array({node(0, 0), node(60, 0), node(62, 1), node(70, 1), node(72, 0)});
     auto object = [](double beat, int type, double x) { return json{{"position", beat}, {"type", type}, {"xpos", x}}; };
     json objects = {{"global", json::array({object(4, 1, 0), object(12, 3, 0), object(20, 4, 0), object(28, 5, 0),
