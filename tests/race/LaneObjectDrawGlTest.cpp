@@ -96,7 +96,10 @@ protected:
             t_CurrentMission = mission;
             g.m_Track->DrawTrackObjects(g.m_PlayerRigs[0], false, t);
         });
-        return LitPixels().count;
+        // Any coverage counts: the white beam is drawn at half alpha.
+        int covered = 0;
+        for (const testsupport::Rgba& pixel : gl().ReadAll(0)) covered += pixel.a > 0;
+        return covered;
     }
 
     std::unique_ptr<Shader> m_Program;
