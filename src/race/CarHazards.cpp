@@ -19,12 +19,6 @@
 #include "song/Song.h"
 #include "song/Track.h"
 
-namespace {
-
-float Clamp01(float u) { return std::clamp(u, 0.0f, 1.0f); }
-
-}  // namespace
-
 void Car::MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const Position& at) {
     (void)ct;
     Game* game = Game::Get();
@@ -152,7 +146,7 @@ void Car::ApplySurface(int64_t ct, float x) {
     if (damaging) {
         const int32_t* tierValue = game->CurrentRigTier();
         const float tier = static_cast<float>(tierValue ? *tierValue : 1);
-        TakeDamage((1.0f - Clamp01(m_Speed / (((tier - 1.0f) * 0.38f + 1.0f) * 70.0f))) * 0.15f, true, player);
+        TakeDamage((1.0f - math::Clamp01(m_Speed / (((tier - 1.0f) * 0.38f + 1.0f) * 70.0f))) * 0.15f, true, player);
         if (!m_OnHarmfulSurface && player) {
             race::PlaySound("fireStart", m_SoundSource, 1.0f, 1.0f, 0.0f);
             m_FireSound = race::PlaySound("fireLoop", m_SoundSource, 1.0f, 1.0f, 0.0f);
@@ -174,10 +168,10 @@ void Car::UpdateStaticLoop() {
         sounds.SetVolume(m_StaticSound, volume);
     };
     if (player && m_StaticCharge > 0.0f && !m_Finished) {
-        const float q = Clamp01(m_StaticCharge / 50.0f) * 0.8f + 0.2f;
+        const float q = math::Clamp01(m_StaticCharge / 50.0f) * 0.8f + 0.2f;
         keepPlaying(q * q);
     } else if (mission && mission->m_FightMission) {
-        const float q = 1.0f - Clamp01(game->m_FightMeter * 0.5f);
+        const float q = 1.0f - math::Clamp01(game->m_FightMeter * 0.5f);
         keepPlaying(q * q);
     } else if (player && m_StaticSound != -1) {
         sounds.Stop(m_StaticSound);
@@ -208,7 +202,7 @@ void Car::DrainPickupMeter() {
 void Car::DamageFromHeat() {
     const MissionNode* mission = t_CurrentMission;
     if (!mission || !mission->m_HotArea || m_Finished) return;
-    TakeDamage(Clamp01((m_Heat - 30.0f) / 20.0f) * 5.0f / 60.0f, true, IsPlayer());
+    TakeDamage(math::Clamp01((m_Heat - 30.0f) / 20.0f) * 5.0f / 60.0f, true, IsPlayer());
 }
 
 void Car::DischargeAndLeech(int64_t ct, float x) {

@@ -26,10 +26,9 @@
 namespace {
 
 constexpr float kUnitsPerStep = 1.6666666f;  // 100 units a second, 60 steps
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kFullRoll = 2.0f * std::numbers::pi_v<float>;
 
-float Clamp01(float u) { return std::clamp(u, 0.0f, 1.0f); }
-float Sign(float u) { return u < 0.0f ? -1.0f : 1.0f; }
+float SignOrPlus(float u) { return u < 0.0f ? -1.0f : 1.0f; }
 
 // Whether the steering note of a section was registered as missed. A player
 // without commands cannot have missed it, so the section stands.
@@ -107,11 +106,11 @@ void Car::Move(float seconds, float beats, int64_t t) {
     const float h = m_Handling * std::min(static_cast<float>(song->TrackSpeedAt(seconds)), 1.0f);
     float k = 1.0f;
     if (m_Boosting && !m_BoostAutoSteer && !m_InSteeringSection)
-        k = std::min(1.5f - 0.7f * Clamp01((h - 0.3f) / 0.6f), 1.0f);
+        k = std::min(1.5f - 0.7f * math::Clamp01((h - 0.3f) / 0.6f), 1.0f);
     v += (bU - v) * k / 10.0f;
 
     // 6. Sliding.
-    const float slide = m_InSteeringSection ? 0.0f : Clamp01((std::fabs(v - bU) - 0.01f) / 0.19f);
+    const float slide = m_InSteeringSection ? 0.0f : math::Clamp01((std::fabs(v - bU) - 0.01f) / 0.19f);
     m_SlideAmount += std::clamp((slide - m_SlideAmount) * 0.5f, -1.0f, 1.0f);
     m_SlideSide = v - bU > 0.02f ? -1.0f : 1.0f;
     if (player && !score && m_SlideSound != -1) {
@@ -130,16 +129,16 @@ void Car::Move(float seconds, float beats, int64_t t) {
     // 8. The alignment stamp.
     if (inSection) {
         if (std::fabs(bR) < 0.001f && std::fabs(m_SteerInput) < 0.01f) m_SteerAlignStamp = t;
-        else if (std::fabs(m_SteerInput) > 0.01f && Sign(m_SteerInput) == Sign(bR)) m_SteerAlignStamp = t;
-        if (std::fabs(m_LastTurnTarget - bR) > 0.1f || Sign(m_LastTurnTarget) != Sign(bR)) m_SteerAlignStamp = -441000;
+        else if (std::fabs(m_SteerInput) > 0.01f && SignOrPlus(m_SteerInput) == SignOrPlus(bR)) m_SteerAlignStamp = t;
+        if (std::fabs(m_LastTurnTarget - bR) > 0.1f || SignOrPlus(m_LastTurnTarget) != SignOrPlus(bR)) m_SteerAlignStamp = -441000;
         if (m_SteerAlignStamp == t && std::fabs(a) > 0.2f) {
-            if (m_SteerInput < -0.01f && m_Spin < kTwoPi) m_Spin += kTwoPi;
-            else if (m_SteerInput > 0.01f && m_Spin > -kTwoPi) m_Spin -= kTwoPi;
+            if (m_SteerInput < -0.01f && m_Spin < kFullRoll) m_Spin += kFullRoll;
+            else if (m_SteerInput > 0.01f && m_Spin > -kFullRoll) m_Spin -= kFullRoll;
         }
     }
 
     // 9. How strongly the rig is pulled onto the middle line.
-    float f = 1.0f - Clamp01(static_cast<float>(t - m_SteerAlignStamp) / 14700.0f);
+    float f = 1.0f - math::Clamp01(static_cast<float>(t - m_SteerAlignStamp) / 14700.0f);
     if (inSection && game->IsInEditor()) f = 1.0f;
     if (!player) {
         const int second = static_cast<int>(seconds);
@@ -152,20 +151,20 @@ void Car::Move(float seconds, float beats, int64_t t) {
             f = m_FollowsSteering;
         } else if (const auto* n = NextSectionStart(lanes, i)) {
             const auto until = static_cast<float>(song->PositionToSamples(n->m_Position.value) - ct);
-            f = m_FollowsSteering * (1.0f - Clamp01(until / 44100.0f));
+            f = m_FollowsSteering * (1.0f - math::Clamp01(until / 44100.0f));
         }
     }
     if (score && !inSection) {
         int index = -1;
         if (const auto* node = track.m_TrackMiddle[level].m_Timeline.FindNodeAtOrBefore(Position(beats), index))
-            f = 1.0f - Clamp01((seconds - static_cast<float>(song->PositionToSeconds(node->m_Position.value))) * 2.0f);
+            f = 1.0f - math::Clamp01((seconds - static_cast<float>(song->PositionToSeconds(node->m_Position.value))) * 2.0f);
     }
     if (wrecked) f = 1.0f;
     if (player && f < 0.1f && !inSection && !score &&
         (game->UsesAudibleCues(p) || game->m_SteeringAssistEnabled || !m_Boosting)) {
         if (const auto* n = NextSectionStart(lanes, i + 1)) {
             const auto until = static_cast<float>(song->PositionToSamples(n->m_Position.value) - ct);
-            f = 1.0f - Clamp01(until / 44100.0f);
+            f = 1.0f - math::Clamp01(until / 44100.0f);
         }
     }
     if (inSection && game->m_GameMode == 1 && game->m_CallBeat) f = 1.0f;
@@ -275,7 +274,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
                 race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &pale);
             }
             float drain = (1.0f / m_HyperDuration) *
-                          (Clamp01(static_cast<float>(ct - m_HyperStart) / 44100.0f / 10.0f) * 0.325f + 0.125f);
+                          (math::Clamp01(static_cast<float>(ct - m_HyperStart) / 44100.0f / 10.0f) * 0.325f + 0.125f);
             if (game->GameModeForPlayer(p) == 1) drain *= 0.5f;
             SpendBoostPower(drain, false);
             m_PowerBar.Set(m_BoostPower / (m_BoostCapacity * 40.0f), true);
@@ -329,7 +328,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             effect.amount = 1.0f;
             effect.accelerationWeight = 0.0f;
             effect.duration = 0.2f;
-            effect.loss = Clamp01(std::fabs(v)) * 0.5f * m_MissDamage;
+            effect.loss = math::Clamp01(std::fabs(v)) * 0.5f * m_MissDamage;
             effect.drag = 0.0f;
             m_SpeedEffects.push_back(effect);
         }
@@ -359,14 +358,14 @@ void Car::Move(float seconds, float beats, int64_t t) {
         if (player) m_TargetLine = target;
         if (m_UseTargetOverride) target = m_TargetOverride;
         if (!player || !playerSteers) {
-            const float s = Clamp01((target - (v * 30.0f + x) + 6.0f) / 12.0f);
+            const float s = math::Clamp01((target - (v * 30.0f + x) + 6.0f) / 12.0f);
             Steer((2.0f * s - 1.0f) * scale, false);
         }
     }
 
     // 27. Turning costs speed.
     {
-        float loss = Clamp01((std::fabs(m_SteerInput) - 0.05f) / 0.95f) * 45.0f;
+        float loss = math::Clamp01((std::fabs(m_SteerInput) - 0.05f) / 0.95f) * 45.0f;
         if (m_HyperDrift) loss *= 0.5f;
         if (m_InSteeringSection) loss = 0.0f;
         if (m_ReturningFromBoost) loss *= 0.5f;
@@ -414,7 +413,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
 
     // 36. The wall's rumble, louder near it.
     if (player && m_WallSound != -1) {
-        float w = 1.0f - Clamp01(std::min(std::fabs(x - l), std::fabs(x - r)) / 7.0f);
+        float w = 1.0f - math::Clamp01(std::min(std::fabs(x - l), std::fabs(x - r)) / 7.0f);
         if (c >= 0.99f) w = 0.0f;
         if (!m_Boosting) w *= 0.5f;
         sounds.SetVolume(m_WallSound, w);
@@ -494,8 +493,8 @@ void Car::UpdateEngineSounds(int64_t ct, int64_t t, float x) {
     SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
     if (!IsPlayer()) {
         const Car& lead = game->m_PlayerCars[0];
-        const float g = Clamp01(static_cast<float>(std::llabs(ct - t)) / 66150.0f);
-        const float fade = Clamp01(static_cast<float>(t + 88200) / 176400.0f) * 0.75f + 0.25f;
+        const float g = math::Clamp01(static_cast<float>(std::llabs(ct - t)) / 66150.0f);
+        const float fade = math::Clamp01(static_cast<float>(t + 88200) / 176400.0f) * 0.75f + 0.25f;
         const float x0 = ClockToPosition(lead.m_Lateral, t);
         const float xt = ClockToPosition(m_Lateral, t);
         const int64_t rate = std::max(static_cast<int64_t>(m_SpeedFactor * 735.0f), int64_t{0}) * 60;
@@ -504,7 +503,7 @@ void Car::UpdateEngineSounds(int64_t ct, int64_t t, float x) {
             const float d = TurnSpeedFactor(static_cast<float>(ct), static_cast<float>(rate), x, static_cast<float>(t),
                                             44100.0f, x0);
             const float quiet = (1.0f - g) * (1.0f - g);
-            sounds.SetVolume(m_EngineSound, (Clamp01(m_Speed / 30.0f) * 0.5f + 0.5f) * quiet * fade);
+            sounds.SetVolume(m_EngineSound, (math::Clamp01(m_Speed / 30.0f) * 0.5f + 0.5f) * quiet * fade);
             sounds.SetRate(m_EngineSound, (m_Speed / 200.0f + 1.0f) * d);
             sounds.SetPan(m_EngineSound, pan);
         }
@@ -520,9 +519,9 @@ void Car::UpdateEngineSounds(int64_t ct, int64_t t, float x) {
         return;
     }
     if (game->m_RaceMode == 1) return;
-    m_AccelWhine += std::clamp((Clamp01(std::fabs(m_SpeedChange) / 0.05f) - m_AccelWhine) * 0.2f, -0.2f, 0.2f);
+    m_AccelWhine += std::clamp((math::Clamp01(std::fabs(m_SpeedChange) / 0.05f) - m_AccelWhine) * 0.2f, -0.2f, 0.2f);
     if (m_EngineSound != -1) {
         sounds.SetRate(m_EngineSound, m_Speed / 60.0f * 1.5f + 0.5f);
-        sounds.SetVolume(m_EngineSound, Clamp01((m_AccelWhine - 0.1f) / 0.9f));
+        sounds.SetVolume(m_EngineSound, math::Clamp01((m_AccelWhine - 0.1f) / 0.9f));
     }
 }

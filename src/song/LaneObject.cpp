@@ -10,7 +10,7 @@
 namespace {
 
 // A silent loop of the Game's race effect of that name.
-int32_t StartLoop(const char* name) {
+int32_t StartSilentLoop(const char* name) {
     const Game* game = Game::Get();
     if (!game || !game->m_RaceSoundEffects) return -1;
     return SoundEffectPlayer::Get().PlayEffect(game->m_RaceSoundEffects->Find(name), -1, 0.0f, 0, 1.0f, 0.0f);
@@ -23,15 +23,15 @@ void LaneObject::StartLoopSounds() {
     if (mission && mission->m_DamagingBarriersEnabled) {
         StopLoopSounds();
         if (m_Type == 5) {
-            m_SoundId = StartLoop("ForceFieldFX003");
-            m_SecondSoundId = StartLoop("proximitybeep");
+            m_SoundId = StartSilentLoop("ForceFieldFX003");
+            m_SecondSoundId = StartSilentLoop("proximitybeep");
         } else if (m_Type == 3) {
-            m_SoundId = StartLoop("WhiteBarrier");
+            m_SoundId = StartSilentLoop("WhiteBarrier");
         }
     }
     if (m_Type == 7) {
         StopLoopSounds();
-        m_SoundId = StartLoop("CoinLoop");
+        m_SoundId = StartSilentLoop("CoinLoop");
     }
 }
 

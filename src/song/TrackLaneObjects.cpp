@@ -17,15 +17,13 @@
 
 namespace {
 
-float Clamp01(float u) { return std::clamp(u, 0.0f, 1.0f); }
-
-void DrawModel(Model* model, const float* color = nullptr, float alpha = 1.0f) {
+void DrawLaneModel(Model* model, const float* color = nullptr, float alpha = 1.0f) {
     if (model) model->Draw(0, color, 0, 0, alpha);
 }
 
 // Beams are seen through and from both sides: no depth writes, no culling.
 // Nothing to switch when there is no beam model to draw.
-void BeamState(bool on, const Model* beam) {
+void SetBeamState(bool on, const Model* beam) {
     if (!beam) return;
     if (on) {
         GL_CHECK(glDepthMask(GL_FALSE));
@@ -72,22 +70,22 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
             case 2:
                 if (mission && mission->m_SanityMeter && rig.GetBoostFlag()) {
                     const float green[4] = {0.0f, 2.0f, 0.0f, 1.0f};
-                    DrawModel(game->m_SanityPickupModel.get(), green);
+                    DrawLaneModel(game->m_SanityPickupModel.get(), green);
                 }
                 break;
             case 3: {
                 if (!barriers) break;
                 view.SetModelMatrix(P, R, one);
-                DrawModel(game->m_BarrierSidesModel.get());
+                DrawLaneModel(game->m_BarrierSidesModel.get());
                 if (o.m_Armed) {
                     Model* beam = game->m_WhiteBarrierBeamModel.get();
-                    BeamState(true, beam);
-                    DrawModel(scrolled(beam), nullptr, mission && mission->m_BacktraceWeapon ? 1.0f : 0.5f);
-                    DrawModel(scrolled(game->m_WhiteBarrierEmitterModel.get()));
-                    BeamState(false, beam);
+                    SetBeamState(true, beam);
+                    DrawLaneModel(scrolled(beam), nullptr, mission && mission->m_BacktraceWeapon ? 1.0f : 0.5f);
+                    DrawLaneModel(scrolled(game->m_WhiteBarrierEmitterModel.get()));
+                    SetBeamState(false, beam);
                 }
                 const int64_t s = song->PositionToSamples(beat);
-                float v = 1.0f - Clamp01(static_cast<float>(std::llabs(t - s)) / 132300.0f);
+                float v = 1.0f - math::Clamp01(static_cast<float>(std::llabs(t - s)) / 132300.0f);
                 if (!o.m_Armed || editing) v = 0.0f;
                 sounds.SetVolume(o.m_SoundId, v);
                 break;
@@ -95,32 +93,32 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
             case 4: {
                 if (!checkpoints) break;
                 view.SetModelMatrix(P, R, one);
-                DrawModel(game->m_BarrierSidesModel.get());
+                DrawLaneModel(game->m_BarrierSidesModel.get());
                 Model* beam = game->m_OrangeBarrierBeamModel.get();
-                BeamState(true, beam);
+                SetBeamState(true, beam);
                 // The beam goes as soon as the view, or any computer rig, reaches it.
                 const int64_t s = game->BeatsToSamples(beat);
                 bool shown = t < s;
                 for (const Car* rival : game->m_ComputerCars)
                     if (rival && rival->ToCarTime(t) > s) shown = false;
-                if (shown) DrawModel(scrolled(beam), nullptr, 0.6f);
-                DrawModel(scrolled(game->m_OrangeBarrierEmitterModel.get()));
-                BeamState(false, beam);
+                if (shown) DrawLaneModel(scrolled(beam), nullptr, 0.6f);
+                DrawLaneModel(scrolled(game->m_OrangeBarrierEmitterModel.get()));
+                SetBeamState(false, beam);
                 break;
             }
             case 5: {
                 if (!barriers) break;
                 const float E = o.ZigZagOffsetAt(t);
                 view.SetModelMatrix(P, R, one);
-                DrawModel(game->m_BarrierSidesModel.get());
-                DrawModel(scrolled(game->m_BlueBarrierEmitterModel.get()));
+                DrawLaneModel(game->m_BarrierSidesModel.get());
+                DrawLaneModel(scrolled(game->m_BlueBarrierEmitterModel.get()));
                 Model* beam = game->m_BlueBarrierBeamModel.get();
-                BeamState(true, beam);
+                SetBeamState(true, beam);
                 view.SetModelMatrix(P + side * E, R, one);
-                DrawModel(scrolled(beam));
-                BeamState(false, beam);
+                DrawLaneModel(scrolled(beam));
+                SetBeamState(false, beam);
                 const int64_t s = song->PositionToSamples(beat);
-                float v = 1.0f - Clamp01(static_cast<float>(std::llabs(t - s)) / 220500.0f);
+                float v = 1.0f - math::Clamp01(static_cast<float>(std::llabs(t - s)) / 220500.0f);
                 if (s < t) v *= 0.7f;
                 if (!o.m_Armed || editing) v = 0.0f;
                 const float pan = (rigX - E) * -0.5f;
@@ -137,17 +135,17 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
                 break;
             }
             case 6:
-                if (mission && mission->m_MissionPickupsEnabled) DrawModel(game->m_MissionPickupModel.get());
+                if (mission && mission->m_MissionPickupsEnabled) DrawLaneModel(game->m_MissionPickupModel.get());
                 break;
             case 7: {
                 if (o.m_Armed) {
                     const float turn = static_cast<float>(t) * 5.0f / 44100.0f;
                     const math::Quat spun = R * math::AxisAngle(math::Vec3(0.0f, 1.0f, 0.0f), turn);
                     view.SetModelMatrix(P + up * 0.1f + side * o.m_X, spun, math::Vec3(0.5f, 0.5f, 0.5f));
-                    DrawModel(game->m_CoinModel.get());
+                    DrawLaneModel(game->m_CoinModel.get());
                 }
                 const int64_t s = song->PositionToSamples(beat);
-                float v = 1.0f - Clamp01(static_cast<float>(std::llabs(t - s)) / 176400.0f);
+                float v = 1.0f - math::Clamp01(static_cast<float>(std::llabs(t - s)) / 176400.0f);
                 if (!o.m_Armed || editing) v = 0.0f;
                 sounds.SetVolume(o.m_SoundId, v * v);
                 sounds.SetPan(o.m_SoundId, (rigX - o.m_X) / -3.0f);
