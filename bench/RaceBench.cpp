@@ -1,11 +1,21 @@
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AllocationCount.h"
 #include "campaign/Campaign.h"
+#include "campaign/MissionNode.h"
+#include "contentgen/DemoSongs.h"
+#include "core/ProtectedObjectAccess.h"
+#include "library/SongData.h"
+#include "song/Song.h"
+#include "song/Track.h"
 #include "core/Game.h"
 #include "race/Car.h"
 #include "race/Entity.h"
@@ -186,3 +196,118 @@ static void BM_Race_HyperTap(benchmark::State& state) {
     DropQueuedEffects();
 }
 BENCHMARK(BM_Race_HyperTap);
+
+namespace {
+
+// Velkaron loaded and current on the calling thread, in a temp folder of
+// generated demo content that is the working directory while it lives.
+class MoveBenchSong {
+public:
+    MoveBenchSong() {
+        namespace fs = std::filesystem;
+        m_Path = fs::temp_directory_path() / ("korvane-bench-move-" + std::to_string(::getpid()));
+        fs::create_directories(m_Path);
+        m_OldDir = fs::current_path();
+        contentgen::GenerateDemoContent(m_Path.string());
+        fs::current_path(m_Path);
+        m_Entry.m_Key = "Velkaron";
+        m_Song = std::make_unique<Song>("Velkaron", &m_Entry);
+        t_CurrentSong = m_Song.get();
+        m_Song->GenerateCommands(false, false);
+    }
+    ~MoveBenchSong() {
+        namespace fs = std::filesystem;
+        t_CurrentSong = nullptr;
+        m_Song.reset();
+        fs::current_path(m_OldDir);
+        std::error_code ec;
+        fs::remove_all(m_Path, ec);
+    }
+    Song& Get() { return *m_Song; }
+
+private:
+    std::filesystem::path m_Path;
+    std::filesystem::path m_OldDir;
+    SongData m_Entry;
+    std::unique_ptr<Song> m_Song;
+};
+
+}  // namespace
+
+// The movement step for 12 rigs (a player and 11 rivals half a second apart) on
+// Velkaron, one tick an iteration; the time per rig is the figure to read.
+static void BM_Race_Move12(benchmark::State& state) {
+    RaceBenchGame bench;
+    Game& game = *bench.game;
+    MoveBenchSong song;
+    std::vector<Car*> rigs;
+    Car& player = game.m_PlayerRigs[0];
+    player.m_Active = true;
+    player.SyncClock(0, 0, 44100);
+    rigs.push_back(&player);
+    for (int i = 0; i < 11; ++i) {
+        Car* rival = new Car();
+        rival->SyncClock(0, (i - 5) * 22050, 44100);
+        game.m_ComputerCars.push_back(rival);
+        rigs.push_back(rival);
+    }
+    for (Car* car : rigs) {
+        car->SetUpStats();
+        car->m_Health = car->GetMaxHealth();
+    }
+    const int64_t ticks = std::max<int64_t>(game.m_SongEndSample / 735, 1);
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int64_t t = (k % ticks) * 735;
+        game.m_TickSample = t;
+        for (Car* car : rigs) {
+            const int64_t ct = car->ToCarTime(t);
+            car->Move(static_cast<float>(ct) / 44100.0f, static_cast<float>(song.Get().SamplesToPosition(ct)), t);
+        }
+        if (++k % 600 == 0) {
+            ClearParticles();
+            for (Car* car : rigs) {
+                LateralRecord r;
+                while (car->m_LateralQueue.try_dequeue(r)) {
+                }
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rigs.size()));
+    ClearParticles();
+    for (Car* car : game.m_ComputerCars) car->Destroy();
+    game.m_ComputerCars.clear();
+    Entity::UpdateAll();
+}
+BENCHMARK(BM_Race_Move12);
+
+// The lane-object pass of one frame over a sanity pickup for each of 2000 note
+// commands, with null models: placement and sound steering only.
+static void BM_Race_DrawTrackObjects2000(benchmark::State& state) {
+    RaceBenchGame bench;
+    Game& game = *bench.game;
+    MoveBenchSong song;
+    Track& track = *game.m_Track;
+    {
+        ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
+        lanes->m_Nodes.clear();
+        for (int i = 0; i < 2000; ++i) {
+            LaneObject pickup;
+            pickup.m_Type = 2;
+            pickup.m_Width = 4.0f;
+            pickup.m_X = static_cast<float>(i % 4) * 2.666f - 4.0f;
+            lanes->SetValue(Position(static_cast<float>(i) * 3.0f / 64.0f), pickup, 0);
+        }
+    }
+    MissionNode mission;
+    mission.m_SanityMeter = true;
+    t_CurrentMission = &mission;
+    Car& player = game.m_PlayerRigs[0];
+    int64_t t = 0;
+    for (auto _ : state) {
+        track.DrawTrackObjects(player, false, t);
+        t = (t + 735) % std::max<int64_t>(game.m_SongEndSample, 735);
+    }
+    t_CurrentMission = nullptr;
+}
+BENCHMARK(BM_Race_DrawTrackObjects2000);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Game.h"
 #include "platform/Random.h"
 #include "race/RivalStatPoints.h"
 #include "platform/Time.h"
@@ -55,6 +56,22 @@ void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::uniq
                 else if (note.m_ButtonType >= 5 && note.m_ButtonType <= 8) note.m_ButtonType -= 5;
             }
     }
+}
+
+bool MissionNode::ForwardBarrierImpact(Car& rig, int value, const Position& at) {
+    const Game* game = Game::Get();
+    if (!game) return false;
+    for (MissionRequirement* requirement : game->m_ActiveRequirements)
+        if (requirement && requirement->OnBarrierImpact(rig, value, at)) return true;
+    return false;
+}
+
+void MissionNode::OnBarrierImpact(Car& rig) { (void)rig; }
+
+void MissionNode::ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost) {
+    (void)rig;
+    (void)amount;
+    (void)fromBoost;
 }
 
 bool MissionNode::GetTimeLimit(float limits[3]) const {

@@ -9,6 +9,7 @@
 
 class Car;
 
+struct Position;
 struct SongCommand;
 
 // A mission of a campaign. Subclasses give the result rule and the switches.
@@ -84,6 +85,22 @@ public:
     bool m_ZvkFight = false;
     bool m_RevealsHiddenNotes = false;
     float m_RevealDuration = 1.5f;
+
+    // "checkpointsEnabled", "missionpickupsenabled", "wallDamageEnabled" (wall
+    // hits hurt unless a mission turns it off), and the fight and stealth flags.
+    bool m_CheckpointsEnabled = false;
+    bool m_MissionPickupsEnabled = false;
+    bool m_WallDamageEnabled = true;
+    bool m_FightMission = false;
+    bool m_StealthMission = false;
+
+    // Offers a lane object a rig met to the active requirements in order; true
+    // when one of them takes it (and nothing else happens to it).
+    bool ForwardBarrierImpact(Car& rig, int value, const Position& at);
+    // A wall hit that hurt the rig ("Electrified Walls" will act on it).
+    void OnBarrierImpact(Car& rig);
+    // Boost power spent: the feedback damage modifiers.
+    void ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost);
 
     // The bronze, silver and gold time limits of the current tier's time
     // requirement; false without one.

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 
 class Car;
+struct Position;
 
 // A rig's stat points (health, cornering, top speed, acceleration) and class.
 struct RigSetup {
@@ -20,4 +22,12 @@ public:
         return std::nullopt;
     }
     virtual std::optional<float> PaceCarBonus() const { return std::nullopt; }
+    // A lane object a rig met (its value and beat); true when the requirement takes it.
+    virtual bool OnBarrierImpact(Car& rig, int value, const Position& at) {
+        (void)rig;
+        (void)value;
+        (void)at;
+        return false;
+    }
 };
+

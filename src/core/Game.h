@@ -930,6 +930,29 @@ public:
     // The arcade list's entry last shown; a new list opens on it. Null until one is.
     PlayableBase* m_LastSelectedPlayable = nullptr;
     std::vector<std::shared_ptr<SeasonalEvent>> m_SpecialEvents;
+
+    // ---- The race's hazards and lane objects ----
+    // Game clock (ms) at the song start; water sounds wait 500 ms after it.
+    int32_t m_SongStartMs = 0;
+    // Writes the rigs' lane-object search to the log.
+    bool m_DebugLog = false;
+    // The fight missions' meter, the call-beat flag of call and response, and
+    // the pace car's speed that the race reset reads.
+    float m_FightMeter = 0.0f;
+    bool m_CallBeat = false;
+    float m_PaceCarSpeed = 0.0f;
+    // The lane objects' models; null until the start-up assets load them, and a
+    // null model is not drawn.
+    std::unique_ptr<Model> m_SanityPickupModel;
+    std::unique_ptr<Model> m_CoinModel;
+    std::unique_ptr<Model> m_BarrierSidesModel;
+    std::unique_ptr<Model> m_WhiteBarrierBeamModel;
+    std::unique_ptr<Model> m_WhiteBarrierEmitterModel;
+    std::unique_ptr<Model> m_OrangeBarrierBeamModel;
+    std::unique_ptr<Model> m_OrangeBarrierEmitterModel;
+    std::unique_ptr<Model> m_BlueBarrierBeamModel;
+    std::unique_ptr<Model> m_BlueBarrierEmitterModel;
+    std::unique_ptr<Model> m_MissionPickupModel;  // the second sphere model
 };
 
 extern Game* g_Game;

@@ -1,5 +1,7 @@
 #include "core/GameHelpers.h"
 
+#include "platform/Random.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -283,4 +285,8 @@ void DrawUiText(int x, int y, const std::string& text) {
     RenderText label(game ? &game->m_FontVT323 : nullptr, 0.01f, 0);
     label.SetString(text);
     label.Draw(static_cast<float>(x), static_cast<float>(y), 1.0f);
+}
+
+float RandomRange(float a, float b) {
+    return static_cast<float>(platform::Rand()) / (static_cast<float>(platform::kRandMax) / (b - a)) + a;
 }

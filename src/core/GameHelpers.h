@@ -28,6 +28,8 @@ SongData* FindSongByName(const std::string& name);
 
 // ---- Gameplay helpers ----
 float NoteScrollSpeedFor(const Car& car);
+// A value in [a, b] from the game's rand().
+float RandomRange(float a, float b);
 float TurnSpeedFactor(float along1, float speed1, float side1, float along2, float speed2, float side2);
 struct TimingWindowResult {
     bool inside = false;

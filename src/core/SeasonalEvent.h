@@ -11,4 +11,6 @@ public:
     virtual void Update() {}
     // An answer overrides the restart rules; none leaves them to the course.
     virtual std::optional<bool> RestartRule() { return std::nullopt; }
+    // The health a held note heals per step while the event runs; unchanged by default.
+    virtual float Heal(float amount) { return amount; }
 };

@@ -7,6 +7,13 @@ void WorldEditor::LoadWorld(const nlohmann::json& root, Song* song) {
     (void)song;
     auto it = root.is_object() ? root.find("world") : root.end();
     m_WorldJson = root.is_object() && it != root.end() ? *it : nlohmann::json();
+    // Water only where the block asks for it.
+    m_Environment.m_ShowWater = false;
+    m_WaterLevel.m_Nodes.clear();
+    if (!m_WorldJson.is_object()) return;
+    if (auto show = m_WorldJson.find("ShowWater"); show != m_WorldJson.end() && show->is_boolean())
+        m_Environment.m_ShowWater = show->get<bool>();
+    if (auto level = m_WorldJson.find("WaterLevel"); level != m_WorldJson.end()) m_WaterLevel.FromJson(*level, 0.0f);
 }
 
 WorldEditor::Environment* WorldEditor::GetSimdeckEnvironment() {

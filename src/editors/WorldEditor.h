@@ -1,4 +1,5 @@
 #pragma once
+#include "song/Timeline.h"
 #include <nlohmann/json.hpp>
 
 #include <glm/glm.hpp>
@@ -32,6 +33,9 @@ public:
 
     // The world block as read, kept whole until the world is built from it.
     nlohmann::json m_WorldJson;
+    // The water's height along the song ("WaterLevel"); the rigs test the
+    // track's height against it while the environment shows water.
+    Timeline<float, Position, true> m_WaterLevel;
 
     // The light and fog of the world; there is always a current one.
     struct Environment {

@@ -135,6 +135,29 @@ public:
     float SpeedCurve(float x) const;
     float GetSpeedFactor() const;
 
+    // ---- The movement step (CarMove.cpp, CarHazards.cpp, CarMovement.cpp) ----
+    // One 60 Hz step at song time t; seconds and beats are the rig's own time.
+    // Main thread.
+    void Move(float seconds, float beats, int64_t t);
+    float SpeedCurvePlusOne(float x) const;
+    float GetTopSpeed() const;
+    // Render thread, every frame: eases m_BoostGauge toward the boost state over
+    // dt samples (a negative dt counts as 0). Returns it.
+    float SmoothBoostGauge(int64_t dt);
+    // A player's steering, x in -1..1, scaled by the steering sensitivity.
+    void SteerInput(int64_t t, float x);
+    // Spends boost power (never below 0) after the mission's feedback modifiers.
+    void SpendBoostPower(float amount, bool fromBoost);
+    // 1 leads; 0 for an unranked rig.
+    int GetRacePosition(int64_t t) const;
+    // Whether the coming stretch suits a speed boost (true) or a hyper drift;
+    // returns whether it decided.
+    bool ChooseBoostOrHyper(int64_t t, bool& suggestBoost);
+    // Player rigs: boosting, or inside a steering section not yet completed.
+    bool CanSteer(int64_t t) const;
+    // Stealth missions: the rig is seen a little more.
+    void LoseStealth(float amount);
+
     // ---- Hooks the later race parts fill (CarHooks.cpp) ----
     void FindNextLineNotes(int64_t t, int side);
     void StartJump(int64_t t);
@@ -208,7 +231,7 @@ public:
     bool m_InSteeringSection = false;
     SongNote m_LastNote;
     Position m_CompletedSteeringSection;
-    int64_t m_SteerAlignStamp = 0;
+    int64_t m_SteerAlignStamp = -882000;
     float m_LastTurnTarget = 0.0f;
     std::vector<SpeedEffect> m_SpeedEffects;
     std::vector<HealEffect> m_HealEffects;
@@ -255,7 +278,8 @@ public:
     bool m_ReturningFromBoost = false;
     int64_t m_BoundsAhead = 0;
     int64_t m_BoundsBehind = 0;
-    Position m_LastLaneObject;
+    // No lane object met yet: a beat no object stands at.
+    Position m_LastLaneObject{-2147483648.0f};
 
     // ---- Finish and places ----
     bool m_Finished = false;
@@ -438,6 +462,8 @@ public:
     float m_HealthTransfer = 0.0f;
     bool m_IsPaceCar = false;
     float m_LastHeight = 0.0f;
+    // "hitBarrier" is raised on the race's first barrier hit only.
+    bool m_HitBarrierRaised = false;
 
     // ---- Kept by other parts of the game ----
     float m_SpeedValue = 0.0f;  // a percentage
@@ -447,6 +473,18 @@ public:
     uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
 
 private:
+    // Steps of Move that the track and the mission act through (CarHazards.cpp).
+    void MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const Position& at);
+    void ApplySurface(int64_t ct, float x);
+    void UpdateStaticLoop();
+    void HealFromHeldNotes(int64_t t);
+    void DrainPickupMeter();
+    void DamageFromHeat();
+    void DischargeAndLeech(int64_t ct, float x);
+    void RunTransfers();
+    void UpdateWater(int64_t ts, float beats);
+    void UpdateEngineSounds(int64_t ct, int64_t t, float x);
+    void UpdateDrafting(int64_t ct, int64_t t, float x);
     void InstallBehavior(std::unique_ptr<AIBehavior> behavior);
     void Publish(int64_t start, int64_t rate, int64_t base);
     void ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t rigTime, int64_t t,
@@ -457,3 +495,6 @@ private:
 // race sorted by lateral position. Main thread only.
 extern std::vector<Car*> g_Cars;
 extern std::vector<Car*> g_ActiveCars;
+
+// 1 / (x / 100 + 1): the pace factor of a speed.
+float SpeedFactor(float x);

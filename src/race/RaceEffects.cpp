@@ -16,10 +16,17 @@ int32_t PlaySound(std::string_view name, int source, float volume, float rate, f
 }
 
 int64_t SpawnParticle(const char* kind, std::shared_ptr<Transform> follow, const math::Vec3& offset,
-                      const Rgba* color) {
+                      const Rgba* color, float scale) {
     Transform start;
     start.position = offset;
+    start.scale = math::Vec3(scale, scale, scale);
     auto* particle = new NewParticle(kind, false, std::move(follow), start, Transform{});
+    if (color) particle->SetColor(color->r, color->g, color->b, color->a);
+    return AddParticle(particle)->m_Id;
+}
+
+int64_t SpawnParticleAt(const char* kind, const Transform& pose, const Rgba* color) {
+    auto* particle = new NewParticle(kind, false, pose, Transform{});
     if (color) particle->SetColor(color->r, color->g, color->b, color->a);
     return AddParticle(particle)->m_Id;
 }

@@ -19,6 +19,8 @@ struct Rgba {
 // A particle of the kind that follows `follow`, placed at `offset` from it,
 // coloured when a colour is given; added to the particle list. Returns its id.
 int64_t SpawnParticle(const char* kind, std::shared_ptr<Transform> follow, const math::Vec3& offset,
-                      const Rgba* color);
+                      const Rgba* color, float scale = 1.0f);
+// A particle that stays where it is made.
+int64_t SpawnParticleAt(const char* kind, const Transform& pose, const Rgba* color);
 
 }  // namespace race

@@ -289,6 +289,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         GL_CHECK(glEnable(GL_CULL_FACE));
 
         RaceStep("draw lane objects");
+        if (m_Track) m_Track->DrawTrackObjects(rig, Editing() != 0, frame.drawTime);
 
         RaceStep("draw the editor");
         if (m_CurrentEditor && m_CurrentEditor == m_TrackEditor.get()) m_TrackEditor->DrawEditorOverlay();

@@ -20,9 +20,12 @@ struct LaneObject {
     int32_t m_SecondSoundId = -1;
 
     // Starts the object's looping sounds, silent until the drawing pass sets
-    // their volume: a coin restarts its "CoinLoop". The barriers' loops come
-    // with the lane objects. Under the lane-object mutex.
+    // their volume: the barriers' in a mission with damaging barriers, a
+    // coin's always. Under the lane-object mutex.
     void StartLoopSounds();
     // Stops both sounds and forgets their ids.
     void StopLoopSounds();
+    // The blue barrier's beam offset at song time t: a triangle wave of period
+    // 4 s between -5.333 and +5.333, its phase shifted by x / 5 seconds.
+    float ZigZagOffsetAt(int64_t t) const;
 };

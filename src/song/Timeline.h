@@ -72,6 +72,18 @@ public:
         return lo;
     }
 
+    // The node at or before `at`, an exact key winning: null with index -1
+    // without nodes, null with index 0 before the first node.
+    const Node* FindNodeAtOrBefore(const K& at, int& index) const {
+        const int found = IndexAtOrBefore(KeyOf(at));
+        if (found < 0) {
+            index = found == -1 ? -1 : 0;
+            return nullptr;
+        }
+        index = found;
+        return &m_Nodes[static_cast<size_t>(found)];
+    }
+
     // The value held at q, without interpolation: that of the node at or before
     // q, the first node's before the first node, the default without nodes.
     const T& HeldValue(KeyType q) const {

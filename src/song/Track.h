@@ -17,6 +17,7 @@
 #include "song/Timeline.h"
 #include "song/TrackSpline.h"
 
+class Car;
 class Song;
 
 // A control point of the track's spline. Anchors must be reached at their
@@ -104,6 +105,13 @@ public:
     // The run of lane objects within half the window (in beats) of p.
     bool FindTrackObjectsNear(const Position& p, float window, int& first, int& last);
 
+    // ---- Lane objects (TrackLaneObjects.cpp) ----
+    // Render thread, once a frame: places and draws every lane object for the
+    // viewed rig at view time t and steers the objects' looping sounds.
+    void DrawTrackObjects(const Car& rig, bool editing, int64_t t);
+    // Song start: every lane object armed again, then the curvature refilled.
+    void PrepareForSongStart(const Song& song);
+
     // ---- Spline (TrackSpline.cpp, TrackSplineBuild.cpp) ----
     void RebuildSpline();
     TrackFrame PointAt(float x, bool rawEnds, bool remap) const;
@@ -149,6 +157,8 @@ public:
                        math::Vec3& position, math::Quat& rotation) const;
     void PlaceNoteTransforms(int player, Song& song) const;
     float BendAngleAt(float x) const;
+    // The pitch at a parameter: atan(dy / 5) / 3 towards the point 5 units ahead.
+    float SlopeAngleAt(float x) const;
     void RefillCurvature(const Song& song);
 
     // ---- Song file (TrackJson.cpp) ----

@@ -176,6 +176,16 @@ float Track::BendAngleAt(float x) const {
     return std::atan(v.x / 5.0f) / 3.0f;
 }
 
+float Track::SlopeAngleAt(float x) const {
+    if (m_Length <= 0.0f) return 0.0f;
+    math::Vec3 p1, p2;
+    math::Quat r1, r2;
+    FrameAt(x, p1, r1, nullptr, true);
+    FrameAt(x + 5.0f / m_Length, p2, r2, nullptr, true);
+    // The climb itself, not the change of pitch: a height difference in the world.
+    return std::atan((p2.y - p1.y) / 5.0f) / 3.0f;
+}
+
 void Track::RefillCurvature(const Song& song) {
     const Game* game = Game::Get();
     const double end = static_cast<double>(game ? game->m_SongEndSample : 0) / 44100.0;

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 
+#include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/GameMain.h"
@@ -41,6 +42,7 @@
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/RaceFrame.h"
+#include "render/RenderEvent.h"
 #include "render/RenderThread.h"
 #include "song/Song.h"
 #include "song/Track.h"
@@ -195,7 +197,85 @@ private:
     int64_t m_BoostingReads = 0;
 };
 
+// The movement script (Velkaron under a mission with damaging barriers,
+// checkpoints and damaging track, one player and three rivals, the whole song)
+// at four times the pace. The mission and the song are current on every
+// thread. Every frame the render thread takes each rig's newest lateral record
+// and checks it against the rig's own, and draws the lane objects for player 0
+// at the last tick.
+class MoveScenario : public RaceScenario {
+public:
+    double Pace() const override { return 4.0; }
+    int64_t Length() const override { return m_Length; }
+    bool SetUp(RaceHarness& harness) override {
+        MoveScript::SetUpMission(m_Mission);
+        // Note generation reads the mission; the other threads learn of it at
+        // the first update, once they run.
+        t_CurrentMission = &m_Mission;
+        if (!m_Script.SetUp(harness)) return false;
+        m_Length = m_Script.Length(harness);
+        return m_Length > 0;
+    }
+    void Update(RaceHarness& harness, int64_t songTime) override {
+        Game& game = harness.GetGame();
+        if (!m_Shared) {
+            m_Shared = true;
+            game.SetCurrentMission(&m_Mission);
+            game.DoRendererEvent(RenderEvent_SetSong, harness.GetSong(), true);
+        }
+        std::lock_guard<std::mutex> lock(m_TickMutex);
+        for (int64_t k = game.m_SimulatedSample * 60 / 44100; k < songTime * 60 / 44100; ++k) {
+            harness.Tick(k * 735);
+            m_Script.Observe(harness, k * 735);
+            m_LastTick = k * 735;
+            m_Ticked = true;
+        }
+        game.m_SimulatedSample = songTime;
+    }
+    void Draw(RaceHarness& harness, int64_t songTime) override {
+        (void)songTime;
+        std::lock_guard<std::mutex> lock(m_TickMutex);
+        if (!m_Ticked) return;
+        auto take = [&](Car& car) {
+            car.TakeLatestLateral();
+            const LateralRecord& a = car.m_LateralDrawn;
+            const LateralRecord& b = car.m_Lateral;
+            if (a.start != b.start || a.rate != b.rate || a.base != b.base) ++m_Mismatches;
+        };
+        for (Car* car : harness.Players()) take(*car);
+        for (Car* car : harness.Rivals()) take(*car);
+        Game& game = harness.GetGame();
+        game.m_Track->DrawTrackObjects(*harness.Players()[0], false, m_LastTick);
+        ++m_Frames;
+    }
+    std::string Finish(RaceHarness& harness) override {
+        Game& game = harness.GetGame();
+        harness.StopLaneObjects();
+        game.DoRendererEvent(RenderEvent_SetSong, nullptr, true);
+        game.SetCurrentMission(nullptr);
+        std::ostringstream line;
+        line << "race smoke move: ticks " << harness.m_Ticks << ", off the track " << m_Script.m_OffTrack
+             << ", barriers met " << m_Script.m_BarriersMet << " of " << m_Script.m_WhiteBarriers
+             << ", surface damage " << m_Script.m_SurfaceDamage << ", lateral mismatches " << m_Mismatches
+             << ", frames " << m_Frames;
+        harness.DestroyRivals();
+        return line.str();
+    }
+
+private:
+    MissionNode m_Mission;
+    MoveScript m_Script;
+    int64_t m_Length = 0;
+    bool m_Shared = false;
+    std::mutex m_TickMutex;
+    int64_t m_LastTick = 0;  // under m_TickMutex
+    bool m_Ticked = false;
+    int64_t m_Mismatches = 0;  // render thread
+    int64_t m_Frames = 0;
+};
+
 std::unique_ptr<RaceScenario> MakeRaceScenario(const std::string& mode) {
+    if (mode == "move") return std::make_unique<MoveScenario>();
     if (mode == "clocks") return std::make_unique<ClocksScenario>();
     if (mode == "boost") return std::make_unique<BoostScenario>();
     return nullptr;

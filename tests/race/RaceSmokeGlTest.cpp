@@ -58,3 +58,28 @@ TEST(RaceSmoke, BoostRunsOnTheRealThreads) {
     EXPECT_GT(std::stol(m[6]), 0) << m[0];
     EXPECT_NE(log.find("m_QuitGame is true"), std::string::npos);
 }
+
+TEST(RaceSmoke, MovementRunsOnTheRealThreads) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    testsupport::TempDir dir;
+    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
+    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
+    const testsupport::RunResult result = testsupport::RunProgram(
+        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=move", "KORVANE_AUDIO=null"});
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::smatch m;
+    const std::regex line(
+        R"(race smoke move: ticks (\d+), off the track (\d+), barriers met (\d+) of (\d+), surface damage ([0-9.e+-]+), lateral mismatches (\d+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    std::cout << m[0] << "\n";
+    EXPECT_GT(std::stol(m[1]), 1800) << m[0];
+    EXPECT_EQ(std::stol(m[2]), 0) << m[0];
+    EXPECT_GE(std::stol(m[4]), 1) << m[0];
+    EXPECT_EQ(std::stol(m[3]), std::stol(m[4])) << m[0];
+    EXPECT_GT(std::stod(m[5]), 0.0) << m[0];
+    EXPECT_EQ(std::stol(m[6]), 0) << m[0];
+    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos);
+    EXPECT_NE(log.find("m_QuitGame is true"), std::string::npos);
+}

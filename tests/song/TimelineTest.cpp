@@ -283,3 +283,29 @@ TEST(TimelineSetValue, BulkInsertMatchesOneByOne) {
         }
     }
 }
+
+TEST(TimelineFindNodeAtOrBefore, IndicesOfEmptyBeforeExactAndBetween) {
+    FloatTimeline t;
+    int index = 99;
+    EXPECT_EQ(t.FindNodeAtOrBefore(Position(3.0f), index), nullptr);
+    EXPECT_EQ(index, -1);
+    t.SetValue(Position(2.0f), 1.0f, 0);
+    t.SetValue(Position(4.0f), 2.0f, 0);
+    t.SetValue(Position(8.0f), 3.0f, 0);
+    struct Case {
+        float at;
+        int index;
+        float value;  // 0: no node
+    };
+    for (const Case& c : {Case{1.0f, 0, 0.0f}, Case{2.0f, 0, 1.0f}, Case{3.5f, 0, 1.0f}, Case{4.0f, 1, 2.0f},
+                          Case{7.75f, 1, 2.0f}, Case{8.0f, 2, 3.0f}, Case{100.0f, 2, 3.0f}}) {
+        const auto* node = t.FindNodeAtOrBefore(Position(c.at), index);
+        EXPECT_EQ(index, c.index) << c.at;
+        if (c.value == 0.0f) {
+            EXPECT_EQ(node, nullptr) << c.at;
+        } else {
+            ASSERT_NE(node, nullptr) << c.at;
+            EXPECT_EQ(node->m_Value, c.value) << c.at;
+        }
+    }
+}

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "campaign/MissionNode.h"
 #include "core/CommandSnapshot.h"
 #include "core/Game.h"
+#include "core/ProtectedObjectAccess.h"
 #include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "song/Song.h"
+#include "song/Track.h"
 
 namespace {
 
@@ -145,6 +149,10 @@ void RaceHarness::Tick(int64_t t) {
     size_t rig = 0;
     auto move = [&](Car& car) {
         const size_t index = rig++;
+        if (m_Move) {
+            MoveRig(car, t);
+            return;
+        }
         if (index < m_Laterals.size()) {
             const float x = m_Laterals[index];
             car.m_Lateral = {t, -x, x};
@@ -193,6 +201,29 @@ void RaceHarness::Tick(int64_t t) {
     Entity::UpdateAll();
     Entity::CheckCollisions();
     ++m_Ticks;
+}
+
+void RaceHarness::MoveRig(Car& car, int64_t t) {
+    const int64_t ct = car.ToCarTime(t);
+    const auto beats = static_cast<float>(m_Song ? m_Song->SamplesToPosition(ct) : 0.0);
+    car.Move(static_cast<float>(static_cast<double>(ct) / 44100.0), beats, t);
+}
+
+void RaceHarness::StartLaneObjects() {
+    Track& track = *m_Game.m_Track;
+    {
+        ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
+        std::erase_if(lanes->m_Nodes, [](const auto& node) { return node.m_Value.m_Type == 7; });
+        for (auto& node : lanes->m_Nodes) node.m_Value.StartLoopSounds();
+    }
+    if (m_Song) track.PrepareForSongStart(*m_Song);
+    m_Game.m_SongStartMs = m_Game.GetClockMilliseconds();
+}
+
+void RaceHarness::StopLaneObjects() {
+    Track& track = *m_Game.m_Track;
+    ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
+    for (auto& node : lanes->m_Nodes) node.m_Value.StopLoopSounds();
 }
 
 void RaceHarness::DestroyRivals() {
@@ -255,4 +286,82 @@ bool BoostScript::Locked(int64_t t, const Song& song) {
     if (t >= kHoldPress && t < kTapRelease) return true;
     if (t >= kTapRelease && t < hyperEnd) return true;
     return t >= kSecondPress && t <= kSecondRelease + 88200;
+}
+
+void MoveScript::SetUpMission(MissionNode& mission) {
+    mission.m_DamagingBarriersEnabled = true;
+    mission.m_CheckpointsEnabled = true;
+    mission.m_DamagingTrackEnabled = true;
+}
+
+bool MoveScript::SetUp(RaceHarness& harness) {
+    Game& game = harness.GetGame();
+    game.m_PlayerRigs[0].m_RigLevel = kRigLevel;
+    if (!harness.LoadSong("Velkaron")) return false;
+    harness.SetUpRigs(1, {22050, 44100, -22050});
+    for (Car* rival : harness.Rivals()) rival->m_AIDifficulty = 1.0f;
+    harness.m_HoldRivalOffsets = false;
+    harness.m_Move = true;
+    harness.StartLaneObjects();
+    Track& track = *game.m_Track;
+    m_LoopsStarted = true;
+    {
+        ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
+        for (const auto& node : lanes->m_Nodes) {
+            const LaneObject& o = node.m_Value;
+            if (o.m_Type == 3) {
+                ++m_WhiteBarriers;
+                m_BarrierTimes.push_back(harness.GetSong()->PositionToSamples(node.m_Position.value));
+            }
+            if ((o.m_Type == 3 || o.m_Type == 5) && o.m_SoundId == -1) m_LoopsStarted = false;
+            if (o.m_Type == 5 && o.m_SecondSoundId == -1) m_LoopsStarted = false;
+        }
+    }
+    // A health pool that lasts the song's barriers and surfaces, with a
+    // shield to take the first of each hit.
+    Car& player = *harness.Players()[0];
+    player.m_MaxHealth = player.m_Health = 100.0f;
+    player.m_MaxShield = player.m_Shield = 10.0f;
+    m_LastHealth = player.m_Health;
+    m_LastShield = player.m_Shield;
+    return true;
+}
+
+int64_t MoveScript::Length(RaceHarness& harness) const { return harness.GetGame().m_SongEndSample; }
+
+void MoveScript::Observe(RaceHarness& harness, int64_t t) {
+    Game& game = harness.GetGame();
+    const Song& song = *harness.GetSong();
+    const Track& track = *game.m_Track;
+    auto read = [&](const Car& car) {
+        const int64_t ct = car.ToCarTime(t);
+        const Position at(static_cast<float>(song.SamplesToPosition(ct)));
+        const float c = track.CylinderAt(at);
+        const float l = track.WallPositionAt(true, at.value, c);
+        const float r = track.WallPositionAt(false, at.value, c);
+        const float x = car.m_Lateral.base;
+        ++m_Readings;
+        if (x < l - 1e-3f || x > r + 1e-3f) ++m_OffTrack;
+        if (!car.m_InSteeringSection && ct > 44100) {
+            const float off = std::fabs(x - track.TrackMiddleAt(car.m_RigLevel, at));
+            m_MaxOffLine = std::max(m_MaxOffLine, off);
+            if (off > 2.0f) ++m_OffLine;
+        }
+    };
+    for (const Car* car : harness.Players()) read(*car);
+    for (const Car* car : harness.Rivals()) read(*car);
+
+    const Car& player = *harness.Players()[0];
+    const float lost = (m_LastHealth + m_LastShield) - (player.m_Health + player.m_Shield);
+    if (player.m_LaneObjectHits > m_LastHits) {
+        const bool atBarrier = std::any_of(m_BarrierTimes.begin(), m_BarrierTimes.end(),
+                                           [t](int64_t s) { return std::llabs(t - s) <= 882; });
+        // 25, shield first; the step's regeneration may give a little back.
+        if (atBarrier && lost > 24.0f && lost <= 25.0f) ++m_BarriersMet;
+    } else if (player.m_OnHarmfulSurface && lost > 0.0f) {
+        m_SurfaceDamage += lost;
+    }
+    m_LastHits = player.m_LaneObjectHits;
+    m_LastHealth = player.m_Health;
+    m_LastShield = player.m_Shield;
 }

@@ -11,6 +11,7 @@
 
 class Car;
 class Game;
+class MissionNode;
 class RaceHarness;
 class Song;
 class SongData;
@@ -58,6 +59,36 @@ struct BoostScript {
     static bool Locked(int64_t t, const Song& song);
 };
 
+// The movement scenario: Velkaron under a mission with damaging barriers,
+// checkpoints and damaging track, one player and three rivals (half a second
+// and a second ahead, half a second behind) for the whole song, every rig moved
+// by the movement step and nobody steering. Observe reads what each tick did.
+struct MoveScript {
+    static constexpr int32_t kRigLevel = 2;
+    // The mission's flags. Loads the song, sets the rigs up and does what the
+    // song start does to the lane objects; false when the song does not load.
+    // The caller makes the mission current.
+    static void SetUpMission(MissionNode& mission);
+    bool SetUp(RaceHarness& harness);
+    // Main thread, right after each tick at t.
+    void Observe(RaceHarness& harness, int64_t t);
+    // The song's end, where the run stops.
+    int64_t Length(RaceHarness& harness) const;
+
+    int64_t m_Readings = 0;
+    int64_t m_OffTrack = 0;      // a rig outside its walls
+    int64_t m_OffLine = 0;       // a rig more than 2 from its middle line outside steering sections
+    float m_MaxOffLine = 0.0f;
+    int m_WhiteBarriers = 0;     // in the song
+    int m_BarriersMet = 0;       // by the player at their beats, 25 each
+    float m_SurfaceDamage = 0.0f;
+    bool m_LoopsStarted = false;  // every barrier's loop started at set-up
+    std::vector<int64_t> m_BarrierTimes;
+    int32_t m_LastHits = 0;
+    float m_LastHealth = 0.0f;
+    float m_LastShield = 0.0f;
+};
+
 class RaceHarness {
 public:
     explicit RaceHarness(Game& game);
@@ -90,6 +121,13 @@ public:
     // Entity::Destroy on every computer rig, the list emptied, Entity::UpdateAll.
     void DestroyRivals();
 
+    // What the song start does to the lane objects: coins removed, every
+    // other object's loops started, everything re-armed and the curvature
+    // refilled; the song start's clock stamp. And what the song end does: every
+    // object's loops stopped.
+    void StartLaneObjects();
+    void StopLaneObjects();
+
     // Render-thread side: for every rig, the newest lateral record and its
     // time at song time t, each checked against what the ticks published. The
     // caller keeps it apart from SetUpRigs and DestroyRivals, as the race start
@@ -111,6 +149,9 @@ public:
     bool m_HoldRivalOffsets = true;
     // Car::CollideRigs at the tick's two places.
     bool m_Collide = false;
+    // Every tick runs the movement step (Car::Move) for every rig, rivals on
+    // their own time, instead of the scripted lateral records.
+    bool m_Move = false;
     // What the scripted buttons gave: presses that started a boost or a hyper
     // drift, and those refused.
     int64_t m_BoostStarts = 0;
@@ -129,5 +170,9 @@ private:
 
     void HandleInputs(int64_t t);
     // What the movement step will do that boost and collisions rely on.
+    // What the movement step does that boost and collisions rely on, for the
+    // scripted runs without it.
     void MovementStandIn(Car& car, int64_t t);
+    // Car::Move at the rig's own time.
+    void MoveRig(Car& car, int64_t t);
 };

@@ -45,6 +45,16 @@ std::vector<RecordedPlay> RaceRecorder::TakePlays() {
     return plays;
 }
 
+std::vector<RecordedCommand> RaceRecorder::TakeCommands() {
+    std::vector<RecordedCommand> commands;
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    std::lock_guard<std::mutex> lock(player.m_CommandMutex);
+    for (SoundEffectPlayer::SfxCommand c; player.m_Commands.try_dequeue(c);)
+        commands.push_back({c.m_Kind, c.m_PlayId, c.m_Volume, c.m_Pan, c.m_NewRate,
+                            c.m_Kind == SoundEffectPlayer::Command_Play && c.m_Effect ? c.m_Effect->m_Name : ""});
+    return commands;
+}
+
 std::vector<std::string> RaceRecorder::TakePlayNames() {
     std::vector<std::string> names;
     for (const RecordedPlay& play : TakePlays()) names.push_back(play.name);

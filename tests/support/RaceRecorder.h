@@ -20,6 +20,17 @@ struct RecordedPlay {
     float pan = 0.0f;
 };
 
+// One command of the effect player's queue: a play, a stop or a change of
+// volume, pan or rate of a play id.
+struct RecordedCommand {
+    int32_t kind = 0;  // SoundEffectPlayer::CommandKind
+    int32_t id = -1;
+    float volume = 0.0f;
+    float pan = 0.0f;
+    float rate = 0.0f;
+    std::string name;  // a play's effect
+};
+
 class RecordingAnnouncer : public Announcer {
 public:
     using Announcer::Announcer;
@@ -38,6 +49,8 @@ public:
     // Plays since the last call, one per play id (copies folded), in order.
     std::vector<RecordedPlay> TakePlays();
     std::vector<std::string> TakePlayNames();
+    // Every command since the last take, copies of a play included.
+    std::vector<RecordedCommand> TakeCommands();
     // Play ids stopped since the last TakePlays are collected here by TakePlays.
     std::vector<int32_t> m_Stopped;
     std::vector<std::string> TakeAnnouncements();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <map>
 
 #include "content/DataScramble.h"
@@ -161,6 +162,40 @@ json SongData(const std::string& name, const std::string& artist, float lowBpm, 
                 {"gameVersion", 2},       {"hidden", false}};
 }
 
+// Velkaron's track: a winding spline, every kind of surface the race acts on
+// (damaging, slowing, plain, the middle band and the sides), a stretch rolled
+// into a full tube, and lane objects at known beats: a marker, two white
+// barriers, a checkpoint and a blue barrier for every difficulty, and a
+// mission pickup in each difficulty's own list.
+json VelkaronTrack() {
+    json points = json::array();
+    for (int i = 0; i < 24; ++i)
+        points.push_back({{"x", 40.0 * std::sin(i * 0.6)},
+                          {"y", 0.0},
+                          {"z", 400.0 * i},
+                          {"upx", 0.0},
+                          {"upy", 1.0},
+                          {"upz", 0.0},
+                          {"IsAnchor", false},
+                          {"AnchorDistance", 0.0}});
+    auto node = [](double beat, double value) { return json{{"p", beat}, {"v", value}}; };
+    auto type = [](double beat, int value) { return json{{"position", beat}, {"type", value}}; };
+    json types = json::array({type(0, 1), type(8, 3), type(10, 1), type(16, 4), type(18, 1), type(24, 5),
+                              type(26, 1), type(44, 6), type(46, 1), type(56, 7), type(58, 1), type(84, 9),
+                              type(86, 1)});
+    json cylinder = json::array({node(0, 0), node(60, 0), node(62, 1), node(70, 1), node(72, 0)});
+    auto object = [](double beat, int type, double x) { return json{{"position", beat}, {"type", type}, {"xpos", x}}; };
+    json objects = {{"global", json::array({object(4, 1, 0), object(12, 3, 0), object(20, 4, 0), object(28, 5, 0),
+                                            object(52, 3, 0)})}};
+    for (const char* difficulty : {"0", "1", "2", "3", "4"}) objects[difficulty] = json::array({object(36, 6, 0)});
+    return {{"SplineVersion", 1},
+            {"splinePoints", points},
+            {"trackTypes", types},
+            {"cylinder", cylinder},
+            {"trackObjects", objects},
+            {"TrackStartOffset", 0.0}};
+}
+
 // The showcase: a tempo change, game speed changes, a pause, stretch and every
 // instrument key.
 Files Velkaron() {
@@ -210,6 +245,7 @@ Files Velkaron() {
         json::array({{{"position", 0}, {"rate", 1.0}}, {{"position", 32}, {"rate", 1.25}}, {{"position", 48}, {"rate", 1.0}}});
     text.song["pauses"] = json::array({{{"position", 40}, {"duration", 2}}});
     text.song["Stretch"] = json::array({{{"p", 0}, {"v", 1.2}, {"i", 1}}});
+    text.song["track"] = VelkaronTrack();
     text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
     text.songdata["url"] = "https://example.com/velkaron";
     AddButtonLists(text, "Velkaron", measures, 1, {});
