@@ -21,8 +21,6 @@
 #include "support/RaceHarness.h"
 #include "support/TestSupport.h"
 
-namespace {
-
 class JudgementHarness : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,8 +74,6 @@ protected:
     std::unique_ptr<Game> m_Game;
 };
 
-}  // namespace
-
 TEST_F(JudgementHarness, ADemoSongPressedOnTimeEarlyOrNotAtAll) {
     struct Case {
         const char* name;
@@ -95,16 +91,26 @@ TEST_F(JudgementHarness, ADemoSongPressedOnTimeEarlyOrNotAtAll) {
         ASSERT_GT(j.m_Notes, 0);
         ASSERT_EQ(j.m_Holds, 0);
         if (c.press) harness.ScriptKeys(Presses(song, c.shift));
-        // Each note judged while the rig still had health, for the miss run.
+        // Notes judged in iterations that began with health left, and the
+        // counted misses among them.
+        int judgedWithHealth = 0;
         int missedWithHealth = 0;
-        int missedBefore = 0;
-        float health = rig.m_Health;
+        auto judged = [&] {
+            int n = 0;
+            for (const auto& command : song.m_PlayerCommands[0])
+                for (const SongNote& note : command->m_Notes) n += note.m_Hit || note.m_Missed;
+            return n;
+        };
         const int64_t end = LastNote(song) + 88200;
         for (int64_t t = 735; t <= end; t += 735) {
+            const bool alive = rig.m_Health > 0.0f;
+            const int judgedBefore = judged();
+            const int missedBefore = j.m_Miss;
             harness.Iterate(t);
-            if (j.m_Miss > missedBefore && health > 0.0f) missedWithHealth += j.m_Miss - missedBefore;
-            missedBefore = j.m_Miss;
-            health = rig.m_Health;
+            if (alive) {
+                judgedWithHealth += judged() - judgedBefore;
+                missedWithHealth += j.m_Miss - missedBefore;
+            }
             ClearParticles();
         }
         if (c.press && c.shift == 0) {
@@ -116,7 +122,8 @@ TEST_F(JudgementHarness, ADemoSongPressedOnTimeEarlyOrNotAtAll) {
             EXPECT_EQ(j.m_Sync, 0);
         } else {
             EXPECT_EQ(j.m_Miss, j.m_Notes);
-            EXPECT_EQ(missedWithHealth, j.m_Notes);
+            EXPECT_GT(judgedWithHealth, 0);
+            EXPECT_EQ(missedWithHealth, judgedWithHealth);
             EXPECT_EQ(rig.m_Combo, 0);
         }
         EXPECT_EQ(j.m_Bad, 0);

@@ -54,6 +54,7 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
     m_Game.m_TwoPlayerGap = 0;
     auto startRace = [](Car& car) {
         car.SetUpStats();
+        car.ResetJudgement();
         car.m_Health = car.GetMaxHealth();
         car.m_BoostAvailable = true;
         car.m_BoostStart = -441000;
