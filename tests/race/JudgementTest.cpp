@@ -20,6 +20,7 @@
 #include "audio/Mixer.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "editors/SongEditor.h"
 #include "library/SongData.h"
 #include "platform/Random.h"
 #include "race/Car.h"
@@ -390,6 +391,34 @@ TEST_F(JudgementTest, HoldsAreTakenUpAgainAndEmptyPressesReplay) {
     rig.SetInputStamp(10, 5);
 }
 
+// What the input thread publishes answers whether a game button is held: a key
+// with the modifiers its binding names, or a pad's bound button.
+TEST_F(JudgementTest, HeldButtonsFromWhatTheInputThreadPublishes) {
+    using K = sf::Keyboard;
+    auto hold = [&](std::initializer_list<int> keys) {
+        uint64_t bits[2] = {0, 0};
+        for (int key : keys) bits[key / 64] |= uint64_t{1} << (key % 64);
+        m_Game->m_HeldKeyBits[0] = bits[0];
+        m_Game->m_HeldKeyBits[1] = bits[1];
+    };
+    m_Game->m_KeyBindings[KeySlot::ButtonAlternate0 + 2] = KeyBinding{K::M, true, false, false};
+    for (int& id : m_Game->m_ControllerBindings) id = kControllerButtonNotSet;
+    m_Game->m_ControllerBindings[ControllerSlot::Button0 + 3] = 5;
+    hold({K::D});
+    EXPECT_TRUE(m_Game->IsButtonHeld(0));
+    EXPECT_FALSE(m_Game->IsButtonHeld(1));
+    hold({K::M});
+    EXPECT_FALSE(m_Game->IsButtonHeld(2));  // Shift+M without Shift
+    hold({K::M, K::RShift});
+    EXPECT_TRUE(m_Game->IsButtonHeld(2));
+    hold({});
+    m_Game->m_Controller.pressedMask[2] = 1u << 5;
+    EXPECT_TRUE(m_Game->IsButtonHeld(3));
+    m_Game->m_Controller.pressedMask[2] = 0;
+    EXPECT_FALSE(m_Game->IsButtonHeld(3));
+    for (int button : {-1, 9, 100}) EXPECT_FALSE(m_Game->IsButtonHeld(button));
+}
+
 // ---- Hits, misses, rolls ----
 
 TEST_F(JudgementTest, HitsWeighTheirJudgement) {
@@ -642,6 +671,12 @@ TEST_F(JudgementTest, NoMissesInTheseStates) {
         {"paused", [](Game& g) { g.m_Paused = true; }, kJudgeT + JudgeSeconds(0.2)},
         {"scrub-playing", [](Game& g) { g.m_ScrubPlaying = true; }, kJudgeT + JudgeSeconds(0.2)},
         {"restart pending", [](Game& g) { g.m_CheckpointFadeOut = true; }, kJudgeT + JudgeSeconds(0.2)},
+        {"in the song editor",
+         [](Game& g) {
+             if (!g.m_SongEditor) g.m_SongEditor = std::make_unique<SongEditor>();
+             g.m_CurrentEditor = g.m_SongEditor.get();
+         },
+         kJudgeT + JudgeSeconds(0.2)},
         {"within 44100 of the restart sample",
          [](Game& g) { g.m_CheckpointFadeInStart = kJudgeT + JudgeSeconds(0.2) - 44099; }, kJudgeT + JudgeSeconds(0.2)},
     };
@@ -652,6 +687,7 @@ TEST_F(JudgementTest, NoMissesInTheseStates) {
         m_Game->m_ScrubPlaying = false;
         m_Game->m_CheckpointFadeOut = false;
         m_Game->m_CheckpointFadeInStart = -8820000;
+        m_Game->m_CurrentEditor = nullptr;
         SongNote& note = Add(c.t == 0 ? -JudgeSeconds(0.2) : kJudgeT, 0);
         c.set(*m_Game);
         m_Game->CheckMissedNotes(c.t, 0.0f);
