@@ -22,6 +22,11 @@ public:
     virtual bool IsShopAlwaysOpen() const;
     // A player's rig was wrecked; the base campaign ignores it.
     virtual void OnRigDestroyed(Car& rig) { (void)rig; }
+    // A player's rig hit a note with judgement 1..4; the base campaign ignores it.
+    virtual void OnNoteHit(Car& rig, int judgement) {
+        (void)rig;
+        (void)judgement;
+    }
 
     // The campaign's item of that name, or null.
     LoadoutItem* FindItemByName(const std::string& name) const;

@@ -14,6 +14,8 @@ std::optional<bool> MissionNode::FeatureOverride() { return std::nullopt; }
 
 bool MissionNode::CanSkipIntro() { return false; }
 
+void MissionNode::ApplyMissModifiers(Car& rig) const { (void)rig; }
+
 bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();
 }

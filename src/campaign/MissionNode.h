@@ -25,6 +25,9 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+    // What a counted miss of a player's rig does under the mission's modifiers
+    // (none yet).
+    void ApplyMissModifiers(Car& rig) const;
     // "Shuffled Notes" or "Swap ZigZags and Column notes": line notes need laying out.
     bool HasModifier14Or15() const { return HasModifier(14) || HasModifier(15); }
     // A rival's stat points and class: the track's rival points at the rating,
@@ -72,6 +75,9 @@ public:
     bool m_HotArea = false;
     // The battery target: healing past full health fills it (0: none).
     float m_BatteryTarget = 0.0f;
+    // Streak rewards: hits per reward and rewards at most (0: none).
+    int32_t m_StreakHitsPerReward = 0;
+    int32_t m_StreakRewardCount = 0;
     // The mission's difficulty rating.
     float m_DifficultyRating = 0.0f;
     // "name" of missions.json: what lock hints call the mission.

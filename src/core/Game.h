@@ -41,6 +41,7 @@
 #include "ui/MenuCommand.h"
 #include "ui/SelectionItem.h"
 #include "race/Car.h"
+#include "race/Judgement.h"
 #include "song/Position.h"
 #include "story/RigCustomization.h"
 
@@ -81,6 +82,9 @@ extern thread_local int32_t t_ThreadRole;
 
 // Debug and request switches of the main loop.
 extern std::atomic<bool> g_AutoPlay;
+// How autoplay judges: the rivals' steady cadence (on) or a plain roll, at this skill.
+extern std::atomic<bool> g_AutoPlayDeterministic;
+extern std::atomic<float> g_AutoPlayAccuracy;
 extern std::atomic<bool> g_Handicap;
 extern std::atomic<bool> g_QuitInputThread;
 // Set while a user track is open in the song editor; a song start clears it.
@@ -321,6 +325,35 @@ public:
     void BuildTargetBar(float span, float cylinder);
     // Render thread: a look-at camera for 3-D previews outside a race.
     void SetViewFromTarget(const glm::vec3& eye, const glm::vec3& target);
+
+    // ---- Note judgement (src/race/GameJudgement.cpp), main thread ----
+    // The windows of "timingDifficulty", generous timing, "Stricter Timing" and
+    // the game speed into g_JudgementWindows; returns the late extension.
+    float SetJudgementWindows();
+    // Judges a press of column 0..9 (-1: none) by a player's rig at song time
+    // pressTime, the input poll before it having been at prevPollTime.
+    void HitUpdate(int player, Car& car, int column, int64_t pressTime, int64_t prevPollTime,
+                   const PressModifiers& modifiers, bool fromMouse);
+    // A key or pad binding of game button 0..8 is held now, with its modifiers,
+    // as the input thread last published; false for other numbers.
+    bool IsButtonHeld(int button) const;
+    // The flash of a hit (particles come with the particle kinds): nothing for a
+    // computer rig or a note of type -1; the column's hold glow ends.
+    void AddButtonFlash(int player, const SongNote& note, Car& rig, int64_t time, bool hit, bool timedGlow,
+                        bool noGlow);
+    // A judgement popup: the text at (0, y) in shares of the window for 0.5 s.
+    void ShowJudgementPopup(RenderText& text, float y, float driftY, int player);
+    // The height of the popups at a beat, in shares of the window height.
+    float JudgementPopupHeight(float beat) const;
+
+    // ---- Missed notes, holds and lanes (src/core/GameMissedNotes.cpp), main thread ----
+    // The race steps after the gameplay input: song time t, the previous
+    // iteration's tp, the iteration's beat.
+    void CheckMissedNotes(int64_t t, float beat);
+    void CheckMissedHolds(int64_t t, int64_t tp);
+    void CheckMissedLaneThings(int64_t t);
+    void CheckCompletedLanes(int64_t t);
+    void UpdateCurrentBoostLanes(int64_t t);
 
     // ---- Song switch and race start (src/race/GameStartSong.cpp), main thread ----
     // The render thread, the audio thread, then this thread take the song (null: none).
@@ -620,6 +653,14 @@ public:
     FontInfo m_FontRobotoMonoLight;
     FontInfo m_FontRobotoMonoLightItalic;
     FontInfo m_FontPressStart2P;
+    // Judgement popups: the two GOOD texts are objects of their own.
+    RenderText m_SyncText;
+    RenderText m_GreatText;
+    RenderText m_GoodEarlyText;
+    RenderText m_GoodLateText;
+    RenderText m_BadText;
+    RenderText m_MissText;
+    RenderText m_TooLateText;
     // Result banners over a finished race.
     RenderText m_SuccessText;
     RenderText m_FailedText;
@@ -882,6 +923,14 @@ public:
     // One bit per whole beat: the call halves of call and response. Written by
     // command generation under g_SongCommandsMutex.
     std::vector<bool> m_CallBeatBits;
+    // Per column (mod 10) the last judged or missed keysound note, in voice 16:
+    // what an empty press replays. The song start clears it.
+    SongNote m_HitSoundTable[10];
+    // Every positive input poll interval of the judged presses (samples).
+    std::vector<int64_t> m_InputPollIntervals;
+    // Keys the input thread saw held at its last poll, one bit per key code;
+    // the judgement asks it whether a button is held.
+    std::atomic<uint64_t> m_HeldKeyBits[2] = {};
     // The race's computer cars (rivals, pace car); the entity registry owns them.
     std::vector<Car*> m_ComputerCars;
     // Song time of the current 60 Hz simulation tick (t = k x 735); the frame's

@@ -116,6 +116,30 @@ void SetUpResultBanners(Game& game) {
     }
 }
 
+// The judgement popups, made with the banners.
+void SetUpJudgementTexts(Game& game) {
+    struct Popup {
+        RenderText& text;
+        const char* string;
+        sf::Color fill;
+    };
+    const Popup popups[] = {
+        {game.m_SyncText, "SYNCHRONIZED", sf::Color(255, 255, 255, 255)},
+        {game.m_GreatText, "GREAT", sf::Color(120, 255, 120, 255)},
+        {game.m_GoodEarlyText, "GOOD", sf::Color(255, 220, 90, 255)},
+        {game.m_GoodLateText, "GOOD", sf::Color(255, 220, 90, 255)},
+        {game.m_BadText, "BAD", sf::Color(255, 90, 90, 255)},
+        {game.m_MissText, "MISS", sf::Color(255, 0, 0, 255)},
+        {game.m_TooLateText, "TOO LATE", sf::Color(255, 0, 0, 255)},
+    };
+    for (const Popup& popup : popups) {
+        popup.text.SetFont(&game.m_FontRajdhaniBold, 0.04f, 1);
+        popup.text.SetString(popup.string);
+        popup.text.m_Centered = true;
+        popup.text.SetColors(popup.fill, sf::Color(0, 0, 0, 0));
+    }
+}
+
 void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << operation << "\n"; }
 
 }  // namespace
@@ -186,6 +210,7 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     Logger::Get() << "Loading fonts\n";
     LoadGameFonts(*game);
     SetUpResultBanners(*game);
+    SetUpJudgementTexts(*game);
     game->StartRenderer();
     NotYetWired("LoadingScreen and Game::GoToScreen()");
     // The start-up loading thread; without its screen yet, the loop waits for it.

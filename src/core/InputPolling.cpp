@@ -121,6 +121,13 @@ void Game::InputPoll(InputPollState& state) {
             }
         }
 
+        // What is held now, for the main thread's held-button questions.
+        uint64_t held[2] = {0, 0};
+        for (int key = 0; key < platform::kKeyCount && key < 128; ++key)
+            if (keys.down[key]) held[key / 64] |= uint64_t{1} << (key % 64);
+        m_HeldKeyBits[0].store(held[0], kRelaxed);
+        m_HeldKeyBits[1].store(held[1], kRelaxed);
+
         if (inputUsed) {
             // The pointer gives way to keys and pads until the mouse moves off here.
             m_HideCursorRequested.store(true, kRelaxed);
@@ -131,8 +138,10 @@ void Game::InputPoll(InputPollState& state) {
                 m_LastMouseY.store(y, kRelaxed);
             }
         }
+    } else {
+        m_HeldKeyBits[0].store(0, kRelaxed);
+        m_HeldKeyBits[1].store(0, kRelaxed);
     }
-
     state.previousSongTime = songTime;
 }
 

@@ -38,11 +38,8 @@ void RaceStepLabelsBeforeRumble(Game& game, MainLoopState& state) {
 }
 
 void RaceStepLabelsAfterRumble() {
-    for (const char* label :
-         {"check for missed notes", "check for missed holds", "check for missed lane things",
-          "check that we completed the current lane", "update cars m_CurrentBoostLane", "60hz updates",
-          "tutorial restart", "performance nonsense", "check for restartSong",
-          "set m_LastMainThreadUpdateTimeFrame"})
+    for (const char* label : {"60hz updates", "tutorial restart", "performance nonsense", "check for restartSong",
+                              "set m_LastMainThreadUpdateTimeFrame"})
         Step(label);
 }
 
@@ -52,6 +49,19 @@ void ClearInputRecords(MainLoopState& state) {
 }
 
 }  // namespace
+
+void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
+    Step("check for missed notes");
+    game.CheckMissedNotes(t, state.currentBeat);
+    Step("check for missed holds");
+    game.CheckMissedHolds(t, state.previousIterationSongTime);
+    Step("check for missed lane things");
+    game.CheckMissedLaneThings(t);
+    Step("check that we completed the current lane");
+    game.CheckCompletedLanes(t);
+    Step("update cars m_CurrentBoostLane");
+    game.UpdateCurrentBoostLanes(t);
+}
 
 void MaybeAutosave(Game& game, MainLoopState& state) {
     if (!game.m_EditorAutosave || !t_CurrentSong || !game.IsCurrentSongEditable() || !game.m_CurrentEditor) return;
@@ -153,6 +163,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     RaceStepLabelsBeforeRumble(game, state);
     Step("controllerVibrastions");
     game.UpdateRumble();
+    RunMissedNoteSteps(game, state, t);
     RaceStepLabelsAfterRumble();
 
     Step("main loop end sleep");

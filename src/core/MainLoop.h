@@ -34,6 +34,11 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state);
 // "EditorAutosave" setting is on.
 void MaybeAutosave(Game& game, MainLoopState& state);
 
+// The race steps that judge what no press judged: missed notes, missed holds,
+// lane misses, completed lanes and the next lane, each under its step label.
+// `t` is the iteration's song time.
+void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t);
+
 // Runs the main loop until it ends. True when it ended through m_QuitGame (the
 // shutdown then runs its quit steps), false when the audio thread was found gone.
 bool RunMainLoop(Game& game);

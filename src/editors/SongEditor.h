@@ -8,4 +8,13 @@ class SongEditor : public Editor {
 public:
     // The channel whose notes the editor shows and edits.
     int32_t m_SelectedChannel = 0;
+
+    // A note input pressed while the song is paused in this editor: places or
+    // removes the column's note at the cursor, or sets its hold. Not yet built.
+    void EditNote(int column, bool ctrl, bool shift) {
+        (void)column;
+        (void)ctrl;
+        (void)shift;
+    }
+    void EditHoldDuration(int column) { (void)column; }
 };

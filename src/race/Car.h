@@ -17,6 +17,8 @@
 
 class AIBehavior;
 class AIType;
+class Song;
+struct SongCommand;
 class LoadoutItem;
 class ZigZagModel;
 struct ItemAugment;
@@ -78,6 +80,11 @@ public:
     // ---- Race ----
     // Rewinds the stamps of a running race.
     void ResetRace();
+    // A computer rig's note and hold totals: those of a player's list it judges.
+    void CountNotesOf(const Song& song, int player);
+    // Tallies, combo, offsets, held notes and the lane back to a race's start
+    // (the note and hold totals stay as generation wrote them).
+    void ResetJudgement();
     // A player rig hit by another rig's attack sphere (the entity collision pass).
     void OnCollision(Entity& other) override;
 
@@ -157,9 +164,29 @@ public:
     bool CanSteer(int64_t t) const;
     // Stealth missions: the rig is seen a little more.
     void LoseStealth(float amount);
+    // ---- Judgement (CarJudgement.cpp; main thread) ----
+    // A hit of judgement 1..4 at song time t: combo, speed, healing, power.
+    void HitNote(SongNote note, int judgement, int64_t t, SongCommand* command);
+    // A miss at song time t; false when the rig evaded it.
+    bool MissNote(int64_t t, SongNote& note, bool holdDrop);
+    // Counts a hit into the combo; returns the race's hit count.
+    int32_t CheckComboMilestone(int64_t t);
+    // From fromTime on, the next line notes of each side (of the column's side
+    // only, unless column is -1) mark where that side's line notes are drawn from.
+    void FindNextLineNotes(int64_t fromTime, int column);
+    // Any thread: the time from which a side's line notes are drawn.
+    int64_t GetLineNoteStart(int64_t t, int side) const;
+    // A judgement 1, 2, 3 or 5 drawn for skill x, with misses at a steady cadence.
+    int RollRivalJudgement(float x);
+    // The release of input i at stamp s: the empty-press replay of that column
+    // stops, and a held note of that column records its release.
+    void SetInputStamp(int input, int64_t s);
+    // The lateral position at song time t.
+    float LateralAt(int64_t t) const { return ClockToPosition(m_Lateral, t); }
+    // The hit burst and glow of a column (rig effects fill it in).
+    void SpawnHitEffects(int column, int64_t t, bool isHold, bool noGlow, bool judged);
 
     // ---- Hooks the later race parts fill (CarHooks.cpp) ----
-    void FindNextLineNotes(int64_t t, int side);
     void StartJump(int64_t t);
     // Behaviour hooks and static discharge when rig a touches rig b.
     static void OnRigContact(Car& a, Car& b);
@@ -358,12 +385,18 @@ public:
     int32_t m_HyperCompletions = 0;
     int32_t m_RigCollisions = 0;
     int32_t m_WallHits = 0;
-    // Written by note generation: playable notes and holds of the player's list,
-    // and of those the ones in response halves of call and response.
-    int32_t m_NoteTotal = 0;
-    int32_t m_HoldTotal = 0;
-    int32_t m_ResponseNoteTotal = 0;
-    int32_t m_ResponseHoldTotal = 0;
+    // Points the missed-note sweep found the rig could play (10 a note, 13 a hold).
+    int32_t m_PossiblePoints = 0;
+    // The steering lane in force: its boost lane note (and a second copy), whether
+    // it is still held, when it was completed and where it was last lost.
+    SongNote m_LaneNote;
+    SongNote m_LaneNoteCopy;
+    bool m_LaneActive = false;
+    int64_t m_LaneCompletionTime = -441000;
+    Position m_LastLaneMissPosition;
+    // This iteration's boost lane note from the steering timeline (null: none);
+    // the lane check finds it, the lane update takes it up.
+    const SongNote* m_FoundLaneNote = nullptr;
 
     // ---- Stats: from the class, the stat points and the items ----
     float m_MaxHealth = 0.0f;

@@ -43,7 +43,7 @@ void Car::AddBoostPower(float x, bool tween, bool announce, bool scaled) {
     if (!game || !game->IsBoostAllowed() || game->m_RaceMode == 1) return;
     if (scaled) {
         // A rig without notes has no share to scale by: it gains nothing.
-        const int32_t notes = m_NoteTotal;
+        const int32_t notes = m_Judgements.m_Notes;
         if (notes <= 0) return;
         x = game->RaceTimeFactor() * (50.0f / static_cast<float>(notes) * x * 7.0f);
         if (x == 0.0f) return;

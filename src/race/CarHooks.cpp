@@ -1,11 +1,14 @@
-// Calls into race parts that come later: line notes, jumps, rival contact and
+// Calls into race parts that come later: hit effects, jumps, rival contact and
 // the backtrace weapon. They do nothing yet but keep their call sites.
 #include "core/Logger.h"
 #include "race/Car.h"
 
-void Car::FindNextLineNotes(int64_t t, int side) {
+void Car::SpawnHitEffects(int column, int64_t t, bool isHold, bool noGlow, bool judged) {
+    (void)column;
     (void)t;
-    (void)side;
+    (void)isHold;
+    (void)noGlow;
+    (void)judged;
 }
 
 void Car::StartJump(int64_t t) { (void)t; }

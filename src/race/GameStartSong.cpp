@@ -28,6 +28,7 @@ void Game::ResetPlayerCars() {
         car.SetUpStats();
         car.m_Health = car.GetMaxHealth();
         car.ResetRace();
+        car.ResetJudgement();
     }
 }
 
@@ -38,6 +39,11 @@ void Game::StartSong() {
     if (!song) return;
     DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
     m_SongFinished.store(false);
+    // No keysound of the last race replays in this one.
+    for (SongNote& memory : m_HitSoundTable) {
+        memory = SongNote{};
+        memory.m_LoopsLeft = -1;
+    }
     m_TickSample = 0;
     m_SimulatedSample = 0;
     m_StoredSongPosition.store(0);

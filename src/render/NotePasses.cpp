@@ -410,7 +410,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
             if (!isVisible(i)) continue;
             const float a = 0.8f * alphaOf(i);
             for (SongNote& note : commands[static_cast<size_t>(i)]->m_Notes) {
-                if (!note.m_HoldModel || note.m_ButtonType == 9 || note.m_ButtonType < 0 || note.m_RaceFlagA) continue;
+                if (!note.m_HoldModel || note.m_ButtonType == 9 || note.m_ButtonType < 0 || note.m_Missed) continue;
                 if (!Draws(*this, flags, note.m_ButtonType)) continue;
                 backend.SetCulling(false);
                 const glm::vec4 color = PaletteColor(*this, note.m_ButtonType);
@@ -438,7 +438,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
             for (int i = last - 1; i >= first; --i) {
                 if (!isVisible(i)) continue;
                 for (SongNote& note : commands[static_cast<size_t>(i)]->m_Notes) {
-                    if (note.m_ButtonType != 4 || !note.m_WideNoteModel || !note.m_Transform || note.m_RaceFlagA) continue;
+                    if (note.m_ButtonType != 4 || !note.m_WideNoteModel || !note.m_Transform || note.m_Missed) continue;
                     if (!Draws(*this, flags, 4)) continue;
                     backend.SetCulling(false);
                     const glm::vec4 color = PaletteColor(*this, 4);

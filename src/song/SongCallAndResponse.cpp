@@ -270,7 +270,7 @@ void Song::GenerateCallAndResponseCommands(int player) {
                 if (n.m_ButtonType >= 0 && n.m_ButtonType <= 8) {
                     n.m_ButtonType = -1;
                     --command.m_NoteCount;
-                    --car.m_NoteTotal;
+                    --car.m_Judgements.m_Notes;
                 }
             continue;
         }

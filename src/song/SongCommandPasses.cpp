@@ -32,10 +32,10 @@ void Demote(SongCommand& command, SongNote& note) {
 
 // Takes a whole command out of play, with the player's totals.
 void ClearCommand(SongCommand& command, Car& car) {
-    car.m_NoteTotal -= command.m_NoteCount;
+    car.m_Judgements.m_Notes -= command.m_NoteCount;
     command.m_NoteCount = 0;
     for (SongNote& n : command.m_Notes) {
-        if (n.m_ButtonType != -1 && n.m_HoldLength > 0) --car.m_HoldTotal;
+        if (n.m_ButtonType != -1 && n.m_HoldLength > 0) --car.m_Judgements.m_Holds;
         n.m_ButtonType = -1;
     }
 }
@@ -202,20 +202,20 @@ void Song::PostProcessCommands(int p) {
     }
 
     // 7. Recount.
-    car.m_NoteTotal = car.m_HoldTotal = 0;
+    car.m_Judgements.m_Notes = car.m_Judgements.m_Holds = 0;
     for (auto& command : commands) {
         command->m_NoteCount = 0;
         for (const SongNote& n : command->m_Notes) {
             if (n.m_ButtonType == -1) continue;
             ++command->m_NoteCount;
-            if (n.m_HoldLength > 0) ++car.m_HoldTotal;
+            if (n.m_HoldLength > 0) ++car.m_Judgements.m_Holds;
         }
-        car.m_NoteTotal += command->m_NoteCount;
+        car.m_Judgements.m_Notes += command->m_NoteCount;
     }
-    GetDebugChannel() << "buttons " << car.m_NoteTotal << " holds " << car.m_HoldTotal;
+    GetDebugChannel() << "buttons " << car.m_Judgements.m_Notes << " holds " << car.m_Judgements.m_Holds;
     if (!commands.empty() && commands.back()->m_Time > 0)
         GetDebugChannel() << "buttons per minute: "
-                          << static_cast<float>(car.m_NoteTotal) * 60.0f * 44100.0f /
+                          << static_cast<float>(car.m_Judgements.m_Notes) * 60.0f * 44100.0f /
                                  static_cast<float>(commands.back()->m_Time);
 
     // 8. Bars, from the end: the last note command of each bar is marked.

@@ -201,7 +201,7 @@ void Song::GenerateCommands(bool editing, bool force) {
                               << " has no generator; no commands\n";
                 m_PlayerCommands[i].clear();
                 Car& car = game->m_PlayerCars[i];
-                car.m_NoteTotal = car.m_HoldTotal = car.m_ResponseNoteTotal = car.m_ResponseHoldTotal = 0;
+                car.m_Judgements.m_Notes = car.m_Judgements.m_Holds = car.m_Judgements.m_ResponseNotes = car.m_Judgements.m_ResponseHolds = 0;
                 break;
             }
         }
@@ -231,7 +231,7 @@ void Song::GenerateStandardCommands(int p) {
     Car& car = game->m_PlayerCars[p];
     const int difficulty = car.m_RigLevel;
     const bool heard = game->UsesAudibleCues(p);
-    car.m_NoteTotal = car.m_HoldTotal = car.m_ResponseNoteTotal = car.m_ResponseHoldTotal = 0;
+    car.m_Judgements.m_Notes = car.m_Judgements.m_Holds = car.m_Judgements.m_ResponseNotes = car.m_Judgements.m_ResponseHolds = 0;
     game->m_MusicEndSample = 0;
     ButtonList* pattern = GetPattern(difficulty, 3, p).get();
     CommandList& commands = m_PlayerCommands[p];
@@ -325,8 +325,8 @@ void Song::GenerateStandardCommands(int p) {
             }
             seen[t] = true;
             ++command->m_NoteCount;
-            ++car.m_NoteTotal;
-            if (n.m_HoldLength > 0) ++car.m_HoldTotal;
+            ++car.m_Judgements.m_Notes;
+            if (n.m_HoldLength > 0) ++car.m_Judgements.m_Holds;
         }
         const bool bothOrange = (bits & (1u << 5)) && (bits & (1u << 6));
         const bool bothBlue = (bits & (1u << 7)) && (bits & (1u << 8));
@@ -373,8 +373,8 @@ void Song::GenerateStandardCommands(int p) {
             if (!(phase >= length)) continue;
             for (const SongNote& n : command->m_Notes) {
                 if (n.m_ButtonType == -1) continue;
-                ++car.m_ResponseNoteTotal;
-                if (n.m_HoldLength > 0) ++car.m_ResponseHoldTotal;
+                ++car.m_Judgements.m_ResponseNotes;
+                if (n.m_HoldLength > 0) ++car.m_Judgements.m_ResponseHolds;
             }
         }
     }
@@ -440,15 +440,15 @@ void Song::GenerateStandardCommands(int p) {
     }
 
     // 14. Recount.
-    car.m_NoteTotal = car.m_HoldTotal = 0;
+    car.m_Judgements.m_Notes = car.m_Judgements.m_Holds = 0;
     for (auto& command : commands) {
         command->m_NoteCount = 0;
         for (const SongNote& n : command->m_Notes) {
             if (n.m_ButtonType == -1) continue;
             ++command->m_NoteCount;
-            if (n.m_HoldLength > 0) ++car.m_HoldTotal;
+            if (n.m_HoldLength > 0) ++car.m_Judgements.m_Holds;
         }
-        car.m_NoteTotal += command->m_NoteCount;
+        car.m_Judgements.m_Notes += command->m_NoteCount;
     }
 
     // 15. Wide notes first.
@@ -475,9 +475,9 @@ void Song::GenerateStandardCommands(int p) {
     if (p == 0 && entryDifficulty) {
         if (m_SongData->IsUserTrack()) {
             m_SongData->m_Rating[difficulty] = rating;
-            m_SongData->m_ButtonCount[difficulty] = car.m_NoteTotal;
+            m_SongData->m_ButtonCount[difficulty] = car.m_Judgements.m_Notes;
         }
-        m_SongData->m_HoldCount[difficulty] = car.m_HoldTotal;
+        m_SongData->m_HoldCount[difficulty] = car.m_Judgements.m_Holds;
     }
 
     // 18.

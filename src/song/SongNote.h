@@ -31,9 +31,10 @@ struct SongNote {
     float m_RatingWeight = 0.0f;
     int64_t m_HoldLength = 0;
     bool m_Hit = false;
-    // Per-note state of the race simulation and the renderer.
-    bool m_RaceFlagA = false;
-    bool m_RaceFlagB = false;
+    // Judgement state: the rig's miss of the note is registered; the note was
+    // out of the rig's reach and its points are excluded (counted once).
+    bool m_Missed = false;
+    bool m_Excluded = false;
     int32_t m_LoopsLeft = 0;  // -1 forever, 0 stop, n more times
     int32_t m_Judgement = 0;
     int32_t m_TimingOffset = 0;
@@ -49,7 +50,8 @@ struct SongNote {
     SongCommand* m_Command = nullptr;
     int64_t m_RaceValueB = 0;
     bool m_InWideNoteCommand = false;
-    bool m_HoldHitState = false;
+    // A hold taken up by a mouse press or direction rather than a button.
+    bool m_FromMouse = false;
     float m_Pan = 0.0f;
     float m_PanEnd = 0.0f;
     bool m_PanSlide = false;

@@ -123,8 +123,8 @@ TEST_F(DemoCatalogueTest, SummariesHoldTheGamesOwnRatingsAndCounts) {
             m_Game->m_PlayerCars[0].m_RigLevel = d;
             song.GenerateCommands(false, false);
             const float rating = song.ComputeRating(0);
-            const int notes = m_Game->m_PlayerCars[0].m_NoteTotal;
-            const int holds = m_Game->m_PlayerCars[0].m_HoldTotal;
+            const int notes = m_Game->m_PlayerCars[0].m_Judgements.m_Notes;
+            const int holds = m_Game->m_PlayerCars[0].m_Judgements.m_Holds;
             table << (d ? ", " : "") << "{" << std::fixed << std::setprecision(2) << rating << "f, " << notes << ", "
                   << holds << "}";
             for (const json& element : summary) {

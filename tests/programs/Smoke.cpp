@@ -17,6 +17,10 @@
 // and the real race frame (KORVANE_SMOKE_PLAYERS=2 for two players,
 // KORVANE_SMOKE_GAMEVERSION=<n> to draw it as a song of that format version);
 // after 6 s of song time it logs the frames drawn and quits.
+//
+// KORVANE_SMOKE_RACE=judgement plays Mirevane at difficulty 2 for one player on
+// the real audio thread with autoplay on; the main loop's own missed-note steps
+// judge every note, and 2 s after the last note it logs the tallies and quits.
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include <algorithm>
@@ -91,7 +95,7 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
     Song song(key, data);
     song.GenerateCommands(false, false);
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
-                  << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_NoteTotal
+                  << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_Judgements.m_Notes
                   << " notes at medium\n";
 }
 
@@ -414,6 +418,66 @@ private:
     RaceFrameStepRecord m_Steps;
 };
 
+// Drives KORVANE_SMOKE_RACE=judgement: the race shows behind it and it runs no
+// race step itself. Once start-up focus has settled it sets the race up through
+// the harness and makes the song current on every thread, so the null device
+// plays it and the main loop judges it; then it waits for the song to pass.
+class JudgementSmokeScreen : public Screen {
+public:
+    JudgementSmokeScreen() : m_Harness(*Game::Get()) { m_DrawRaceBehind = true; }
+    const char* GetName() const override { return "JudgementSmokeScreen"; }
+    void Draw() override {}
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_FirstMs < 0) m_FirstMs = game.GetClockMilliseconds();
+        if (!m_Started) {
+            if (game.GetClockMilliseconds() - m_FirstMs < 1500 || !game.m_WindowHasFocus.load()) return;
+            Start(game);
+            return;
+        }
+        if (m_Done || game.GetSongTimeSamples() < m_LastNote + 88200) return;
+        m_Done = true;
+        const Car& rig = game.m_PlayerRigs[0];
+        const JudgementCounts& c = rig.m_Judgements;
+        std::ostringstream line;
+        line.setf(std::ios::fixed);
+        line.precision(3);
+        line << "race smoke judgement: notes " << c.m_Notes << ", sync " << c.m_Sync << ", great " << c.m_Great
+             << ", good " << c.m_Good << ", bad " << c.m_Bad << ", miss " << c.m_Miss << ", kept " << c.m_HoldsKept
+             << ", dropped " << c.m_HoldsDropped << ", accuracy " << c.GetAccuracy();
+        g_AutoPlay = false;
+        game.SetCurrentSong(nullptr);
+        Logger::Get() << line.str() << "\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    void Start(Game& game) {
+        m_Started = true;
+        game.m_NumPlayers = 1;
+        game.m_PlayerCars[0].m_RigLevel = 2;
+        if (!m_Harness.LoadSong("Mirevane")) {
+            Logger::Get() << "race smoke judgement: set-up failed\n";
+            game.m_QuitGame = true;
+            m_Done = true;
+            return;
+        }
+        m_Harness.SetUpRigs(1, {});
+        game.m_RaceEndSample = game.m_SongEndSample;
+        for (const auto& command : m_Harness.GetSong()->m_PlayerCommands[0])
+            if (command->m_NoteCount > 0) m_LastNote = command->m_Time;
+        g_AutoPlay = true;
+        game.SetCurrentSong(m_Harness.GetSong());
+        game.StartSong();
+    }
+
+    RaceHarness m_Harness;
+    int32_t m_FirstMs = -1;
+    bool m_Started = false;
+    bool m_Done = false;
+    int64_t m_LastNote = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,6 +492,12 @@ int main(int argc, char** argv) {
         if (mode == "frame")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 std::unique_ptr<Screen> screen = std::make_unique<FrameSmokeScreen>();
+                screen->SetUp();
+                game.SetCurrentScreen(screen);
+            });
+        if (mode == "judgement")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                std::unique_ptr<Screen> screen = std::make_unique<JudgementSmokeScreen>();
                 screen->SetUp();
                 game.SetCurrentScreen(screen);
             });

@@ -317,7 +317,7 @@ TEST_F(CarBoostTest, AScaledGainIsTheNotesShareOfTheRace) {
         NewGame();
         m_Game->m_SongEndSample = c.songEnd;
         Car& car = Player(0.0f);
-        car.m_NoteTotal = c.notes;
+        car.m_Judgements.m_Notes = c.notes;
         car.AddBoostPower(c.x, false, false, true);
         EXPECT_FLOAT_EQ(car.m_BoostPower, c.expected) << c.notes << " notes";
     }

@@ -100,8 +100,8 @@ TEST_F(DemoSongCommandsTest, EveryDemoSongAtEveryDifficulty) {
                 notes += count;
             }
             EXPECT_GT(notes, 0);
-            EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, notes);
-            EXPECT_EQ(m_Game->m_PlayerCars[0].m_HoldTotal, holds);
+            EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, notes);
+            EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Holds, holds);
             EXPECT_GT(m_Game->m_SongEndSample, 0);
             EXPECT_GT(m_Game->m_FirstNoteSample, -1);
 

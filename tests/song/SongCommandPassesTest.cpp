@@ -219,7 +219,7 @@ TEST_F(PassesTest, AccessibilityPassesTakeNotesOutOfPlay) {
          },
          [this] {
              EXPECT_EQ(At(1.0f)->m_Notes[0].m_HoldLength, 0);
-             EXPECT_EQ(m_Game->m_PlayerCars[0].m_HoldTotal, 1);
+             EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Holds, 1);
          }},
     };
     for (const Case& c : cases) {
@@ -232,7 +232,7 @@ TEST_F(PassesTest, AccessibilityPassesTakeNotesOutOfPlay) {
         Generate();
         c.check();
         // Totals equal the notes left in play.
-        EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, static_cast<int>(Playable().size()));
+        EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, static_cast<int>(Playable().size()));
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(PassesTest, SituationPassesClearWhatTheMomentAsks) {
         Generate();
         for (float beat : c.cleared) EXPECT_TRUE(TypesAt(beat).empty()) << beat;
         for (float beat : c.kept) EXPECT_EQ(TypesAt(beat), std::vector<int>{1}) << beat;
-        EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, static_cast<int>(Playable().size()));
+        EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, static_cast<int>(Playable().size()));
     }
     t_CurrentMission = nullptr;
 }
@@ -326,7 +326,7 @@ TEST_F(PassesTest, CorruptedRhythmPlacesKicksOnAGrid) {
         EXPECT_EQ(kickNote->m_Voice, 15);
         expected = expected == 2 ? 1 : 2;
     }
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, static_cast<int>(Playable().size()));
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, static_cast<int>(Playable().size()));
 
     Generate(false, true);
     EXPECT_EQ(sections(), 9) << "a second generation adds no sections";
@@ -346,7 +346,7 @@ TEST_F(PassesTest, EveryGameModeAndSettingKeepsTotalsAndSnapshotInStep) {
             for (int i = 0; i < 60; ++i) AddButton(i % 10, 1.0f + 0.5f * static_cast<float>(i), 0, i % 7 == 0 ? 1.0f : 0.0f);
             DrainSnapshots();
             Generate();
-            EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, static_cast<int>(Playable().size()));
+            EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, static_cast<int>(Playable().size()));
             auto snapshot = TakeCommandSnapshot();
             ASSERT_NE(snapshot, nullptr);
             EXPECT_EQ(DrainSnapshots(), 0);

@@ -55,7 +55,7 @@ TEST_F(CueTest, CallAndResponseHearsTheCallAndAsksForTheResponse) {
     ASSERT_NE(At(5.0f), nullptr);
     EXPECT_EQ(At(1.0f)->m_NoteCount, 0) << "the call half plays as music";
     EXPECT_EQ(At(5.0f)->m_NoteCount, 1);
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, 1);
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, 1);
     const auto cues = Cues(18 + 1);
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_FLOAT_EQ(cues[0].first, 1.0f) << "one section before its note";

@@ -58,7 +58,7 @@ TEST_F(GenerateCommandsTest, APatternNoteSlicesEveryInstrumentSoundingThere) {
     EXPECT_FLOAT_EQ(at0.m_Notes[1].m_Volume, 0.5f);
     EXPECT_NE(CommandAt(kSecond / 2), nullptr);  // the keysound's own second slice
     EXPECT_EQ(m_Game->m_MusicEndSample, 8 * kSecond);
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, 1);
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, 1);
 }
 
 TEST_F(GenerateCommandsTest, TypesPerCommand) {
@@ -86,7 +86,7 @@ TEST_F(GenerateCommandsTest, TypesPerCommand) {
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(Types(*command), c.types);
         EXPECT_EQ(command->m_NoteCount, c.noteCount);
-        EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, c.noteCount);
+        EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, c.noteCount);
     }
 }
 
@@ -273,8 +273,8 @@ TEST_F(GenerateCommandsTest, TwoPlayersGetTheSlicesOfTheirOwnPattern) {
     EXPECT_TRUE(Commands(0)[3]->m_Notes.empty());
     EXPECT_TRUE(Commands(1)[1]->m_Notes.empty());
     EXPECT_EQ(SliceValues(music), (std::vector<float>{0.0f, 2.0f, 3.0f}));  // the last generation's
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_HoldTotal, 1);
-    EXPECT_EQ(m_Game->m_PlayerCars[1].m_HoldTotal, 2);
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Holds, 1);
+    EXPECT_EQ(m_Game->m_PlayerCars[1].m_Judgements.m_Holds, 2);
     // Only player 0 writes the entry's counts.
     EXPECT_EQ(m_Entry->m_HoldCount[0], 1);
     EXPECT_EQ(m_Entry->m_HoldCount[3], 77);
@@ -331,7 +331,7 @@ TEST_F(GenerateCommandsTest, BadInputLeavesValidLists) {
     Generate();
     EXPECT_EQ(Commands().size(), 1u);
     EXPECT_TRUE(Playable().empty());
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, 0);
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, 0);
     EXPECT_EQ(m_Game->m_FirstNoteSample, 0);
 
     // Notes that can never be played, counted in one log line.
@@ -374,7 +374,7 @@ TEST_F(GenerateCommandsTest, BadInputLeavesValidLists) {
     m_Game->m_GameMode = 3;
     Generate();
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(m_Game->m_PlayerCars[0].m_NoteTotal, 0);
+    EXPECT_EQ(m_Game->m_PlayerCars[0].m_Judgements.m_Notes, 0);
 }
 
 TEST_F(GenerateCommandsTest, AChannelSoundsOneInstrumentNoteAtATime) {
@@ -457,12 +457,12 @@ TEST_F(GenerateCommandsTest, ResponseTotalsInCallAndResponse) {
     AddButton(3, 9.0f);
     Generate();
     const Car& car = m_Game->m_PlayerCars[0];
-    EXPECT_EQ(car.m_NoteTotal, 2);  // the calls at 1 and 9 are heard, not played
-    EXPECT_EQ(car.m_ResponseNoteTotal, 2);
-    EXPECT_EQ(car.m_ResponseHoldTotal, 1);
+    EXPECT_EQ(car.m_Judgements.m_Notes, 2);  // the calls at 1 and 9 are heard, not played
+    EXPECT_EQ(car.m_Judgements.m_ResponseNotes, 2);
+    EXPECT_EQ(car.m_Judgements.m_ResponseHolds, 1);
     m_Game->m_GameMode = 0;
     Generate();
-    EXPECT_EQ(car.m_ResponseNoteTotal, 0);
+    EXPECT_EQ(car.m_Judgements.m_ResponseNotes, 0);
 }
 
 TEST_F(GenerateCommandsTest, CallAndResponseSections) {

@@ -19,7 +19,7 @@ TEST(SongNote, Defaults) {
     EXPECT_EQ(note.m_LoopsLeft, 0);
     EXPECT_EQ(note.m_PanEnd, 0.0f);
     EXPECT_EQ(note.m_Command, nullptr);
-    EXPECT_FALSE(note.m_RaceFlagA || note.m_RaceFlagB || note.m_HoldHitState);
+    EXPECT_FALSE(note.m_Missed || note.m_Excluded || note.m_FromMouse);
     EXPECT_EQ(note.m_RaceValueA + note.m_RaceValueB, 0);
 }
 

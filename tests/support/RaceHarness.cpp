@@ -58,6 +58,7 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
     m_Game.m_TwoPlayerGap = 0;
     auto startRace = [](Car& car) {
         car.SetUpStats();
+        car.ResetJudgement();
         car.m_Health = car.GetMaxHealth();
         car.m_BoostAvailable = true;
         car.m_BoostStart = -441000;
@@ -78,6 +79,9 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
         car->m_RivalOrdinal = static_cast<int32_t>(i);
         startRace(*car);
         car->SyncClock(0, rivalOffsets[i], i < rivalRates.size() ? rivalRates[i] : 44100);
+        // A computer rig judges the first player's notes: its share of a hit
+        // divides by their count.
+        if (m_Song) car->CountNotesOf(*m_Song, 0);
         m_Rivals.push_back(car);
     }
 }
@@ -224,6 +228,63 @@ void RaceHarness::StopLaneObjects() {
     Track& track = *m_Game.m_Track;
     ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
     for (auto& node : lanes->m_Nodes) node.m_Value.StopLoopSounds();
+void RaceHarness::ScriptKeys(std::vector<TimedKeyEvent> records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TimedKeyEvent& a, const TimedKeyEvent& b) { return a.songTime < b.songTime; });
+    m_Keys = std::move(records);
+    m_NextKey = 0;
+}
+
+std::vector<int> RaceHarness::InputsOfKey(const Game& game, int key) {
+    std::vector<int> inputs;
+    for (int i = 0; i <= 8; ++i)
+        if (game.m_KeyBindings[KeySlot::Button0 + i].key == key || game.m_KeyBindings[KeySlot::ButtonAlternate0 + i].key == key)
+            inputs.push_back(i);
+    return inputs;
+}
+
+TimedKeyEvent RaceHarness::KeyRecord(const Game& game, int input, bool pressed, int64_t t, int64_t pollSamples) {
+    TimedKeyEvent record;
+    record.songTime = t;
+    record.previousSongTime = t - pollSamples;
+    record.event.type = pressed ? sf::Event::KeyPressed : sf::Event::KeyReleased;
+    record.event.key.code = static_cast<sf::Keyboard::Key>(game.m_KeyBindings[KeySlot::Button0 + input].key);
+    return record;
+}
+
+void RaceHarness::HandleKey(const TimedKeyEvent& record) {
+    if (m_Players.empty()) return;
+    Car& rig = *m_Players[0];
+    const std::vector<int> inputs = InputsOfKey(m_Game, record.event.key.code);
+    if (inputs.empty()) return;
+    if (record.event.type == sf::Event::KeyReleased) {
+        for (int input : inputs) rig.SetButtonHeld(input, false);
+        for (int input : inputs) rig.SetInputStamp(input, record.songTime);
+        return;
+    }
+    PressModifiers modifiers;
+    modifiers.shift = record.event.key.shift;
+    modifiers.ctrl = record.event.key.control;
+    modifiers.alt = record.event.key.alt;
+    const int lane = inputs.back();
+    m_Game.HitUpdate(0, rig, lane, record.songTime, record.previousSongTime, modifiers, false);
+    rig.SetButtonHeld(lane, true);
+}
+
+void RaceHarness::Iterate(int64_t t) {
+    Song* song = t_CurrentSong;
+    m_Game.m_PreviousSongTime = m_Game.m_SongTime;
+    m_Game.m_SongTime = t;
+    if (!m_Game.m_AudioRunning.load()) {
+        m_Game.m_StoredSongPosition = t;
+        m_Game.ResyncCommandCursor();
+    }
+    m_LoopState.currentBeat = song ? static_cast<float>(song->SecondsToPosition(static_cast<double>(t) / 44100.0)) : 0.0f;
+    for (; m_NextKey < m_Keys.size() && m_Keys[m_NextKey].songTime <= t; ++m_NextKey) HandleKey(m_Keys[m_NextKey]);
+    RunMissedNoteSteps(m_Game, m_LoopState, t);
+    RunTo(t);
+    m_LoopState.previousIterationSongTime = t;
+    ++m_Iterations;
 }
 
 void RaceHarness::DestroyRivals() {

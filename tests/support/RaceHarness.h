@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/InputEvents.h"
+#include "core/MainLoop.h"
+
 class Car;
 class Game;
 class MissionNode;
@@ -112,6 +115,21 @@ public:
     // without it every tick writes a pattern that shows torn reads.
     void SetLaterals(const std::vector<float>& bases);
 
+    // Key records for the iterations to take up, in song-time order: presses and
+    // releases of player 1's rhythm inputs as the input thread stamps them.
+    void ScriptKeys(std::vector<TimedKeyEvent> records);
+    // One main-loop iteration at song time t: the key records due (a press to
+    // Game::HitUpdate on the highest rhythm input bound to its key, a release to
+    // Car::SetInputStamp of every input bound to it), the five missed-note
+    // steps, then the ticks up to t. Without an audio thread the command cursor
+    // follows t as the mixer would move it.
+    void Iterate(int64_t t);
+    // Rhythm inputs 0..8 whose primary or alternate key is `key`, ascending.
+    static std::vector<int> InputsOfKey(const Game& game, int key);
+    // A press and a release record of the rhythm input's primary key, the
+    // press stamped at t (its poll pollSamples after the one before).
+    static TimedKeyEvent KeyRecord(const Game& game, int input, bool pressed, int64_t t, int64_t pollSamples);
+
     // The ticks t = k x 735 from the simulated sample up to (not including)
     // songTime, then the simulated sample becomes songTime. Returns the number run.
     int RunTo(int64_t songTime);
@@ -156,6 +174,9 @@ public:
     // drift, and those refused.
     int64_t m_BoostStarts = 0;
     int64_t m_Refused = 0;
+    // The iterations' loop values (previous song time, beat).
+    MainLoopState m_LoopState;
+    int64_t m_Iterations = 0;
 
 private:
     Game& m_Game;
@@ -167,6 +188,10 @@ private:
     std::vector<BoostInput> m_Inputs;
     size_t m_NextInput = 0;
     std::vector<float> m_Laterals;
+    std::vector<TimedKeyEvent> m_Keys;
+    size_t m_NextKey = 0;
+
+    void HandleKey(const TimedKeyEvent& record);
 
     void HandleInputs(int64_t t);
     // What the movement step will do that boost and collisions rely on.

@@ -1,0 +1,190 @@
+// A whole demo song judged through the race harness: scripted key records to
+// Game::HitUpdate and the main loop's missed-note steps every iteration.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audio/CommandSnapshot.h"
+#include "audio/Instrument.h"
+#include "audio/Mixer.h"
+#include "contentgen/DemoSongs.h"
+#include "core/Game.h"
+#include "platform/NullAudioDevice.h"
+#include "race/Car.h"
+#include "race/Judgement.h"
+#include "render/Particle.h"
+#include "song/Song.h"
+#include "support/RaceHarness.h"
+#include "support/TestSupport.h"
+
+class JudgementHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
+        m_Game = std::make_unique<Game>();
+        g_Game = m_Game.get();
+        m_Game->m_AssetFolder = m_Dir.Str() + "/";
+        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+        m_Game->m_AudioMode = 0;  // exclusive: keysounds sound only when hit
+        g_JudgementWindows = JudgementWindows{};
+    }
+    void TearDown() override {
+        ClearParticles();
+        SongNote n;
+        while (g_NoteQueue.try_dequeue(n)) {
+        }
+        t_CurrentSong = nullptr;
+        m_Game.reset();
+        g_Game = nullptr;
+    }
+    // Mirevane at difficulty 2 for one player; true when it loaded.
+    bool SetUpRace(RaceHarness& harness) {
+        m_Game->m_PlayerRigs[0].m_RigLevel = 2;
+        if (!harness.LoadSong("Mirevane")) return false;
+        harness.SetUpRigs(1, {});
+        m_Game->m_RaceEndSample = m_Game->m_SongEndSample;
+        return true;
+    }
+    // A press and release of each note's input at its time plus `shift`, less
+    // the input offset.
+    std::vector<TimedKeyEvent> Presses(const Song& song, int64_t shift) const {
+        std::vector<TimedKeyEvent> records;
+        const int64_t offset = static_cast<int64_t>(44.1f * static_cast<float>(m_Game->InputOffsetWithBufferMs()));
+        for (const auto& command : song.m_PlayerCommands[0])
+            for (const SongNote& note : command->m_Notes) {
+                if (note.m_ButtonType < 0 || note.m_ButtonType > 8) continue;
+                const int64_t t = ScaleSamplesByPlaybackSpeed(command->m_Time) - offset + shift;
+                records.push_back(RaceHarness::KeyRecord(*m_Game, note.m_ButtonType, true, t, 0));
+                records.push_back(RaceHarness::KeyRecord(*m_Game, note.m_ButtonType, false, t + 2205, 0));
+            }
+        return records;
+    }
+    static int64_t LastNote(const Song& song) {
+        int64_t last = 0;
+        for (const auto& command : song.m_PlayerCommands[0])
+            if (command->m_NoteCount > 0) last = command->m_Time;
+        return last;
+    }
+
+    testsupport::TempDir m_Dir;
+    std::unique_ptr<Game> m_Game;
+};
+
+TEST_F(JudgementHarness, ADemoSongPressedOnTimeEarlyOrNotAtAll) {
+    struct Case {
+        const char* name;
+        bool press;
+        int64_t shift;
+    };
+    const Case cases[] = {{"on time", true, 0}, {"0.023 s early", true, -1014}, {"no presses", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceHarness harness(*m_Game);
+        ASSERT_TRUE(SetUpRace(harness));
+        const Song& song = *harness.GetSong();
+        Car& rig = *harness.Players()[0];
+        const JudgementCounts& j = rig.m_Judgements;
+        ASSERT_GT(j.m_Notes, 0);
+        ASSERT_EQ(j.m_Holds, 0);
+        if (c.press) harness.ScriptKeys(Presses(song, c.shift));
+        // Notes judged in iterations that began with health left, and the
+        // counted misses among them.
+        int judgedWithHealth = 0;
+        int missedWithHealth = 0;
+        auto judged = [&] {
+            int n = 0;
+            for (const auto& command : song.m_PlayerCommands[0])
+                for (const SongNote& note : command->m_Notes) n += note.m_Hit || note.m_Missed;
+            return n;
+        };
+        const int64_t end = LastNote(song) + 88200;
+        for (int64_t t = 735; t <= end; t += 735) {
+            const bool alive = rig.m_Health > 0.0f;
+            const int judgedBefore = judged();
+            const int missedBefore = j.m_Miss;
+            harness.Iterate(t);
+            if (alive) {
+                judgedWithHealth += judged() - judgedBefore;
+                missedWithHealth += j.m_Miss - missedBefore;
+            }
+            ClearParticles();
+        }
+        if (c.press && c.shift == 0) {
+            EXPECT_EQ(j.m_Sync, j.m_Notes);
+            EXPECT_EQ(rig.m_MaxCombo, j.m_Notes);
+            EXPECT_FLOAT_EQ(j.GetAccuracy(), 1.0f);
+        } else if (c.press) {
+            EXPECT_EQ(j.m_Great, j.m_Notes);
+            EXPECT_EQ(j.m_Sync, 0);
+        } else {
+            EXPECT_EQ(j.m_Miss, j.m_Notes);
+            EXPECT_GT(judgedWithHealth, 0);
+            EXPECT_EQ(missedWithHealth, judgedWithHealth);
+            EXPECT_EQ(rig.m_Combo, 0);
+        }
+        EXPECT_EQ(j.m_Bad, 0);
+        for (const auto& command : song.m_PlayerCommands[0])
+            for (const SongNote& note : command->m_Notes)
+                if (note.m_ButtonType >= 0 && note.m_ButtonType <= 8) {
+                    EXPECT_TRUE(note.m_Hit != note.m_Missed);
+                }
+    }
+}
+
+// The song on the real audio thread over the null device in exclusive mode:
+// with the music silenced and every note a keysound, sound reaches the
+// device's tap only where a press hit a note.
+TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
+    setenv("KORVANE_AUDIO", "null", 1);
+    RaceHarness harness(*m_Game);
+    ASSERT_TRUE(SetUpRace(harness));
+    Song& song = *harness.GetSong();
+    for (Instrument* instrument : song.m_InstrumentList) instrument->m_KeySound = true;
+    for (auto& command : song.m_PlayerCommands[0])
+        for (SongNote& note : command->m_Notes)
+            if (note.m_ButtonType == -1) note.m_Skip = true;
+    g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(song).release());
+    const std::vector<TimedKeyEvent> records = Presses(song, 0);
+    harness.ScriptKeys(records);
+    m_Game->SetUpAudio();
+    ASSERT_TRUE(m_Game->m_AudioRunning.load());
+    platform::AudioCaptureRing& tap = platform::NullDeviceCapture();
+    m_Game->SetCurrentSong(&song);
+    tap.Clear();
+    const int64_t start = m_Game->GetSongTimeSamples();
+    const int64_t until = 6 * 44100;  // the first six seconds
+    for (int64_t t = start; t < until; t = m_Game->GetSongTimeSamples()) {
+        harness.Iterate(t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<int16_t> samples = tap.Take();
+    m_Game->SetCurrentSong(nullptr);
+    m_Game->TearDownAudio();
+    // Frame i of the tap is about song time start + i.
+    auto loudNear = [&](int64_t t, int64_t before, int64_t after) {
+        for (int64_t s = t - before; s <= t + after; ++s) {
+            const int64_t i = s - start;
+            if (i < 0 || 2 * i + 1 >= static_cast<int64_t>(samples.size())) continue;
+            if (std::abs(samples[2 * i]) > 64 || std::abs(samples[2 * i + 1]) > 64) return true;
+        }
+        return false;
+    };
+    int presses = 0;
+    int64_t firstPress = -1;
+    for (const TimedKeyEvent& record : records) {
+        if (record.event.type != sf::Event::KeyPressed || record.songTime >= until - 4410) continue;
+        if (firstPress < 0) firstPress = record.songTime;
+        ++presses;
+        EXPECT_TRUE(loudNear(record.songTime, 441, 4 * 441)) << "press at " << record.songTime;
+    }
+    ASSERT_GT(presses, 0);
+    // Before the first press nothing sounds: the music is silenced.
+    if (firstPress - start > 4410) {
+        EXPECT_FALSE(loudNear(start, 0, firstPress - start - 2205));
+    }
+    EXPECT_EQ(harness.Players()[0]->m_Judgements.m_Bad, 0);
+}
