@@ -237,7 +237,7 @@ private:
 // The movement step for 12 rigs (a player and 11 rivals half a second apart) on
 // Velkaron, one tick an iteration; the time per rig is the figure to read.
 static void BM_Race_Move12(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Game& game = *bench.game;
     MoveBenchSong song;
     std::vector<Car*> rigs;
@@ -284,7 +284,7 @@ BENCHMARK(BM_Race_Move12);
 // The lane-object pass of one frame over a sanity pickup for each of 2000 note
 // commands, with null models: placement and sound steering only.
 static void BM_Race_DrawTrackObjects2000(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Game& game = *bench.game;
     MoveBenchSong song;
     Track& track = *game.m_Track;

@@ -54,9 +54,9 @@ void Car::MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const P
                 if (debug) Logger::Get() << "\thit pickup\n";
                 if (!m_Boosting) break;
                 // A rig without notes gains nothing (the share would divide by 0).
-                if (m_NoteTotal > 0)
+                if (m_Judgements.m_Notes > 0)
                     m_PickupMeter = std::min(
-                        m_PickupMeter + game->RaceTimeFactor() * (500.0f / static_cast<float>(m_NoteTotal)) * 6.0f,
+                        m_PickupMeter + game->RaceTimeFactor() * (500.0f / static_cast<float>(m_Judgements.m_Notes)) * 6.0f,
                         m_PickupMax);
                 ++m_PickupCount;
                 race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, nullptr);

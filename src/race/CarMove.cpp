@@ -38,7 +38,7 @@ bool SteeringNoteMissed(const Song& song, int player, const SongNote& note) {
     const SongCommand& command = *song.m_PlayerCommands[player][static_cast<size_t>(nearest)];
     for (const SongNote& n : command.m_Notes)
         if (n.m_Instrument == note.m_Instrument && n.m_Voice == note.m_Voice && n.m_NoteTime == note.m_NoteTime)
-            return n.m_RaceFlagA;  // the miss-registered flag
+            return n.m_Missed;
     return false;
 }
 

@@ -152,7 +152,7 @@ bool Car::ChooseBoostOrHyper(int64_t t, bool& suggestBoost) {
     if (song->FindCommandsInRange(a + 22050, a + 198450, first, last, nearest, p))
         for (int i = first; i <= last; ++i) notes += song->m_PlayerCommands[p][static_cast<size_t>(i)]->m_NoteCount;
     // A rig without notes has nothing to play through: a boost.
-    const float share = m_NoteTotal > 0 ? static_cast<float>(notes) / static_cast<float>(m_NoteTotal) : 0.0f;
+    const float share = m_Judgements.m_Notes > 0 ? static_cast<float>(notes) / static_cast<float>(m_Judgements.m_Notes) : 0.0f;
     suggestBoost = !(share > 0.025f);
     return true;
 }

@@ -95,7 +95,7 @@ TEST_F(CarMoveTest, MovementTable) {
              (void)car;
              SongCommand& command = *f.CurrentSong().m_PlayerCommands[0][3];
              ASSERT_FALSE(command.m_Notes.empty());
-             command.m_Notes[0].m_RaceFlagA = true;
+             command.m_Notes[0].m_Missed = true;
              f.SteeringSection(0, 0.0f, 64.0f, command.m_Notes[0]);
          },
          [](CarMoveTest&, Car& car) { EXPECT_FALSE(car.m_InSteeringSection); }},
@@ -477,7 +477,7 @@ TEST_F(CarMoveTest, BoostOrHyperChoice) {
     car.m_HyperDrift = false;
 
     // A flat stretch with the song's notes ahead suits hyper drift...
-    ASSERT_GT(car.m_NoteTotal, 0);
+    ASSERT_GT(car.m_Judgements.m_Notes, 0);
     suggest = true;
     EXPECT_TRUE(car.ChooseBoostOrHyper(441000, suggest));
     EXPECT_FALSE(suggest);

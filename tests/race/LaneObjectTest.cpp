@@ -172,7 +172,7 @@ TEST_F(LaneObjectTest, LaneObjectsMet) {
              f.m_Mission.m_SanityMeter = true;
              t_CurrentMission = &f.m_Mission;
              car.m_Boosting = true;
-             car.m_NoteTotal = 0;
+             car.m_Judgements.m_Notes = 0;
              car.m_PickupMeter = 10.0f;
              f.AddLaneObject(8.0f, 2, 0.0f);
          },

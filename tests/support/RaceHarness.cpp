@@ -228,6 +228,8 @@ void RaceHarness::StopLaneObjects() {
     Track& track = *m_Game.m_Track;
     ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);
     for (auto& node : lanes->m_Nodes) node.m_Value.StopLoopSounds();
+}
+
 void RaceHarness::ScriptKeys(std::vector<TimedKeyEvent> records) {
     std::stable_sort(records.begin(), records.end(),
                      [](const TimedKeyEvent& a, const TimedKeyEvent& b) { return a.songTime < b.songTime; });
