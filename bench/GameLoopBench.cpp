@@ -6,19 +6,11 @@
 #include "core/Game.h"
 #include "core/MainLoop.h"
 #include "platform/Time.h"
+#include "BenchGame.h"
 
 namespace {
 
 // A Game installed as the global one for the benchmark's lifetime.
-struct BenchGame {
-    BenchGame() : game(std::make_unique<Game>()) { g_Game = game.get(); }
-    ~BenchGame() {
-        game.reset();
-        g_Game = nullptr;
-    }
-    std::unique_ptr<Game> game;
-};
-
 }  // namespace
 
 static void BM_Core_GetSongTimeSamples(benchmark::State& state) {

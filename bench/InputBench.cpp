@@ -14,6 +14,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MousePosition.h"
 #include "platform/X11Connection.h"
+#include "BenchGame.h"
 
 // Allocations made by the thread that switched counting on: a poll with
 // nothing new must make none.
@@ -47,15 +48,6 @@ public:
         return platform::kPadConnected;
     }
     void Shutdown() override {}
-};
-
-struct BenchGame {
-    BenchGame() : game(std::make_unique<Game>()) { g_Game = game.get(); }
-    ~BenchGame() {
-        game.reset();
-        g_Game = nullptr;
-    }
-    std::unique_ptr<Game> game;
 };
 
 }  // namespace

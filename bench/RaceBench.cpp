@@ -12,24 +12,16 @@
 #include "render/Particle.h"
 #include "audio/SoundEffectPlayer.h"
 #include "story/LoadoutItem.h"
+#include "BenchGame.h"
 
 namespace {
 
 // A Game installed as the global one for the benchmark's lifetime.
-struct RaceBenchGame {
-    RaceBenchGame() : game(std::make_unique<Game>()) { g_Game = game.get(); }
-    ~RaceBenchGame() {
-        game.reset();
-        g_Game = nullptr;
-    }
-    std::unique_ptr<Game> game;
-};
-
 }  // namespace
 
 // A computer rig's time from its published clock, as the render thread reads it.
 static void BM_Race_ToCarTime(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Car rival;
     rival.SyncClock(0, 8820, 44100);
     int64_t t = 0;
@@ -42,7 +34,7 @@ BENCHMARK(BM_Race_ToCarTime);
 
 // A rig already running at the asked rate and within 99 samples: nothing published.
 static void BM_Race_SyncClockUnchanged(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Car rival;
     rival.SyncClock(0, 0, 44100);
     int64_t t = 0;
@@ -57,7 +49,7 @@ BENCHMARK(BM_Race_SyncClockUnchanged);
 // One collision pass over 24 entities (the two player rigs and 22 more), half of
 // them touching a neighbour, with the allocations it makes.
 static void BM_Race_CheckCollisions24(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     std::vector<std::unique_ptr<Car>> rigs;
     for (int i = 0; i < 22; ++i) rigs.push_back(std::make_unique<Car>());
     int i = 0;
@@ -81,7 +73,7 @@ BENCHMARK(BM_Race_CheckCollisions24);
 
 // A player rig's stats with four owned items of three effects each.
 static void BM_Race_SetUpStatsFourItems(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     auto campaign = std::make_unique<Campaign>();
     bench.game->m_CurrentCampaign = campaign.get();
     Car& player = bench.game->m_PlayerRigs[0];
@@ -119,7 +111,7 @@ void DropQueuedEffects() {
 // The note test judgement, the mixer and the renderer make for every note: a
 // rig inside none of its lock-outs, asked at successive note times.
 static void BM_Race_CanPlayNotes(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Car& player = bench.game->m_PlayerRigs[0];
     player.m_HyperStart = 0;
     player.m_HyperLockout = 44100;
@@ -135,7 +127,7 @@ BENCHMARK(BM_Race_CanPlayNotes);
 // Both collision passes of one tick for 12 rigs (two players, ten rivals) in
 // two bunches, so every rig touches its neighbours.
 static void BM_Race_CollideRigs12(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Game& game = *bench.game;
     const int64_t t = 441000;
     game.m_TickSample = t;
@@ -168,7 +160,7 @@ BENCHMARK(BM_Race_CollideRigs12);
 // A tap into hyper drift: the press, the release 0.18 s later, with their
 // sounds queued and particles added.
 static void BM_Race_HyperTap(benchmark::State& state) {
-    RaceBenchGame bench;
+    BenchGame bench;
     Car& player = bench.game->m_PlayerRigs[0];
     player.SetUpStats();
     player.m_BoostAvailable = true;

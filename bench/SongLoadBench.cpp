@@ -20,7 +20,7 @@ using namespace contentgen;
 
 namespace {
 
-constexpr double kBpm = 128.0;
+constexpr double kSongBpm = 128.0;
 constexpr int kMeasures = 96;  // three minutes at 128 BPM
 
 // The asset folder of the benchmarks: a 3-minute song with a 3-minute Ogg
@@ -42,9 +42,9 @@ private:
     LongSongFolder() {
         m_Path = fs::temp_directory_path() / ("korvane-bench-song-" + std::to_string(::getpid()));
         const std::string root = m_Path.string();
-        const size_t frames = FramesForBeats(kMeasures * 4.0, kBpm);
+        const size_t frames = FramesForBeats(kMeasures * 4.0, kSongBpm);
         Stereo backing(frames);
-        const Stereo bar = BackingBar(kBpm, {57, 60, 64}, 5);
+        const Stereo bar = BackingBar(kSongBpm, {57, 60, 64}, 5);
         for (size_t at = 0; at < frames; at += bar.Frames()) backing.Mix(bar, at);
         const Pcm backingPcm = Render(backing);
         WriteBytes(root + "/Songs/Long/backing.ogg", MakeOgg(backingPcm, 2, kRate, 0x42454E43));
@@ -53,7 +53,7 @@ private:
         WriteBytes(root + "/Songs/Long/hat.wav", MakeWav(Render(Hat(4)), 2, kRate));
 
         using nlohmann::json;
-        json song = {{"version", 3}, {"bpm", kBpm}};
+        json song = {{"version", 3}, {"bpm", kSongBpm}};
         song["instruments"] = json::array({{{"name", "backing"}, {"sample", "backing.ogg"}, {"keySound", false}},
                                            {{"name", "kick"}, {"sample", "kick.wav"}},
                                            {{"name", "snare"}, {"sample", "snare.wav"}},
@@ -85,19 +85,19 @@ private:
 };
 
 // A game whose asset folder is the benchmark folder, for one benchmark.
-class BenchGame {
+class SongLoadBenchGame {
 public:
-    BenchGame() {
+    SongLoadBenchGame() {
         m_Game.m_AssetFolder = LongSongFolder::Get().Asset();
         g_Game = &m_Game;
         m_Game.Initialize(m_Game.m_AssetFolder.c_str());
     }
-    ~BenchGame() { g_Game = nullptr; }
+    ~SongLoadBenchGame() { g_Game = nullptr; }
     Game m_Game;
 };
 
 void LoadSong(benchmark::State& state, const char* key) {
-    BenchGame game;
+    SongLoadBenchGame game;
     SongData entry;
     entry.m_Key = key;
     size_t notes = 0;
@@ -132,7 +132,7 @@ static void BM_Song_LoadThreeMinutesWithoutDecoding(benchmark::State& state) { L
 BENCHMARK(BM_Song_LoadThreeMinutesWithoutDecoding)->Unit(benchmark::kMillisecond);
 
 static void BM_FileSystem_LoadWavSamplesThreeMinutes(benchmark::State& state) {
-    BenchGame game;
+    SongLoadBenchGame game;
     const std::string asset = LongSongFolder::Get().Asset();
     const std::string path =
         asset + (state.range(0) ? "DLC\\Pack.zip\\Songs\\Long\\backing.wav" : "Songs\\Long\\backing.wav");
