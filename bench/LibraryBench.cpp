@@ -153,7 +153,8 @@ void FillArcadeCatalogue(Game& game) {
 }  // namespace
 
 // The list rebuild of each sort mode (Difficulty gives up to three rows a song),
-// under the lock the render thread draws the list with.
+// under the lock the render thread draws the list with. As in the game after
+// the first opening, the last list's rows are there to take over.
 static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
     LibraryBenchGame bench("arcade-rows");
     FillArcadeCatalogue(bench.m_Game);
@@ -168,6 +169,26 @@ static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
     g_SongMenuItems.clear();
 }
 BENCHMARK(BM_Library_BuildSongMenuItems2000Songs)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The same rebuild with no rows to take over (the list's first opening): every
+// row is made anew. The rows of the last list are freed outside the timing.
+static void BM_Library_BuildSongMenuItems2000SongsFromEmpty(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-rows-empty");
+    FillArcadeCatalogue(bench.m_Game);
+    bench.m_Game.m_SortMethod = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_SongMenuItems.clear();
+        state.ResumeTiming();
+        ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        BuildSongMenuItems();
+        benchmark::DoNotOptimize(rows->data());
+    }
+    state.SetLabel(g_SortMethodNames.at(bench.m_Game.m_SortMethod));
+    state.counters["rows"] = static_cast<double>(g_SongMenuItems.size());
+    g_SongMenuItems.clear();
+}
+BENCHMARK(BM_Library_BuildSongMenuItems2000SongsFromEmpty)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // A search that matches no row walks the whole list once.
 static void BM_Library_SearchNext2000Rows(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
+#include "core/CommandSnapshot.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/SeasonalEvent.h"
@@ -170,6 +171,9 @@ Game::~Game() {
         SoundEffectPlayer& effects = SoundEffectPlayer::Get();
         std::lock_guard<std::mutex> lock(effects.m_CommandMutex);
         for (SoundEffectPlayer::SfxCommand command; effects.m_Commands.try_dequeue(command);) {
+        }
+        // Nor the command snapshots of the songs made since: they would leak.
+        while (TakeCommandSnapshot()) {
         }
     }
     GraphicsBase::ShutdownAll();

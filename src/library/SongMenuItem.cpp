@@ -1,6 +1,8 @@
 #include "library/SongMenuItem.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -20,19 +22,59 @@ constexpr float kRowTextSize = 0.024f;
 
 using Rows = std::vector<std::unique_ptr<SongMenuItem>>;
 
-void AddRow(Rows& rows, PlayableBase* playable, int difficulty, const sf::Color& fill) {
-    auto row = std::make_unique<SongMenuItem>(playable, difficulty);
+// The rows of the last list, by entry and difficulty: a rebuild takes them
+// over instead of making new ones (each row is a text registered with the
+// graphics objects, whose making and freeing cost more than the sort).
+class KeptRows {
+public:
+    explicit KeptRows(Rows rows) : m_Rows(std::move(rows)) {
+        std::sort(m_Rows.begin(), m_Rows.end(), [](const auto& a, const auto& b) { return KeyOf(*a) < KeyOf(*b); });
+        m_Keys.reserve(m_Rows.size());
+        for (const auto& row : m_Rows) m_Keys.push_back(KeyOf(*row));
+    }
+    // The kept row of this entry and difficulty, or null.
+    std::unique_ptr<SongMenuItem> Take(PlayableBase* playable, int difficulty) {
+        const Key key{reinterpret_cast<std::uintptr_t>(playable), difficulty};
+        const auto it = std::lower_bound(m_Keys.begin(), m_Keys.end(), key);
+        if (it == m_Keys.end() || *it != key) return nullptr;
+        return std::move(m_Rows[static_cast<size_t>(it - m_Keys.begin())]);
+    }
+
+private:
+    using Key = std::pair<std::uintptr_t, int>;
+    static Key KeyOf(const SongMenuItem& row) {
+        return {reinterpret_cast<std::uintptr_t>(row.m_Playable), row.m_Difficulty};
+    }
+    Rows m_Rows;
+    std::vector<Key> m_Keys;
+};
+
+void AddRow(Rows& rows, KeptRows& kept, PlayableBase* playable, int difficulty, const sf::Color& fill) {
+    std::unique_ptr<SongMenuItem> row = kept.Take(playable, difficulty);
+    if (row)
+        row->Refresh();
+    else
+        row = std::make_unique<SongMenuItem>(playable, difficulty);
     Game* game = Game::Get();
     row->SetFont(game ? &game->m_FontRajdhaniRegular : nullptr, kRowTextSize, 1);
-    row->SetString(ToUpper(playable->GetName()));
+    row->SetString(ToUpper(row->m_SortName));
     row->SetColors(fill, sf::Color(0, 0, 0, 0));
     rows.push_back(std::move(row));
 }
 
 }  // namespace
 
-SongMenuItem::SongMenuItem(PlayableBase* playable, int difficulty)
-    : m_Playable(playable), m_Difficulty(difficulty), m_Rating(playable ? playable->GetRating(difficulty) : 0.0f) {}
+SongMenuItem::SongMenuItem(PlayableBase* playable, int difficulty) : m_Playable(playable), m_Difficulty(difficulty) {
+    Refresh();
+}
+
+void SongMenuItem::Refresh() {
+    m_Rating = m_Playable ? m_Playable->GetRating(m_Difficulty) : 0.0f;
+    m_SortName = GetName();
+    m_SortCollectionKey = GetCollectionKey(*this);
+    const SongData* song = GetSong();
+    m_SortArtist = song ? song->m_Artist : std::string();
+}
 
 std::string SongMenuItem::GetName() const { return m_Playable ? m_Playable->GetName() : std::string(); }
 
@@ -47,6 +89,7 @@ int& PlayerDifficulty(int player) {
 
 void BuildSongMenuItems() {
     ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+    KeptRows kept(std::move(*rows));
     rows->clear();
     Game& game = *Game::Get();
     const int mode = game.m_SortMethod;
@@ -62,12 +105,12 @@ void BuildSongMenuItems() {
                 const int limit = song->m_IsUgc ? 4 : game.m_HighestUnlockedDifficulty;
                 if (i > limit) continue;
             }
-            AddRow(*rows, song.get(), i, fill);
+            AddRow(*rows, kept, song.get(), i, fill);
         }
     }
     if (mode != SortMethod_Artist)
         for (const auto& course : g_CourseList)
-            if (course) AddRow(*rows, course.get(), 0, sf::Color(255, 255, 255, 255));
+            if (course) AddRow(*rows, kept, course.get(), 0, sf::Color(255, 255, 255, 255));
     std::sort(rows->begin(), rows->end(), CompareSongMenuItems);
     // The kept selection may lie past a list rebuilt shorter.
     if (rows->empty())

@@ -19,9 +19,19 @@ public:
     // The row's song, or null for a course.
     SongData* GetSong() const;
 
+    // Takes the entry's rating and sort keys again (a row of the last list kept
+    // for the same entry and difficulty).
+    void Refresh();
+
     PlayableBase* m_Playable = nullptr;  // the catalogue owns it
     int m_Difficulty = 0;                // 0 for a course
     float m_Rating = 0.0f;               // the entry's rating at m_Difficulty when built
+    // The entry's name, collection key and artist when built: the sort compares
+    // each row many times, and copying them out of the entry for every
+    // comparison cost more than the rest of the rebuild.
+    std::string m_SortName;
+    std::string m_SortCollectionKey;
+    std::string m_SortArtist;
 };
 
 // The rows in display order and the selected row (-1: none). Both outlive the

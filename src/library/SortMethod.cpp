@@ -41,9 +41,7 @@ int CompareBytes(const std::string& a, const std::string& b, bool upper) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string RowName(const SongMenuItem& row) { return row.m_Playable ? row.m_Playable->GetName() : std::string(); }
-
-bool NameLess(const SongMenuItem& a, const SongMenuItem& b) { return NameOrderLess(RowName(a), RowName(b)); }
+bool NameLess(const SongMenuItem& a, const SongMenuItem& b) { return NameOrderLess(a.m_SortName, b.m_SortName); }
 
 }  // namespace
 
@@ -84,8 +82,8 @@ bool CompareSongMenuItems(const std::unique_ptr<SongMenuItem>& pa, const std::un
         case SortMethod_Alphabetical:
             return NameLess(a, b);
         case SortMethod_Collection: {
-            const std::string ka = GetCollectionKey(a);
-            const std::string kb = GetCollectionKey(b);
+            const std::string& ka = a.m_SortCollectionKey;
+            const std::string& kb = b.m_SortCollectionKey;
             if (ka == kb) return NameLess(a, b);
             return CompareBytes(ka, kb, false) < 0;
         }
@@ -103,10 +101,8 @@ bool CompareSongMenuItems(const std::unique_ptr<SongMenuItem>& pa, const std::un
         case SortMethod_Artist: {
             // Artists equal but for letter case fall back to the exact bytes, so
             // that the order stays a strict weak ordering.
-            const auto* sa = dynamic_cast<const SongData*>(a.m_Playable);
-            const auto* sb = dynamic_cast<const SongData*>(b.m_Playable);
-            const std::string aa = sa ? sa->m_Artist : std::string();
-            const std::string ab = sb ? sb->m_Artist : std::string();
+            const std::string& aa = a.m_SortArtist;
+            const std::string& ab = b.m_SortArtist;
             if (aa == ab) return NameLess(a, b);
             if (int c = CompareBytes(aa, ab, true); c != 0) return c < 0;
             return CompareBytes(aa, ab, false) < 0;

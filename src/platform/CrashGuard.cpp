@@ -157,7 +157,9 @@ std::vector<std::string> DescribeFrames(const CrashInfo& info) {
     return lines;
 }
 
-void RaiseTestFault() {
+// The fault must reach our crash handler as a real SIGSEGV, also in sanitized
+// builds (UBSan would stop at the null store first).
+__attribute__((no_sanitize("address", "undefined"))) void RaiseTestFault() {
     volatile int* target = nullptr;
     *target = 57005;
 }

@@ -82,6 +82,67 @@ TEST_F(TrackListTest, RowsCarryTheUpperCasedNameTheRatingAndTheCollectionColour)
     EXPECT_EQ((*rows)[3]->GetSong(), zenvik);
 }
 
+// A rebuild takes over the last list's rows of the same entry and difficulty:
+// they must carry the entry as it is now, not as it was.
+TEST_F(TrackListTest, ARebuildShowsTheEntriesAsTheyAreNow) {
+    SongData* first = AddSong({"Alpha", "Act4Pack", {1, 2, 3, 4, 5}, false, false, "Zed"});
+    SongData* second = AddSong({"Beta", "Act3Pack", {1, 2, 9, 4, 5}, false, false, "Amy"});
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+    for (int mode : {SortMethod_Alphabetical, SortMethod_Collection, SortMethod_Artist, SortMethod_Difficulty}) {
+        m_Game->m_SortMethod = mode;
+        BuildSongMenuItems();
+    }
+    first->m_Name = "Zulu";
+    first->m_PackName = "BrivoPack";
+    first->m_Artist = "Abe";
+    first->m_Rating[2] = 20.0f;
+    second->m_PackName = "";
+
+    struct Case {
+        int mode;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {SortMethod_Alphabetical, {"Beta", "Zulu"}},
+        {SortMethod_Collection, {"Beta", "Zulu"}},  // "" before "BrivoPack"
+        {SortMethod_Artist, {"Zulu", "Beta"}},      // "Abe" before "Amy"
+    };
+    for (const Case& c : cases) {
+        m_Game->m_SortMethod = c.mode;
+        BuildSongMenuItems();
+        EXPECT_EQ(Names(), c.names) << "mode " << c.mode;
+    }
+    m_Game->m_SortMethod = SortMethod_Alphabetical;
+    BuildSongMenuItems();
+    {
+        ProtectedObjectAccess<std::vector<RowPtr>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        ASSERT_EQ(rows->size(), 2u);
+        EXPECT_EQ((*rows)[1]->m_String, "ZULU");
+        EXPECT_EQ((*rows)[1]->m_FillColor, sf::Color(255, 168, 231, 255));
+        EXPECT_EQ((*rows)[0]->m_FillColor, sf::Color(255, 255, 255, 255));
+        EXPECT_FLOAT_EQ((*rows)[1]->m_Rating, 20.0f);
+    }
+    // Medium: "Beta" rated 9 now comes before "Zulu" rated 20 at the same difficulty.
+    m_Game->m_SortMethod = SortMethod_Difficulty;
+    BuildSongMenuItems();
+    const auto rows = Rows();
+    const auto beta = std::find(rows.begin(), rows.end(), std::make_pair(std::string("Beta"), 2));
+    const auto zulu = std::find(rows.begin(), rows.end(), std::make_pair(std::string("Zulu"), 2));
+    ASSERT_NE(beta, rows.end());
+    ASSERT_NE(zulu, rows.end());
+    EXPECT_LT(beta, zulu);
+
+    // A new catalogue (the old entries freed) gives rows of the new entries only.
+    g_SongList.clear();
+    AddSong("Gamma", "Act4Pack");
+    m_Game->m_SortMethod = SortMethod_Alphabetical;
+    BuildSongMenuItems();
+    EXPECT_EQ(Names(), std::vector<std::string>{"Gamma"});
+    ProtectedObjectAccess<std::vector<RowPtr>> rest(g_SongMenuItemsMutex, g_SongMenuItems);
+    EXPECT_EQ((*rest)[0]->m_String, "GAMMA");
+    EXPECT_EQ((*rest)[0]->m_FillColor, sf::Color(84, 193, 165, 255));
+}
+
 TEST_F(TrackListTest, UpperCasingChangesOnlyAsciiLettersWhateverTheLocale) {
     EXPECT_EQ(ToUpper("Zenvik drift"), "ZENVIK DRIFT");
     std::string all;
