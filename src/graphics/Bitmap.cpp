@@ -11,20 +11,11 @@
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/NeverDestroyed.h"
 #include "core/MessageChannel.h"
 #include "graphics/SFMLModel.h"
 
 namespace {
-
-// Storage that is made before any code runs and never destroyed: bitmaps with
-// static lifetime (the menus' shared pictures) are destroyed at exit in an order
-// no file controls, and their destructors still use these lists.
-template <class T>
-union NeverDestroyed {
-    T value;
-    constexpr NeverDestroyed() : value() {}
-    ~NeverDestroyed() {}
-};
 
 NeverDestroyed<std::vector<Bitmap*>> g_PendingTextureBitmapsStorage;
 NeverDestroyed<std::vector<std::unique_ptr<sf::Texture>>> g_TexturesToDeleteStorage;

@@ -1,8 +1,13 @@
 #include "graphics/GlDelete.h"
 
+#include "core/NeverDestroyed.h"
 #include "graphics/GlCheck.h"
 
-std::vector<GlDeleteData> g_GlDeleteList;
+namespace {
+NeverDestroyed<std::vector<GlDeleteData>> g_GlDeleteListStorage;
+}
+
+std::vector<GlDeleteData>& g_GlDeleteList = g_GlDeleteListStorage.value;
 std::mutex g_GlDeleteMutex;
 std::atomic<uint32_t> g_GlContextGeneration{0};
 

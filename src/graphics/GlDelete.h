@@ -20,7 +20,7 @@ struct GlDeleteData {
 extern std::atomic<uint32_t> g_GlContextGeneration;
 
 // Names waiting for the render thread, in the order queued, under g_GlDeleteMutex.
-extern std::vector<GlDeleteData> g_GlDeleteList;
+extern std::vector<GlDeleteData>& g_GlDeleteList;
 extern std::mutex g_GlDeleteMutex;
 
 // Any thread: queues the names of a model being destroyed; (-1, -1) adds nothing.
