@@ -37,3 +37,5 @@ void WorldEditor::ApplyEnvironment() {
     Shader::Unbind();
     game->m_ScreenStuff.RenderCubeMap();
 }
+
+void WorldEditor::AutopopulateWorld(Song* song) { (void)song; }

@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
         static Song song;
         return RunGameMainGuarded(argc, argv, [](Game&) { t_CurrentSong = &song; });
     }
-    return RunGameMainGuarded(argc, argv, [](Game& game) { game.m_CurrentScreen = std::make_unique<FaultingScreen>(); });
+    // Through the screen switch: the render thread may be drawing the loading screen.
+    return RunGameMainGuarded(argc, argv, [](Game& game) { game.GoToScreen(std::make_unique<FaultingScreen>()); });
 }

@@ -1,0 +1,3 @@
+#include "render/ParticleKinds.h"
+
+void LoadParticlesJson() {}
