@@ -11,6 +11,7 @@
 #include "campaign/CampaignStartup.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "library/LibraryStartup.h"
 #include "library/ProductManager.h"
 #include "library/SongLibrary.h"
@@ -160,7 +161,7 @@ void LoadingScreen::LoadingThread(LoadingScreen* screen) {
     // is ready; not when the screen was left already (a test program's own
     // first screen replaces it mid-load).
     if (!screen->m_Left.load(std::memory_order_acquire))
-        Narrator::Get().Narrate("done loading, press any button", game.m_Narration == 2, true, false);
+        Narrator::Get().Narrate("done loading, press any button", RelaxedLoad(game.m_Narration) == 2, true, false);
     s_LoadingDone.store(true, std::memory_order_release);
     screen->m_DoneLoading.store(true, std::memory_order_release);
     screen->m_ThreadRunning.store(false, std::memory_order_release);

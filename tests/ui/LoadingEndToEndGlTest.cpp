@@ -133,6 +133,8 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
                         "m_QuitGame is true\n", "main loop exited - killing renderer\n", "tearing down audio\n"});
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("not yet wired: LoadingScreen"), std::string::npos) << log;
+    // The title screen came because the title music plays, not because it gave up on it.
+    EXPECT_EQ(log.find("going on without title music"), std::string::npos) << log;
     EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
     // PHOTOSENSITIVITY WARNING, its two lines, and the bottom line.
     ASSERT_GE(height, 700);
