@@ -330,7 +330,7 @@ void LoadPictures(Game& game) {
     game.m_NoteHilightArrowBitmap = LoadPicture("Images\\noteHilightArrow.png", 0, {});
 }
 
-void SetUpTexts(Game& game) {
+void SetUpSharedTexts(Game& game) {
     // The word mark: the title's first word, then each letter of its second.
     const char* wordMark[6] = {"KO", "R", "V", "A", "N", "E"};
     for (int i = 0; i < 6; ++i) {
@@ -370,7 +370,7 @@ void LoadingScreen::LoadBitmapsAndFonts(Game& game) {
     LoadRigs(game);
     LoadEffectModels(game);
     LoadPictures(game);
-    SetUpTexts(game);
+    SetUpSharedTexts(game);
     InitSongSelectionAssets();
     InitMissionScreenTexts();
     TagFilter filter;

@@ -20,12 +20,12 @@ using testsupport::WaitForLog;
 
 namespace {
 
-fs::path RunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+fs::path LoadingRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
 // A working folder that sees the run folder's content but keeps its own log,
 // settings and saves.
-void LinkContent(const fs::path& dir, const std::string& settings) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(RunFolder())) {
+void LinkLoadingContent(const fs::path& dir, const std::string& settings) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(LoadingRunFolder())) {
         const std::string name = entry.path().filename().string();
         if (name == "logs" || name == "saves" || name == "settings.json") continue;
         fs::create_symlink(entry.path(), dir / name);
@@ -33,7 +33,7 @@ void LinkContent(const fs::path& dir, const std::string& settings) {
     testsupport::WriteFile(dir / "settings.json", settings);
 }
 
-void ExpectInOrder(const std::string& log, const std::vector<std::string>& parts) {
+void ExpectLoadingLogOrder(const std::string& log, const std::vector<std::string>& parts) {
     size_t at = 0;
     for (const std::string& part : parts) {
         const size_t found = log.find(part, at);
@@ -43,7 +43,7 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& parts
 }
 
 // Rows of the window with lit pixels, as shares of its height.
-std::vector<float> LitRows(testsupport::Onlooker& x, int width, int height) {
+std::vector<float> LoadingLitRows(testsupport::Onlooker& x, int width, int height) {
     std::vector<float> rows;
     for (int y = 0; y < height; ++y) {
         int lit = 0;
@@ -54,13 +54,13 @@ std::vector<float> LitRows(testsupport::Onlooker& x, int width, int height) {
     return rows;
 }
 
-bool LitNear(const std::vector<float>& rows, float share) {
+bool LoadingLitNear(const std::vector<float>& rows, float share) {
     for (float r : rows)
         if (r > share - 0.03f && r < share + 0.03f) return true;
     return false;
 }
 
-int XdoKey(const std::string& display, const char* key) {
+int LoadingXdoKey(const std::string& display, const char* key) {
     const std::string command =
         "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
         " >/dev/null 2>&1";
@@ -71,7 +71,7 @@ class LoadingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-        ASSERT_TRUE(fs::is_directory(RunFolder() / "Sounds")) << "the run folder is not laid out";
+        ASSERT_TRUE(fs::is_directory(LoadingRunFolder() / "Sounds")) << "the run folder is not laid out";
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     static std::string Display() {
@@ -82,7 +82,7 @@ protected:
     testsupport::TempDir m_Dir;
 };
 
-const std::vector<std::string> kSteps = {
+const std::vector<std::string> kLoadingSteps = {
     "dig up dlc list\n",    "dig up particles\n", "dig up announcers\n", "load bitmaps and fonts\n",
     "dig up song data\n",   "dig up campaigns\n", "dig up items\n",      "load courses\n",
     "dig up mission nodes\n", "load dialog\n",    "load sound effects\n", "loading thread done\n"};
@@ -94,7 +94,7 @@ const std::vector<std::string> kSteps = {
 TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEndsTheGame) {
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    LinkContent(m_Dir.Path(), R"({"bloom": false, "motionBlur": false})");
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false, "motionBlur": false})");
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::GameBinary()}, m_Dir.Str(), "logs/log.txt",
@@ -112,13 +112,13 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
-        rows = LitRows(onlooker, width, height);
+        rows = LoadingLitRows(onlooker, width, height);
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) {
             const std::string command = "DISPLAY=" + server.Display() + " xwd -root -silent > " + keep + "/loading.xwd";
             std::system(command.c_str());
         }
     }
-    const bool keyed = focused && XdoKey(server.Display(), "space") == 0;
+    const bool keyed = focused && LoadingXdoKey(server.Display(), "space") == 0;
     const bool titled = WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
     if (found) onlooker.RequestClose();
     runner.join();
@@ -128,8 +128,8 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     EXPECT_TRUE(keyed) << "xdotool could not send the key";
     EXPECT_TRUE(titled) << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    ExpectInOrder(log, kSteps);
-    ExpectInOrder(log, {"SetCurrentScreen: LoadingScreen", "loading thread done\n", "SetCurrentScreen: TitleScreen",
+    ExpectLoadingLogOrder(log, kLoadingSteps);
+    ExpectLoadingLogOrder(log, {"SetCurrentScreen: LoadingScreen", "loading thread done\n", "SetCurrentScreen: TitleScreen",
                         "m_QuitGame is true\n", "main loop exited - killing renderer\n", "tearing down audio\n"});
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("not yet wired: LoadingScreen"), std::string::npos) << log;
@@ -138,15 +138,15 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
     // PHOTOSENSITIVITY WARNING, its two lines, and the bottom line.
     ASSERT_GE(height, 700);
-    for (float share : {0.4f, 0.5f, 0.55f, 0.9f}) EXPECT_TRUE(LitNear(rows, share)) << "nothing drawn near " << share;
-    EXPECT_FALSE(LitNear(rows, 0.2f)) << "only the texts are lit";
+    for (float share : {0.4f, 0.5f, 0.55f, 0.9f}) EXPECT_TRUE(LoadingLitNear(rows, share)) << "nothing drawn near " << share;
+    EXPECT_FALSE(LoadingLitNear(rows, 0.2f)) << "only the texts are lit";
 }
 
 // A key sent at once, most likely while loading, is remembered.
 TEST_F(LoadingEndToEnd, AKeyPressedDuringLoadingLeadsToTheTitleOnceLoaded) {
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    LinkContent(m_Dir.Path(), R"({"bloom": false})");
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false})");
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::GameBinary()}, m_Dir.Str(), "logs/log.txt",
@@ -154,18 +154,18 @@ TEST_F(LoadingEndToEnd, AKeyPressedDuringLoadingLeadsToTheTitleOnceLoaded) {
                                               {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null"});
     });
     const bool focused = WaitForLog(m_Dir.Path(), "GAINED FOCUS", 30000);
-    if (focused) XdoKey(server.Display(), "Return");
+    if (focused) LoadingXdoKey(server.Display(), "Return");
     runner.join();
     const std::string log = Log();
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    ExpectInOrder(log, {"loading thread done\n", "SetCurrentScreen: TitleScreen", "main loop exited - killing renderer\n"});
+    ExpectLoadingLogOrder(log, {"loading thread done\n", "SetCurrentScreen: TitleScreen", "main loop exited - killing renderer\n"});
 }
 
 // Closing while the start-up thread is in its asset step: the thread is joined
 // and the game shuts down in order.
 TEST_F(LoadingEndToEnd, ACloseDuringTheAssetStepWaitsForTheThreadAndEndsInOrder) {
-    LinkContent(m_Dir.Path(), R"({"bloom": false})");
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false})");
     const auto result = testsupport::RunProgramUntil({testsupport::GameBinary()}, m_Dir.Str(), "logs/log.txt",
                                                      "load bitmaps and fonts", SIGTERM, 60000,
                                                      {"KORVANE_AUDIO=null", Display()});
@@ -174,21 +174,21 @@ TEST_F(LoadingEndToEnd, ACloseDuringTheAssetStepWaitsForTheThreadAndEndsInOrder)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     // Whether the signal lands before or after the last step, the thread ends
     // before the renderer goes.
-    ExpectInOrder(log, {"load bitmaps and fonts\n", "loading thread done\n", "main loop exited - killing renderer\n",
+    ExpectLoadingLogOrder(log, {"load bitmaps and fonts\n", "loading thread done\n", "main loop exited - killing renderer\n",
                         "tearing down audio\n"});
     EXPECT_NE(log.find("m_QuitGame is true\n"), std::string::npos) << log;
 }
 
 // The song loading screen hands a loaded song to the race.
 TEST_F(LoadingEndToEnd, TheSmokeLoadModeLoadsVelkaronAndRaces) {
-    LinkContent(m_Dir.Path(), R"({"bloom": false, "narration": true})");
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false, "narration": true})");
     const auto result = testsupport::RunProgram({testsupport::SmokeBinary()}, m_Dir.Str(), true,
                                                 {"KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=load",
                                                  "KORVANE_SMOKE_DIFFICULTY=4"});
     const std::string log = Log();
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    ExpectInOrder(log, {"loading thread done\n", "new song loading screen: ", "SongLoadingScreen::LoadingThread()\n",
+    ExpectLoadingLogOrder(log, {"loading thread done\n", "new song loading screen: ", "SongLoadingScreen::LoadingThread()\n",
                         "deleted song: ", "loaded song: ", "\tresume drawing the game", "SetCurrentScreen: null",
                         "race smoke load: racing\n"});
     EXPECT_NE(log.find("narrator queueing up: Loading Velkaron extreme"), std::string::npos) << log;
@@ -198,14 +198,14 @@ TEST_F(LoadingEndToEnd, TheSmokeLoadModeLoadsVelkaronAndRaces) {
 
 // Closing while the song is being built: the thread ends first, then the shutdown.
 TEST_F(LoadingEndToEnd, ACloseDuringTheSongLoadWaitsForTheThread) {
-    LinkContent(m_Dir.Path(), R"({"bloom": false})");
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false})");
     const auto result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
                                                      "SongLoadingScreen::LoadingThread()", SIGTERM, 60000,
                                                      {"KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=load", Display()});
     const std::string log = Log();
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    ExpectInOrder(log, {"SongLoadingScreen::LoadingThread()\n", "loaded song: ", "main loop exited - killing renderer\n",
+    ExpectLoadingLogOrder(log, {"SongLoadingScreen::LoadingThread()\n", "loaded song: ", "main loop exited - killing renderer\n",
                         "tearing down audio\n"});
     EXPECT_NE(log.find("m_QuitGame is true\n"), std::string::npos) << log;
 }

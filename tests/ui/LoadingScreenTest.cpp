@@ -24,7 +24,7 @@ namespace {
 
 using testsupport::LogCapture;
 
-sf::Event MouseButton(sf::Mouse::Button button, bool pressed) {
+sf::Event LoadingMouseButton(sf::Mouse::Button button, bool pressed) {
     sf::Event e{};
     e.type = pressed ? sf::Event::MouseButtonPressed : sf::Event::MouseButtonReleased;
     e.mouseButton.button = button;
@@ -52,7 +52,10 @@ protected:
     }
     std::string Current() const { return game->m_CurrentScreen ? game->m_CurrentScreen->GetName() : "null"; }
     // The title music counts as asked for and still on its way.
-    void MusicOnItsWay() { game->m_TitleMusicPlayer.m_WantedPath = "Sounds\\TitleTrack.wav"; }
+    void MusicOnItsWay() {
+        game->m_TitleMusicPlayer.m_WantedPath = "Sounds\\TitleTrack.wav";
+        game->m_TitleMusicPlayer.m_Request = 1;
+    }
 
     platform::FakeClock clock{1000000};
     platform::ScopedClockSource clockGuard{&clock};
@@ -86,9 +89,9 @@ TEST_F(LoadingScreenTest, KeysLeftClicksAndPadPressesCountRightClicksAndReleases
     };
     const std::vector<Case> cases = {
         {"any key", {UiFixture::Key(sf::Keyboard::Q)}, {}, true},
-        {"left button", {MouseButton(sf::Mouse::Left, true)}, {}, true},
-        {"right button", {MouseButton(sf::Mouse::Right, true)}, {}, false},
-        {"left release", {MouseButton(sf::Mouse::Left, false)}, {}, false},
+        {"left button", {LoadingMouseButton(sf::Mouse::Left, true)}, {}, true},
+        {"right button", {LoadingMouseButton(sf::Mouse::Right, true)}, {}, false},
+        {"left release", {LoadingMouseButton(sf::Mouse::Left, false)}, {}, false},
         {"key release", {UiFixture::Key(sf::Keyboard::Q, false)}, {}, false},
         {"pad press", {}, {ControllerEvent{0, 0, 5}}, true},
         {"pad release", {}, {ControllerEvent{0, 1, 5}}, false},

@@ -29,32 +29,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path RunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+fs::path StartupRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
 // A game reading its assets from the run folder; the shaders are stand-ins
 // (only their identity matters here).
 class StartupAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::is_directory(RunFolder() / "Objects")) << RunFolder() << " is not laid out (scripts/test does)";
-        game->m_AssetFolder = RunFolder().string() + "/";
+        ASSERT_TRUE(fs::is_directory(StartupRunFolder() / "Objects")) << StartupRunFolder() << " is not laid out (scripts/test does)";
+        game->m_AssetFolder = StartupRunFolder().string() + "/";
         game->m_HoldShader = std::make_unique<Shader>();
         game->m_FullBrightShader = std::make_unique<Shader>();
         game->m_WaterShader = std::make_unique<Shader>();
+        // Made by Initialize, which the fixture does not run.
+        game->m_WorldEditor = std::make_unique<WorldEditor>();
     }
     ScopedGame game;
 };
 
-struct WavFormat {
+struct StartupWavFormat {
     uint16_t format = 0, channels = 0, bits = 0;
     uint32_t rate = 0, dataBytes = 0;
 };
 
-WavFormat ReadWavFormat(const fs::path& path) {
+StartupWavFormat ReadStartupWavFormat(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     char header[44] = {};
     in.read(header, sizeof(header));
-    WavFormat f;
+    StartupWavFormat f;
     auto u16 = [&](int at) { return static_cast<uint16_t>(static_cast<uint8_t>(header[at]) | static_cast<uint8_t>(header[at + 1]) << 8); };
     auto u32 = [&](int at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
     if (in.gcount() != 44 || std::string(header, 4) != "RIFF") return f;
@@ -78,7 +80,7 @@ TEST_F(StartupAssetsTest, EveryModelPictureAndSoundOfTheTablesLoadsWithoutALoade
 
     // Every Sounds file of the tables: 16-bit stereo PCM at 44100 Hz.
     for (const auto& [name, effect] : game->m_RaceSoundEffects->m_Effects) {
-        const WavFormat f = ReadWavFormat(RunFolder() / "Sounds" / (name + ".wav"));
+        const StartupWavFormat f = ReadStartupWavFormat(StartupRunFolder() / "Sounds" / (name + ".wav"));
         EXPECT_EQ(f.format, 1) << name;
         EXPECT_EQ(f.channels, 2) << name;
         EXPECT_EQ(f.bits, 16) << name;
@@ -87,7 +89,7 @@ TEST_F(StartupAssetsTest, EveryModelPictureAndSoundOfTheTablesLoadsWithoutALoade
     }
     for (const auto& instrument : game->m_InterfaceInstruments) {
         ASSERT_NE(instrument->m_Sample, nullptr) << instrument->m_SampleFile;
-        const WavFormat f = ReadWavFormat(RunFolder() / "Sounds" / instrument->m_SampleFile);
+        const StartupWavFormat f = ReadStartupWavFormat(StartupRunFolder() / "Sounds" / instrument->m_SampleFile);
         EXPECT_TRUE(f.channels == 2 && f.bits == 16 && f.rate == 44100) << instrument->m_SampleFile;
     }
     // Held cues loop inside their files.
