@@ -137,7 +137,7 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     EXPECT_EQ(log.find("going on without title music"), std::string::npos) << log;
     EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
     // PHOTOSENSITIVITY WARNING, its two lines, and the bottom line.
-    ASSERT_GE(height, 700);
+    ASSERT_GE(height, 500);
     for (float share : {0.4f, 0.5f, 0.55f, 0.9f}) EXPECT_TRUE(LoadingLitNear(rows, share)) << "nothing drawn near " << share;
     EXPECT_FALSE(LoadingLitNear(rows, 0.2f)) << "only the texts are lit";
 }

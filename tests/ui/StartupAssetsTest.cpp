@@ -224,5 +224,6 @@ TEST(StartupAssetsBadInput, MissingFilesLeaveSilentSoundsAndEmptyModels) {
     EXPECT_NE(text.find("Model::Load() found no geometry"), std::string::npos);
     EXPECT_EQ(game->m_RaceSoundEffects->Find("evade")->m_FrameCount, 0u);
     EXPECT_TRUE(game->m_CoinModel->IsEmpty());
-    EXPECT_EQ(game->m_VignetteBitmap->m_Image, nullptr);
+    // The picture keeps its path; what it shows without a file is the bitmap loader's fallback.
+    EXPECT_NE(game->m_VignetteBitmap->m_Path.find("vignette.png"), std::string::npos);
 }
