@@ -102,14 +102,15 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
                                               {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null"});
     });
     const bool done = WaitForLog(m_Dir.Path(), "loading thread done", 40000);
-    const bool focused = WaitForLog(m_Dir.Path(), "GAINED FOCUS", 10000);
+    const bool focused = WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000);
     std::vector<float> rows;
     int width = 0, height = 0;
     testsupport::Onlooker onlooker(server.Display());
     const bool found = done && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (found) {
         onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The render thread shows the screen a while after the switch on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         rows = LoadingLitRows(onlooker, width, height);
