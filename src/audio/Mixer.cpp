@@ -11,6 +11,7 @@
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
 #include "audio/SoundEffectPlayer.h"
+#include "audio/Sample.h"
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
@@ -47,8 +48,6 @@ std::atomic<float> g_OutputPeak{0.0f};
 
 namespace {
 
-int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
-int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
 int Clamp16(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -32768, 32767)); }
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kMixerVoiceCount; }
 int64_t ThroughFloat(int64_t t) { return static_cast<int64_t>(static_cast<float>(t)); }
@@ -316,8 +315,8 @@ struct PanFactors {
     float right;
 };
 inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL, float* sumR) {
-    int l = Clamp16(static_cast<int64_t>(static_cast<float>(Left(word)) * g));
-    int r = Clamp16(static_cast<int64_t>(static_cast<float>(Right(word)) * g));
+    int l = Clamp16(static_cast<int64_t>(static_cast<float>(FrameLeft(word)) * g));
+    int r = Clamp16(static_cast<int64_t>(static_cast<float>(FrameRight(word)) * g));
     if (pan.panned) {
         l = static_cast<int>(static_cast<float>(l) * pan.left);
         r = static_cast<int>(static_cast<float>(r) * pan.right);

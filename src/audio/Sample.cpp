@@ -52,8 +52,6 @@ uint32_t PackFrame(int left, int right) {
            (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(right))) << 16);
 }
 
-int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
-int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
 
 }  // namespace
 
@@ -174,8 +172,8 @@ void Sample::ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& fram
         uint32_t a = frames[g];
         uint32_t b = frames[g + 1];
         float t = e - gf;
-        int l = static_cast<int>(static_cast<float>(Left(b) - Left(a)) * t + static_cast<float>(Left(a)));
-        int r = static_cast<int>(static_cast<float>(Right(b) - Right(a)) * t + static_cast<float>(Right(a)));
+        int l = static_cast<int>(static_cast<float>(FrameLeft(b) - FrameLeft(a)) * t + static_cast<float>(FrameLeft(a)));
+        int r = static_cast<int>(static_cast<float>(FrameRight(b) - FrameRight(a)) * t + static_cast<float>(FrameRight(a)));
         out[static_cast<size_t>(i)] = PackFrame(l, r);
     }
     frames = std::move(out);

@@ -11,6 +11,10 @@ struct SoundFilePaths;
 // One sound file in memory as stereo 16-bit frames at 44100 Hz: one word per
 // frame, the left channel in the low half. A file that cannot be read or decoded
 // gives a sample without data, which plays silence.
+// The halves of a packed 16-bit stereo frame (left in the low word).
+inline int FrameLeft(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
+inline int FrameRight(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
+
 class Sample {
 public:
     // Loads the file at the path as given, resampled to 44100 Hz.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "audio/SoundEffect.h"
+#include "audio/Sample.h"
 #include "core/Game.h"
 #include "platform/MathKit.h"
 #include "platform/Random.h"
@@ -13,8 +14,6 @@ namespace {
 
 int Saturate16(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -32768, 32767)); }
 
-int Left(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame & 0xFFFFu)); }
-int Right(uint32_t frame) { return static_cast<int16_t>(static_cast<uint16_t>(frame >> 16)); }
 
 }  // namespace
 
@@ -308,8 +307,8 @@ void SoundEffectPlayer::Mix(int16_t out[2], int64_t now, double speed) {
             right *= std::clamp(v.m_Pan + 1.0f, 0.0f, 1.0f);
         }
         const uint32_t frame = effect->m_Data[static_cast<size_t>(p)];
-        const int l = Saturate16(static_cast<int64_t>(static_cast<float>(Left(frame)) * g * left));
-        const int r = Saturate16(static_cast<int64_t>(static_cast<float>(Right(frame)) * g * right));
+        const int l = Saturate16(static_cast<int64_t>(static_cast<float>(FrameLeft(frame)) * g * left));
+        const int r = Saturate16(static_cast<int64_t>(static_cast<float>(FrameRight(frame)) * g * right));
         int* sum = sums[v.m_Chain];
         sum[0] = Saturate16(static_cast<int64_t>(sum[0]) + l);
         sum[1] = Saturate16(static_cast<int64_t>(sum[1]) + r);

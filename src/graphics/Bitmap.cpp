@@ -14,9 +14,26 @@
 #include "core/MessageChannel.h"
 #include "graphics/SFMLModel.h"
 
+namespace {
+
+// Storage that is made before any code runs and never destroyed: bitmaps with
+// static lifetime (the menus' shared pictures) are destroyed at exit in an order
+// no file controls, and their destructors still use these lists.
+template <class T>
+union NeverDestroyed {
+    T value;
+    constexpr NeverDestroyed() : value() {}
+    ~NeverDestroyed() {}
+};
+
+NeverDestroyed<std::vector<Bitmap*>> g_PendingTextureBitmapsStorage;
+NeverDestroyed<std::vector<std::unique_ptr<sf::Texture>>> g_TexturesToDeleteStorage;
+
+}  // namespace
+
 std::mutex g_BitmapMutex;
-std::vector<Bitmap*> g_PendingTextureBitmaps;
-std::vector<std::unique_ptr<sf::Texture>> g_TexturesToDelete;
+std::vector<Bitmap*>& g_PendingTextureBitmaps = g_PendingTextureBitmapsStorage.value;
+std::vector<std::unique_ptr<sf::Texture>>& g_TexturesToDelete = g_TexturesToDeleteStorage.value;
 std::atomic<int> g_TotalImageSize{0};
 
 Bitmap::Bitmap() {
@@ -184,4 +201,10 @@ void Bitmap::CreatePendingTextures() {
 void Bitmap::DeleteQueuedTextures() {
     std::lock_guard<std::mutex> lock(g_BitmapMutex);
     g_TexturesToDelete.clear();
+}
+
+int BitmapTexture(Bitmap* bitmap) {
+    if (!bitmap) return 0;
+    if (!bitmap->m_Texture) bitmap->CreateTexture();
+    return bitmap->m_Texture ? static_cast<int>(bitmap->m_Texture->getNativeHandle()) : 0;
 }

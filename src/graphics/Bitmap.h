@@ -72,11 +72,14 @@ private:
     void Construct();
 };
 
+// Render thread: a bitmap's GL texture name, made on first use; 0 without a picture.
+int BitmapTexture(Bitmap* bitmap);
+
 // Guards the two lists below and nothing else.
 extern std::mutex g_BitmapMutex;
 // Bitmaps built since the last pending-texture pass; not owned.
-extern std::vector<Bitmap*> g_PendingTextureBitmaps;
+extern std::vector<Bitmap*>& g_PendingTextureBitmaps;
 // Textures of destroyed bitmaps (entries may be null).
-extern std::vector<std::unique_ptr<sf::Texture>> g_TexturesToDelete;
+extern std::vector<std::unique_ptr<sf::Texture>>& g_TexturesToDelete;
 // Bytes of CPU images read and still held, for the debug channel.
 extern std::atomic<int> g_TotalImageSize;

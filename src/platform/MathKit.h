@@ -7,6 +7,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+
 namespace math {
 
 using Vec2 = glm::vec2;
@@ -18,6 +20,8 @@ using Quat = glm::quat;
 
 // Degrees per radian as the game's files and editors use it (not 180/pi).
 constexpr float kDegreesPerRadian = 57.2958f;
+
+inline float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 inline float DegreesToRadians(float degrees) { return degrees / kDegreesPerRadian; }
 inline float RadiansToDegrees(float radians) { return radians * kDegreesPerRadian; }

@@ -24,10 +24,6 @@ ZigZagModelData MakeVertex(const math::Vec3& p, float u, float v, float frame, f
     return ZigZagModelData{p.x, p.y, p.z, u, v, frame, alpha};
 }
 
-int GameVersionOf(const Song* song) {
-    return song && song->m_SongData ? song->m_SongData->m_GameVersion : 1;
-}
-
 }  // namespace
 
 float NoteColumnOffset(int noteType) {

@@ -21,14 +21,12 @@
 #include "render/ValueMapping.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "platform/MathKit.h"
 
 namespace {
 
 constexpr float kNothingConsumed = -1.0e30f;
 
-float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-
-int GameVersionOf(const Song* song) { return song && song->m_SongData ? song->m_SongData->m_GameVersion : 1; }
 
 glm::vec4 PaletteColor(const Game& game, int type) { return ColorToVec4(game.NoteColorForType(type)); }
 
@@ -46,12 +44,6 @@ bool SkippedByBoost(const Car& rig, int64_t commandTime) {
     const int64_t start = RelaxedLoad(rig.m_BoostStart);
     const int64_t end = RelaxedLoad(rig.m_BoostEnd);
     return end > start && commandTime >= start && commandTime <= end;
-}
-
-int BitmapTexture(Bitmap* bitmap) {
-    if (!bitmap) return 0;
-    if (!bitmap->m_Texture) bitmap->CreateTexture();
-    return bitmap->m_Texture ? static_cast<int>(bitmap->m_Texture->getNativeHandle()) : 0;
 }
 
 // The game's backend: the Game's shaders, models and pictures through GL.
@@ -160,7 +152,7 @@ bool Game::IsCommandVisible(int64_t t, const Car& rig, const SongCommand& comman
     if (!revealer) return true;
     const int64_t r = revealer->ToCarTime(t);
     if (r < command.GetTime()) return false;
-    alpha = Clamp01(static_cast<float>(ScaleSamplesByPlaybackSpeed(command.GetTime()) -
+    alpha = math::Clamp01(static_cast<float>(ScaleSamplesByPlaybackSpeed(command.GetTime()) -
                                        static_cast<int64_t>(static_cast<float>(r) - mission->m_RevealDuration * 44100.0f)) /
                     22050.0f);
     return true;
@@ -187,7 +179,7 @@ void Game::DrawNoteHead(int type, const Transform& pose, const glm::vec4& color,
     (void)speedCurve;
     if (type < 0) return;
     if (Editing() == 0 && m_LessFlashing)
-        alpha *= Clamp01(static_cast<float>(t - commandTime) / 11025.0f) * 0.75f + 0.25f;
+        alpha *= math::Clamp01(static_cast<float>(t - commandTime) / 11025.0f) * 0.75f + 0.25f;
     Transform placed = pose;
     placed.scale = math::Vec3(1.0f);
     const bool wide = type % 10 == 4;

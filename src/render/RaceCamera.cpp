@@ -19,12 +19,12 @@
 #include "render/ValueMapping.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "platform/MathKit.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 // A rotation of v about an axis through the origin; nothing for a zero axis.
 math::Vec3 RotateAbout(const math::Vec3& axis, float angle, const math::Vec3& v) {
@@ -35,7 +35,7 @@ math::Vec3 RotateAbout(const math::Vec3& axis, float angle, const math::Vec3& v)
 
 // The rig's scroll stretch for a camera speed value: faster rigs see the notes
 // stretched further ahead. (The rig's own curve comes with its movement.)
-float SpeedCurveFor(float s) { return Clamp01(s / 60.0f) * 0.5f; }
+float SpeedCurveFor(float s) { return math::Clamp01(s / 60.0f) * 0.5f; }
 
 // Walks a chain from its first point to an arc length; past the last segment
 // the walk goes on straight along it.
@@ -87,10 +87,10 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     const float cameraYaw = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraYaw.m_Timeline.ValueAt(at);
 
     // 1-2: the boost gauge eases towards the rig's; up and orientation follow it.
-    const float u60 = Clamp01(static_cast<float>(frame.trackStep) / 735.0f);
-    const float gauge = Clamp01(RelaxedLoad(rig.m_BoostGauge));
+    const float u60 = math::Clamp01(static_cast<float>(frame.trackStep) / 735.0f);
+    const float gauge = math::Clamp01(RelaxedLoad(rig.m_BoostGauge));
     camera.boostGauge += (gauge - camera.boostGauge) * std::min(1.0f, 0.2f * u60);
-    const float g = Clamp01(camera.boostGauge);
+    const float g = math::Clamp01(camera.boostGauge);
     math::Vec3 U = LerpVector(upT, upR, g);
     const math::Quat Q = math::Slerp(T, R, std::max(rig.LaneValueAtNow(frame.drawTime, frame.frameStep), g));
 
@@ -160,7 +160,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     math::Vec3 E = P + math::Rotate(L, math::Vec3(0.0f, h + height, b));
 
     // 10: pitch down towards the rig.
-    const float p = std::pow(Clamp01(s / 60.0f), 0.8f) * kPi / 20.0f + kPi / 5.0f;
+    const float p = std::pow(math::Clamp01(s / 60.0f), 0.8f) * kPi / 20.0f + kPi / 5.0f;
     O = P + RotateAbout(rightT, p * (1.0f - 0.25f * g) * pitch, O - P);
 
     // 12: an editor may take the camera.
@@ -191,7 +191,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
         const float w = -(s / rating * 0.125f + camera.kickFollower);
         E += D * w;
         O += D * w;
-        float kickTarget = Clamp01(camera.kickFollower / 3.0f);
+        float kickTarget = math::Clamp01(camera.kickFollower / 3.0f);
         if (rig.m_HyperDrift && frame.drawTime > rig.m_HyperStart + rig.m_HyperLockout) kickTarget = 1.0f;
         m_AberrationKick = RampValue(frame.trackStep, 735, m_AberrationKick, kickTarget, 0.1f, 0.075f);
         const math::Vec3 floorPoint = P + upT * 0.5f;
@@ -205,7 +205,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
 
     // 16-18: roll, yaw and shake.
     if (raceCamera) {
-        const float u = Clamp01(static_cast<float>(frame.frameStep) / 735.0f);
+        const float u = math::Clamp01(static_cast<float>(frame.frameStep) / 735.0f);
         const float rate = frame.drawTime - camera.roll.stamp < 14701 ? 0.075f : 0.1f;
         StepCameraSpring(camera.roll, u, rate);
         const float roll = camera.roll.value + cameraRoll * kPi;
@@ -244,14 +244,14 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
             math::Vec3 screen(0.0f);
             m_ViewTransform.WorldToScreen(m_ViewTransform.ApplySpeedStretch(t.position), screen, false);
             const float y = screen.y;
-            const float c = Clamp01((y - (yPrevious - 0.025f)) / 0.025f) * (1.0f - Clamp01((y - 0.05f) / 0.025f));
+            const float c = math::Clamp01((y - (yPrevious - 0.025f)) / 0.025f) * (1.0f - math::Clamp01((y - 0.05f) / 0.025f));
             best = std::max(best, c);
             yMin = std::min(yMin, y);
             yPrevious = y;
         }
         if (0.05f - yMin > 0.0f && best > 0.0f) {
             const float e = std::min(0.5f, 0.05f - yMin);
-            O = E + RotateAbout(rightT, -e * math::DegreesToRadians(fov) * Clamp01(e / 0.05f) * best, O - E);
+            O = E + RotateAbout(rightT, -e * math::DegreesToRadians(fov) * math::Clamp01(e / 0.05f) * best, O - E);
         }
     }
 

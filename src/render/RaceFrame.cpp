@@ -36,13 +36,6 @@ namespace {
 
 constexpr float kTwoPi = 6.28318531f;
 
-// A Bitmap's GL texture name, made on first use; 0 without a picture.
-int BitmapTexture(Bitmap* bitmap) {
-    if (!bitmap) return 0;
-    if (!bitmap->m_Texture) bitmap->CreateTexture();
-    return bitmap->m_Texture ? static_cast<int>(bitmap->m_Texture->getNativeHandle()) : 0;
-}
-
 float Frac(double x) { return static_cast<float>(x - std::floor(x)); }
 
 // The node value at or before a beat: the timeline's default before its first node.

@@ -1,18 +1,18 @@
 #include "render/ValueMapping.h"
+#include "platform/MathKit.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
 float MapRangeClamped(float x, float a, float b, float c, float d) {
-    return c + Clamp01((x - a) / (b - a)) * (d - c);
+    return c + math::Clamp01((x - a) / (b - a)) * (d - c);
 }
 
 float MapRangeClampedPow(float x, float a, float b, float c, float d, float p) {
-    return c + std::pow(Clamp01((x - a) / (b - a)), p) * (d - c);
+    return c + std::pow(math::Clamp01((x - a) / (b - a)), p) * (d - c);
 }
 
 float MapRangePow(float x, float a, float b, float c, float d, float p) {
@@ -20,7 +20,7 @@ float MapRangePow(float x, float a, float b, float c, float d, float p) {
 }
 
 glm::vec4 MapRangeColor(float x, float a, float b, const glm::vec4& c0, const glm::vec4& c1) {
-    return c0 + (c1 - c0) * Clamp01((x - a) / (b - a));
+    return c0 + (c1 - c0) * math::Clamp01((x - a) / (b - a));
 }
 
 float ApproachClamped(float value, float target, float rate, float limit) {

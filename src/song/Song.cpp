@@ -307,3 +307,5 @@ double ScrollMultiplier(double bpm, int difficulty) {
     }
     return 1.0 / f;
 }
+
+int GameVersionOf(const Song* song) { return song && song->m_SongData ? song->m_SongData->m_GameVersion : 1; }

@@ -230,3 +230,6 @@ double AudioCueGapBeats(int setting);
 
 // A tempo the maps can divide by: a finite number above 0.
 inline bool IsUsableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0.0; }
+
+// The song's "gameVersion"; 1 without a song or its data.
+int GameVersionOf(const Song* song);

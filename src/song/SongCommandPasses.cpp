@@ -17,15 +17,11 @@
 #include "platform/Random.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "song/LaneGeometry.h"
 
 namespace {
 
 using CommandList = Song::CommandList;
-
-constexpr float kLaneStep = 2.666f;
-constexpr float kLineBase = 5.332f;
-
-bool IsLineType(int type) { return type >= 5 && type <= 8; }
 
 // Takes a note out of play.
 void Demote(SongCommand& command, SongNote& note) {

@@ -18,12 +18,10 @@
 #include "platform/Random.h"
 #include "render/RenderEvent.h"
 #include "song/Song.h"
+#include "song/LaneGeometry.h"
 
 namespace {
 
-// Track units of one lane step and of half the track's width.
-constexpr float kLaneStep = 2.666f;
-constexpr float kLineBase = 5.332f;
 // A gap between line notes longer than this (3 s) starts a new chain when the
 // song limits connector length.
 constexpr int64_t kLongestConnector = 132300;
@@ -37,7 +35,6 @@ constexpr double kOnSlice = 0.001;
 using ButtonList = Song::ButtonList;
 using CommandList = Song::CommandList;
 
-bool IsLineType(int type) { return type >= 5 && type <= 8; }
 // 0 for the orange pair (5, 6), 1 for the blue pair (7, 8).
 int LineSide(int type) { return type <= 6 ? 0 : 1; }
 int OtherLineOfColour(int type) {

@@ -6,13 +6,8 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
+#include "song/LaneGeometry.h"
 
-namespace {
-
-// The float nearest 2.666, as the editors step lanes.
-constexpr float kLaneStep = 2.666f;
-
-}  // namespace
 
 std::vector<TrackControlPoint> MakeDefaultControlPoints() {
     std::vector<TrackControlPoint> points(4);

@@ -1,11 +1,11 @@
 #include "song/TrackSpline.h"
+#include "platform/MathKit.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 
 // Deep enough for any real track; a bound against a curve that never settles.
 constexpr int kMaxArcLengthDepth = 40;
@@ -111,7 +111,7 @@ float TrackSpline::Length(int steps) const {
     float c = step;
     float sum = 0.0f;
     do {
-        sum += glm::length(PointAt(Clamp01(c)).point - PointAt(Clamp01(c - step)).point);
+        sum += glm::length(PointAt(math::Clamp01(c)).point - PointAt(math::Clamp01(c - step)).point);
         c += step;
     } while (c <= 1.0f);
     return sum;
@@ -138,8 +138,8 @@ void TrackSpline::BuildArcLengthTableInner(ArcLengthTable& table, float t0, floa
     bool deviates = false;
     if (depth < kMaxArcLengthDepth) {
         for (int i = 0; i < 5 && !deviates; ++i) {
-            float a = Clamp01(t0 + static_cast<float>(i) * dt / 5.0f);
-            float b = Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f);
+            float a = math::Clamp01(t0 + static_cast<float>(i) * dt / 5.0f);
+            float b = math::Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f);
             float chord = glm::length(PointAt(b).point - PointAt(a).point);
             deviates = std::fabs(chord - dl / 5.0f) > 5.0f;
         }
