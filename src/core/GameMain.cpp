@@ -218,7 +218,15 @@ void ShutdownGame(Game* game, bool quitRequested) {
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
     game->StopTitleMusic();
-    // A loading screen left mid-load waits here for its thread.
+    // A loading screen left mid-load waits here for its thread; the loop's
+    // watchdog hears from this thread meanwhile.
+    for (;;) {
+        bool running = false;
+        for (const auto& screen : game->m_ScreensToDelete) running = running || (screen && screen->HasRunningThread());
+        if (!running) break;
+        g_MainThreadWatchdog.Tick();
+        platform::SleepMs(5);
+    }
     DeleteQueuedScreens(true);
     log << "main loop exited - killing renderer\n";
     game->KillRenderer();
