@@ -39,11 +39,13 @@ void AsyncAudioPlayer::Play(const std::string& path, int slot, float volume, int
     Song* song = game ? game->m_SoundHolderSong.get() : nullptr;
     auto done = std::make_unique<std::atomic<bool>>(false);
     std::atomic<bool>* flag = done.get();
-    std::thread thread(&AsyncAudioPlayer::LoadFile, this, plainPath, path, song, flag);
+    ++m_Request;
+    std::thread thread(&AsyncAudioPlayer::LoadFile, this, plainPath, path, song, flag, m_Request);
     m_Loaders.push_back(Loader{std::move(thread), std::move(done)});
 }
 
-void AsyncAudioPlayer::LoadFile(bool plainPath, std::string path, Song* song, std::atomic<bool>* done) {
+void AsyncAudioPlayer::LoadFile(bool plainPath, std::string path, Song* song, std::atomic<bool>* done,
+                                uint64_t request) {
     std::unique_ptr<Sample> sample;
     LoadSample(song, sample, path, plainPath);
     auto* instrument = new Instrument(path, path, std::move(sample), true);
@@ -57,6 +59,7 @@ void AsyncAudioPlayer::LoadFile(bool plainPath, std::string path, Song* song, st
         debug << "AsyncAudioPlayer deleting failed instrument: " << static_cast<const void*>(instrument);
         if (loaded) debug << "\tsample: " << static_cast<const void*>(loaded);
         delete instrument;
+        m_FailedRequest.store(request, std::memory_order_release);
     }
     done->store(true);
 }

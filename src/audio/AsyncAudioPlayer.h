@@ -33,6 +33,11 @@ public:
     // the same path starts it again.
     void Stop();
     bool IsPlaying() const { return m_Current != nullptr; }
+    // The file of the latest request could not be loaded; a repeated Play of the
+    // same path does not try again.
+    bool LoadFailed() const {
+        return !m_WantedPath.empty() && m_FailedRequest.load(std::memory_order_acquire) == m_Request;
+    }
 
     struct Loader {
         std::thread m_Thread;
@@ -48,8 +53,11 @@ public:
     float m_Volume = 1.0f;
     int32_t m_Loops = -1;
     std::vector<Loader> m_Loaders;
+    // Numbers the requests (owner thread); a loader that fails stores its own.
+    uint64_t m_Request = 0;
+    std::atomic<uint64_t> m_FailedRequest{0};
 
 private:
     void Retire(Instrument* instrument);
-    void LoadFile(bool plainPath, std::string path, Song* song, std::atomic<bool>* done);
+    void LoadFile(bool plainPath, std::string path, Song* song, std::atomic<bool>* done, uint64_t request);
 };

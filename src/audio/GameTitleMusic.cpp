@@ -9,3 +9,5 @@ void Game::StartTitleMusic(float volume) {
 void Game::StopTitleMusic() { m_TitleMusicPlayer.Stop(); }
 
 bool Game::IsTitleMusicPlaying() const { return m_TitleMusicPlayer.IsPlaying(); }
+
+bool Game::TitleMusicFailed() const { return m_TitleMusicPlayer.LoadFailed(); }

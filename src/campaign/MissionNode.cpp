@@ -81,3 +81,8 @@ bool MissionNode::GetTimeLimit(float limits[3]) const {
     (void)limits;
     return false;
 }
+
+void MissionNode::SetUpTrackObjects(Song* song, Track* track) {
+    (void)song;
+    (void)track;
+}

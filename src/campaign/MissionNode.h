@@ -8,6 +8,8 @@
 #include "campaign/MissionRequirement.h"
 
 class Car;
+class Song;
+class Track;
 
 struct Position;
 struct SongCommand;
@@ -111,4 +113,12 @@ public:
     // The bronze, silver and gold time limits of the current tier's time
     // requirement; false without one.
     bool GetTimeLimit(float limits[3]) const;
+
+    // Adds the mission's checkpoints and pickups to the track of a loaded
+    // mission song. The mission objects come with the campaigns; none yet.
+    void SetUpTrackObjects(Song* song, Track* track);
+    // Render thread: the table of ranked rivals of a mission that has them.
+    void DrawRankedRivalTable() const {}
+    // "assetCategories": tags whose graphics the song loading preloads.
+    std::vector<std::string> m_AssetCategories;
 };

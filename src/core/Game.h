@@ -44,6 +44,7 @@
 #include "race/Judgement.h"
 #include "song/Position.h"
 #include "story/RigCustomization.h"
+#include "ui/RigPart.h"
 
 class Song;
 class Track;
@@ -68,7 +69,6 @@ class SongData;
 class Shader;
 class SFMLModelShader;
 class SFMLModel;
-class Bitmap;
 namespace sf {
 class Shape;
 class RenderWindow;
@@ -252,6 +252,20 @@ public:
     void StartTitleMusic(float volume);
     void StopTitleMusic();
     bool IsTitleMusicPlaying() const;
+    // The title music's last request could not be loaded (missing or bad file).
+    bool TitleMusicFailed() const;
+
+    // ---- Course results (src/core/GameQueries.cpp) ----
+    // Each player rig's per-song list to i + 1 entries, entry i the current block.
+    void ResizePlayerLists(int index);
+    void ClearPerPlayerList();
+
+    // ---- Story and HUD pieces the loading screens call (least forms) ----
+    void LoadDialogJson();
+    void ClearTerminalTexts();
+    void DrawMissionObjectives(float x, float y);
+    void DrawInputPrompt(int input, float x, float y, float width, float height);
+    void DrawControllerDiagram(uint32_t mask, float x, float y, float width, float height);
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;
@@ -760,6 +774,67 @@ public:
     std::unique_ptr<Model> m_ButtonShadowModel;
     std::unique_ptr<Model> m_HoldEndMarkerModel;
 
+    // ---- Start-up models, pictures and texts (the loading thread's asset step) ----
+    std::unique_ptr<Model> m_AnimatedCubeModel;
+    // Bronze, silver, gold.
+    std::unique_ptr<Model> m_MedalModels[3];
+    std::unique_ptr<Model> m_CoinModel;
+    std::unique_ptr<Model> m_UnitQuadModel;
+    std::unique_ptr<Model> m_SanityPickupModel;
+    std::unique_ptr<Model> m_ZvkModel;
+    std::unique_ptr<Model> m_ZvkTailModel;
+    std::unique_ptr<Model> m_ColumnHoldNoteModel;
+    std::unique_ptr<Model> m_ButtonBaseModel;
+    // The seven rigs in rig order (ruzezi, reridoda, vedevur, ridodedez,
+    // rivorares, bot, brivosrig): base model and five colourable parts.
+    std::unique_ptr<Model> m_RigBaseModels[7];
+    std::vector<RigPart> m_RigParts[7];
+    // Slots 1 to 8; slot 0 stays empty.
+    std::unique_ptr<Model> m_RivalRigModels[9];
+    std::unique_ptr<Model> m_ThrusterFlameModel;
+    std::unique_ptr<Model> m_ShieldBubbleModel;
+    std::unique_ptr<Model> m_BoostFlameModel;
+    std::unique_ptr<Model> m_BarrierSidesModel;
+    // Blue, orange, white.
+    std::unique_ptr<Model> m_BarrierBeamModels[3];
+    std::unique_ptr<Model> m_BarrierEmitterModels[3];
+    std::unique_ptr<Model> m_SphereModels[2];
+    std::unique_ptr<Model> m_FlatTorusModel;
+    std::unique_ptr<Model> m_TargetBarBeamModel;
+    std::unique_ptr<Model> m_SupporterIconModel;
+    std::unique_ptr<Model> m_LockModel;
+    std::unique_ptr<Model> m_DlcIconModel;
+    // Raceway, pumpkin, pumpkin bunch, then the six dive badges bronze to quadruple gold.
+    std::unique_ptr<Model> m_BadgeModels[9];
+    std::unique_ptr<Bitmap> m_VignetteBitmap;
+    std::unique_ptr<Bitmap> m_GrainBitmap;
+    std::unique_ptr<Bitmap> m_GrainVignetteBitmap;
+    std::unique_ptr<Bitmap> m_SpeakerNameBgBitmap;
+    std::unique_ptr<Bitmap> m_SpeedLinesBitmap;
+    std::unique_ptr<Bitmap> m_BoostPadBitmap;
+    std::unique_ptr<Bitmap> m_SpeedometerBitmap;
+    std::unique_ptr<Bitmap> m_FlashBitmap;
+    std::unique_ptr<Bitmap> m_MenuIconBitmap;
+    // By gamepad button id 0..21; the stick clicks (22, 23) have none.
+    std::unique_ptr<Bitmap> m_LargeGamepadGlyphBitmaps[22];
+    std::unique_ptr<Bitmap> m_SmallGamepadGlyphBitmaps[22];
+    std::unique_ptr<Bitmap> m_ArcadeGlyphBitmaps[15];
+    // Gamepad, keyboard, arcade-style controller.
+    std::unique_ptr<Bitmap> m_ControlModeBitmaps[3];
+    std::unique_ptr<Bitmap> m_ButtonBackgroundGlowBitmap;
+    std::unique_ptr<Bitmap> m_ButtonBackgroundBitmap;
+    std::unique_ptr<Bitmap> m_ControllerDiagramBackground;
+    std::unique_ptr<Bitmap> m_ControllerDiagramOverlays[22];
+    std::unique_ptr<Bitmap> m_DraftStreakBitmap;
+    std::unique_ptr<Bitmap> m_NoteHilightArrowBitmap;
+    // The title word mark: the first word, then one letter each of the second.
+    RenderText m_TitleWordMarkTexts[6];
+    RenderText m_CreditsCounterText;
+    // SYNCHRONIZED, GREAT, BAD, MISS, TOO EARLY, TOO LATE, GOOD (early), GOOD (late).
+    RenderText m_JudgementTexts[8];
+    // The large gamepad glyph of a button id; null for ids without one.
+    Bitmap* GamepadGlyph(int buttonId) const;
+
     // ---- Group 8: sounds and music ----
     // The silent instrument that notes naming no instrument of their song play.
     std::unique_ptr<Instrument> m_StopInstrument;
@@ -783,6 +858,9 @@ public:
     std::vector<std::unique_ptr<Instrument>> m_InterfaceInstruments;
     // "Sounds\hyperend.wav": also the refusal of a search without a match.
     std::unique_ptr<SoundEffect> m_HyperEndSound;
+    // "FailSound" and "UnlockSound" (owned by m_InterfaceInstruments).
+    Instrument* m_FailSoundInstrument = nullptr;
+    Instrument* m_UnlockInstrument = nullptr;
 
     // ---- The mixer (audio thread) and what the main thread shows it ----
     // Slots 0..15 carry the song's channels, 16 the empty-press replay, 17 the

@@ -21,16 +21,24 @@ void DeleteRetiredInstruments() {
     while (g_InstrumentsToDelete.try_dequeue(instrument)) delete instrument;
 }
 
-void DeleteQueuedScreens() {
+void DeleteQueuedScreens(bool waitForThreads) {
     Game* game = Game::Get();
     if (!game || game->m_ScreensToDelete.empty()) return;
     // Taken out first: a destructor may switch screens and queue another.
     std::vector<std::unique_ptr<Screen>> screens;
     screens.swap(game->m_ScreensToDelete);
+    std::vector<std::unique_ptr<Screen>> busy;
     for (auto& screen : screens) {
+        // A screen whose loading thread still runs waits for it to end, so the
+        // main loop never stands still for it; the shutdown waits.
+        if (screen && !waitForThreads && screen->HasRunningThread()) {
+            busy.push_back(std::move(screen));
+            continue;
+        }
         GetDebugChannel() << "deleting screen: " << static_cast<const void*>(screen.get()) << "\n";
         screen.reset();  // in the order they were replaced
     }
+    for (auto& screen : busy) game->m_ScreensToDelete.push_back(std::move(screen));
 }
 
 SongData* FindSongByKey(const std::string& key) {

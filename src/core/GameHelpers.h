@@ -16,7 +16,7 @@ class SongData;
 // Deletes every instrument the mixer retired.
 void DeleteRetiredInstruments();
 // Deletes every screen parked in m_ScreensToDelete.
-void DeleteQueuedScreens();
+void DeleteQueuedScreens(bool waitForThreads = false);
 
 // ---- Time without a song ----
 // Beats from seconds with the calling thread's song; the seconds themselves without one.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -203,7 +204,6 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     g_NewestPlaybackPosition.store(&g_PlaybackPositions[0], std::memory_order_release);
     game->Initialize(nullptr);
     game->SetUpAudio();
-    game->LoadCueSounds();
     g_AutoPlay = false;
     g_Handicap = false;
     game->SetUpScreen();
@@ -212,10 +212,7 @@ int GameMain(int argc, char** argv, const std::function<void(Game&)>& beforeLoop
     SetUpResultBanners(*game);
     SetUpJudgementTexts(*game);
     game->StartRenderer();
-    NotYetWired("LoadingScreen and Game::GoToScreen()");
-    // The start-up loading thread; without its screen yet, the loop waits for it.
-    std::thread loading([game] { LoadingScreen::LoadingThread(*game); });
-    loading.join();
+    game->GoToScreen(std::make_unique<LoadingScreen>());
     // Joined by the shutdown once told to quit, so it never outlives the Game.
     game->m_InputPollingThread = std::thread(&Game::InputPollingThread, game);
     if (beforeLoop) beforeLoop(*game);
@@ -246,7 +243,16 @@ void ShutdownGame(Game* game, bool quitRequested) {
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
     game->StopTitleMusic();
-    DeleteQueuedScreens();
+    // A loading screen left mid-load waits here for its thread; the loop's
+    // watchdog hears from this thread meanwhile.
+    for (;;) {
+        bool running = false;
+        for (const auto& screen : game->m_ScreensToDelete) running = running || (screen && screen->HasRunningThread());
+        if (!running) break;
+        g_MainThreadWatchdog.Tick();
+        platform::SleepMs(5);
+    }
+    DeleteQueuedScreens(true);
     log << "main loop exited - killing renderer\n";
     game->KillRenderer();
     log << "tearing down audio\n";

@@ -299,3 +299,15 @@ bool Game::UseSecondCubeMap() const {
     return m_WorldEditor && m_WorldEditor->m_UseSecondCubeMap &&
            m_WorldEditor->m_CubeMapThreshold > m_ViewTransform.m_EyePosition.y;
 }
+
+void Game::ResizePlayerLists(int index) {
+    if (index < 0) return;
+    for (Car& car : m_PlayerCars) {
+        car.m_PerSongResults.resize(static_cast<size_t>(index) + 1);
+        car.m_PerSongResults[static_cast<size_t>(index)] = car.m_ResultBlock;
+    }
+}
+
+void Game::ClearPerPlayerList() {
+    for (Car& car : m_PlayerCars) car.m_PerSongResults.clear();
+}

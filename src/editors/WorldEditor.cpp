@@ -44,3 +44,5 @@ void WorldEditor::ApplyEnvironment() {
     Shader::Unbind();
     game->m_ScreenStuff.RenderCubeMap();
 }
+
+void WorldEditor::AutopopulateWorld(Song* song) { (void)song; }

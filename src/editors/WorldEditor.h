@@ -55,6 +55,9 @@ public:
     std::map<std::string, Environment> m_EnvironmentMap;
     // The environment behind the front-end screens, or null while none is loaded.
     Environment* GetSimdeckEnvironment();
+    // Places the current environment's automatic scenery along the song's
+    // track. The scenery placement comes with the world; it places nothing yet.
+    void AutopopulateWorld(Song* song);
 
     // Render thread: light and fog into the shaders, then the cube maps again.
     void ApplyEnvironment();

@@ -7,6 +7,8 @@ ProductManager& ProductManager::Get() {
     return manager;
 }
 
+void ProductManager::Populate() { m_Populated.store(true, std::memory_order_release); }
+
 void ProductManager::SetSavedSettings(const json& value) { m_SavedSettings = value; }
 
 json ProductManager::SaveSettings() const {

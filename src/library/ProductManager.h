@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,16 @@ public:
     void SetSavedSettings(const nlohmann::json& value);
     // {"Products": {key: {"UserSawUpdateTime": seconds}}} for the products seen.
     nlohmann::json SaveSettings() const;
+    // Fills the product records (display name, description, picture). The
+    // expansion scan that names them comes later; until then this records only
+    // that it ran.
+    void Populate();
+    bool IsPopulated() const { return m_Populated.load(std::memory_order_acquire); }
 
     nlohmann::json m_SavedSettings;
     std::vector<std::unique_ptr<ProductInfo>> m_Products;
     std::vector<std::string> m_InstalledProducts{""};
+    std::atomic<bool> m_Populated{false};
 
 private:
     ProductManager() = default;

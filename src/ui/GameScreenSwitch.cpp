@@ -13,6 +13,7 @@ void Game::GoToScreen(std::unique_ptr<Screen> next) {
     GetDebugChannel() << "queue screen for deletion: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
     // The old screen may be the caller (its Update or a button callback): it
     // lives on until the next "delete m_ScreensToDelete".
+    if (m_CurrentScreen) m_CurrentScreen->m_Left.store(true, std::memory_order_release);
     m_ScreensToDelete.push_back(std::move(m_CurrentScreen));
     if (next) {
         next->SetUp();
@@ -34,8 +35,15 @@ void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
         // Nobody would ever answer; a render thread started later begins with no screen.
         log << "\tSetCurrentScreen() no render thread: made current without it\n";
     }
-    // The render thread has let go of the old screen: it may go now.
-    if (&next != &m_CurrentScreen) m_CurrentScreen = std::move(next);
+    // The render thread has let go of the old screen: it may go now (through
+    // the deletion queue, which waits for a screen whose thread still runs).
+    if (&next != &m_CurrentScreen) {
+        if (m_CurrentScreen && m_CurrentScreen != next) {
+            m_CurrentScreen->m_Left.store(true, std::memory_order_release);
+            m_ScreensToDelete.push_back(std::move(m_CurrentScreen));
+        }
+        m_CurrentScreen = std::move(next);
+    }
     m_HasCurrentScreen.store(m_CurrentScreen != nullptr, std::memory_order_relaxed);
     log << "SetCurrentScreen done: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The base of every full-screen state outside a race. The Game owns the current
@@ -24,9 +25,15 @@ public:
     virtual void Announce() {}
     // The class name, for the log.
     virtual const char* GetName() const = 0;
+    // A worker thread of the screen still runs: a replaced screen then waits in
+    // the deletion queue until it ends, instead of blocking the main loop.
+    virtual bool HasRunningThread() const { return false; }
 
     // The race goes on behind the screen. Every screen leaves it clear.
     bool m_DrawRaceBehind = false;
+    // Set on the main thread once another screen (or none) has replaced this
+    // one; its worker threads may read it.
+    std::atomic<bool> m_Left{false};
     // While a screen whose flag is 0 is current, the input thread rests 5 ms per
     // poll. The input thread reads the Game's copy, never this field.
     int32_t m_FastInput = 0;

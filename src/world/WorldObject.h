@@ -16,6 +16,9 @@ public:
         (void)view;
         (void)reflection;
     }
+    // Reads every model of the object's type and placement on the calling
+    // thread. The scenery types come with the world; nothing to read yet.
+    void PreloadModels() {}
 };
 
 // Whether a sphere is drawn in a player's view: false beyond the draw distance

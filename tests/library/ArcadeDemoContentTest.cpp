@@ -17,8 +17,9 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
     ASSERT_EQ(m_Game->m_SortMethod, SortMethod_Collection);
     ASSERT_EQ(m_Game->m_Narration, 1);
     m_Game->m_LastInputDevice = 0;
-    std::thread([this] { LoadingScreen::LoadingThread(*m_Game); }).join();
-    ASSERT_TRUE(LoadingScreen::s_LoadingDone.load());
+    LoadingScreen loading;
+    std::thread(&LoadingScreen::LoadingThread, &loading).join();
+    ASSERT_TRUE(loading.IsDoneLoading());
 
     // The shared texts and pictures as start-up loading leaves them.
     EXPECT_EQ(g_TrackCountText.m_String, "");

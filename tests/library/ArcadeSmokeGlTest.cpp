@@ -22,7 +22,7 @@ TEST(ArcadeSmoke, TheListOpensAfterStartUpLoadingAndTheGameEndsInOrder) {
     ASSERT_TRUE(contentgen::WriteText(dir.Str() + "/settings.json", R"({"narration": true, "sortMethod": "Collection"})"));
 
     const testsupport::RunResult result = testsupport::RunProgramUntil(
-        {testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "SetCurrentScreen done", SIGTERM, 60000,
+        {testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "SetCurrentScreen: SongSelectionScreen", SIGTERM, 60000,
         {std::string("DISPLAY=") + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_ARCADE=1"});
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -40,7 +40,12 @@ int main(int argc, char** argv) {
             return std::make_unique<platform::ScriptedAudioDevice>(script);
         });
         static Song song;
-        return RunGameMainGuarded(argc, argv, [](Game&) { t_CurrentSong = &song; });
+        // No screen: the main loop runs its race steps, which notice the audio thread's end.
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            game.GoToScreen(nullptr);
+            t_CurrentSong = &song;
+        });
     }
-    return RunGameMainGuarded(argc, argv, [](Game& game) { game.m_CurrentScreen = std::make_unique<FaultingScreen>(); });
+    // Through the screen switch: the render thread may be drawing the loading screen.
+    return RunGameMainGuarded(argc, argv, [](Game& game) { game.GoToScreen(std::make_unique<FaultingScreen>()); });
 }

@@ -21,12 +21,21 @@
 // KORVANE_SMOKE_RACE=judgement plays Mirevane at difficulty 2 for one player on
 // the real audio thread with autoplay on; the main loop's own missed-note steps
 // judge every note, and 2 s after the last note it logs the tallies and quits.
+//
+// KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
+// load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
+// default 0) to an arcade song loading screen; 3 s into the race it logs
+// "race smoke load: racing" and quits.
+//
+// Every mode that starts a song or reads the catalogue waits for the start-up
+// load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -51,13 +60,77 @@
 #include "song/Song.h"
 #include "song/Track.h"
 #include "support/RaceHarness.h"
+#include "core/SeasonalEvent.h"
+#include "ui/LoadingScreen.h"
 #include "ui/Screen.h"
+#include "ui/SongLoadingScreen.h"
 
 // Xlib's own header names a type Screen, which the game's Screen cannot share a
 // translation unit with.
 extern "C" int XInitThreads(void);
 
 namespace {
+
+// Stands in for the start-up loading screen once a mode's hook has replaced it,
+// and hands over to the mode when the start-up load is done.
+class StartupWaitScreen : public Screen {
+public:
+    explicit StartupWaitScreen(std::function<void(Game&)> then) : m_Then(std::move(then)) {}
+    const char* GetName() const override { return "StartupWaitScreen"; }
+    void Update() override {
+        if (m_Handed || !LoadingScreen::s_LoadingDone.load(std::memory_order_acquire)) return;
+        m_Handed = true;
+        m_Then(*Game::Get());
+    }
+
+private:
+    std::function<void(Game&)> m_Then;
+    bool m_Handed = false;
+};
+
+// Replaces the start-up loading screen now and runs `then` once its load is done.
+void AfterStartupLoad(Game& game, std::function<void(Game&)> then) {
+    game.GoToScreen(std::make_unique<StartupWaitScreen>(std::move(then)));
+}
+
+// KORVANE_SMOKE_RACE=load, run from the main loop as a special event: once the
+// start-up load is done and the window has focus it goes to an arcade song
+// loading screen for Velkaron; once the race runs without a screen it waits
+// for 3 s of song time and quits.
+class LoadSmokeDriver : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        if (!m_Handed) {
+            if (!LoadingScreen::s_LoadingDone.load(std::memory_order_acquire) || !game.m_WindowHasFocus.load())
+                return;
+            m_Handed = true;
+            const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
+            const int level = difficulty && *difficulty ? std::atoi(difficulty) : 0;
+            SongData* entry = FindSongByKey("Velkaron");
+            if (!entry) {
+                m_OwnEntry = std::make_unique<SongData>();
+                m_OwnEntry->m_Key = "Velkaron";
+                m_OwnEntry->m_Name = "Velkaron";
+                entry = m_OwnEntry.get();
+            }
+            game.m_MissionMode = false;
+            for (Car& car : game.m_PlayerCars) car.m_RigLevel = level;
+            game.GoToScreen(std::make_unique<SongLoadingScreen>(entry, nullptr, level, 0));
+            return;
+        }
+        if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        if (game.GetSongTimeSamples() < 3 * 44100) return;
+        m_Done = true;
+        Logger::Get() << "race smoke load: racing\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    bool m_Handed = false;
+    bool m_Done = false;
+    std::unique_ptr<SongData> m_OwnEntry;
+};
 
 class SmokeScreen : public Screen {
 public:
@@ -489,42 +562,47 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
+        if (mode == "load")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>());
+                game.m_SpecialEventsEnabled = true;
+            });
         if (mode == "frame")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
-                std::unique_ptr<Screen> screen = std::make_unique<FrameSmokeScreen>();
-                screen->SetUp();
-                game.SetCurrentScreen(screen);
+                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<FrameSmokeScreen>()); });
             });
         if (mode == "judgement")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
-                std::unique_ptr<Screen> screen = std::make_unique<JudgementSmokeScreen>();
-                screen->SetUp();
-                game.SetCurrentScreen(screen);
+                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>()); });
             });
         return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-            std::unique_ptr<RaceScenario> scenario = MakeRaceScenario(mode);
-            if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
-            std::unique_ptr<Screen> screen = std::make_unique<RaceSmokeScreen>(mode, std::move(scenario));
-            screen->SetUp();
-            game.SetCurrentScreen(screen);
+            AfterStartupLoad(game, [mode](Game& loaded) {
+                std::unique_ptr<RaceScenario> scenario = MakeRaceScenario(mode);
+                if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
+                loaded.GoToScreen(std::make_unique<RaceSmokeScreen>(mode, std::move(scenario)));
+            });
         });
     }
     if (const char* arcade = std::getenv("KORVANE_SMOKE_ARCADE"); arcade && std::string(arcade) == "1") {
         return RunGameMainGuarded(argc, argv, [](Game& game) {
-            game.m_MissionMode = false;
-            game.GoToScreen(std::make_unique<SongSelectionScreen>(false));
+            AfterStartupLoad(game, [](Game& loaded) {
+                loaded.m_MissionMode = false;
+                loaded.GoToScreen(std::make_unique<SongSelectionScreen>(false));
+            });
         });
     }
     const char* songKey = std::getenv("KORVANE_SMOKE_SONG");
     bool songMissing = false;
     int result = RunGameMainGuarded(argc, argv, [&](Game& game) {
-        std::unique_ptr<Screen> screen = std::make_unique<SmokeScreen>(crashes);
-        game.SetCurrentScreen(screen);
-        GetScreenChannel() << "smoke screen up";
         if (songKey) {
-            LoadCatalogueSong(game, songKey, songMissing);
-            game.m_QuitGame = true;
+            AfterStartupLoad(game, [&](Game& loaded) {
+                LoadCatalogueSong(loaded, songKey, songMissing);
+                loaded.m_QuitGame = true;
+            });
+            return;
         }
+        game.GoToScreen(std::make_unique<SmokeScreen>(crashes));
+        GetScreenChannel() << "smoke screen up";
     });
     return result == 0 && songMissing ? 1 : result;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "contentgen/DemoNoteAssets.h"
+#include "contentgen/DemoStartupAssets.h"
 #include "contentgen/DemoSongs.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,11 @@ int main(int argc, char** argv) {
     }
     // The note pictures and models go below Images/ and Objects/ of the run
     // folder, beside the shaders copied there.
-    if (!contentgen::GenerateDemoContent(argv[1]) || !contentgen::WriteNoteAssets(argv[1])) {
+    // Then the rest of what the start-up loading reads.
+    bool ok = contentgen::GenerateDemoContent(argv[1]);
+    ok = contentgen::WriteNoteAssets(argv[1]) && ok;
+    ok = contentgen::WriteStartupAssets(argv[1]) && ok;
+    if (!ok) {
         std::fprintf(stderr, "korvane_gen_demo: some files could not be written below %s\n", argv[1]);
         return 1;
     }

@@ -1,0 +1,5 @@
+#include "story/DialogScreen.h"
+
+void DialogScreen::LoadPortraits() {}
+
+void LoadItems() {}

@@ -1,0 +1,532 @@
+#include "contentgen/DemoStartupAssets.h"
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "contentgen/AudioWriters.h"
+#include "contentgen/DemoSynth.h"
+
+namespace contentgen {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kPi = 3.14159265f;
+
+sf::Uint8 Byte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Writes the picture unless the file exists (another generator's art wins).
+bool Picture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return true;
+    sf::Image image;
+    image.create(w, h);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    return image.saveToFile(path);
+}
+
+bool Text(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return true;
+    return WriteText(path, text);
+}
+
+// A colour from a seed, bright enough to read on black.
+sf::Color Hue(int seed, float alpha = 1.0f) {
+    const float h = static_cast<float>((seed * 53) % 360) / 60.0f;
+    const float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
+    float r = 0, g = 0, b = 0;
+    if (h < 1) r = 1, g = x;
+    else if (h < 2) r = x, g = 1;
+    else if (h < 3) g = 1, b = x;
+    else if (h < 4) g = x, b = 1;
+    else if (h < 5) r = x, b = 1;
+    else r = 1, b = x;
+    return sf::Color(Byte(0.3f + 0.7f * r), Byte(0.3f + 0.7f * g), Byte(0.3f + 0.7f * b), Byte(alpha));
+}
+
+// A diffuse texture: soft panels in the seed's colour.
+sf::Color Panels(float u, float v, int seed) {
+    const sf::Color c = Hue(seed);
+    const float edge = (std::fmod(u * 4.0f, 1.0f) < 0.06f || std::fmod(v * 4.0f, 1.0f) < 0.06f) ? 0.55f : 1.0f;
+    return sf::Color(Byte(c.r / 255.0f * edge), Byte(c.g / 255.0f * edge), Byte(c.b / 255.0f * edge), 255);
+}
+
+// ---- OBJ text ----
+
+struct Mesh {
+    std::vector<float> v;  // x y z
+    std::vector<float> t;  // u v
+    std::vector<int> f;    // triangles: vertex index, texture index (1-based), three pairs each
+
+    int AddVertex(float x, float y, float z) {
+        v.insert(v.end(), {x, y, z});
+        return static_cast<int>(v.size() / 3);
+    }
+    int AddUv(float u, float w) {
+        t.insert(t.end(), {u, w});
+        return static_cast<int>(t.size() / 2);
+    }
+    void Triangle(int a, int ta, int b, int tb, int c, int tc) { f.insert(f.end(), {a, ta, b, tb, c, tc}); }
+    std::string Obj() const {
+        std::ostringstream out;
+        out << "# generated demo model\n";
+        for (size_t i = 0; i < v.size(); i += 3) out << "v " << v[i] << " " << v[i + 1] << " " << v[i + 2] << "\n";
+        for (size_t i = 0; i < t.size(); i += 2) out << "vt " << t[i] << " " << t[i + 1] << "\n";
+        for (size_t i = 0; i < f.size(); i += 6)
+            out << "f " << f[i] << "/" << f[i + 1] << " " << f[i + 2] << "/" << f[i + 3] << " " << f[i + 4] << "/"
+                << f[i + 5] << "\n";
+        return out.str();
+    }
+};
+
+// A box from (x0, y0, z0) to (x1, y1, z1), counter-clockwise seen from outside.
+void AddBox(Mesh& mesh, float x0, float y0, float z0, float x1, float y1, float z1) {
+    int corner[8];
+    for (int i = 0; i < 8; ++i)
+        corner[i] = mesh.AddVertex((i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0);
+    const int t0 = mesh.AddUv(0, 0), t1 = mesh.AddUv(1, 0), t2 = mesh.AddUv(1, 1), t3 = mesh.AddUv(0, 1);
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : faces) {
+        mesh.Triangle(corner[q[0]], t0, corner[q[1]], t1, corner[q[2]], t2);
+        mesh.Triangle(corner[q[0]], t0, corner[q[2]], t2, corner[q[3]], t3);
+    }
+}
+
+// A UV sphere (or the part of it between two latitudes) around a centre.
+void AddSphere(Mesh& mesh, float cx, float cy, float cz, float r, int rings, int segments, float zScale = 1.0f,
+               float latFrom = 0.0f, float latTo = kPi) {
+    const int base = static_cast<int>(mesh.v.size() / 3);
+    const int uvBase = static_cast<int>(mesh.t.size() / 2);
+    for (int i = 0; i <= rings; ++i) {
+        const float lat = latFrom + (latTo - latFrom) * static_cast<float>(i) / static_cast<float>(rings);
+        for (int j = 0; j <= segments; ++j) {
+            const float lon = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(segments);
+            mesh.AddVertex(cx + r * std::sin(lat) * std::cos(lon), cy + r * std::sin(lat) * std::sin(lon),
+                           cz + zScale * r * std::cos(lat));
+            mesh.AddUv(static_cast<float>(j) / static_cast<float>(segments), static_cast<float>(i) / static_cast<float>(rings));
+        }
+    }
+    const int row = segments + 1;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const int a = i * row + j + 1, b = a + 1, c = a + row, d = c + 1;
+            mesh.Triangle(base + a, uvBase + a, base + c, uvBase + c, base + b, uvBase + b);
+            mesh.Triangle(base + b, uvBase + b, base + c, uvBase + c, base + d, uvBase + d);
+        }
+}
+
+// A torus lying in the x-z plane.
+void AddTorus(Mesh& mesh, float major, float minor, float yScale) {
+    const int rings = 24, sides = 8;
+    const int base = static_cast<int>(mesh.v.size() / 3);
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= sides; ++j) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / rings, b = 2.0f * kPi * static_cast<float>(j) / sides;
+            const float rr = major + minor * std::cos(b);
+            mesh.AddVertex(rr * std::cos(a), yScale * minor * std::sin(b), rr * std::sin(a));
+            mesh.AddUv(static_cast<float>(i) / rings, static_cast<float>(j) / sides);
+        }
+    const int row = sides + 1;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const int a = base + i * row + j + 1, b = a + 1, c = a + row, d = c + 1;
+            mesh.Triangle(a, a, b, b, c, c);
+            mesh.Triangle(b, b, d, d, c, c);
+        }
+}
+
+Mesh Box(float sx, float sy, float sz, float y0 = 0.0f) {
+    Mesh mesh;
+    AddBox(mesh, -sx, y0, -sz, sx, y0 + sy, sz);
+    return mesh;
+}
+
+// The OBJ and its diffuse picture beside it.
+bool Model(const std::string& objects, const std::string& name, const Mesh& mesh, int seed) {
+    bool ok = Text(objects + name + ".obj", mesh.Obj());
+    ok = Picture(objects + name + "-diffuse.png", 32, 32, [seed](float u, float v) { return Panels(u, v, seed); }) && ok;
+    return ok;
+}
+
+// A rig part: a box offset along the rig, sized by the part.
+Mesh RigPiece(int part, float scale) {
+    switch (part) {
+        case 0: return Box(0.9f * scale, 0.45f, 1.8f * scale, 0.3f);
+        case 1: {
+            Mesh mesh;
+            AddBox(mesh, -2.0f * scale, 0.5f, -0.4f, 2.0f * scale, 0.6f, 0.6f);
+            return mesh;
+        }
+        case 2: {
+            Mesh mesh;
+            AddBox(mesh, -1.0f * scale, 0.45f, 1.6f, -0.6f * scale, 0.8f, 2.2f);
+            AddBox(mesh, 0.6f * scale, 0.45f, 1.6f, 1.0f * scale, 0.8f, 2.2f);
+            return mesh;
+        }
+        case 3: {
+            Mesh mesh;
+            AddBox(mesh, -0.95f * scale, 0.7f, -1.0f, 0.95f * scale, 0.78f, 1.0f);
+            return mesh;
+        }
+        default: {
+            Mesh mesh;
+            AddBox(mesh, -0.3f, 0.75f, -0.5f, 0.3f, 1.0f, 0.2f);
+            return mesh;
+        }
+    }
+}
+
+bool WriteModels(const std::string& runFolder) {
+    const std::string objects = runFolder + "/Objects/";
+    bool ok = true;
+    // Animations: every frame the same mesh shape, so the same vertex count.
+    for (int i = 1; i <= 50; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "_%06d.obj", i);
+        const float s = 0.5f + 0.25f * std::sin(2.0f * kPi * static_cast<float>(i - 1) / 50.0f);
+        ok = Text(objects + "AnimatedCube/animatedcube" + number, Box(s, 2.0f * s, s, -s).Obj()) && ok;
+    }
+    ok = Picture(objects + "AnimatedCube/animatedcube-diffuse.png", 32, 32, [](float u, float v) { return Panels(u, v, 3); }) && ok;
+    for (int i = 1; i <= 20; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "_%06d.obj", i);
+        const float length = 1.5f + 0.5f * std::sin(2.0f * kPi * static_cast<float>(i - 1) / 20.0f);
+        Mesh flame;
+        AddBox(flame, -0.25f, 0.3f, -2.0f - length, 0.25f, 0.7f, -2.0f);
+        ok = Text(objects + "Car/carBoostFlame" + number, flame.Obj()) && ok;
+    }
+    ok = Picture(objects + "Car/carBoostFlame-diffuse.png", 32, 32, [](float u, float v) {
+        return sf::Color(255, Byte(0.4f + 0.6f * v), Byte(0.2f * u), 255);
+    }) && ok;
+
+    const char* medals[3] = {"bronzeMedal", "silverMedal", "goldMedal"};
+    for (int i = 0; i < 3; ++i) {
+        Mesh medal;
+        AddSphere(medal, 0, 0, 0, 1.0f, 6, 16, 0.2f);
+        ok = Model(objects, medals[i], medal, 10 + i) && ok;
+    }
+    {
+        Mesh coin;
+        AddSphere(coin, 0, 0, 0, 0.8f, 6, 16, 0.25f);
+        ok = Model(objects, "coin", coin, 14) && ok;
+        // The coin has all five textures.
+        const char* extra[4] = {"-normal.png", "-specular.png", "-emissive.png", "-reflective.png"};
+        for (int k = 0; k < 4; ++k)
+            ok = Picture(objects + "coin" + extra[k], 16, 16, [k](float u, float v) {
+                if (k == 0) return sf::Color(128, 128, 255, 255);
+                const float b = 0.3f + 0.4f * std::sin((u + v) * 6.0f) * 0.5f + 0.2f * static_cast<float>(k);
+                return sf::Color(Byte(b), Byte(b), Byte(b), 255);
+            }) && ok;
+    }
+    {
+        Mesh pickup;
+        AddSphere(pickup, 0, 0.5f, 0, 0.5f, 6, 12);
+        ok = Model(objects, "sanityPickup", pickup, 20) && ok;
+    }
+    ok = Model(objects, "zvk", Box(1.0f, 1.0f, 2.0f), 21) && ok;
+    ok = Text(objects + "zvktail.obj", Box(0.3f, 0.3f, 1.5f, 0.2f).Obj()) && ok;
+    ok = Model(objects, "Button/ColumnHoldNote", Box(1.0f, 0.2f, 0.5f), 22) && ok;
+    ok = Model(objects, "Button/buttonbase", Box(1.2f, 0.1f, 0.6f), 23) && ok;
+
+    const char* rigs[7] = {"ruzezi", "reridoda", "vedevur", "ridodedez", "rivorares", "bot", "brivosrig"};
+    const char* suffixes[7][5] = {
+        {"-body", "-stripes", "-wings", "-accents", "-extras"},  {"-body", "-wing", "-halo", "-accents", "-extras"},
+        {"-body1", "-body2", "-wings", "-stripes", "-extras"},   {"-body", "-thrusters", "-wings", "-accents", "-extras"},
+        {"-body1", "-body2", "-wing", "-stripes", "-extras"},    {"-body", "-wing", "-thruster", "-accent", "-extras"},
+        {"-body", "-wings", "-thrusters", "-accents", "-extras"},
+    };
+    for (int r = 0; r < 7; ++r) {
+        const float scale = 0.9f + 0.05f * static_cast<float>(r);
+        ok = Model(objects, std::string("Car/") + rigs[r], Box(0.7f * scale, 0.3f, 1.5f * scale, 0.2f), 30 + r) && ok;
+        for (int p = 0; p < 5; ++p)
+            ok = Model(objects, std::string("Car/") + rigs[r] + suffixes[r][p], RigPiece(p, scale), 40 + r * 5 + p) && ok;
+    }
+    for (int i = 1; i <= 8; ++i)
+        ok = Model(objects, "Car/rival" + std::to_string(i), Box(0.8f, 0.5f, 1.6f, 0.2f), 80 + i) && ok;
+    {
+        Mesh flame;
+        AddBox(flame, -0.2f, 0.4f, -2.6f, 0.2f, 0.6f, -1.8f);
+        ok = Model(objects, "Car/carThrusterFlame", flame, 95) && ok;
+    }
+    {
+        // The back half of a bubble stretched along z, z within -8..0: alpha 1 + z / 8 stays in 0..1.
+        Mesh shield;
+        AddSphere(shield, 0, 0.5f, 0, 2.0f, 8, 16, 4.0f, kPi / 2.0f, kPi);
+        ok = Model(objects, "shieldBubble", shield, 96) && ok;
+    }
+    {
+        Mesh sides;
+        AddBox(sides, -8.5f, 0.0f, -0.2f, -8.0f, 2.0f, 0.2f);
+        AddBox(sides, 8.0f, 0.0f, -0.2f, 8.5f, 2.0f, 0.2f);
+        ok = Model(objects, "barrierSides", sides, 97) && ok;
+    }
+    const char* colours[3] = {"blue", "orange", "white"};
+    for (int i = 0; i < 3; ++i) {
+        Mesh beam;
+        AddBox(beam, -8.0f, 0.8f, -0.05f, 8.0f, 1.2f, 0.05f);
+        // The beam's u runs along it, so its texture can scroll.
+        ok = Model(objects, std::string(colours[i]) + "BarrierBeam", beam, 100 + i) && ok;
+        Mesh emitter;
+        AddBox(emitter, -8.4f, 0.6f, -0.3f, -7.8f, 1.4f, 0.3f);
+        AddBox(emitter, 7.8f, 0.6f, -0.3f, 8.4f, 1.4f, 0.3f);
+        ok = Text(objects + colours[i] + "BarrierEmitter.obj", emitter.Obj()) && ok;
+    }
+    {
+        Mesh sphere;
+        AddSphere(sphere, 0, 0, 0, 1.0f, 8, 16);
+        ok = Model(objects, "sphere", sphere, 110) && ok;
+        Mesh torus;
+        AddTorus(torus, 1.0f, 0.2f, 0.3f);
+        ok = Model(objects, "flattorus", torus, 111) && ok;
+    }
+    ok = Model(objects, "targetBarBeam", Box(8.0f, 0.05f, 0.05f), 112) && ok;
+    ok = Model(objects, "supportericon", Box(0.5f, 0.5f, 0.1f), 113) && ok;
+    ok = Model(objects, "lock", Box(0.4f, 0.6f, 0.2f), 114) && ok;
+    ok = Model(objects, "dlc_icon", Box(0.5f, 0.5f, 0.1f), 115) && ok;
+    {
+        Mesh water;
+        water.AddVertex(-500.0f, 0.0f, -500.0f);
+        water.AddVertex(500.0f, 0.0f, -500.0f);
+        water.AddVertex(500.0f, 0.0f, 500.0f);
+        water.AddVertex(-500.0f, 0.0f, 500.0f);
+        const int t0 = water.AddUv(0, 0), t1 = water.AddUv(50, 0), t2 = water.AddUv(50, 50), t3 = water.AddUv(0, 50);
+        water.Triangle(1, t0, 4, t3, 3, t2);
+        water.Triangle(1, t0, 3, t2, 2, t1);
+        ok = Model(objects, "water", water, 116) && ok;
+    }
+    const char* badges[9] = {"BrivosRacewayBadge",      "Fall2021PumpkinBadge",     "Fall2021PumpkinBunchBadge",
+                             "VelmoraDiveBronzeBadge",  "VelmoraDiveSilverBadge",   "VelmoraDiveGoldBadge",
+                             "VelmoraDiveDoubleGoldBadge", "VelmoraDiveTripleGoldBadge", "VelmoraDiveQuadrupleGoldBadge"};
+    for (int i = 0; i < 9; ++i) {
+        Mesh badge;
+        AddSphere(badge, 0, 0, 0, 0.5f, 4, 6, 0.2f);
+        ok = Model(objects, std::string("Badges/") + badges[i], badge, 120 + i) && ok;
+    }
+    return ok;
+}
+
+// A gamepad or arcade glyph: a filled disc in the seed's colour with a dark core mark.
+sf::Color Glyph(float u, float v, int seed, bool small) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+    if (r > 0.95f) return sf::Color(0, 0, 0, 0);
+    const sf::Color c = Hue(seed);
+    const float ring = r > (small ? 0.7f : 0.8f) ? 1.0f : 0.75f;
+    const bool mark = std::fabs(dx) < 0.08f && std::fabs(dy) < 0.25f;
+    if (mark) return sf::Color(20, 20, 20, 255);
+    return sf::Color(Byte(c.r / 255.0f * ring), Byte(c.g / 255.0f * ring), Byte(c.b / 255.0f * ring), 255);
+}
+
+bool WritePictures(const std::string& runFolder) {
+    const std::string images = runFolder + "/Images/";
+    const std::string objects = runFolder + "/Objects/";
+    bool ok = true;
+    auto vignette = [](float u, float v, float strength) {
+        const float dx = u - 0.5f, dy = v - 0.5f;
+        return Byte(strength * std::clamp((std::sqrt(dx * dx + dy * dy) - 0.3f) * 2.5f, 0.0f, 1.0f));
+    };
+    ok = Picture(images + "vignette.png", 128, 128, [&](float u, float v) { return sf::Color(0, 0, 0, vignette(u, v, 1.0f)); }) && ok;
+    ok = Picture(images + "grain.png", 128, 128, [](float u, float v) {
+        const float n = std::fmod(std::sin(u * 12.9898f * 128.0f + v * 78.233f * 128.0f) * 43758.5453f, 1.0f);
+        return sf::Color(255, 255, 255, Byte(0.08f * std::fabs(n)));
+    }) && ok;
+    ok = Picture(images + "grainvignette.png", 128, 128, [&](float u, float v) { return sf::Color(0, 0, 0, vignette(u, v, 0.8f)); }) && ok;
+    ok = Picture(images + "speakernamebg.png", 128, 32, [](float u, float v) {
+        (void)v;
+        return sf::Color(20, 40, 60, Byte(0.8f * (1.0f - u)));
+    }) && ok;
+    ok = Picture(images + "speedlines.png", 64, 256, [](float u, float v) {
+        const float line = std::fmod(u * 9.0f + v * 0.5f, 1.0f) < 0.08f ? 0.5f : 0.0f;
+        return sf::Color(255, 255, 255, Byte(line));
+    }) && ok;
+    ok = Picture(images + "boostpad.png", 64, 64, [](float u, float v) {
+        const bool chevron = std::fmod(v + std::fabs(u - 0.5f), 0.5f) < 0.2f;
+        return chevron ? sf::Color(80, 220, 255, 255) : sf::Color(20, 60, 90, 200);
+    }) && ok;
+    ok = Picture(images + "speedometer.png", 128, 128, [](float u, float v) {
+        const float dx = u - 0.5f, dy = v - 0.5f;
+        const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+        return sf::Color(255, 255, 255, r > 0.85f && r < 0.95f ? 255 : 0);
+    }) && ok;
+    ok = Picture(images + "Flash.png", 64, 64, [](float u, float v) {
+        const float dx = u - 0.5f, dy = v - 0.5f;
+        return sf::Color(255, 255, 255, Byte(1.0f - std::sqrt(dx * dx + dy * dy) * 2.0f));
+    }) && ok;
+    const std::pair<const char*, int> tracks[6] = {{"normal", 200}, {"heal", 120}, {"damage", 0},
+                                                   {"slow", 50},    {"damagemiddle", 10}, {"damagesides", 20}};
+    for (const auto& [name, hue] : tracks)
+        ok = Picture(objects + "track-" + name + "-diffuse.png", 64, 64, [hue = hue](float u, float v) {
+            const sf::Color c = Hue(hue);
+            const float stripe = std::fmod(v * 4.0f, 1.0f) < 0.15f ? 1.0f : 0.45f;
+            const float edge = (u < 0.05f || u > 0.95f) ? 1.0f : stripe;
+            return sf::Color(Byte(c.r / 255.0f * edge), Byte(c.g / 255.0f * edge), Byte(c.b / 255.0f * edge), 160);
+        }) && ok;
+    ok = Picture(images + "menu_icon.png", 32, 32, [](float u, float v) {
+        (void)u;
+        return sf::Color(255, 255, 255, std::fmod(v * 3.0f, 1.0f) < 0.35f ? 255 : 0);
+    }) && ok;
+    const char* glyphs[22] = {"backbutton",    "startbutton",    "buttonA",        "buttonB",         "buttonX",
+                              "buttonY",       "leftbutton",     "rightbutton",    "dpadup",          "dpaddown",
+                              "dpadleft",      "dpadright",      "lefttrigger",    "righttrigger",    "leftstickup",
+                              "leftstickdown", "leftstickleft",  "leftstickright", "rightstickup",    "rightstickdown",
+                              "rightstickleft", "rightstickright"};
+    for (int id = 0; id < 22; ++id) {
+        ok = Picture(images + glyphs[id] + ".png", 64, 64, [id](float u, float v) { return Glyph(u, v, id, false); }) && ok;
+        ok = Picture(images + "small" + glyphs[id] + ".png", 32, 32, [id](float u, float v) { return Glyph(u, v, id, true); }) && ok;
+    }
+    const char* arcade[7] = {"Boost", "Jump0", "Jump1", "Column0", "Column1", "Column2", "Column3"};
+    for (int i = 0; i < 7; ++i)
+        ok = Picture(images + "ASCButton_Small_" + arcade[i] + ".png", 32, 32,
+                     [i](float u, float v) { return Glyph(u, v, 40 + i, true); }) && ok;
+    const char* modes[3] = {"gamepad", "keyboard", "ASC"};
+    for (int i = 0; i < 3; ++i)
+        ok = Picture(images + "controlmode_" + modes[i] + ".png", 96, 48, [i](float u, float v) {
+            const bool frame = u < 0.05f || u > 0.95f || v < 0.1f || v > 0.9f;
+            const sf::Color c = Hue(60 + i);
+            return frame ? c : sf::Color(c.r / 4, c.g / 4, c.b / 4, 200);
+        }) && ok;
+    ok = Picture(images + "buttonbackgroundglow.png", 64, 32, [](float u, float v) {
+        const float dx = std::fabs(u - 0.5f) * 2.0f, dy = std::fabs(v - 0.5f) * 2.0f;
+        return sf::Color(255, 255, 255, Byte(0.6f * (1.0f - std::max(dx, dy))));
+    }) && ok;
+    ok = Picture(images + "buttonbackground.png", 64, 32, [](float u, float v) {
+        const bool frame = u < 0.04f || u > 0.96f || v < 0.08f || v > 0.92f;
+        return frame ? sf::Color(255, 255, 255, 255) : sf::Color(0, 0, 0, 160);
+    }) && ok;
+    // The controller diagram and one highlight per button, all the same size.
+    ok = Picture(images + "controllerdiagramBackground.png", 128, 64, [](float u, float v) {
+        const float dx = (u - 0.5f) * 2.0f, dy = (v - 0.5f) * 2.0f;
+        return dx * dx * 0.6f + dy * dy < 0.8f ? sf::Color(90, 90, 100, 255) : sf::Color(0, 0, 0, 0);
+    }) && ok;
+    const char* diagram[22] = {"Back",  "Start", "A",    "B",    "X",      "Y",      "LB",      "RB",
+                               "Up",    "Down",  "Left", "Right", "LT",    "RT",     "LSUp",    "LSDown",
+                               "LSLeft", "LSRight", "RSUp", "RSDown", "RSLeft", "RSRight"};
+    for (int id = 0; id < 22; ++id) {
+        const float cx = 0.15f + 0.7f * static_cast<float>(id % 11) / 10.0f, cy = id < 11 ? 0.35f : 0.65f;
+        ok = Picture(images + "controllerdiagram" + diagram[id] + ".png", 128, 64, [=](float u, float v) {
+            const float dx = u - cx, dy = (v - cy) * 0.5f;
+            return dx * dx + dy * dy < 0.002f ? Hue(id) : sf::Color(0, 0, 0, 0);
+        }) && ok;
+    }
+    ok = Picture(objects + "draftstreak.png", 16, 64, [](float u, float v) {
+        return sf::Color(255, 255, 255, Byte((1.0f - std::fabs(u - 0.5f) * 2.0f) * v));
+    }) && ok;
+    ok = Picture(images + "noteHilightArrow.png", 32, 32, [](float u, float v) {
+        return v > 0.2f && std::fabs(u - 0.5f) < (v - 0.2f) * 0.6f ? sf::Color(255, 255, 120, 255) : sf::Color(0, 0, 0, 0);
+    }) && ok;
+    return ok;
+}
+
+// ---- Sounds ----
+
+bool Sound(const std::string& path, const Stereo& sound) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return true;
+    return WriteBytes(path, MakeWav(Render(sound), 2, kRate));
+}
+
+// A seamless loop: whole cycles of a tone with a slow tremolo, `seconds` long.
+Stereo Loop(float hz, float seconds, uint32_t seed) {
+    const size_t frames = static_cast<size_t>(seconds * kRate);
+    // Whole cycles of both the tone and the tremolo over the loop.
+    const float cycles = std::round(hz * seconds);
+    const float tone = cycles / seconds;
+    Stereo out(frames);
+    Noise noise(seed);
+    float hiss = 0.0f;
+    for (size_t i = 0; i < frames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(frames);
+        const float phase = 2.0f * kPi * tone * static_cast<float>(i) / kRate;
+        const float wobble = 0.8f + 0.2f * std::sin(2.0f * kPi * 2.0f * t);
+        hiss = 0.9f * hiss + 0.1f * noise.Next();
+        const float s = wobble * (0.6f * std::sin(phase) + 0.2f * std::sin(2.0f * phase)) + 0.05f * hiss;
+        out.left[i] = s;
+        out.right[i] = s;
+    }
+    return out;
+}
+
+// A short effect: a sweep from one pitch to another with a decaying envelope.
+Stereo Sweep(float fromHz, float toHz, float seconds, float noiseMix, uint32_t seed) {
+    const size_t frames = static_cast<size_t>(seconds * kRate);
+    Stereo out(frames);
+    Noise noise(seed);
+    float phase = 0.0f;
+    for (size_t i = 0; i < frames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(frames);
+        const float hz = fromHz + (toHz - fromHz) * t;
+        phase += 2.0f * kPi * hz / kRate;
+        const float envelope = std::min(1.0f, t * 40.0f) * (1.0f - t) * (1.0f - t);
+        const float s = envelope * ((1.0f - noiseMix) * std::sin(phase) + noiseMix * noise.Next());
+        out.left[i] = s;
+        out.right[i] = s;
+    }
+    return out;
+}
+
+bool WriteSounds(const std::string& runFolder) {
+    const std::string sounds = runFolder + "/Sounds/";
+    bool ok = true;
+    struct Blip {
+        const char* name;
+        float from, to, seconds, noise;
+    };
+    const Blip interface[] = {
+        {"sfxUiBlueCursorMove", 1200, 1400, 0.05f, 0.0f},   {"sfxUiMenuSelection", 700, 1400, 0.12f, 0.0f},
+        {"sfxUiSettingsAdjust", 900, 1000, 0.06f, 0.0f},    {"sfxUiSongChosen", 500, 1500, 0.3f, 0.1f},
+        {"sfxUiSongSelectChange", 1000, 1300, 0.06f, 0.0f}, {"sfxUiSongSelectScreenEnter", 300, 900, 0.25f, 0.1f},
+        {"fail_effect", 400, 120, 0.6f, 0.3f},              {"speed_boost_unlock_01", 400, 1600, 0.5f, 0.1f},
+    };
+    uint32_t seed = 300;
+    for (const Blip& blip : interface)
+        ok = Sound(sounds + blip.name + ".wav", Sweep(blip.from, blip.to, blip.seconds, blip.noise, ++seed)) && ok;
+    const char* shots[] = {
+        "speed_boost_01",  "steering_end",   "hyperActivate",   "hyperBegin",       "hyperend",
+        "bonus_objective_progress", "player_miss_01", "player_miss_03", "healing_02", "barrierHit",
+        "rigDeath",        "hyperzoom",      "staticGain1",     "staticGain2",      "staticDischarge",
+        "fireStart",       "boostPowerCancel", "boostPowerUp",  "boostPowerFull",   "sanityCollect",
+        "boostAttack",     "turboSpeedBoost", "evade",          "pulseRouterImpact", "StartDrafting",
+        "TurnCue",         "StraightCue",    "leechsound",      "CoinSpawn",        "CoinCollect",
+        "CoinFail",        "CourseStart",    "Splash_submerge", "Water_submerge",   "Water_emerge",
+    };
+    int k = 0;
+    for (const char* name : shots) {
+        const float from = 200.0f + 90.0f * static_cast<float>(k % 9);
+        const float to = from * (k % 2 ? 2.0f : 0.5f);
+        ok = Sound(sounds + name + ".wav", Sweep(from, to, 0.2f + 0.05f * static_cast<float>(k % 5), 0.1f * static_cast<float>(k % 4), ++seed)) && ok;
+        ++k;
+    }
+    const char* loops[] = {"rival_engine_loop_03", "botengine",        "car_engine_loop_01", "driftSound",
+                           "StaticLoop",           "fireLoop",         "ForceFieldFX003",    "WhiteBarrier",
+                           "WhistlingWindLoop",    "healthbar",        "powerbar",           "ForceFieldLoop001",
+                           "proximitybeep",        "CoinLoop"};
+    k = 0;
+    for (const char* name : loops) {
+        ok = Sound(sounds + name + ".wav", Loop(60.0f + 35.0f * static_cast<float>(k), 1.0f, ++seed)) && ok;
+        ++k;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool WriteStartupAssets(const std::string& runFolder) {
+    bool ok = WriteModels(runFolder);
+    ok = WritePictures(runFolder) && ok;
+    ok = WriteSounds(runFolder) && ok;
+    return ok;
+}
+
+}  // namespace contentgen
