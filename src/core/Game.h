@@ -1068,18 +1068,9 @@ public:
     float m_FightMeter = 0.0f;
     bool m_CallBeat = false;
     float m_PaceCarSpeed = 0.0f;
-    // The lane objects' models; null until the start-up assets load them, and a
-    // null model is not drawn.
-    std::unique_ptr<Model> m_SanityPickupModel;
-    std::unique_ptr<Model> m_CoinModel;
-    std::unique_ptr<Model> m_BarrierSidesModel;
-    std::unique_ptr<Model> m_WhiteBarrierBeamModel;
-    std::unique_ptr<Model> m_WhiteBarrierEmitterModel;
-    std::unique_ptr<Model> m_OrangeBarrierBeamModel;
-    std::unique_ptr<Model> m_OrangeBarrierEmitterModel;
-    std::unique_ptr<Model> m_BlueBarrierBeamModel;
-    std::unique_ptr<Model> m_BlueBarrierEmitterModel;
-    std::unique_ptr<Model> m_MissionPickupModel;  // the second sphere model
+    // The mission pickup's model (the second sphere model); null until loaded, and
+    // a null model is not drawn.
+    std::unique_ptr<Model> m_MissionPickupModel;
 };
 
 extern Game* g_Game;

@@ -78,10 +78,10 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
                 view.SetModelMatrix(P, R, one);
                 DrawLaneModel(game->m_BarrierSidesModel.get());
                 if (o.m_Armed) {
-                    Model* beam = game->m_WhiteBarrierBeamModel.get();
+                    Model* beam = game->m_BarrierBeamModels[2].get();
                     SetBeamState(true, beam);
                     DrawLaneModel(scrolled(beam), nullptr, mission && mission->m_BacktraceWeapon ? 1.0f : 0.5f);
-                    DrawLaneModel(scrolled(game->m_WhiteBarrierEmitterModel.get()));
+                    DrawLaneModel(scrolled(game->m_BarrierEmitterModels[2].get()));
                     SetBeamState(false, beam);
                 }
                 const int64_t s = song->PositionToSamples(beat);
@@ -94,7 +94,7 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
                 if (!checkpoints) break;
                 view.SetModelMatrix(P, R, one);
                 DrawLaneModel(game->m_BarrierSidesModel.get());
-                Model* beam = game->m_OrangeBarrierBeamModel.get();
+                Model* beam = game->m_BarrierBeamModels[1].get();
                 SetBeamState(true, beam);
                 // The beam goes as soon as the view, or any computer rig, reaches it.
                 const int64_t s = game->BeatsToSamples(beat);
@@ -102,7 +102,7 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
                 for (const Car* rival : game->m_ComputerCars)
                     if (rival && rival->ToCarTime(t) > s) shown = false;
                 if (shown) DrawLaneModel(scrolled(beam), nullptr, 0.6f);
-                DrawLaneModel(scrolled(game->m_OrangeBarrierEmitterModel.get()));
+                DrawLaneModel(scrolled(game->m_BarrierEmitterModels[1].get()));
                 SetBeamState(false, beam);
                 break;
             }
@@ -111,8 +111,8 @@ void Track::DrawTrackObjects(const Car& rig, bool editing, int64_t t) {
                 const float E = o.ZigZagOffsetAt(t);
                 view.SetModelMatrix(P, R, one);
                 DrawLaneModel(game->m_BarrierSidesModel.get());
-                DrawLaneModel(scrolled(game->m_BlueBarrierEmitterModel.get()));
-                Model* beam = game->m_BlueBarrierBeamModel.get();
+                DrawLaneModel(scrolled(game->m_BarrierEmitterModels[0].get()));
+                Model* beam = game->m_BarrierBeamModels[0].get();
                 SetBeamState(true, beam);
                 view.SetModelMatrix(P + side * E, R, one);
                 DrawLaneModel(scrolled(beam));

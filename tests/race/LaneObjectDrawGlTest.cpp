@@ -46,8 +46,8 @@ protected:
         if (!IsSkipped()) {
             Game& g = game();
             gl().Run([&] {
-                for (auto* model : {&g.m_CoinModel, &g.m_BarrierSidesModel, &g.m_WhiteBarrierBeamModel,
-                                    &g.m_OrangeBarrierBeamModel})
+                for (auto* model : {&g.m_CoinModel, &g.m_BarrierSidesModel, &g.m_BarrierBeamModels[2],
+                                    &g.m_BarrierBeamModels[1]})
                     model->reset();
                 t_CurrentSong = nullptr;
                 t_CurrentMission = nullptr;
@@ -124,7 +124,7 @@ TEST_F(LaneObjectDrawGlTest, CoinsBarriersAndTheOrangeBeam) {
     Place(3, true);
     const int sides = Draw(s - 44100);
     EXPECT_GT(sides, 0);
-    game().m_WhiteBarrierBeamModel = Load("Objects\\Lane\\right.obj");
+    game().m_BarrierBeamModels[2] = Load("Objects\\Lane\\right.obj");
     EXPECT_GT(Draw(s - 44100), sides) << "an armed white barrier shows its beam";
     Place(3, false);
     EXPECT_EQ(Draw(s - 44100), sides) << "an unarmed one its sides only";
@@ -132,7 +132,7 @@ TEST_F(LaneObjectDrawGlTest, CoinsBarriersAndTheOrangeBeam) {
     EXPECT_EQ(Draw(s - 44100), 0) << "without the mission's barriers nothing";
 
     m_Mission.m_CheckpointsEnabled = true;
-    game().m_OrangeBarrierBeamModel = Load("Objects\\Lane\\right.obj");
+    game().m_BarrierBeamModels[1] = Load("Objects\\Lane\\right.obj");
     Place(4, true);
     EXPECT_GT(Draw(s - 44100), sides) << "the orange beam ahead of the view";
     EXPECT_EQ(Draw(s), sides) << "gone once the view reaches it";
