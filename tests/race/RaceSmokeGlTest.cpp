@@ -6,26 +6,55 @@
 #include <iostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "contentgen/DemoSongs.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
-TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+namespace {
+
+struct RaceSmokeRun {
+    int exitCode = -1;
+    std::string output;
+    std::string log;
+    // The summary line and its groups; empty when the log has no such line.
+    std::vector<std::string> fields;
+};
+
+// Runs one race mode of korvane_smoke over the demo content with the null audio
+// device and reads its summary line from the log.
+RaceSmokeRun RunRaceSmoke(const std::string& mode, const char* summary) {
     testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
+    RaceSmokeRun run;
+    if (!contentgen::GenerateDemoContent(dir.Str())) {
+        run.output = "the demo content was not generated";
+        return run;
+    }
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
     const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=clocks", "KORVANE_AUDIO=null"});
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=" + mode, "KORVANE_AUDIO=null"});
+    run.exitCode = result.exitCode;
+    run.output = result.output;
+    run.log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     std::smatch m;
-    const std::regex line(
+    if (std::regex_search(run.log, m, std::regex(summary)))
+        for (const auto& group : m) run.fields.push_back(group.str());
+    return run;
+}
+
+}  // namespace
+
+TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const RaceSmokeRun run = RunRaceSmoke("clocks",
         R"(race smoke clocks: ticks (\d+), render reads (\d+), mismatches (\d+), torn (\d+), entities left (\d+))");
-    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(run.fields.empty()) << run.log;
+    const std::vector<std::string>& m = run.fields;
+    const std::string& log = run.log;
     std::cout << m[0] << "\n";
     EXPECT_GE(std::stol(m[1]), 600) << m[0];
     EXPECT_GT(std::stol(m[2]), 0) << m[0];
@@ -37,18 +66,12 @@ TEST(RaceSmoke, ClocksHoldOnTheRealThreads) {
 
 TEST(RaceSmoke, BoostRunsOnTheRealThreads) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=boost", "KORVANE_AUDIO=null"});
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::smatch m;
-    const std::regex line(
+    const RaceSmokeRun run = RunRaceSmoke("boost",
         R"(race smoke boost: ticks (\d+), hyper drifts (\d+), refused (\d+), collisions (\d+), lock mismatches (\d+), render reads (\d+))");
-    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(run.fields.empty()) << run.log;
+    const std::vector<std::string>& m = run.fields;
+    const std::string& log = run.log;
     std::cout << m[0] << "\n";
     EXPECT_EQ(std::stol(m[1]), 1200) << m[0];
     EXPECT_GE(std::stol(m[2]), 1) << m[0];
@@ -61,18 +84,12 @@ TEST(RaceSmoke, BoostRunsOnTheRealThreads) {
 
 TEST(RaceSmoke, MovementRunsOnTheRealThreads) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=move", "KORVANE_AUDIO=null"});
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::smatch m;
-    const std::regex line(
+    const RaceSmokeRun run = RunRaceSmoke("move",
         R"(race smoke move: ticks (\d+), off the track (\d+), barriers met (\d+) of (\d+), surface damage ([0-9.e+-]+), lateral mismatches (\d+))");
-    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(run.fields.empty()) << run.log;
+    const std::vector<std::string>& m = run.fields;
+    const std::string& log = run.log;
     std::cout << m[0] << "\n";
     EXPECT_GT(std::stol(m[1]), 1800) << m[0];
     EXPECT_EQ(std::stol(m[2]), 0) << m[0];
@@ -88,18 +105,12 @@ TEST(RaceSmoke, MovementRunsOnTheRealThreads) {
 // judged by the main loop's own missed-note steps with autoplay on.
 TEST(RaceSmoke, JudgementOfAWholeSongOnTheRealThreads) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
-    fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=judgement", "KORVANE_AUDIO=null"});
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::smatch m;
-    const std::regex line(
+    const RaceSmokeRun run = RunRaceSmoke("judgement",
         R"(race smoke judgement: notes (\d+), sync (\d+), great (\d+), good (\d+), bad (\d+), miss (\d+), kept (\d+), dropped (\d+), accuracy ([0-9.]+))");
-    ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(run.fields.empty()) << run.log;
+    const std::vector<std::string>& m = run.fields;
+    const std::string& log = run.log;
     std::cout << m[0] << "\n";
     const long notes = std::stol(m[1]);
     EXPECT_GT(notes, 0) << m[0];
