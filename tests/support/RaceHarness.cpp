@@ -52,6 +52,7 @@ bool RaceHarness::LoadSong(const std::string& key) {
 
 void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets,
                             const std::vector<int64_t>& rivalRates) {
+    if (!m_Rivals.empty()) DestroyRivals();
     m_Game.m_NumPlayers = players;
     m_Game.m_TickSample = 0;
     m_Game.m_SimulatedSample = 0;

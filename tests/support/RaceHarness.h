@@ -107,6 +107,7 @@ public:
     // `players` player rigs and one computer rig per offset (samples ahead of
     // song time), made with new into the Game's m_ComputerCars. A rival runs at
     // its rate (44100 unless given). Boosting is available, the gauge empty.
+    // Rivals of an earlier call are destroyed first.
     void SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets, const std::vector<int64_t>& rivalRates = {});
 
     // Buttons for the ticks to press, in stamp order.
