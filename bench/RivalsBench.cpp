@@ -15,6 +15,7 @@
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "race/rivals/AIBehavior.h"
 #include "render/Particle.h"
 #include "song/Song.h"
 #include "song/Track.h"
