@@ -20,53 +20,17 @@
 #include "song/Song.h"
 #include "song/Track.h"
 #include "BenchGame.h"
+#include "BenchRace.h"
 
 namespace {
 
-// Velkaron loaded and current on the calling thread, in a temp folder of
-// generated demo content that is the working directory while it lives.
-class RivalsBenchSong {
-public:
-    RivalsBenchSong() {
-        namespace fs = std::filesystem;
-        m_Path = fs::temp_directory_path() / ("korvane-bench-rivals-" + std::to_string(::getpid()));
-        fs::create_directories(m_Path);
-        m_OldDir = fs::current_path();
-        contentgen::GenerateDemoContent(m_Path.string());
-        fs::current_path(m_Path);
-        m_Entry.m_Key = "Velkaron";
-        m_Song = std::make_unique<Song>("Velkaron", &m_Entry);
-        t_CurrentSong = m_Song.get();
-        m_Song->GenerateCommands(false, false);
-    }
-    ~RivalsBenchSong() {
-        namespace fs = std::filesystem;
-        t_CurrentSong = nullptr;
-        m_Song.reset();
-        fs::current_path(m_OldDir);
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    Song& Get() { return *m_Song; }
-
-private:
-    std::filesystem::path m_Path;
-    std::filesystem::path m_OldDir;
-    SongData m_Entry;
-    std::unique_ptr<Song> m_Song;
-};
-
 // What the render and audio threads would take away meanwhile.
 void DrainRaceQueues(const std::vector<Car*>& rigs) {
-    ClearParticles();
+    DropQueuedEffects();
     for (Car* car : rigs) {
         LateralRecord r;
         while (car->m_LateralQueue.try_dequeue(r)) {
         }
-    }
-    SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
-    std::lock_guard<std::mutex> lock(sounds.m_CommandMutex);
-    for (SoundEffectPlayer::SfxCommand c; sounds.m_Commands.try_dequeue(c);) {
     }
 }
 
@@ -93,7 +57,7 @@ void RigsReadyToRace(std::vector<Car*>& rigs, const Song& song) {
 static void BM_Race_TickTwoPlayersTenRivals(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    RivalsBenchSong song;
+    BenchSong song("Velkaron");
     game.m_NumPlayers = 2;
     game.m_RaceMode = 2;
     std::vector<Car*> rigs;
@@ -142,7 +106,7 @@ BENCHMARK(BM_Race_TickTwoPlayersTenRivals);
 static void BM_Race_RaceBehaviorUpdate(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    RivalsBenchSong song;
+    BenchSong song("Velkaron");
     std::vector<Car*> rigs;
     Car* self = new Car();
     self->SyncClock(0, 441000, 44100);
