@@ -323,6 +323,11 @@ TEST_F(RivalStrategyTest, Strategies) {
              ASSERT_GT(expected, 0);
              EXPECT_EQ(static_cast<int>(flashes.size()), expected);
              for (size_t i = 1; i < flashes.size(); ++i) EXPECT_LE(flashes[i - 1].time, flashes[i].time);
+             // An empty first-player list reveals nothing.
+             CurrentSong().m_PlayerCommands[0].clear();
+             flashes.clear();
+             for (int64_t t = 10 * 44100; t <= 12 * 44100; t += 735) Decide(rival, t);
+             EXPECT_TRUE(flashes.empty());
              t_CurrentMission = nullptr;
          }},
         {"a contact discharges a positive static charge once",
