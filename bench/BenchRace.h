@@ -25,9 +25,9 @@ inline void DropQueuedEffects() {
 
 // A demo song loaded and current on the calling thread, in a temp folder of
 // generated demo content that is the working directory while it lives.
-class BenchSong {
+class RaceBenchSong {
 public:
-    explicit BenchSong(const std::string& key) {
+    explicit RaceBenchSong(const std::string& key) {
         namespace fs = std::filesystem;
         m_Path = fs::temp_directory_path() / ("korvane-bench-" + key + "-" + std::to_string(::getpid()));
         fs::create_directories(m_Path);
@@ -39,7 +39,7 @@ public:
         t_CurrentSong = m_Song.get();
         m_Song->GenerateCommands(false, false);
     }
-    ~BenchSong() {
+    ~RaceBenchSong() {
         namespace fs = std::filesystem;
         t_CurrentSong = nullptr;
         m_Song.reset();
@@ -47,8 +47,8 @@ public:
         std::error_code ec;
         fs::remove_all(m_Path, ec);
     }
-    BenchSong(const BenchSong&) = delete;
-    BenchSong& operator=(const BenchSong&) = delete;
+    RaceBenchSong(const RaceBenchSong&) = delete;
+    RaceBenchSong& operator=(const RaceBenchSong&) = delete;
     Song& Get() { return *m_Song; }
 
 private:

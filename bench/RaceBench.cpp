@@ -190,7 +190,7 @@ BENCHMARK(BM_Race_HyperTap);
 static void BM_Race_Move12(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    BenchSong song("Velkaron");
+    RaceBenchSong song("Velkaron");
     std::vector<Car*> rigs;
     Car& player = game.m_PlayerRigs[0];
     player.m_Active = true;
@@ -237,7 +237,7 @@ BENCHMARK(BM_Race_Move12);
 static void BM_Race_DrawTrackObjects2000(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    BenchSong song("Velkaron");
+    RaceBenchSong song("Velkaron");
     Track& track = *game.m_Track;
     {
         ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);

@@ -57,7 +57,7 @@ void RigsReadyToRace(std::vector<Car*>& rigs, const Song& song) {
 static void BM_Race_TickTwoPlayersTenRivals(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    BenchSong song("Velkaron");
+    RaceBenchSong song("Velkaron");
     game.m_NumPlayers = 2;
     game.m_RaceMode = 2;
     std::vector<Car*> rigs;
@@ -106,7 +106,7 @@ BENCHMARK(BM_Race_TickTwoPlayersTenRivals);
 static void BM_Race_RaceBehaviorUpdate(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    BenchSong song("Velkaron");
+    RaceBenchSong song("Velkaron");
     std::vector<Car*> rigs;
     Car* self = new Car();
     self->SyncClock(0, 441000, 44100);
