@@ -140,6 +140,8 @@ bool HandleRenderEvent(const RenderEvent& event, Screen*& screen) {
             t_CurrentSong = static_cast<Song*>(event.m_UserData);
             ClearParticles();
             ResetHitFlashSlots();
+            game.m_RequirementLabels.clear();
+            game.m_ObjectiveLabels.clear();
             break;
         case RenderEvent_SetMission: t_CurrentMission = static_cast<MissionNode*>(event.m_UserData); break;
         case RenderEvent_Quit: return false;
@@ -205,6 +207,7 @@ void Renderthread() {
     PublishWindowSize(game, static_cast<int>(size.x), static_cast<int>(size.y));
     game.m_ScreenStuff.CreateTargets(static_cast<int>(size.x), static_cast<int>(size.y));
     resources->CreateAfterTargets(game);
+    RaceFrameStateOfRenderThread().hud = resources.get();
     t_CurrentSong = nullptr;
     Screen* screen = nullptr;
     LogFunctionAddresses();
@@ -295,7 +298,8 @@ void Renderthread() {
         game.DrawRaceFrame(RaceFrameStateOfRenderThread());
         Step("doing window->display");
         game.m_ScreenStuff.BloomAndComposite();
-        for (const char* label : {"draw the timeline", "draw render editor ui"}) Step(label);
+        game.DrawRaceHud(*resources, RaceFrameStateOfRenderThread().lastFrame);
+        Step("draw render editor ui");
         game.DrawScreenMessages();
         DrawSharedDialogs(game);
 
@@ -319,6 +323,7 @@ void Renderthread() {
 
     game.FreeScreenMessages();
     log << "render thread exiting\n";
+    RaceFrameStateOfRenderThread().hud = nullptr;
     resources.reset();
     FlushGlDeletes();
     // The next render thread (a video change) takes the context.

@@ -25,7 +25,9 @@
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
 // load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
-// "race smoke load: racing" and quits.
+// "race smoke load: racing" and quits. KORVANE_SMOKE_RACE=hud does the same
+// but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
+// smoke hud: ready" and races on for the window to be read.
 //
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
@@ -99,6 +101,10 @@ void AfterStartupLoad(Game& game, std::function<void(Game&)> then) {
 // for 3 s of song time and quits.
 class LoadSmokeDriver : public SeasonalEvent {
 public:
+    // hud: at 3 s it posts a screen message and logs "race smoke hud: ready",
+    // then races on for KORVANE_SMOKE_HUD_MS (default 4000) for the window to
+    // be read before it quits.
+    explicit LoadSmokeDriver(bool hud = false) : m_Hud(hud) {}
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
@@ -121,12 +127,29 @@ public:
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         if (game.GetSongTimeSamples() < 3 * 44100) return;
+        if (m_Hud) {
+            if (m_ReadyMs < 0) {
+                m_ReadyMs = game.GetClockMilliseconds();
+                GetScreenChannel() << "HUD SMOKE MESSAGE";
+                Logger::Get() << "race smoke hud: ready\n";
+                return;
+            }
+            const char* wait = std::getenv("KORVANE_SMOKE_HUD_MS");
+            const int waitMs = wait && *wait ? std::atoi(wait) : 4000;
+            if (game.GetClockMilliseconds() - m_ReadyMs < waitMs) return;
+            m_Done = true;
+            Logger::Get() << "race smoke hud: done\n";
+            game.m_QuitGame = true;
+            return;
+        }
         m_Done = true;
         Logger::Get() << "race smoke load: racing\n";
         game.m_QuitGame = true;
     }
 
 private:
+    bool m_Hud = false;
+    int32_t m_ReadyMs = -1;
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
@@ -562,9 +585,9 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load")
-            return RunGameMainGuarded(argc, argv, [](Game& game) {
-                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>());
+        if (mode == "load" || mode == "hud")
+            return RunGameMainGuarded(argc, argv, [mode](Game& game) {
+                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>(mode == "hud"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")
