@@ -131,7 +131,12 @@ public:
             if (m_ReadyMs < 0) {
                 m_ReadyMs = game.GetClockMilliseconds();
                 GetScreenChannel() << "HUD SMOKE MESSAGE";
-                Logger::Get() << "race smoke hud: ready\n";
+                const Car& rig = game.m_PlayerCars[0];
+                Logger::Get() << "race smoke hud: ready window " << game.m_windowWidth.load() << " x "
+                              << game.m_windowHeight.load() << " layout " << game.m_LayoutWidth.load() << " health "
+                              << rig.m_Health << " shown " << rig.m_HealthShown << " of " << rig.GetMaxHealth()
+                              << " shield " << rig.m_Shield << " of " << rig.m_MaxShield << " boost " << rig.m_BoostPower
+                              << " of " << rig.GetBoostCapacity() << "\n";
                 return;
             }
             const char* wait = std::getenv("KORVANE_SMOKE_HUD_MS");

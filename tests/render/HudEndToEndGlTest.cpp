@@ -3,6 +3,7 @@
 // back 3 s in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,18 @@ int HudLitIn(testsupport::Onlooker& x, int width, int height, float x0, float y0
         for (int px = static_cast<int>(x0 * width); px < static_cast<int>(x1 * width); ++px)
             if (x.At(px, py).Sum() > threshold) ++lit;
     return lit;
+}
+
+// Pixels of a clear colour (not grey or white) in a box given in shares of the window.
+int HudColouredIn(testsupport::Onlooker& x, int width, int height, float x0, float y0, float x1, float y1) {
+    int coloured = 0;
+    for (int py = static_cast<int>(y0 * height); py < static_cast<int>(y1 * height); ++py)
+        for (int px = static_cast<int>(x0 * width); px < static_cast<int>(x1 * width); ++px) {
+            const testsupport::Rgb c = x.At(px, py);
+            const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+            if (high - low > 40 && c.Sum() > 150) ++coloured;
+        }
+    return coloured;
 }
 
 // The longest run of lit pixels along one row.
@@ -93,6 +106,15 @@ TEST(HudEndToEnd, TheRaceShowsItsHudAndAStreamedMessage) {
     EXPECT_GT(longest, static_cast<int>(0.2f * layoutWidth)) << "no timeline line";
     // The race clock above it at the left.
     EXPECT_GT(HudLitIn(onlooker, width, height, 0.0f, 0.012f, 0.2f, 0.045f), 20) << "no race clock";
+    // The health bar along the left track edge and the boost bar along the right
+    // one (both in colour), with their labels' poles.
+    // Their colours follow the rig's state (a low health pulses), so any light counts.
+    EXPECT_GT(HudLitIn(onlooker, width, height, 0.17f, 0.3f, 0.33f, 0.56f, 200), 600) << "no health bar";
+    EXPECT_GT(HudLitIn(onlooker, width, height, 0.68f, 0.3f, 0.86f, 0.56f, 200), 600) << "no boost bar";
+    // The speed readout and the speedometer above the health label.
+    EXPECT_GT(HudLitIn(onlooker, width, height, 0.1f, 0.25f, 0.22f, 0.33f), 30) << "no speed readout";
+    // The training-wheel prompts over the track's note columns.
+    EXPECT_GT(HudColouredIn(onlooker, width, height, 0.15f, 0.7f, 0.85f, 0.86f), 1000) << "no training-wheel prompts";
     // The streamed message at the lower left.
     EXPECT_GT(HudLitIn(onlooker, width, height, 0.0f, 0.95f, 0.4f, 1.0f), 20) << "no message at the lower left";
 }
