@@ -214,7 +214,6 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         SetPlayerViewport(k);
         m_TrackEdgeHudOffset = TrackEdgeHudOffsetFor(players, width, height);
 
-        // The hit-flash ribbons come with the hit flashes.
         RaceStep("update health bar models");
         if (RenderThreadResources* hud = state.hud) {
             math::Vec3 P;
@@ -229,6 +228,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
                 hud->m_Bars[bar].FitToTrackEdge(k, *hud->m_BarSources[bar], frame.barChains[chain], P, forward, right);
             }
         }
+        PlaceHitFlashes(k, frame);
 
         std::unique_lock<std::recursive_mutex> commandsLock(g_SongCommandsMutex);
         RaceStep("start motion blur");
@@ -428,6 +428,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     state.lastFrame = frame;
     state.previousDrawTime = frame.drawTime;
     state.previousTrackTime = frame.trackTime;
+    state.lastTrackStep = frame.trackStep;
     state.firstFrame = false;
     if (players > 0) state.framesDrawn.fetch_add(1, std::memory_order_relaxed);
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {

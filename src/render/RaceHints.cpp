@@ -20,7 +20,6 @@
 #include "render/RenderThreadResources.h"
 #include "render/ValueMapping.h"
 #include "song/Song.h"
-#include "ui/Narrator.h"
 
 namespace {
 
@@ -36,13 +35,14 @@ void DrawMeterBars(Game& game, float x, float y, float w, float h, float f) {
 }
 
 // The dialog box of a taken entry, added to the particles and narrated.
-void AddMissionDialogBox(Game& game, const DialogStepDecision& decision) {
-    auto* box = new DialogParticle();
+void AddMissionDialogBox(const DialogStepDecision& decision) {
+    auto* box = new DialogParticle(decision.text, decision.speaker, decision.duration);
+    box->m_ButtonsTutorialKind = decision.buttonsTutorialKind;
     box->m_DialogType = decision.dialogType;
-    box->m_Lifetime = static_cast<float>(decision.duration / std::max(game.CurrentGameSpeed(), 0.01));
+    box->m_HighlightHealth = decision.highlightHealth;
+    box->m_HighlightBoostCharges = decision.highlightBoostCharges;
     AddParticle(box);
-    const std::string spoken = decision.speaker.empty() ? decision.text : decision.speaker + " says " + decision.text;
-    Narrator::Get().Narrate(spoken, false, true, false);
+    box->Narrate();
 }
 
 }  // namespace
@@ -111,11 +111,11 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
     ++m_NextDialogLine;
     if (decision.skipped) return;
 
-    m_ButtonsTutorialKind.store(decision.buttonsTutorialKind, std::memory_order_relaxed);
+    m_ButtonsTutorialStep.store(decision.buttonsTutorialKind, std::memory_order_relaxed);
     m_BoostDisabledForTutorial.store(decision.boostDisabledForTutorial, std::memory_order_relaxed);
     m_HighlightHealth.store(decision.highlightHealth, std::memory_order_relaxed);
     m_HighlightBoostCharges.store(decision.highlightBoostCharges, std::memory_order_relaxed);
-    AddMissionDialogBox(*this, decision);
+    AddMissionDialogBox(decision);
     m_TrainingWheels.store(decision.trainingWheels, std::memory_order_relaxed);
 
     // The camera and the particles are the render thread's own.

@@ -28,9 +28,6 @@ namespace {
 
 constexpr float kHudPi = 3.14159265f;
 
-// Live dialog boxes that show a speaker: none until the dialog boxes come.
-int LiveSpeakingDialogCount() { return 0; }
-
 glm::vec4 Blend(const glm::vec4& a, const glm::vec4& b, float t) { return a + (b - a) * t; }
 
 // The player's matrices of this frame into the Game's view transform.
@@ -346,7 +343,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
         RaceStep("draw training wheels");
         const bool tutorialButtons = mission && mission->m_ButtonTutorial != 0;
         if (!rig.m_Wrecked && !editing && !IsPaused() && !rig.GetBoostFlag() &&
-            LiveSpeakingDialogCount() == 0 && players == 1 &&
+            g_LiveSpeakingDialogs.load(std::memory_order_relaxed) == 0 && players == 1 &&
             (rig.m_RigLevel == 0 || m_TrainingWheels.load(std::memory_order_relaxed) || tutorialButtons)) {
             const float k = 1.0f - rig.m_PromptFade;
             const Track::WhichButtonsToDraw shown =

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SFML/Graphics/RenderWindow.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -298,6 +299,7 @@ void Renderthread() {
         game.DrawRaceFrame(RaceFrameStateOfRenderThread());
         Step("doing window->display");
         game.m_ScreenStuff.BloomAndComposite();
+        // The HUD pass draws the two screen particle passes of each player in their places.
         game.DrawRaceHud(*resources, RaceFrameStateOfRenderThread().lastFrame);
         Step("draw render editor ui");
         game.DrawScreenMessages();
