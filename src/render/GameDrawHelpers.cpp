@@ -39,7 +39,7 @@ void Game::DrawTargetBar(const Car& rig, int64_t t, int lanes) {
 
 void Game::DrawInputPrompt(int action, const ScreenRect& rect, float alpha, float pressed, bool ring) {
     if (m_ButtonBackgroundBitmap) m_ButtonBackgroundBitmap->Draw(rect, alpha, 0, 0);
-    const int shown = action == 10 ? 9 : action;
+    const int shown = PromptBindingAction(action);
     if (ring && IsValidButton(action) && m_ButtonBackgroundGlowBitmap) {
         const glm::vec4 tint = ColorToVec4(NoteColorForType(action));
         const float grow = rect.w * 0.1f;
@@ -66,8 +66,8 @@ void Game::DrawInputPrompt(int action, const ScreenRect& rect, float alpha, floa
     if (text->GetPixelHeight() <= 0) text->Draw(rect.x, rect.y, 0.0f);  // lays it out
     const float k = static_cast<float>(text->GetPixelHeight());
     const float l = static_cast<float>(text->GetPixelWidth());
-    if (k <= 0.0f || l <= 0.0f) return;
-    const float scale = text->m_String.size() < 3 ? rect.h / (2.0f * k) : rect.h / l;
+    const float scale = KeyTextScale(text->m_String.size(), rect.h, k, l);
+    if (scale <= 0.0f) return;
     text->Draw(rect.x + rect.w / 2.0f - l / 1.9f * scale, rect.y + rect.h / 2.0f - k / 2.0f * scale, alpha, scale, 1);
 }
 

@@ -128,3 +128,10 @@ glm::vec4 BoostBackgroundColour(int64_t sinceBoost, const glm::vec4& healthBackg
     const float f = std::clamp(static_cast<float>(sinceBoost) / 44100.0f, 0.0f, 1.0f);
     return glm::vec4(1.0f) + (healthBackground - glm::vec4(1.0f)) * f;
 }
+
+int PromptBindingAction(int action) { return action == 10 ? 9 : action; }
+
+float KeyTextScale(size_t characters, float rectHeight, float pixelHeight, float pixelWidth) {
+    if (pixelHeight <= 0.0f || pixelWidth <= 0.0f) return 0.0f;
+    return characters < 3 ? rectHeight / (2.0f * pixelHeight) : rectHeight / pixelWidth;
+}

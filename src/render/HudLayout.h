@@ -91,3 +91,10 @@ std::vector<BarSegment> HealthBarSegments(float displayed, float health, const g
 // The boost bar's background: white at a boost's start, the health bar's
 // background colour 44100 samples later.
 glm::vec4 BoostBackgroundColour(int64_t sinceBoost, const glm::vec4& healthBackground);
+
+// The action whose binding a prompt shows: the dedicated hyper (10) shows the
+// boost's (9).
+int PromptBindingAction(int action);
+// The key text's scale in a prompt of height h: names under 3 characters by
+// height (h / 2k), longer ones by width (h / l); 0 before the text is laid out.
+float KeyTextScale(size_t characters, float rectHeight, float pixelHeight, float pixelWidth);

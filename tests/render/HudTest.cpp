@@ -229,6 +229,17 @@ TEST(HudHelpers, RivalMarkerRulesAndClamp) {
     EXPECT_FLOAT_EQ(y, 100.0f);
 }
 
+TEST(HudHelpers, PromptBindingAndKeyTextScale) {
+    EXPECT_EQ(PromptBindingAction(10), 9);
+    EXPECT_EQ(PromptBindingAction(9), 9);
+    EXPECT_EQ(PromptBindingAction(3), 3);
+    // One or two characters scale by height, longer names by width.
+    EXPECT_FLOAT_EQ(KeyTextScale(1, 40.0f, 10.0f, 8.0f), 2.0f);
+    EXPECT_FLOAT_EQ(KeyTextScale(2, 40.0f, 10.0f, 16.0f), 2.0f);
+    EXPECT_FLOAT_EQ(KeyTextScale(5, 40.0f, 10.0f, 80.0f), 0.5f);
+    EXPECT_FLOAT_EQ(KeyTextScale(5, 40.0f, 0.0f, 80.0f), 0.0f);
+}
+
 TEST(HudHelpers, MissionPanelPieces) {
     EXPECT_EQ(BonusObjectiveLabel({"Finish first", 500, false}), "FINISH FIRST (500 CREDITS)");
     for (int state : {-2, -1, 3}) EXPECT_FALSE(IsMedalState(state)) << state;
