@@ -10,6 +10,7 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
 #include "render/ValueMapping.h"
@@ -110,7 +111,7 @@ void Game::DrawHitFlashes(int k, const RaceFrame& frame) {
     HitFlashRequest request;
     while (m_HitFlashRequests.try_dequeue(request)) ActivateHitFlash(request.player, request.note, now);
     if (k < 0 || k > 1 || (Editing() != 0 && IsPaused())) return;
-    const bool hyper = m_PlayerCars[k].m_HyperDrift;
+    const bool hyper = RelaxedLoad(m_PlayerCars[k].m_HyperDrift);
     const int texture = gl ? BitmapTexture(m_FlashBitmap.get()) : 0;
     for (int type = 9; type >= 0; --type) {
         HitFlashSlot& slot = m_HitFlashSlots[k][type];

@@ -29,6 +29,11 @@
 // but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
 // smoke hud: ready" and races on for the window to be read.
 //
+// KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
+// on: every note is hit, so the race shows button flashes, hold glows and hit
+// flashes. It keeps the race going for 8 s of song time, counts the effects it
+// saw in the particle list, and logs "race smoke particles: ..." before quitting.
+//
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -40,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -56,6 +62,8 @@
 #include "platform/X11Connection.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "render/NewParticle.h"
+#include "render/Particle.h"
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThread.h"
@@ -104,7 +112,7 @@ public:
     // hud: at 3 s it posts a screen message and logs "race smoke hud: ready",
     // then races on for KORVANE_SMOKE_HUD_MS (default 4000) for the window to
     // be read before it quits.
-    explicit LoadSmokeDriver(bool hud = false) : m_Hud(hud) {}
+    explicit LoadSmokeDriver(bool particles = false, bool hud = false) : m_Particles(particles), m_Hud(hud) {}
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
@@ -112,7 +120,8 @@ public:
                 return;
             m_Handed = true;
             const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
-            const int level = difficulty && *difficulty ? std::atoi(difficulty) : 0;
+            const int level = difficulty && *difficulty ? std::atoi(difficulty) : (m_Particles ? 4 : 0);
+            if (m_Particles) g_AutoPlay = true;
             SongData* entry = FindSongByKey("Velkaron");
             if (!entry) {
                 m_OwnEntry = std::make_unique<SongData>();
@@ -126,6 +135,16 @@ public:
             return;
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        if (m_Particles) {
+            CountEffects();
+            if (game.GetSongTimeSamples() < 8 * 44100) return;
+            m_Done = true;
+            g_AutoPlay = false;
+            Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
+                          << m_Glows.size() << ", other " << m_Other.size() << "\n";
+            game.m_QuitGame = true;
+            return;
+        }
         if (game.GetSongTimeSamples() < 3 * 44100) return;
         if (m_Hud) {
             if (m_ReadyMs < 0) {
@@ -153,8 +172,22 @@ public:
     }
 
 private:
+    // The ids of every effect seen in the particle list so far, by kind.
+    void CountEffects() {
+        std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+        for (Particle* particle : g_Particles) {
+            const auto* effect = dynamic_cast<const NewParticle*>(particle);
+            if (!effect) continue;
+            if (effect->m_Kind == "ButtonFlash") m_Flashes.insert(effect->m_Id);
+            else if (effect->m_Kind == "HoldGlow") m_Glows.insert(effect->m_Id);
+            else m_Other.insert(effect->m_Id);
+        }
+    }
+
+    bool m_Particles = false;
     bool m_Hud = false;
     int32_t m_ReadyMs = -1;
+    std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
@@ -590,9 +623,10 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load" || mode == "hud")
+        if (mode == "load" || mode == "particles" || mode == "hud")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>(mode == "hud"));
+                game.m_SpecialEvents.push_back(
+                    std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")

@@ -13,6 +13,8 @@
 #include "render/NewParticle.h"
 #include "render/Particle.h"
 #include "render/RaceFrame.h"
+#include "render/RenderEvent.h"
+#include "render/RenderThread.h"
 
 namespace {
 
@@ -216,9 +218,16 @@ TEST_F(HitFlashFixture, ActivationPlacesEachTypeAndDropsBadRequests) {
     m_Game->ActivateHitFlash(2, Note(1), 0);
     m_Game->ActivateHitFlash(0, Note(10), 0);
     for (int type = 0; type < 10; ++type) EXPECT_FALSE(m_Game->m_HitFlashSlots[0][type].m_Active);
-    ResetHitFlashSlots();
-    for (auto& player : m_Game->m_HitFlashSlots)
-        for (HitFlashSlot& slot : player) EXPECT_FALSE(slot.m_Active);
+    // Render events 1 (a new song) and 14 (clear the flashes) end all 20.
+    for (int event : {RenderEvent_SetSong, RenderEvent_ClearHitFlashes}) {
+        SCOPED_TRACE(event);
+        for (int p = 0; p < 2; ++p)
+            for (int type = 0; type < 10; ++type) m_Game->ActivateHitFlash(p, Note(type), 0);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(HandleRenderEvent({event, nullptr, false}, screen));
+        for (auto& player : m_Game->m_HitFlashSlots)
+            for (HitFlashSlot& slot : player) EXPECT_FALSE(slot.m_Active);
+    }
 }
 
 TEST_F(HitFlashFixture, FlashesStartNextFrameFadeAndEnd) {
