@@ -164,6 +164,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
+    // What the render thread's mission dialog step changed on rigs, before the ticks.
+    game.ApplyDialogRigEffects();
     RaceStepLabelsAfterRumble();
 
     Step("main loop end sleep");

@@ -509,6 +509,40 @@ public:
     float m_ScrollSpeed = 0.0f;
     uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
 
+    // ---- Read by the race HUD and the in-race hints ----
+    // Racers race (rivals of a race, players); others (guards, the boss) do not.
+    bool m_Racer = true;
+    bool m_HyperHint = false;
+    // The lane the rig steers in (0 the first).
+    int32_t m_LaneIndex = 0;
+    // Set at every reset: the first boost prompt says BOOST, later ones HYPER.
+    bool m_BoostPromptFlag = true;
+    // A rival boosts at its next boost decision.
+    bool m_BoostRequest = false;
+    int64_t m_BoostActivatedTime = -4410000;
+    int64_t m_BatteryChargedTime = -4410000;
+    float m_PendingPower = 0.0f;
+    // The combo of a combo mission and when the combo last grew.
+    int32_t m_ComboLength = 0;
+    int64_t m_ComboGrewTime = -4410000;
+    float m_Sanity = 100.0f;
+    float m_MaxSanity = 100.0f;
+    float m_DamageDisplay = 0.0f;
+    int64_t m_DamageDisplayTime = -4410000;
+    // The training-wheel prompts: the prompted column (-1 none), whether its
+    // note is a hold, when the prompt started and last moved, the column hit
+    // last and when, and the prompts' fade (0 shown).
+    int32_t m_PromptedColumn = -1;
+    bool m_PromptedHold = false;
+    int64_t m_PromptStart = 0;
+    int64_t m_PromptMoved = 0;
+    int32_t m_HitColumn = -1;
+    int64_t m_HitTime = -4410000;
+    float m_PromptFade = 0.0f;
+    int32_t m_LeaderboardRank = -1;
+    // The HUD marker stands to the rig's left (set) or right.
+    bool m_MarkerLeft = false;
+
 private:
     // Steps of Move that the track and the mission act through (CarHazards.cpp).
     void MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const Position& at);

@@ -25,7 +25,9 @@
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
 // load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
-// "race smoke load: racing" and quits.
+// "race smoke load: racing" and quits. KORVANE_SMOKE_RACE=hud does the same
+// but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
+// smoke hud: ready" and races on for the window to be read.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
@@ -108,7 +110,10 @@ void AfterStartupLoad(Game& game, std::function<void(Game&)> then) {
 // for 3 s of song time and quits.
 class LoadSmokeDriver : public SeasonalEvent {
 public:
-    explicit LoadSmokeDriver(bool particles = false) : m_Particles(particles) {}
+    // hud: at 3 s it posts a screen message and logs "race smoke hud: ready",
+    // then races on for KORVANE_SMOKE_HUD_MS (default 4000) for the window to
+    // be read before it quits.
+    explicit LoadSmokeDriver(bool particles = false, bool hud = false) : m_Particles(particles), m_Hud(hud) {}
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
@@ -142,6 +147,26 @@ public:
             return;
         }
         if (game.GetSongTimeSamples() < 3 * 44100) return;
+        if (m_Hud) {
+            if (m_ReadyMs < 0) {
+                m_ReadyMs = game.GetClockMilliseconds();
+                GetScreenChannel() << "HUD SMOKE MESSAGE";
+                const Car& rig = game.m_PlayerCars[0];
+                Logger::Get() << "race smoke hud: ready window " << game.m_windowWidth.load() << " x "
+                              << game.m_windowHeight.load() << " layout " << game.m_LayoutWidth.load() << " health "
+                              << rig.m_Health << " shown " << rig.m_HealthShown << " of " << rig.GetMaxHealth()
+                              << " shield " << rig.m_Shield << " of " << rig.m_MaxShield << " boost " << rig.m_BoostPower
+                              << " of " << rig.GetBoostCapacity() << "\n";
+                return;
+            }
+            const char* wait = std::getenv("KORVANE_SMOKE_HUD_MS");
+            const int waitMs = wait && *wait ? std::atoi(wait) : 4000;
+            if (game.GetClockMilliseconds() - m_ReadyMs < waitMs) return;
+            m_Done = true;
+            Logger::Get() << "race smoke hud: done\n";
+            game.m_QuitGame = true;
+            return;
+        }
         m_Done = true;
         Logger::Get() << "race smoke load: racing\n";
         game.m_QuitGame = true;
@@ -161,6 +186,8 @@ private:
     }
 
     bool m_Particles = false;
+    bool m_Hud = false;
+    int32_t m_ReadyMs = -1;
     std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
@@ -597,9 +624,10 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load" || mode == "particles")
+        if (mode == "load" || mode == "particles" || mode == "hud")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>(mode == "particles"));
+                game.m_SpecialEvents.push_back(
+                    std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")
