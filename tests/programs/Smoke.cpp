@@ -27,6 +27,8 @@
 // default 0) to an arcade song loading screen; 3 s into the race it logs
 // "race smoke load: racing" and quits.
 //
+// KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
+//
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -52,6 +54,7 @@
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
+#include "programs/SmokeEffects.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/RaceFrame.h"
@@ -571,6 +574,10 @@ int main(int argc, char** argv) {
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<FrameSmokeScreen>()); });
             });
+        if (mode == "effects")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakeEffectsSmokeScreen()); });
+            });
         if (mode == "judgement")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>()); });
@@ -581,6 +588,11 @@ int main(int argc, char** argv) {
                 if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
                 loaded.GoToScreen(std::make_unique<RaceSmokeScreen>(mode, std::move(scenario)));
             });
+        });
+    }
+    if (const char* pictures = std::getenv("KORVANE_SMOKE_PICTURES"); pictures && std::string(pictures) == "1") {
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakePicturesSmokeScreen()); });
         });
     }
     if (const char* arcade = std::getenv("KORVANE_SMOKE_ARCADE"); arcade && std::string(arcade) == "1") {

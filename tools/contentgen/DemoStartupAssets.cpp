@@ -256,9 +256,13 @@ bool WriteModels(const std::string& runFolder) {
     for (int i = 1; i <= 8; ++i)
         ok = Model(objects, "Car/rival" + std::to_string(i), Box(0.8f, 0.5f, 1.6f, 0.2f), 80 + i) && ok;
     {
+        // Along the top of the rig's back, where the chase camera sees it.
         Mesh flame;
-        AddBox(flame, -0.2f, 0.4f, -2.6f, 0.2f, 0.6f, -1.8f);
-        ok = Model(objects, "Car/carThrusterFlame", flame, 95) && ok;
+        AddBox(flame, -0.25f, 0.76f, -1.62f, 0.25f, 0.98f, -0.6f);
+        ok = Text(objects + "Car/carThrusterFlame.obj", flame.Obj()) && ok;
+        ok = Picture(objects + "Car/carThrusterFlame-diffuse.png", 32, 32, [](float u, float v) {
+            return sf::Color(255, Byte(0.45f + 0.4f * v), Byte(0.1f * u), 255);
+        }) && ok;
     }
     {
         // The back half of a bubble stretched along z, z within -8..0: alpha 1 + z / 8 stays in 0..1.
