@@ -8,27 +8,11 @@
 #include <functional>
 
 #include "contentgen/DemoSongs.h"
+#include "contentgen/PictureWriter.h"
 
 namespace contentgen {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-sf::Uint8 PictureByte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-// u, v in 0..1 across and down the picture.
-bool WritePicture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
-    sf::Image image;
-    image.create(w, h);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    return image.saveToFile(path);
-}
 
 // A dusky sky over a horizon with a sun of the given hue, and faint stripes.
 std::function<sf::Color(float, float)> Horizon(float r, float g, float b, float sunX) {

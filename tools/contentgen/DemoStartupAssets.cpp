@@ -12,6 +12,7 @@
 
 #include "contentgen/AudioWriters.h"
 #include "contentgen/DemoSynth.h"
+#include "contentgen/PictureWriter.h"
 
 namespace contentgen {
 
@@ -26,14 +27,7 @@ sf::Uint8 Byte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f
 bool Picture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
-    sf::Image image;
-    image.create(w, h);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    return image.saveToFile(path);
+    return WritePicture(path, w, h, f);
 }
 
 bool Text(const std::string& path, const std::string& text) {
