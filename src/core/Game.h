@@ -48,6 +48,7 @@
 #include "song/Position.h"
 #include "story/RigCustomization.h"
 #include "ui/RigPart.h"
+#include "render/RigAppearance.h"
 
 class Song;
 class Track;
@@ -867,6 +868,8 @@ public:
     // rivorares, bot, brivosrig): base model and five colourable parts.
     std::unique_ptr<Model> m_RigBaseModels[7];
     std::vector<RigPart> m_RigParts[7];
+    // The pace car is drawn with this appearance (the first rig's parts).
+    RigAppearance m_PaceCarAppearance;
     // Slots 1 to 8; slot 0 stays empty.
     std::unique_ptr<Model> m_RivalRigModels[9];
     std::unique_ptr<Model> m_ThrusterFlameModel;

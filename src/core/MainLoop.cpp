@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MessageChannel.h"
+#include "graphics/BackgroundImages.h"
 #include "core/SeasonalEvent.h"
 #include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
@@ -148,6 +149,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     if (game.m_CurrentScreen) game.m_CurrentScreen->Update();
 
     Step("update BackgroundImages");
+    BackgroundImages::Instance().Update();
 
     // Race gate: menus, loading and results screens stop here and only yield.
     if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawRaceBehind) || !t_CurrentSong) {

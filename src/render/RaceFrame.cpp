@@ -382,15 +382,15 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         const int64_t lead = rig.ToCarTime(frame.drawTime) - frame.drawTime;
         const float g = camera.boostGauge;
         if (Editing() == 0 && !rig.m_Wrecked) {
-            rig.DrawRig(frame.drawTime, frame.drawTime);
+            rig.DrawRig(frame.drawTime, frame.drawTime, frame.frameStep);
             if (players > 1 && m_RaceMode != 1)
                 for (int i = 0; i < players; ++i) {
                     Car& other = m_PlayerCars[i];
                     if (i == k || other.m_Wrecked) continue;
-                    other.DrawRig(frame.drawTime, other.ToCarTime(frame.drawTime) - lead);
-                    if (g != 0.0f) other.DrawWeaponSweep(frame.drawTime, g);
+                    other.DrawRig(frame.drawTime, other.ToCarTime(frame.drawTime) - lead, frame.frameStep);
+                    if (g != 0.0f) other.DrawTrail(frame.drawTime, g);
                 }
-            rig.DrawTrail(frame.trackTime);
+            rig.DrawWeaponSweep(frame.drawTime);
         }
 
         RaceStep("draw rival cars");
@@ -400,8 +400,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             const int64_t rivalTime = rival->ToCarTime(frame.drawTime) - lead;
             rival->UpdateTransform(frame.drawTime, rivalTime);
             if (!rival->m_Wrecked) {
-                rival->DrawRig(frame.drawTime, rivalTime);
-                if (g != 0.0f) rival->DrawWeaponSweep(frame.drawTime, g);
+                rival->DrawRig(frame.drawTime, rivalTime, frame.frameStep);
+                if (g != 0.0f) rival->DrawTrail(frame.drawTime, g);
             }
         }
         GL_CHECK(glDisable(GL_CULL_FACE));

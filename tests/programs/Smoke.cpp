@@ -34,6 +34,8 @@
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
 // saw in the particle list, and logs "race smoke particles: ..." before quitting.
 //
+// KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
+//
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -61,6 +63,7 @@
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
+#include "programs/SmokeEffects.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/NewParticle.h"
@@ -634,6 +637,10 @@ int main(int argc, char** argv) {
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<FrameSmokeScreen>()); });
             });
+        if (mode == "effects")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakeEffectsSmokeScreen()); });
+            });
         if (mode == "judgement")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>()); });
@@ -644,6 +651,11 @@ int main(int argc, char** argv) {
                 if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
                 loaded.GoToScreen(std::make_unique<RaceSmokeScreen>(mode, std::move(scenario)));
             });
+        });
+    }
+    if (const char* pictures = std::getenv("KORVANE_SMOKE_PICTURES"); pictures && std::string(pictures) == "1") {
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakePicturesSmokeScreen()); });
         });
     }
     if (const char* arcade = std::getenv("KORVANE_SMOKE_ARCADE"); arcade && std::string(arcade) == "1") {

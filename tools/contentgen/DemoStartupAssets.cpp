@@ -12,6 +12,7 @@
 
 #include "contentgen/AudioWriters.h"
 #include "contentgen/DemoSynth.h"
+#include "contentgen/PictureWriter.h"
 
 namespace contentgen {
 
@@ -26,14 +27,7 @@ sf::Uint8 Byte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f
 bool Picture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
-    sf::Image image;
-    image.create(w, h);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    return image.saveToFile(path);
+    return WritePicture(path, w, h, f);
 }
 
 bool Text(const std::string& path, const std::string& text) {
@@ -256,9 +250,13 @@ bool WriteModels(const std::string& runFolder) {
     for (int i = 1; i <= 8; ++i)
         ok = Model(objects, "Car/rival" + std::to_string(i), Box(0.8f, 0.5f, 1.6f, 0.2f), 80 + i) && ok;
     {
+        // Along the top of the rig's back, where the chase camera sees it.
         Mesh flame;
-        AddBox(flame, -0.2f, 0.4f, -2.6f, 0.2f, 0.6f, -1.8f);
-        ok = Model(objects, "Car/carThrusterFlame", flame, 95) && ok;
+        AddBox(flame, -0.25f, 0.76f, -1.62f, 0.25f, 0.98f, -0.6f);
+        ok = Text(objects + "Car/carThrusterFlame.obj", flame.Obj()) && ok;
+        ok = Picture(objects + "Car/carThrusterFlame-diffuse.png", 32, 32, [](float u, float v) {
+            return sf::Color(255, Byte(0.45f + 0.4f * v), Byte(0.1f * u), 255);
+        }) && ok;
     }
     {
         // The back half of a bubble stretched along z, z within -8..0: alpha 1 + z / 8 stays in 0..1.

@@ -1,15 +1,24 @@
 #pragma once
+#include <cstdint>
+
 #include "race/Entity.h"
 
 class Car;
 
 // The sphere a rival's attack sends down the track. A player rig it touches
-// takes the hit (Car::OnCollision); its flight and drawing come with the rival
-// behaviours.
+// takes the hit (Car::OnCollision); its flight comes with the rival behaviours.
 class BoostAttack : public Entity {
 public:
     explicit BoostAttack(Car* owner) : m_Owner(owner) {}
 
+    // Render thread: the expanding torus around the owner.
+    void Draw() override;
+    // The torus's scale at tick time `now`: 0 to m_MaxRadius over m_Duration.
+    float DrawScale(int64_t now) const;
+
+    float m_Duration = 0.5f;  // seconds
+    float m_MaxRadius = 5.0f;
+    int64_t m_StartTime = 0;  // song samples
     // The rig that fired it; null leaves it harmless.
     Car* m_Owner = nullptr;
 };
