@@ -19,6 +19,7 @@
 #include "render/ParticleKinds.h"
 #include "render/RaceFrame.h"
 #include "render/RenderThread.h"
+#include "render/RenderThreadResources.h"
 #include "render/ScreenStuff.h"
 #include "song/Song.h"
 #include "song/Track.h"
@@ -75,7 +76,21 @@ struct NoteSong {
     Song song;
 };
 
-void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) {
+// The HUD's fonts and bar models beside the note assets: the fonts from the
+// source tree, the bars from the laid-out run folder (when there is one).
+void LinkHudFiles(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
+    if (!fs::exists(folder / "Fonts", ec)) fs::create_directory_symlink(source / "content" / "Fonts", folder / "Fonts", ec);
+    const fs::path run = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "run" / "Objects";
+    for (const char* name : {"healthbarbackground.obj", "healthbarbar.obj", "boostbarbackground.obj", "boostbarbar.obj"})
+        fs::copy_file(run / name, folder / "Objects" / name, fs::copy_options::overwrite_existing, ec);
+    for (const char* name : {"buttonbackground.png", "buttonbackgroundglow.png", "speedometer.png"})
+        fs::copy_file(run.parent_path() / "Images" / name, folder / "Images" / name, fs::copy_options::overwrite_existing, ec);
+}
+
+void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, bool hud = false) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
@@ -94,8 +109,26 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) 
     game.m_MotionBlur = true;
     game.m_NumPlayers = players;
     game.m_Paused = true;  // the song time stands where it is set
-    for (Car& car : game.m_PlayerCars) car.m_RigLevel = 4;
+    for (Car& car : game.m_PlayerCars) car.m_RigLevel = hud ? 0 : 4;
     game.LoadNoteAssets();
+    std::unique_ptr<RenderThreadResources> resources;
+    if (hud) {
+        LinkHudFiles(folder);
+        game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
+        game.m_FontRajdhaniBold.Load("Fonts/Rajdhani-Bold.ttf", 1.0f);
+        game.m_FontRobotoMonoLight.Load("Fonts/RobotoMono-Light.ttf", 1.0f);
+        game.m_FontRobotoMonoLightItalic.Load("Fonts/RobotoMono-LightItalic.ttf", 1.0f);
+        game.m_ButtonBackgroundBitmap = std::make_unique<Bitmap>();
+        game.m_ButtonBackgroundBitmap->SetSource("Images\\buttonbackground.png", false);
+        game.m_ButtonBackgroundGlowBitmap = std::make_unique<Bitmap>();
+        game.m_ButtonBackgroundGlowBitmap->SetSource("Images\\buttonbackgroundglow.png", false);
+        game.m_SpeedometerBitmap = std::make_unique<Bitmap>();
+        game.m_SpeedometerBitmap->SetSource("Images\\speedometer.png", false);
+        resources = std::make_unique<RenderThreadResources>();
+        resources->CreateBeforeTargets(game);
+        resources->CreateAfterTargets(game);
+        game.m_LastInputDevice = 0;
+    }
     {
         NoteSong song(game, 600, 60);
         song.BuildAll(game, players);
@@ -115,10 +148,12 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) 
             }
         }
         RaceFrameState frameState;
+        frameState.hud = resources.get();
         for (auto _ : state) {
             game.m_ScreenStuff.ClearScreen();
             game.DrawRaceFrame(frameState);
             game.m_ScreenStuff.BloomAndComposite();
+            if (resources) game.DrawRaceHud(*resources, frameState.lastFrame);
             game.m_Window->display();
             glFinish();
         }
@@ -132,6 +167,7 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) 
             game.m_Button4Models[p].clear();
         }
     }
+    resources.reset();
     game.m_ScreenStuff.ReleaseTargets();
     GraphicsBase::ReleaseMatching(nullptr);
     game.m_Window->setActive(false);
@@ -140,6 +176,52 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) 
 }
 
 }  // namespace
+
+// The race HUD's cost: one player at difficulty 0 (training wheels on), 1280 x
+// 720, the same frame with and without the HUD pass in one run.
+static void BM_Render_RaceFrameWithoutHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, false); }
+BENCHMARK(BM_Render_RaceFrameWithoutHud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+static void BM_Render_RaceFrameWithHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, true); }
+BENCHMARK(BM_Render_RaceFrameWithHud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// 600 live messages (60 a second for 10 s) drawn each frame.
+static void BM_Render_ScreenMessages600(benchmark::State& state) {
+    if (!platform::HasDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    g_Game = new Game();
+    Game& game = *g_Game;
+    game.m_VerticalSync = false;
+    sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
+    game.m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720, 32), "KORVANE bench", 7u, settings);
+    game.m_Window->setActive(true);
+    glewExperimental = GL_TRUE;
+    glewInit();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    game.m_windowWidth = 1280;
+    game.m_windowHeight = 720;
+    g_WindowWidth = 1280;
+    g_WindowHeight = 720;
+    game.BuildShaderPrograms();
+    const std::filesystem::path fonts = std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
+    game.m_AssetFolder = fonts.string() + "/";
+    game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
+    for (int i = 0; i < 600; ++i) game.PostScreenMessage("message " + std::to_string(i) + " of the flood", false);
+    game.DrawScreenMessages();
+    for (auto _ : state) {
+        game.DrawScreenMessages();
+        glFinish();
+    }
+    state.counters["messages"] = static_cast<double>(game.m_ShownScreenMessages.size());
+    game.FreeScreenMessages();
+    GraphicsBase::ReleaseMatching(nullptr);
+    game.m_Window->setActive(false);
+    delete g_Game;
+    g_Game = nullptr;
+}
+BENCHMARK(BM_Render_ScreenMessages600)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A demo-like song at expert with every note type, one player, bloom and
 // motion blur on: compare with BM_Render_EmptyFrame1280x720BloomAndMotionBlur.

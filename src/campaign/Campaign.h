@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 class Car;
 class LoadoutItem;
 
@@ -26,6 +28,30 @@ public:
     virtual void OnNoteHit(Car& rig, int judgement) {
         (void)rig;
         (void)judgement;
+    }
+
+    // HUD hooks; the base campaign answers nothing. The health bar's background
+    // colour (true when it changed it), whether it draws its own background
+    // instead of the waveform, its special events at a pixel rectangle (the
+    // height taken), and its mark beside a rival's HUD marker.
+    virtual bool HealthBarColor(glm::vec4& colour) const {
+        (void)colour;
+        return false;
+    }
+    virtual bool OverridesBackground() const { return false; }
+    virtual float DrawSpecialEvents(float x, float y, float w, float h, float alpha) {
+        (void)x;
+        (void)y;
+        (void)w;
+        (void)h;
+        (void)alpha;
+        return 0.0f;
+    }
+    virtual void DrawRivalMarker(Car& rig, float x, float y, float alpha) {
+        (void)rig;
+        (void)x;
+        (void)y;
+        (void)alpha;
     }
 
     // The campaign's item of that name, or null.

@@ -1,6 +1,7 @@
 #include "campaign/MissionNode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -137,4 +138,25 @@ bool MissionNode::GetTimeLimit(float limits[3]) const {
 void MissionNode::SetUpTrackObjects(Song* song, Track* track) {
     (void)song;
     (void)track;
+}
+
+const std::vector<MissionRequirement*>& MissionNode::RequirementsFor(int difficulty) const {
+    static const std::vector<MissionRequirement*> none;
+    return difficulty >= 0 && difficulty < 4 ? m_Requirements[difficulty] : none;
+}
+
+const std::vector<BonusObjective>& MissionNode::BonusObjectivesFor(int difficulty) const {
+    static const std::vector<BonusObjective> none;
+    return difficulty >= 0 && difficulty < 4 ? m_BonusObjectives[difficulty] : none;
+}
+
+std::recursive_mutex& GlobalMissionMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::string BonusObjectiveLabel(const BonusObjective& objective) {
+    std::string label = objective.description + " (" + std::to_string(objective.reward) + " credits)";
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return label;
 }

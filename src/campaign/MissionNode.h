@@ -124,6 +124,22 @@ public:
     // "assetCategories": tags whose graphics the song loading preloads.
     std::vector<std::string> m_AssetCategories;
 
+    // ---- Read by the race HUD (the campaigns fill them) ----
+    // Requirements and bonus objectives per mission difficulty 0..3 (the
+    // campaign's 1 STANDARD, 2 CHALLENGE, 3 ULTRA; 0 unused). Not owned.
+    std::vector<MissionRequirement*> m_Requirements[4];
+    std::vector<BonusObjective> m_BonusObjectives[4];
+    // The lists of a mission difficulty; out of range gives an empty list.
+    const std::vector<MissionRequirement*>& RequirementsFor(int difficulty) const;
+    const std::vector<BonusObjective>& BonusObjectivesFor(int difficulty) const;
+    // "hyperTutorial", "lanesTutorial", "boostTutorial" shown as hints.
+    bool m_HyperTutorial = false;
+    bool m_LanesTutorial = false;
+    bool m_HasAccuracyRequirement = false;
+    // The combo meter: the combo count to reach and the length a combo counts.
+    int32_t m_ComboTarget = 0;
+    int32_t m_ComboLength = 0;
+
     // ---- What the rivals read ----
     // The mission's per-player race update at each tick (the campaigns fill it).
     void UpdateRace(Car& rig, int64_t t);

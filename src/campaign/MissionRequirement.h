@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <string>
 
 class Car;
 struct Position;
@@ -29,5 +31,35 @@ public:
         (void)at;
         return false;
     }
+    // The state for the player rigs: -2 failed, -1 not yet, 0..2 the medals.
+    virtual int Evaluate() const { return -1; }
+    // What the objectives list and the HUD panel show (upper-cased there).
+    virtual std::string GetDescription() const { return std::string(); }
+    // Render thread: the requirement's own drawing under its row at a mode-1
+    // point; the height it took in window heights.
+    virtual float DrawExtra(float x, float y) {
+        (void)x;
+        (void)y;
+        return 0.0f;
+    }
 };
+
+// A bonus objective of a mission difficulty: its description, the credits it
+// pays and whether it is done.
+struct BonusObjective {
+    std::string description;
+    int32_t reward = 0;
+    bool done = false;
+};
+
+// The objectives list's row: the description, " (", the reward and " credits)",
+// upper-cased.
+std::string BonusObjectiveLabel(const BonusObjective& objective);
+
+// True for the medal states 0, 1 and 2.
+inline bool IsMedalState(int state) { return state >= 0 && state <= 2; }
+
+// Held while the render thread reads a mission's requirement lists and the main
+// thread changes them.
+std::recursive_mutex& GlobalMissionMutex();
 

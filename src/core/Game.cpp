@@ -26,6 +26,7 @@
 #include "graphics/Shader.h"
 #include "library/SongLibrary.h"
 #include "song/Song.h"
+#include "story/TerminalText.h"
 #include "ui/AskYesNo.h"
 #include "ui/GetTextFromUser.h"
 #include "song/Track.h"

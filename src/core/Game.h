@@ -27,9 +27,11 @@
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
+#include "graphics/ScreenRect.h"
 #include "campaign/RequirementMeter.h"
 #include "graphics/Model.h"
 #include "graphics/ViewTransform.h"
+#include "render/DialogRigEffects.h"
 #include "render/HitFlash.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
@@ -46,6 +48,7 @@
 #include "song/Position.h"
 #include "story/RigCustomization.h"
 #include "ui/RigPart.h"
+#include "render/RigAppearance.h"
 
 class Song;
 class Track;
@@ -70,8 +73,12 @@ class SongData;
 class Shader;
 class SFMLModelShader;
 class SFMLModel;
+class RenderThreadResources;
+class TerminalText;
+struct RaceFrame;
 namespace sf {
 class Shape;
+class CircleShape;
 class RenderWindow;
 }
 
@@ -261,12 +268,52 @@ public:
     void ResizePlayerLists(int index);
     void ClearPerPlayerList();
 
-    // ---- Story and HUD pieces the loading screens call (least forms) ----
+    // ---- Story pieces the loading screens call (least form) ----
     void LoadDialogJson();
+
+    // ---- Screen drawing helpers (src/render/GameDrawHelpers.cpp,
+    //      GameMissionPanels.cpp, GameTitleHelpers.cpp): render thread ----
+    // The mission's requirement panel at a mode-1 point; the height drawn (0 without a mission).
+    float DrawMissionRequirements(float x, float y);
+    // The objectives list of the current mission; the height drawn.
+    float DrawMissionObjectives(float x, float y, bool showStates = false);
+    void DrawRivalMarker(Car& rig, int64_t t, sf::CircleShape& circle, Car& player, RenderText* digits,
+                         RenderText& mark);
+    void DrawTwoPlayerPanel(Car& rig, RenderText& velocity, RenderText& speed, RenderText& health,
+                            RenderText& boost);
+    // A game action's prompt in a pixel rectangle: frame, key text or button picture.
+    void DrawInputPrompt(int action, const ScreenRect& rect, float alpha, float pressed = 0.0f, bool ring = false);
+    void DrawSpeedometerNeedle(const ScreenRect& square, float speedPercent, float alpha);
+    void DrawSpinningMedal(const ScreenRect& rect, int mode, int medal, float alpha);
+    void DrawSpinningModel(const ScreenRect& rect, int mode, float alpha, Model* model, Bitmap* texture, float size,
+                           bool drawModel);
+    void DrawCreditsCounter(float alpha);
+    void DrawControllerDiagram(uint32_t mask, const ScreenRect& rect, float alpha);
+    void DrawSpecialEvents(ScreenRect rect, float alpha);
+    void DrawWaveformBackground();
+    void DrawWaveformLine(const ScreenRect& rect, float alpha);
+    void DrawTitleLogo(float x, float y, float alpha, bool fullWidth);
+
+    // ---- Race HUD, in-race hints, mission dialog (src/render/RaceHud*.cpp,
+    //      RaceHints.cpp): render thread unless said ----
+    // The 2-D HUD over the composited race picture, every player.
+    void DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame);
+    // One player's hints and mission meters, after its note passes.
+    void DrawRaceHints(int k, const RaceFrame& frame, RenderThreadResources& hud);
+    // Once per frame: at most one entry of the mission's dialog list.
+    void UpdateMissionDialog(const RaceFrame& frame);
+    void DrawTutorialReset(const RaceFrame& frame);
+    // Main thread, before the 60 Hz ticks: the rig changes the dialog step queued.
+    void ApplyDialogRigEffects();
+
+    // ---- Terminal texts and the monitor room (src/render/TerminalTexts.cpp) ----
+    // Main thread: a new entry goes to the front of the list.
+    void AddTerminalText(std::unique_ptr<TerminalText> text);
+    // Waits for a draw under way.
     void ClearTerminalTexts();
-    void DrawMissionObjectives(float x, float y);
-    void DrawInputPrompt(int input, float x, float y, float width, float height);
-    void DrawControllerDiagram(uint32_t mask, float x, float y, float width, float height);
+    // Render thread: stacks and draws every entry under the list's mutex.
+    void UpdateTerminalTexts();
+    void DrawTerminalRoom();
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;
@@ -732,6 +779,28 @@ public:
     RenderText m_BonusObjectivesText;
     RenderText m_BoostNotAvailableText;
     RequirementMeter m_RequirementMeters[5];
+    // The race HUD's state (src/render/): the requirement panel's and the
+    // objectives list's label texts by requirement (emptied at each new song),
+    // the meter row of the pass, the credits the counter shows, and whether
+    // the visualiser shader draws the waveform background.
+    std::map<const MissionRequirement*, std::unique_ptr<RenderText>> m_RequirementLabels;
+    std::map<const MissionRequirement*, std::unique_ptr<RenderText>> m_ObjectiveLabels;
+    int32_t m_MeterRow = 0;
+    int32_t m_CreditsShown = -2147483647 - 1;
+    bool m_VisualizerEnabled = true;
+    // Switches of the mission dialog (written by the render thread's dialog step).
+    // (The highlights and the buttons-tutorial kind sit with the dialog boxes.)
+    std::atomic<bool> m_TrainingWheels{false};
+    // A tutorial restart: under way, the track time it began, the game-clock
+    // ms it ended (-1 none). The main loop's tutorial restart writes them.
+    std::atomic<bool> m_TutorialResetActive{false};
+    std::atomic<int64_t> m_TutorialResetTrackTime{0};
+    std::atomic<int32_t> m_TutorialResetEndMs{-1};
+    // Rig changes of the dialog step, applied by the main thread.
+    DialogRigEffectQueue m_DialogRigEffects;
+    // The credits and story screens' teletype lines, newest first.
+    std::vector<std::unique_ptr<TerminalText>> m_TerminalTexts;
+    std::mutex m_TerminalTextMutex;
     // Messages the render thread shows, oldest first; render thread only.
     std::vector<std::unique_ptr<ScreenMessage>> m_ShownScreenMessages;
 
@@ -799,6 +868,8 @@ public:
     // rivorares, bot, brivosrig): base model and five colourable parts.
     std::unique_ptr<Model> m_RigBaseModels[7];
     std::vector<RigPart> m_RigParts[7];
+    // The pace car is drawn with this appearance (the first rig's parts).
+    RigAppearance m_PaceCarAppearance;
     // Slots 1 to 8; slot 0 stays empty.
     std::unique_ptr<Model> m_RivalRigModels[9];
     std::unique_ptr<Model> m_ThrusterFlameModel;
@@ -1008,6 +1079,8 @@ public:
     // pointer, so that this header needs only the JSON declarations.
     std::unique_ptr<nlohmann::json> m_DialogLines;
     std::mutex m_DialogMutex;
+    // Index of the next entry of m_DialogLines to consider (under m_DialogMutex).
+    int32_t m_NextDialogLine = 0;
     // One bit per whole beat: the call halves of call and response. Written by
     // command generation under g_SongCommandsMutex.
     std::vector<bool> m_CallBeatBits;
@@ -1028,7 +1101,7 @@ public:
     // speed race: the tick moves it, the race start sets it to 0.
     int64_t m_TwoPlayerGap = 0;
     // A boost tutorial's dialog has switched boosting off.
-    bool m_BoostDisabledForTutorial = false;
+    std::atomic<bool> m_BoostDisabledForTutorial{false};
     // Set by dialog lines while their box lives: the HUD highlights the health
     // bar or the boost charges; the buttons tutorial shown last (0 none).
     // Written by dialog events on any thread, read by the render thread.

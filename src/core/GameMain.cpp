@@ -21,6 +21,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
+#include "graphics/BackgroundImages.h"
 #include "platform/Clipboard.h"
 #include "platform/PlatformLog.h"
 #include "platform/CrashGuard.h"
@@ -253,6 +254,9 @@ void ShutdownGame(Game* game, bool quitRequested) {
         platform::SleepMs(5);
     }
     DeleteQueuedScreens(true);
+    // Picture loaders still reading finish here, and the pictures go while the
+    // renderer can still delete their textures.
+    BackgroundImages::Instance().Shutdown();
     log << "main loop exited - killing renderer\n";
     game->KillRenderer();
     log << "tearing down audio\n";

@@ -14,6 +14,7 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MessageChannel.h"
+#include "graphics/BackgroundImages.h"
 #include "core/SeasonalEvent.h"
 #include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
@@ -235,6 +236,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     if (game.m_CurrentScreen) game.m_CurrentScreen->Update();
 
     Step("update BackgroundImages");
+    BackgroundImages::Instance().Update();
 
     // Race gate: menus, loading and results screens stop here and only yield.
     if ((game.m_CurrentScreen && !game.m_CurrentScreen->m_DrawRaceBehind) || !t_CurrentSong) {
@@ -251,6 +253,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
+    // What the render thread's mission dialog step changed on rigs, before the ticks.
+    game.ApplyDialogRigEffects();
     Step("60hz updates");
     RunSixtyHzUpdates(game, t);
     RaceStepLabelsAfterRumble();

@@ -23,6 +23,7 @@ class LoadoutItem;
 class ZigZagModel;
 struct ItemAugment;
 struct RigAppearance;
+struct RigTint;
 
 // A rig in the race: one of the two player rigs the Game holds, or a computer
 // rig (rival, pace car) made with new and deleted through the entity registry.
@@ -65,11 +66,6 @@ public:
     void UpdateTransform(int64_t t, int64_t rigTime);
     void LaneSlotTransform(Transform& out, int column, int64_t t, float offset) const;
     float TiltFromAngle(float x) const;
-    // Render thread: the rig with its effects at song time t and rig time; its
-    // trail; the weapon sweep at boost gauge g. The rig effects fill them.
-    void DrawRig(int64_t t, int64_t rigTime);
-    void DrawTrail(int64_t trackTime);
-    void DrawWeaponSweep(int64_t t, float g);
     void SetLaneSlot(int index, int64_t handle, const SongNote& note);
     // The steering blend toward whether the player's beat at t is a steering section.
     float LaneValueAtNow(int64_t t, int64_t dt);
@@ -243,6 +239,41 @@ public:
     bool CanPlayNotes(int64_t t, int noteType) const;
     // The note lock-out after a hyper drift or a burst at a rig level.
     static int64_t HyperLockoutForLevel(int32_t rigLevel);
+
+    // ---- Rig effects (CarEffects.cpp, CarEffectsDraw.cpp; render thread unless said) ----
+    // The rig with its effects at song time t, its rig time placed relative to
+    // the viewed rig, dt samples after the last drawn frame.
+    void DrawRig(int64_t t, int64_t rigTime, int64_t dt);
+    // The ribbon along the rig's last second, at the viewed rig's boost gauge.
+    void DrawTrail(int64_t t, float alpha);
+    // The boost weapon's sweep over the two seconds ahead.
+    void DrawWeaponSweep(int64_t t);
+    // A dialog line cost the player health: a roll, a swirl and a nudge.
+    void SpawnZigZagSwirl();
+    // Pieces of DrawRig that need no GL, kept apart so they can be checked.
+    // Jump height at track time B (drops a start far in the future); `length`
+    // gets the jump's length.
+    float JumpHeight(int64_t trackTime, int64_t* length = nullptr);
+    // k frames' worth of spin decay and drawn-turn follow.
+    void DecaySpin(float k);
+    void FollowTrackTurn(float k);
+    // The body tint at song time t.
+    RigTint BodyTint(int64_t t) const;
+    // 0..1: how far the boost flame is grown at rig time r.
+    float BoostFlameAmount(int64_t rigTime) const;
+    // The shield bubble's opacity at rig time r; below 0 when none is drawn.
+    float ShieldBubbleOpacity(int64_t rigTime) const;
+    // Flame sparks up to track time B while hot or on a burning surface.
+    void SpawnFlameSparks(int64_t trackTime);
+    // The static arc of a charged, boosting rig on a "staticElectricity" mission.
+    void UpdateStaticArc(int64_t t, int64_t trackTime);
+    // Refill the trail (false: nothing to draw) and the sweep ribbon (its alpha,
+    // below 0 when not drawn).
+    bool FillTrail(int64_t t, float alpha);
+    float FillWeaponSweep(int64_t t);
+    // Whether the body parts can be drawn; logs once per rig when not.
+    bool HasAppearanceToDraw();
+    bool m_NoAppearanceLogged = false;
 
     // ---- Sounds and clock ----
     SideNoteQueue m_SideNoteQueues[2];
@@ -481,7 +512,7 @@ public:
     int64_t m_ZigZagSpinTime = 0;
     DampedValue m_Bounce;
     float m_Spin = 0.0f;
-    int64_t m_JumpStart = 0;
+    int64_t m_JumpStart = -4410000;  // none
     bool m_JumpEffectShown = false;
     std::shared_ptr<Transform> m_Transform = std::make_shared<Transform>();
     float m_Stealth = 0.0f;
@@ -525,6 +556,40 @@ public:
     // Eased towards the speed value; the first player's drives the motion blur.
     float m_ScrollSpeed = 0.0f;
     uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
+
+    // ---- Read by the race HUD and the in-race hints ----
+    // Racers race (rivals of a race, players); others (guards, the boss) do not.
+    bool m_Racer = true;
+    bool m_HyperHint = false;
+    // The lane the rig steers in (0 the first).
+    int32_t m_LaneIndex = 0;
+    // Set at every reset: the first boost prompt says BOOST, later ones HYPER.
+    bool m_BoostPromptFlag = true;
+    // A rival boosts at its next boost decision.
+    bool m_BoostRequest = false;
+    int64_t m_BoostActivatedTime = -4410000;
+    int64_t m_BatteryChargedTime = -4410000;
+    float m_PendingPower = 0.0f;
+    // The combo of a combo mission and when the combo last grew.
+    int32_t m_ComboLength = 0;
+    int64_t m_ComboGrewTime = -4410000;
+    float m_Sanity = 100.0f;
+    float m_MaxSanity = 100.0f;
+    float m_DamageDisplay = 0.0f;
+    int64_t m_DamageDisplayTime = -4410000;
+    // The training-wheel prompts: the prompted column (-1 none), whether its
+    // note is a hold, when the prompt started and last moved, the column hit
+    // last and when, and the prompts' fade (0 shown).
+    int32_t m_PromptedColumn = -1;
+    bool m_PromptedHold = false;
+    int64_t m_PromptStart = 0;
+    int64_t m_PromptMoved = 0;
+    int32_t m_HitColumn = -1;
+    int64_t m_HitTime = -4410000;
+    float m_PromptFade = 0.0f;
+    int32_t m_LeaderboardRank = -1;
+    // The HUD marker stands to the rig's left (set) or right.
+    bool m_MarkerLeft = false;
 
 private:
     // Steps of Move that the track and the mission act through (CarHazards.cpp).

@@ -95,11 +95,12 @@ void Car::OnCollision(Entity& other) {
     m_RecentCollisions.push_back({attack, game ? game->m_TickSample : 0, 44100});
     race::PlaySound("player_miss_03", m_SoundSource, 1.0f, 1.0f, 0.0f);
     TakeDamage(10.0f, true, true);
-    m_Heading += -0.05f + static_cast<float>(platform::Rand()) / static_cast<float>(platform::kRandMax) * 0.1f;
+    RelaxedStore(m_Heading, RelaxedLoad(m_Heading) - 0.05f +
+                                static_cast<float>(platform::Rand()) / static_cast<float>(platform::kRandMax) * 0.1f);
     m_StreakHits = 0;
     const race::Rgba red{1.0f, 0.0f, 0.0f, 1.0f};
     race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &red);
     const float spin = 3.0f * std::numbers::pi_v<float>;
-    m_VisualSpin.m_Velocity += platform::Rand() % 2 == 0 ? spin : -spin;
+    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? spin : -spin);
     if (m_Type) m_Type->Spare(*attack);
 }

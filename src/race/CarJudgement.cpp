@@ -200,7 +200,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
         m_LastEvasion = t;
         note.m_Missed = true;
         race::PlaySound("evade", m_SoundSource, player ? 1.0f : 0.75f, 1.0f, 0.0f);
-        if (m_Spin < 2.0f * kPi) m_Spin += 2.0f * kPi;
+        if (RelaxedLoad(m_Spin) < 2.0f * kPi) RelaxedStore(m_Spin, RelaxedLoad(m_Spin) + 2.0f * kPi);
         race::SpawnParticle("ZigZagSwirl", m_SharedTransform, {}, nullptr);
         return false;
     }
@@ -220,7 +220,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
             race::PlaySound("boostPowerCancel", m_SoundSource, 1.0f, 1.0f, 0.0f);
         if (mission) mission->ApplyMissModifiers(*this);
     }
-    m_VisualSpin.m_Velocity += platform::Rand() % 2 == 0 ? 3.0f * kPi : -3.0f * kPi;
+    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * kPi : -3.0f * kPi);
     if (!holdDrop || note.m_ButtonType == 9) ++m_ConsecutiveMisses;
     ++m_MissCount;
     m_ColourComboBroken = true;
@@ -253,7 +253,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
         static constexpr float kHyperLoss[4] = {0.0f, 1.25f, 2.5f, 3.75f};
         m_BoostPower = std::max(0.0f, m_BoostPower - kHyperLoss[std::clamp(m_RigLevel, 0, 3)]);
     }
-    m_Heading += static_cast<float>(platform::Rand()) / 327670.0f - 0.05f;
+    RelaxedStore(m_Heading, RelaxedLoad(m_Heading) + static_cast<float>(platform::Rand()) / 327670.0f - 0.05f);
     if (mission && mission->m_HotArea) {
         const int32_t difficulty = game && game->m_CurrentCampaign ? game->m_CurrentCampaign->m_MissionDifficulty : 1;
         AddHeat(difficulty > 1 ? 10.0f : 5.0f);

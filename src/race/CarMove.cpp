@@ -100,7 +100,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     const float a =
         game->m_FlatTrackEnabled ? 0.0f : TimelineSlopeAt(*song, track.m_TrackMiddle[level].m_Timeline, P.value);
     const float bR = (std::tan(a) - std::tan(m_TrackTurn)) * kUnitsPerStep;
-    const float bU = std::tan(m_Heading) * kUnitsPerStep;
+    const float bU = std::tan(RelaxedLoad(m_Heading)) * kUnitsPerStep;
 
     // 5. Handling.
     const float h = m_Handling * std::min(static_cast<float>(song->TrackSpeedAt(seconds)), 1.0f);
@@ -132,8 +132,9 @@ void Car::Move(float seconds, float beats, int64_t t) {
         else if (std::fabs(m_SteerInput) > 0.01f && SignOrPlus(m_SteerInput) == SignOrPlus(bR)) m_SteerAlignStamp = t;
         if (std::fabs(m_LastTurnTarget - bR) > 0.1f || SignOrPlus(m_LastTurnTarget) != SignOrPlus(bR)) m_SteerAlignStamp = -441000;
         if (m_SteerAlignStamp == t && std::fabs(a) > 0.2f) {
-            if (m_SteerInput < -0.01f && m_Spin < kFullRoll) m_Spin += kFullRoll;
-            else if (m_SteerInput > 0.01f && m_Spin > -kFullRoll) m_Spin -= kFullRoll;
+            const float spin = RelaxedLoad(m_Spin);
+            if (m_SteerInput < -0.01f && spin < kFullRoll) RelaxedStore(m_Spin, spin + kFullRoll);
+            else if (m_SteerInput > 0.01f && spin > -kFullRoll) RelaxedStore(m_Spin, spin - kFullRoll);
         }
     }
 
@@ -169,7 +170,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     }
     if (inSection && game->m_GameMode == 1 && game->m_CallBeat) f = 1.0f;
     if (f > 0.0f) {
-        m_Heading += (a - m_Heading) * f;
+        RelaxedStore(m_Heading, RelaxedLoad(m_Heading) + (a - RelaxedLoad(m_Heading)) * f);
         v += (bR - v) * f;
         if (std::fabs(x - mid) > 1.0f) v -= (x - mid) * 0.05f * f;
     }
@@ -233,7 +234,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         u *= h;
         if (m_HyperDrift) u *= 0.5f;
     }
-    m_Heading = std::clamp(m_Heading + u, -1.0f, 1.0f);
+    RelaxedStore(m_Heading, std::clamp(RelaxedLoad(m_Heading) + u, -1.0f, 1.0f));
     if (m_SteerInput == 0.0f) m_Lean += std::clamp(-m_Lean * 0.15f, -0.15f, 0.15f);
 
     // 18. A held boost drains power.
@@ -321,7 +322,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             m_ImpactShake.m_Velocity += 1.0f;
             v = -v * 1.5f;
             m_LateralVelocity = v;
-            m_Heading = 0.0f;
+            RelaxedStore(m_Heading, 0.0f);
             SpeedEffect effect;
             effect.start = ct;
             effect.targetSpeed = 0.0f;

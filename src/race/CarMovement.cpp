@@ -45,7 +45,7 @@ void Car::EndBoost(bool playSound) {
 
 void Car::Steer(float x, bool fromPlayer) {
     m_SteerInput = x;
-    m_Heading += x / 42.0f;
+    RelaxedStore(m_Heading, RelaxedLoad(m_Heading) + x / 42.0f);
     const float b = fromPlayer ? 0.2f : 0.1f;
     const float c = fromPlayer ? std::numbers::pi_v<float> / 4.0f : std::numbers::pi_v<float> / 2.0f;
     const float sign = x < 0.0f ? -1.0f : 1.0f;

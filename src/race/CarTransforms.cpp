@@ -62,7 +62,7 @@ void Car::LaneSlotTransform(Transform& out, int column, int64_t t, float offset)
 }
 
 float Car::TiltFromAngle(float x) const {
-    const float h = m_Heading;
+    const float h = RelaxedLoad(m_Heading);
     const math::Vec2 v(std::sin(h), std::cos(h) * (x + 1.0f));
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
     if (!(length > 0.0f)) return 0.0f;

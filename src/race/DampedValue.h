@@ -14,4 +14,7 @@ struct DampedValue {
     // One step of f (clamped to 0..1) frames' worth; then the wrap into
     // [-period/2, period/2) and the clamp to min..max (which stops it).
     void Step(float f);
+    // Any thread: a push of the velocity. Both threads write it, as a relaxed
+    // atomic; a push lost to a race costs a frame of wobble.
+    void Push(float dv);
 };

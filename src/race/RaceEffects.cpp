@@ -7,6 +7,15 @@
 
 namespace race {
 
+std::atomic<ParticleAddHook> g_ParticleAddHook{nullptr};
+
+namespace {
+int64_t AddRaceParticle(NewParticle* particle) {
+    if (ParticleAddHook hook = g_ParticleAddHook.load(std::memory_order_acquire)) hook(*particle);
+    return AddParticle(particle)->m_Id;
+}
+}  // namespace
+
 int32_t PlaySound(std::string_view name, int source, float volume, float rate, float pan) {
     const Game* game = Game::Get();
     if (!game || !game->m_RaceSoundEffects) return 0;
@@ -22,13 +31,25 @@ int64_t SpawnParticle(const char* kind, std::shared_ptr<Transform> follow, const
     start.scale = math::Vec3(scale, scale, scale);
     auto* particle = new NewParticle(kind, false, std::move(follow), start, Transform{});
     if (color) particle->SetColor(color->r, color->g, color->b, color->a);
-    return AddParticle(particle)->m_Id;
+    return AddRaceParticle(particle);
 }
 
 int64_t SpawnParticleAt(const char* kind, const Transform& pose, const Rgba* color) {
     auto* particle = new NewParticle(kind, false, pose, Transform{});
     if (color) particle->SetColor(color->r, color->g, color->b, color->a);
-    return AddParticle(particle)->m_Id;
+    return AddRaceParticle(particle);
+}
+
+int64_t SpawnParticleWith(const char* kind, std::shared_ptr<Transform> follow, const Transform& start,
+                          const Rgba* color, uint8_t passMask) {
+    auto* particle = new NewParticle(kind, false, std::move(follow), start, Transform{});
+    if (color) particle->SetColor(color->r, color->g, color->b, color->a);
+    particle->m_PassMask = passMask;
+    return AddRaceParticle(particle);
+}
+
+void SetParticleStart(Particle& particle, const Transform& start) {
+    if (auto* spawned = dynamic_cast<NewParticle*>(&particle)) spawned->m_StartTransform = start;
 }
 
 }  // namespace race

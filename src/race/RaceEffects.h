@@ -1,10 +1,14 @@
 #pragma once
 // The sounds and particles the rig code starts by name.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "core/Transform.h"
+
+class NewParticle;
+class Particle;
 
 namespace race {
 
@@ -22,5 +26,17 @@ int64_t SpawnParticle(const char* kind, std::shared_ptr<Transform> follow, const
                       const Rgba* color, float scale = 1.0f);
 // A particle that stays where it is made.
 int64_t SpawnParticleAt(const char* kind, const Transform& pose, const Rgba* color);
+// A particle following `follow` with `start` as its own transform, coloured when
+// a colour is given, drawn only in the views of `passMask`.
+int64_t SpawnParticleWith(const char* kind, std::shared_ptr<Transform> follow, const Transform& start,
+                          const Rgba* color, uint8_t passMask);
+// A spawned particle's own transform (the rig code restretches its arcs).
+// Hold the particle lock.
+void SetParticleStart(Particle& particle, const Transform& start);
+
+// Called with every particle the race code adds, just before it joins the
+// list; the end-to-end runs count the kinds with it. Null: none.
+using ParticleAddHook = void (*)(const NewParticle& particle);
+extern std::atomic<ParticleAddHook> g_ParticleAddHook;
 
 }  // namespace race

@@ -96,14 +96,14 @@ void DialogParticle::Draw(int64_t nowMs, float step) {
     if (prompts.inputs[0] < 0) return;
     if (device == 0) {
         if (kind == 1) {
-            game->DrawInputPrompt(prompts.inputs[0], H * 0.75f + left, H * 0.1f, H * 0.1f, H * 0.1f);
+            game->DrawInputPrompt(prompts.inputs[0], {H * 0.75f + left, H * 0.1f, H * 0.1f, H * 0.1f}, 1.0f);
         } else if (prompts.inputs[1] < 0) {
-            game->DrawInputPrompt(prompts.inputs[0], U * 0.45f + left, H * 0.1f, U * 0.1f, H * 0.1f);
+            game->DrawInputPrompt(prompts.inputs[0], {U * 0.45f + left, H * 0.1f, U * 0.1f, H * 0.1f}, 1.0f);
         } else {
-            game->DrawInputPrompt(prompts.inputs[0], U * 0.4f + left, H * 0.1f, U * 0.1f, H * 0.1f);
-            game->DrawInputPrompt(prompts.inputs[1], U * 0.55f + left, H * 0.1f, U * 0.1f, H * 0.1f);
+            game->DrawInputPrompt(prompts.inputs[0], {U * 0.4f + left, H * 0.1f, U * 0.1f, H * 0.1f}, 1.0f);
+            game->DrawInputPrompt(prompts.inputs[1], {U * 0.55f + left, H * 0.1f, U * 0.1f, H * 0.1f}, 1.0f);
         }
     } else {
-        game->DrawControllerDiagram(prompts.controllerMask, U * 0.35f + left, H * 0.05f, U * 0.3f, H * 0.15f);
+        game->DrawControllerDiagram(prompts.controllerMask, {U * 0.35f + left, H * 0.05f, U * 0.3f, H * 0.15f}, 1.0f);
     }
 }

@@ -22,8 +22,15 @@ float Dot(const sf::Vector2f& a, const sf::Vector2f& b) { return a.x * b.x + a.y
 
 ShapeGeometry TessellateShape(const sf::Shape& shape) {
     ShapeGeometry geometry;
+    TessellateShape(shape, geometry);
+    return geometry;
+}
+
+void TessellateShape(const sf::Shape& shape, ShapeGeometry& geometry) {
+    geometry.fill.clear();
+    geometry.outline.clear();
     const std::size_t count = shape.getPointCount();
-    if (count < 3) return geometry;
+    if (count < 3) return;
 
     std::vector<sf::Vertex>& fill = geometry.fill;
     fill.resize(count + 2);
@@ -48,7 +55,7 @@ ShapeGeometry TessellateShape(const sf::Shape& shape) {
     }
 
     const float thickness = shape.getOutlineThickness();
-    if (thickness == 0.0f) return geometry;
+    if (!(thickness > 0.0f)) return;
     std::vector<sf::Vertex>& outline = geometry.outline;
     outline.resize((count + 1) * 2);
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,12 +76,13 @@ ShapeGeometry TessellateShape(const sf::Shape& shape) {
     outline[count * 2 + 0].position = outline[0].position;
     outline[count * 2 + 1].position = outline[1].position;
     for (sf::Vertex& vertex : outline) vertex.color = shape.getOutlineColor();
-    return geometry;
 }
 
 void Game::DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,
                      const glm::vec4* replaceColor) {
-    ShapeGeometry geometry = TessellateShape(shape);
+    // Render thread only: one geometry kept for every shape.
+    static ShapeGeometry geometry;
+    TessellateShape(shape, geometry);
     if (geometry.fill.empty()) return;
     // One half of a split screen is squeezed horizontally: draw twice as wide.
     sf::Transformable placement = shape;

@@ -37,5 +37,15 @@ void Game::ClearHoldParticles() {
     m_OnHoldNotes.clear();
 }
 
-// The note models come with the note-model builder; nothing sends this yet.
-void Game::InitGameModels() {}
+// Uploads the start-up models the race draws most again: the unit quad and the
+// six button models. Nothing sends the event yet.
+void Game::InitGameModels() {
+    for (Model* model : {m_UnitQuadModel.get(), m_ButtonTopModel.get(), m_ColumnHoldNoteModel.get(),
+                         m_HoldEndMarkerModel.get(), m_ButtonBaseModel.get(), m_ButtonShadowModel.get(),
+                         m_ButtonTopWideModel.get()})
+        if (model) {
+            // The old buffers go first: a second InitGl alone would leak them.
+            model->ReleaseGpu();
+            model->InitGl();
+        }
+}

@@ -19,6 +19,7 @@
 #include "race/Entity.h"
 #include "render/DamagingTrack.h"
 #include "render/Particle.h"
+#include "render/RenderThreadResources.h"
 #include "song/Song.h"
 #include "song/Track.h"
 #include "world/WorldObject.h"
@@ -213,8 +214,20 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         SetPlayerViewport(k);
         m_TrackEdgeHudOffset = TrackEdgeHudOffsetFor(players, width, height);
 
-        // The bars fit to the track edges come with the race HUD.
         RaceStep("update health bar models");
+        if (RenderThreadResources* hud = state.hud) {
+            math::Vec3 P;
+            math::Quat R;
+            rig.GetTransform(P, R, frame.drawTime, frame.drawTime, nullptr, nullptr);
+            const math::Vec3 forward = math::Rotate(R, math::Vec3(0.0f, 0.0f, 1.0f));
+            const math::Vec3 right = math::Rotate(R, math::Vec3(1.0f, 0.0f, 0.0f));
+            for (int bar = 0; bar < 4; ++bar) {
+                if (!hud->m_BarSources[bar]) continue;
+                // Health on the +x edge (left on screen), boost on the -x edge.
+                const int chain = bar < RenderThreadResources::BoostBackground ? 0 : 1;
+                hud->m_Bars[bar].FitToTrackEdge(k, *hud->m_BarSources[bar], frame.barChains[chain], P, forward, right);
+            }
+        }
         PlaceHitFlashes(k, frame);
 
         std::unique_lock<std::recursive_mutex> commandsLock(g_SongCommandsMutex);
@@ -369,15 +382,15 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         const int64_t lead = rig.ToCarTime(frame.drawTime) - frame.drawTime;
         const float g = camera.boostGauge;
         if (Editing() == 0 && !rig.m_Wrecked) {
-            rig.DrawRig(frame.drawTime, frame.drawTime);
+            rig.DrawRig(frame.drawTime, frame.drawTime, frame.frameStep);
             if (players > 1 && m_RaceMode != 1)
                 for (int i = 0; i < players; ++i) {
                     Car& other = m_PlayerCars[i];
                     if (i == k || other.m_Wrecked) continue;
-                    other.DrawRig(frame.drawTime, other.ToCarTime(frame.drawTime) - lead);
-                    if (g != 0.0f) other.DrawWeaponSweep(frame.drawTime, g);
+                    other.DrawRig(frame.drawTime, other.ToCarTime(frame.drawTime) - lead, frame.frameStep);
+                    if (g != 0.0f) other.DrawTrail(frame.drawTime, g);
                 }
-            rig.DrawTrail(frame.trackTime);
+            rig.DrawWeaponSweep(frame.drawTime);
         }
 
         RaceStep("draw rival cars");
@@ -387,8 +400,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             const int64_t rivalTime = rival->ToCarTime(frame.drawTime) - lead;
             rival->UpdateTransform(frame.drawTime, rivalTime);
             if (!rival->m_Wrecked) {
-                rival->DrawRig(frame.drawTime, rivalTime);
-                if (g != 0.0f) rival->DrawWeaponSweep(frame.drawTime, g);
+                rival->DrawRig(frame.drawTime, rivalTime, frame.frameStep);
+                if (g != 0.0f) rival->DrawTrail(frame.drawTime, g);
             }
         }
         GL_CHECK(glDisable(GL_CULL_FACE));
@@ -405,13 +418,14 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         }
         commandsLock.unlock();
 
-        // The bars, hints and meters come with the race HUD.
-        for (const char* label : {"draw health and power bars", "draw hyper tutorial", "draw boost ready",
-                                  "draw the time", "draw battery and combo mission meter", "PostDrawRender"})
-            RaceStep(label);
+        // The bars themselves are drawn by the HUD pass.
+        RaceStep("draw health and power bars");
+        if (state.hud) DrawRaceHints(k, frame, *state.hud);
+        RaceStep("PostDrawRender");
     }
-    RaceStep("update mission dialog");
-    RaceStep("draw black tutorial reset");
+    UpdateMissionDialog(frame);
+    DrawTutorialReset(frame);
+    state.lastFrame = frame;
     state.previousDrawTime = frame.drawTime;
     state.previousTrackTime = frame.trackTime;
     state.lastTrackStep = frame.trackStep;

@@ -84,8 +84,14 @@ struct RaceFrame {
     math::Vec3 up{0.0f, 1.0f, 0.0f};
 };
 
+class RenderThreadResources;
+
 // Kept by the render thread across frames.
 struct RaceFrameState {
+    // The render thread's HUD objects, for the per-player hints.
+    RenderThreadResources* hud = nullptr;
+    // The last frame's values (its last player's view), for the HUD pass.
+    RaceFrame lastFrame;
     int64_t previousDrawTime = 0;
     int64_t previousTrackTime = 0;
     bool firstFrame = true;

@@ -47,25 +47,6 @@ namespace {
 
 inline void Step(const char* label) { g_RenderThreadWatchdog.SetState(label); }
 
-// The two screen particle passes of each player, straight into the window after
-// the composite: judgement faders and dialog boxes. The race HUD draws its
-// elements between them.
-void DrawScreenParticlePasses(Game& game, const RaceFrameState& state) {
-    const int players = std::clamp(game.m_NumPlayers, 0, 2);
-    const float step = static_cast<float>(state.lastTrackStep) / 44100.0f;
-    for (int k = 0; k < players; ++k) {
-        const uint8_t mask = static_cast<uint8_t>(1u << k);
-        game.SetPlayerViewport(k);
-        GL_CHECK(glDisable(GL_DEPTH_TEST));
-        Step("draw more particles");
-        DrawParticles(false, step, 0, mask);
-        Step("draw particles layer 1");
-        GL_CHECK(glDisable(GL_DEPTH_TEST));
-        DrawParticles(false, step, 1, mask);
-    }
-    game.SetSingleViewport();
-}
-
 void LogFunctionAddresses() {
     Logger& log = Logger::Get();
     log << "opengl function addresses:\n";
@@ -160,6 +141,8 @@ bool HandleRenderEvent(const RenderEvent& event, Screen*& screen) {
             t_CurrentSong = static_cast<Song*>(event.m_UserData);
             ClearParticles();
             ResetHitFlashSlots();
+            game.m_RequirementLabels.clear();
+            game.m_ObjectiveLabels.clear();
             break;
         case RenderEvent_SetMission: t_CurrentMission = static_cast<MissionNode*>(event.m_UserData); break;
         case RenderEvent_Quit: return false;
@@ -225,6 +208,7 @@ void Renderthread() {
     PublishWindowSize(game, static_cast<int>(size.x), static_cast<int>(size.y));
     game.m_ScreenStuff.CreateTargets(static_cast<int>(size.x), static_cast<int>(size.y));
     resources->CreateAfterTargets(game);
+    RaceFrameStateOfRenderThread().hud = resources.get();
     t_CurrentSong = nullptr;
     Screen* screen = nullptr;
     LogFunctionAddresses();
@@ -315,8 +299,9 @@ void Renderthread() {
         game.DrawRaceFrame(RaceFrameStateOfRenderThread());
         Step("doing window->display");
         game.m_ScreenStuff.BloomAndComposite();
-        for (const char* label : {"draw the timeline", "draw render editor ui"}) Step(label);
-        DrawScreenParticlePasses(game, RaceFrameStateOfRenderThread());
+        // The HUD pass draws the two screen particle passes of each player in their places.
+        game.DrawRaceHud(*resources, RaceFrameStateOfRenderThread().lastFrame);
+        Step("draw render editor ui");
         game.DrawScreenMessages();
         DrawSharedDialogs(game);
 
@@ -340,6 +325,7 @@ void Renderthread() {
 
     game.FreeScreenMessages();
     log << "render thread exiting\n";
+    RaceFrameStateOfRenderThread().hud = nullptr;
     resources.reset();
     FlushGlDeletes();
     // The next render thread (a video change) takes the context.

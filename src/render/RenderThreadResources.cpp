@@ -2,6 +2,9 @@
 
 #include "core/Game.h"
 
+const char* const kHudBarModelFiles[4] = {"Objects\\healthbarbackground.obj", "Objects\\healthbarbar.obj",
+                                          "Objects\\boostbarbackground.obj", "Objects\\boostbarbar.obj"};
+
 namespace {
 
 const sf::Color kClear(0, 0, 0, 0);
@@ -51,7 +54,12 @@ void RenderThreadResources::CreateBeforeTargets(Game& game) {
     Make(game.m_MissionObjectivesText, game.m_FontRajdhaniBold, 0.03f, 1, "MISSION OBJECTIVES");
     Make(game.m_BonusObjectivesText, game.m_FontRajdhaniBold, 0.03f, 1, "BONUS OBJECTIVES");
     Make(game.m_BoostNotAvailableText, light, 0.013f, 1, "* BOOST NOT AVAILABLE");
-    // The health and boost bar models come with the model loader.
+    for (int i = 0; i < 4; ++i) {
+        m_BarSources[i] = std::make_unique<Model>(4);
+        m_BarSources[i]->Load(kHudBarModelFiles[i], 1, nullptr, false);
+        m_Bars[i].InitFromModel(*m_BarSources[i]);
+    }
+    m_Bars[BoostBar].m_Reversed = true;
 
     for (auto& chain : m_BarChains) chain.assign(20, PosRotScale());
 }
@@ -75,7 +83,9 @@ void RenderThreadResources::CreateAfterTargets(Game& game) {
                                  {">SPEED", {255, 255, 0, 255}}};
     for (int i = 0; i < 5; ++i) {
         Make(m_Meters[i].m_Label, game.m_FontRobotoMonoLight, 0.012f, 2, own[i].text, own[i].colour);
+        m_Meters[i].m_Color = own[i].colour;
         Make(game.m_RequirementMeters[i].m_Label, game.m_FontRobotoMonoLight, 0.012f, 2, games[i].text, games[i].colour);
+        game.m_RequirementMeters[i].m_Color = games[i].colour;
     }
 
     // Actions 9 (boost) and 10 (dedicated hyper); the HUD moves them where it draws them.

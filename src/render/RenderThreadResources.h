@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "campaign/RequirementMeter.h"
+#include "graphics/HealthBarModel.h"
+#include "graphics/Model.h"
 #include "graphics/RenderText.h"
 #include "render/PosRotScale.h"
 #include "ui/ButtonPrompt.h"
@@ -38,4 +40,11 @@ public:
     sf::CircleShape m_PracticeRing{0.0f, 30};
     sf::CircleShape m_RestartDot{0.0f, 30};
     std::vector<PosRotScale> m_BarChains[3];
+    // The health and boost bars: the loaded models and the bars fitted from them.
+    enum Bar { HealthBackground, HealthBar, BoostBackground, BoostBar };
+    std::unique_ptr<Model> m_BarSources[4];
+    HealthBarModel m_Bars[4];
 };
+
+// The bar files in the order of RenderThreadResources::Bar.
+extern const char* const kHudBarModelFiles[4];

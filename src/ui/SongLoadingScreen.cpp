@@ -70,7 +70,8 @@ SongLoadingScreen::SongLoadingScreen(SongData* songEntry, Course* course, int di
     if (!m_SongEntry && inCourse) m_SongEntry = course->m_Songs[static_cast<size_t>(courseIndex)].first;
     // A ranked course fixes every song's difficulty.
     if (inCourse && course->m_Ranking)
-        for (Car& car : game.m_PlayerCars) car.m_RigLevel = course->m_Songs[static_cast<size_t>(courseIndex)].second;
+        for (Car& car : game.m_PlayerCars)
+            RelaxedStore(car.m_RigLevel, static_cast<int32_t>(course->m_Songs[static_cast<size_t>(courseIndex)].second));
     Logger::Get() << "new song loading screen: " << static_cast<const void*>(this) << "\n";
     if (m_SongEntry) m_SongFolder = m_SongEntry->m_Key;
     MissionNode* mission = t_CurrentMission;
@@ -227,21 +228,21 @@ void SongLoadingScreen::Draw() {
         }
         if (m_ControlScheme == 1) {
             if (!keyboard) {
-                game.DrawControllerDiagram(mask, left + 0.35f * u, 0.364f * h, 0.3f * u, 0.15f * h);
+                game.DrawControllerDiagram(mask, {left + 0.35f * u, 0.364f * h, 0.3f * u, 0.15f * h}, 1.0f);
             } else {
                 const std::pair<int, float> prompts[5] = {
                     {0, 0.26875f}, {1, 0.36875f}, {4, 0.46875f}, {2, 0.56875f}, {3, 0.66875f}};
                 for (const auto& [input, f] : prompts)
-                    if (mask & (1u << input)) game.DrawInputPrompt(input, left + f * u, 0.45f * h, 0.1f * u, 0.1f * h);
+                    if (mask & (1u << input)) game.DrawInputPrompt(input, {left + f * u, 0.45f * h, 0.1f * u, 0.1f * h}, 1.0f);
             }
             m_HomeRowNote.Draw(0.0f, 0.575f, 1.0f);
         } else if (m_ControlScheme == 2) {
             if (!keyboard) {
-                game.DrawControllerDiagram(480u, left + 0.35f * u, 0.364f * h, 0.3f * u, 0.15f * h);
+                game.DrawControllerDiagram(480u, {left + 0.35f * u, 0.364f * h, 0.3f * u, 0.15f * h}, 1.0f);
             } else {
                 const std::pair<int, float> prompts[4] = {{5, 0.31875f}, {6, 0.41875f}, {7, 0.51875f}, {8, 0.61875f}};
                 for (const auto& [input, f] : prompts)
-                    game.DrawInputPrompt(input, left + f * u, 0.45f * h, 0.1f * u, 0.1f * h);
+                    game.DrawInputPrompt(input, {left + f * u, 0.45f * h, 0.1f * u, 0.1f * h}, 1.0f);
             }
             m_HomeRowNote.Draw(0.0f, 0.6f, 1.0f);
         } else {

@@ -31,12 +31,16 @@
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
 // load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
-// "race smoke load: racing" and quits.
+// "race smoke load: racing" and quits. KORVANE_SMOKE_RACE=hud does the same
+// but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
+// smoke hud: ready" and races on for the window to be read.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
 // saw in the particle list, and logs "race smoke particles: ..." before quitting.
+//
+// KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
 //
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
@@ -59,11 +63,13 @@
 #include "core/GameMain.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "library/SongSelectionScreen.h"
 #include "platform/CrashGuard.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
+#include "programs/SmokeEffects.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/NewParticle.h"
@@ -113,7 +119,10 @@ void AfterStartupLoad(Game& game, std::function<void(Game&)> then) {
 // for 3 s of song time and quits.
 class LoadSmokeDriver : public SeasonalEvent {
 public:
-    explicit LoadSmokeDriver(bool particles = false) : m_Particles(particles) {}
+    // hud: at 3 s it posts a screen message and logs "race smoke hud: ready",
+    // then races on for KORVANE_SMOKE_HUD_MS (default 4000) for the window to
+    // be read before it quits.
+    explicit LoadSmokeDriver(bool particles = false, bool hud = false) : m_Particles(particles), m_Hud(hud) {}
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
@@ -131,7 +140,7 @@ public:
                 entry = m_OwnEntry.get();
             }
             game.m_MissionMode = false;
-            for (Car& car : game.m_PlayerCars) car.m_RigLevel = level;
+            for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, static_cast<int32_t>(level));
             game.GoToScreen(std::make_unique<SongLoadingScreen>(entry, nullptr, level, 0));
             return;
         }
@@ -147,6 +156,26 @@ public:
             return;
         }
         if (game.GetSongTimeSamples() < 3 * 44100) return;
+        if (m_Hud) {
+            if (m_ReadyMs < 0) {
+                m_ReadyMs = game.GetClockMilliseconds();
+                GetScreenChannel() << "HUD SMOKE MESSAGE";
+                const Car& rig = game.m_PlayerCars[0];
+                Logger::Get() << "race smoke hud: ready window " << game.m_windowWidth.load() << " x "
+                              << game.m_windowHeight.load() << " layout " << game.m_LayoutWidth.load() << " health "
+                              << rig.m_Health << " shown " << rig.m_HealthShown << " of " << rig.GetMaxHealth()
+                              << " shield " << rig.m_Shield << " of " << rig.m_MaxShield << " boost " << rig.m_BoostPower
+                              << " of " << rig.GetBoostCapacity() << "\n";
+                return;
+            }
+            const char* wait = std::getenv("KORVANE_SMOKE_HUD_MS");
+            const int waitMs = wait && *wait ? std::atoi(wait) : 4000;
+            if (game.GetClockMilliseconds() - m_ReadyMs < waitMs) return;
+            m_Done = true;
+            Logger::Get() << "race smoke hud: done\n";
+            game.m_QuitGame = true;
+            return;
+        }
         m_Done = true;
         Logger::Get() << "race smoke load: racing\n";
         game.m_QuitGame = true;
@@ -166,6 +195,8 @@ private:
     }
 
     bool m_Particles = false;
+    bool m_Hud = false;
+    int32_t m_ReadyMs = -1;
     std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
@@ -204,7 +235,7 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
         return;
     }
     Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
-    game.m_PlayerCars[0].m_RigLevel = 2;
+    RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
     Song song(key, data);
     song.GenerateCommands(false, false);
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
@@ -492,7 +523,7 @@ private:
     void Start(Game& game) {
         m_Started = true;
         const char* players = std::getenv("KORVANE_SMOKE_PLAYERS");
-        game.m_NumPlayers = players && std::string(players) == "2" ? 2 : 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{players && std::string(players) == "2" ? 2 : 1});
         SongData* entry = FindSongByKey("Velkaron");
         if (!entry) {
             m_OwnEntry = std::make_unique<SongData>();
@@ -501,7 +532,7 @@ private:
         }
         if (const char* version = std::getenv("KORVANE_SMOKE_GAMEVERSION"))
             entry->m_GameVersion = std::atoi(version);
-        for (Car& car : game.m_PlayerCars) car.m_RigLevel = 4;
+        for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, int32_t{4});
         game.LoadNoteAssets();
         m_Song = std::make_unique<Song>("Velkaron", entry);
         m_Song->GenerateCommands(false, false);
@@ -582,8 +613,8 @@ public:
 private:
     void Start(Game& game) {
         m_Started = true;
-        game.m_NumPlayers = 1;
-        game.m_PlayerCars[0].m_RigLevel = 2;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
+        RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
         if (!m_Harness.LoadSong("Mirevane")) {
             Logger::Get() << "race smoke judgement: set-up failed\n";
             game.m_QuitGame = true;
@@ -622,14 +653,19 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load" || mode == "particles")
+        if (mode == "load" || mode == "particles" || mode == "hud")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>(mode == "particles"));
+                game.m_SpecialEvents.push_back(
+                    std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<FrameSmokeScreen>()); });
+            });
+        if (mode == "effects")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakeEffectsSmokeScreen()); });
             });
         if (mode == "judgement" || mode == "rivals")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
@@ -643,6 +679,11 @@ int main(int argc, char** argv) {
                 if (!scenario) Logger::Get() << "race smoke: unknown mode " << mode << "\n";
                 loaded.GoToScreen(std::make_unique<RaceSmokeScreen>(mode, std::move(scenario)));
             });
+        });
+    }
+    if (const char* pictures = std::getenv("KORVANE_SMOKE_PICTURES"); pictures && std::string(pictures) == "1") {
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakePicturesSmokeScreen()); });
         });
     }
     if (const char* arcade = std::getenv("KORVANE_SMOKE_ARCADE"); arcade && std::string(arcade) == "1") {

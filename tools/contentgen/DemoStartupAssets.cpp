@@ -12,6 +12,7 @@
 
 #include "contentgen/AudioWriters.h"
 #include "contentgen/DemoSynth.h"
+#include "contentgen/PictureWriter.h"
 
 namespace contentgen {
 
@@ -26,14 +27,7 @@ sf::Uint8 Byte(float x) { return static_cast<sf::Uint8>(std::clamp(x, 0.0f, 1.0f
 bool Picture(const std::string& path, unsigned w, unsigned h, const std::function<sf::Color(float, float)>& f) {
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
-    sf::Image image;
-    image.create(w, h);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            image.setPixel(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    return image.saveToFile(path);
+    return WritePicture(path, w, h, f);
 }
 
 bool Text(const std::string& path, const std::string& text) {
@@ -256,9 +250,13 @@ bool WriteModels(const std::string& runFolder) {
     for (int i = 1; i <= 8; ++i)
         ok = Model(objects, "Car/rival" + std::to_string(i), Box(0.8f, 0.5f, 1.6f, 0.2f), 80 + i) && ok;
     {
+        // Along the top of the rig's back, where the chase camera sees it.
         Mesh flame;
-        AddBox(flame, -0.2f, 0.4f, -2.6f, 0.2f, 0.6f, -1.8f);
-        ok = Model(objects, "Car/carThrusterFlame", flame, 95) && ok;
+        AddBox(flame, -0.25f, 0.76f, -1.62f, 0.25f, 0.98f, -0.6f);
+        ok = Text(objects + "Car/carThrusterFlame.obj", flame.Obj()) && ok;
+        ok = Picture(objects + "Car/carThrusterFlame-diffuse.png", 32, 32, [](float u, float v) {
+            return sf::Color(255, Byte(0.45f + 0.4f * v), Byte(0.1f * u), 255);
+        }) && ok;
     }
     {
         // The back half of a bubble stretched along z, z within -8..0: alpha 1 + z / 8 stays in 0..1.
@@ -305,6 +303,59 @@ bool WriteModels(const std::string& runFolder) {
         water.Triangle(1, t0, 4, t3, 3, t2);
         water.Triangle(1, t0, 3, t2, 2, t1);
         ok = Model(objects, "water", water, 116) && ok;
+    }
+    // The HUD bars: strips whose z is the distance ahead (d = 2.8 - z x 2.25)
+    // and y the thickness; x is ignored. The backgrounds stand a little wider.
+    {
+        const char* bars[4] = {"healthbarbackground", "healthbarbar", "boostbarbackground", "boostbarbar"};
+        for (int b = 0; b < 4; ++b) {
+            const bool background = b % 2 == 0;
+            const float y0 = background ? -0.04f : 0.0f, y1 = background ? 0.29f : 0.25f;
+            Mesh strip;
+            const int steps = 16;
+            for (int i = 0; i <= steps; ++i) {
+                const float f = static_cast<float>(i) / static_cast<float>(steps);
+                const float z = -4.0f * f;
+                strip.AddVertex(0.0f, y0, z);
+                strip.AddVertex(0.0f, y1, z);
+                strip.AddUv(f, 0.0f);
+                strip.AddUv(f, 1.0f);
+            }
+            for (int i = 0; i < steps; ++i) {
+                const int a = 2 * i + 1, c = a + 2;
+                strip.Triangle(a, a, c, c, a + 1, a + 1);
+                strip.Triangle(a + 1, a + 1, c, c, c + 1, c + 1);
+            }
+            ok = Text(objects + bars[b] + ".obj", strip.Obj()) && ok;
+        }
+    }
+    // The monitor room of the credits and story screens: three screens facing
+    // the camera, their surround and the room around them.
+    {
+        auto quad = [](float x0, float y0, float x1, float y1, float z) {
+            Mesh mesh;
+            mesh.AddVertex(x0, y0, z);
+            mesh.AddVertex(x1, y0, z);
+            mesh.AddVertex(x1, y1, z);
+            mesh.AddVertex(x0, y1, z);
+            const int t0 = mesh.AddUv(0, 0), t1 = mesh.AddUv(1, 0), t2 = mesh.AddUv(1, 1), t3 = mesh.AddUv(0, 1);
+            mesh.Triangle(1, t0, 2, t1, 3, t2);
+            mesh.Triangle(1, t0, 3, t2, 4, t3);
+            return mesh;
+        };
+        ok = Model(objects, "screen", quad(-0.3f, 0.12f, 0.3f, 0.5f, 0.0f), 130) && ok;
+        ok = Model(objects, "screenUpperLeft", quad(-0.62f, 0.34f, -0.34f, 0.52f, 0.05f), 131) && ok;
+        ok = Model(objects, "screenLowerLeft", quad(-0.62f, 0.1f, -0.34f, 0.3f, 0.05f), 132) && ok;
+        Mesh surround;
+        AddBox(surround, -0.33f, 0.09f, -0.06f, 0.33f, 0.12f, -0.01f);
+        AddBox(surround, -0.33f, 0.5f, -0.06f, 0.33f, 0.53f, -0.01f);
+        AddBox(surround, -0.66f, 0.06f, -0.02f, -0.64f, 0.56f, 0.04f);
+        ok = Model(objects, "screensurround", surround, 133) && ok;
+        Mesh room;
+        AddBox(room, -3.0f, -0.4f, -2.0f, 3.0f, -0.35f, 3.0f);
+        AddBox(room, -3.0f, -0.4f, -2.2f, 3.0f, 2.5f, -2.0f);
+        AddBox(room, -0.8f, -0.35f, -0.3f, 0.8f, 0.05f, 0.2f);
+        ok = Model(objects, "ruzezisroom", room, 134) && ok;
     }
     const char* badges[9] = {"BrivosRacewayBadge",      "Fall2021PumpkinBadge",     "Fall2021PumpkinBunchBadge",
                              "VelmoraDiveBronzeBadge",  "VelmoraDiveSilverBadge",   "VelmoraDiveGoldBadge",
@@ -354,6 +405,10 @@ bool WritePictures(const std::string& runFolder) {
     ok = Picture(images + "boostpad.png", 64, 64, [](float u, float v) {
         const bool chevron = std::fmod(v + std::fabs(u - 0.5f), 0.5f) < 0.2f;
         return chevron ? sf::Color(80, 220, 255, 255) : sf::Color(20, 60, 90, 200);
+    }) && ok;
+    ok = Picture(images + "scanlines.png", 4, 64, [](float, float v) {
+        const bool line = static_cast<int>(v * 64.0f) % 2 == 0;
+        return sf::Color(0, 0, 0, line ? 96 : 0);
     }) && ok;
     ok = Picture(images + "speedometer.png", 128, 128, [](float u, float v) {
         const float dx = u - 0.5f, dy = v - 0.5f;

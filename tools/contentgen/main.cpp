@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "contentgen/DemoNoteAssets.h"
+#include "contentgen/DemoPictures.h"
 #include "contentgen/DemoStartupAssets.h"
 #include "contentgen/DemoSongs.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     bool ok = contentgen::GenerateDemoContent(argv[1]);
     ok = contentgen::WriteNoteAssets(argv[1]) && ok;
     ok = contentgen::WriteStartupAssets(argv[1]) && ok;
+    ok = contentgen::WriteDemoPictures(argv[1]) && ok;
     if (!ok) {
         std::fprintf(stderr, "korvane_gen_demo: some files could not be written below %s\n", argv[1]);
         return 1;

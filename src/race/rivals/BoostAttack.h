@@ -14,6 +14,10 @@ public:
 
     // Main thread, each tick.
     void Update() override;
+    // Render thread: the expanding torus around the owner.
+    void Draw() override;
+    // The torus's scale at tick time `now`: 0 to m_MaxRadius over m_Duration.
+    float DrawScale(int64_t now) const;
 
     float m_Duration = 0.5f;  // seconds
     float m_MaxRadius = 5.0f;

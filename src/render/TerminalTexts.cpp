@@ -1,0 +1,51 @@
+// The terminal screens' text list and the monitor room of the credits screen.
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "core/Game.h"
+#include "graphics/GlCheck.h"
+#include "story/TerminalText.h"
+
+void Game::AddTerminalText(std::unique_ptr<TerminalText> text) {
+    if (!text) return;
+    std::lock_guard<std::mutex> lock(m_TerminalTextMutex);
+    // The newest entry stands first: story and credits read the front.
+    m_TerminalTexts.insert(m_TerminalTexts.begin(), std::move(text));
+}
+
+void Game::ClearTerminalTexts() {
+    std::vector<std::unique_ptr<TerminalText>> gone;
+    {
+        std::lock_guard<std::mutex> lock(m_TerminalTextMutex);
+        gone.swap(m_TerminalTexts);
+    }
+}
+
+void Game::UpdateTerminalTexts() {
+    std::lock_guard<std::mutex> lock(m_TerminalTextMutex);
+    // From the newest, drawn lowest, up to the oldest at the top.
+    float y = 1.0f;
+    for (auto& entry : m_TerminalTexts) {
+        y -= entry->GetFade();
+        entry->m_Y = y;
+        entry->Draw();
+    }
+}
+
+void Game::DrawTerminalRoom() {
+    GL_CHECK(glEnable(GL_DEPTH_TEST));
+    const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
+    const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
+    m_ViewTransform.m_ProjectionMatrix = glm::perspective(0.855211f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
+    SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f));
+    m_ViewTransform.ResetModelMatrix();
+    ScreenStuff& stuff = m_ScreenStuff;
+    Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
+                         &stuff.m_TerminalScreenLowerLeftModel};
+    for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
+    stuff.m_TerminalRoomModel.Draw();
+    stuff.m_TerminalSurroundModel.Draw();
+    GL_CHECK(glDisable(GL_DEPTH_TEST));
+    if (m_GrainBitmap) m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+    if (m_VignetteBitmap) m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+}
