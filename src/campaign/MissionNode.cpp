@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
 
 #include "core/Game.h"
+#include "core/JsonHelpers.h"
+#include "core/Logger.h"
 #include "platform/Random.h"
 #include "race/RivalStatPoints.h"
 #include "platform/Time.h"
@@ -16,6 +21,53 @@ std::optional<bool> MissionNode::FeatureOverride() { return std::nullopt; }
 bool MissionNode::CanSkipIntro() { return false; }
 
 void MissionNode::ApplyMissModifiers(Car& rig) const { (void)rig; }
+
+void MissionNode::UpdateRace(Car& rig, int64_t t) {
+    (void)rig;
+    (void)t;
+}
+
+namespace {
+
+// A JSON number as a float; beyond the float range (where the conversion would
+// be undefined) it is infinity, which the readers of these values refuse.
+float FloatOrInfinity(double v) {
+    if (std::fabs(v) <= 3.4028234663852886e38) return static_cast<float>(v);
+    return v < 0.0 ? -INFINITY : INFINITY;
+}
+
+}  // namespace
+
+void MissionNode::ReadRivalValues(const nlohmann::json& mission) {
+    if (!mission.is_object()) return;
+    m_RivalType = JsonGetIntegerOr(mission, "rivaltype", m_RivalType);
+    m_RubberBandingAmount = FloatOrInfinity(JsonGetDoubleOr(mission, "StatsBasedRubberBandingAmount", m_RubberBandingAmount));
+    m_BoostEnabled = JsonGetBoolOr(mission, "boostEnabled", m_BoostEnabled);
+    m_SanityMeter = JsonGetBoolOr(mission, "sanityMeter", m_SanityMeter);
+    m_MissionPickupsEnabled = JsonGetBoolOr(mission, "missionpickupsenabled", m_MissionPickupsEnabled);
+    m_BatteringRam = JsonGetBoolOr(mission, "batteringRam", m_BatteringRam);
+    m_BotsOnSidesOfTrack = JsonGetBoolOr(mission, "m_BotsOnSidesOfTrack", m_BotsOnSidesOfTrack);
+    m_BacktraceWeapon = JsonGetBoolOr(mission, "backtraceWeapon", m_BacktraceWeapon);
+    m_RevealsHiddenNotes = JsonGetBoolOr(mission, "reridodarevealshiddennotes", m_RevealsHiddenNotes);
+    m_FollowMissionSpeedPc = FloatOrInfinity(JsonGetDoubleOr(mission, "followMissionSpeedPc", m_FollowMissionSpeedPc));
+    m_StayAheadStartOffsetSeconds =
+        FloatOrInfinity(JsonGetDoubleOr(mission, "stayAheadRivalStartOffsetSeconds", m_StayAheadStartOffsetSeconds));
+    // The distances become sample counts: only finite values are taken.
+    for (auto [key, target] : {std::pair{"stayAheadRivalMaxDistanceSeconds", &m_StayAheadMaxDistanceSeconds},
+                               std::pair{"stayAheadRivalMinDistanceSeconds", &m_StayAheadMinDistanceSeconds}}) {
+        const double v = JsonGetDoubleOr(mission, key, std::nan(""));
+        if (std::isfinite(v) && std::fabs(v) <= 1.0e6) *target = static_cast<float>(v);
+    }
+}
+
+float MissionNode::RubberBandingAmount() const {
+    if (std::isfinite(m_RubberBandingAmount)) return m_RubberBandingAmount;
+    if (!m_RubberBandingLogged) {
+        m_RubberBandingLogged = true;
+        Logger::Get() << "StatsBasedRubberBandingAmount is not a finite number; 1.0 is used\n";
+    }
+    return 1.0f;
+}
 
 bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "campaign/MissionRequirement.h"
 
 class Car;
@@ -137,4 +139,29 @@ public:
     // The combo meter: the combo count to reach and the length a combo counts.
     int32_t m_ComboTarget = 0;
     int32_t m_ComboLength = 0;
+
+    // ---- What the rivals read ----
+    // The mission's per-player race update at each tick (the campaigns fill it).
+    void UpdateRace(Car& rig, int64_t t);
+    // Reads the values below and the rival flags above from the mission's JSON
+    // object; a key that is missing or of the wrong type keeps its default.
+    void ReadRivalValues(const nlohmann::json& mission);
+    // "StatsBasedRubberBandingAmount"; a value that is not finite counts as 1.0,
+    // logged once.
+    float RubberBandingAmount() const;
+    // "rivaltype": 0 racer, 1 blocker, 2 attacker, 3 stay-ahead, 4 patrol.
+    int32_t m_RivalType = 0;
+    float m_RubberBandingAmount = 1.0f;
+    // "m_BotsOnSidesOfTrack": patrols keep to the sides.
+    bool m_BotsOnSidesOfTrack = false;
+    // The stay-ahead rival: "followMissionSpeedPc", "stayAheadRivalStartOffsetSeconds",
+    // and the leads "stayAheadRivalMaxDistanceSeconds" (for a slow player) and
+    // "stayAheadRivalMinDistanceSeconds" (at full speed) when the mission gives them.
+    float m_FollowMissionSpeedPc = 1.0f;
+    float m_StayAheadStartOffsetSeconds = 1.0f;
+    std::optional<float> m_StayAheadMaxDistanceSeconds;
+    std::optional<float> m_StayAheadMinDistanceSeconds;
+
+private:
+    mutable bool m_RubberBandingLogged = false;
 };

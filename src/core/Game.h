@@ -1161,6 +1161,9 @@ public:
     // The fight missions' meter, the call-beat flag of call and response, and
     // the pace car's speed that the race reset reads.
     float m_FightMeter = 0.0f;
+    // Song time at which a player last fired the weapon in a fight mission (the
+    // race start sets it to -441000); the meter swings by 1 at each shot.
+    int64_t m_FightStamp = -441000;
     bool m_CallBeat = false;
     float m_PaceCarSpeed = 0.0f;
     // The mission pickup's model (the second sphere model); null until loaded, and

@@ -2,7 +2,14 @@
 
 #include "song/Song.h"
 
+#include <algorithm>
+
+#include "audio/SoundEffectPlayer.h"
+#include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
+#include "race/Car.h"
+#include "race/Entity.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -39,9 +46,15 @@ void RaceStepLabelsBeforeRumble(Game& game, MainLoopState& state) {
 }
 
 void RaceStepLabelsAfterRumble() {
-    for (const char* label : {"60hz updates", "tutorial restart", "performance nonsense", "check for restartSong",
-                              "set m_LastMainThreadUpdateTimeFrame"})
+    for (const char* label :
+         {"tutorial restart", "performance nonsense", "check for restartSong", "set m_LastMainThreadUpdateTimeFrame"})
         Step(label);
+}
+
+// floor(t x 60 / 44100): the tick at or before song time t, also before 0.
+int64_t TickIndexAt(int64_t t) {
+    const int64_t n = t * 60;
+    return n >= 0 ? n / 44100 : -((-n + 44099) / 44100);
 }
 
 void ClearInputRecords(MainLoopState& state) {
@@ -62,6 +75,80 @@ void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
     game.CheckCompletedLanes(t);
     Step("update cars m_CurrentBoostLane");
     game.UpdateCurrentBoostLanes(t);
+}
+
+void RunSixtyHzUpdates(Game& game, int64_t t) {
+    if (game.IsPaused()) return;
+    for (int i = 0; i < game.m_NumPlayers && i < 2; ++i) game.m_PlayerRigs[i].m_SteerInput = 0.0f;
+    const int64_t last = TickIndexAt(game.m_SimulatedSample);
+    const int64_t target = TickIndexAt(t);
+    for (int64_t k = last; k < target; ++k) RunRaceTick(game, k * 735);
+    game.m_SimulatedSample = t;
+    CheckRaceFinish(game, t);
+}
+
+void RunRaceTick(Game& game, int64_t ts) {
+    game.m_TickSample = ts;
+    const int players = std::clamp(game.m_NumPlayers, 0, 2);
+    const float seconds = static_cast<float>(static_cast<double>(ts) / 44100.0);
+    const float beats = SecondsToBeats(seconds);
+    // 1. The players' race clocks run until the song ends.
+    if (ts >= 0 && ts <= game.m_SongEndSample)
+        for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].RebaseRaceClock(ts);
+    // 2. The mission's own race update.
+    if (MissionNode* mission = t_CurrentMission)
+        for (int i = 0; i < players; ++i) mission->UpdateRace(game.m_PlayerRigs[i], ts);
+    // 4-5. The race order, then each player: a player's own time is song time.
+    Car::RebuildActiveList();
+    for (int i = 0; i < players; ++i) {
+        Car& rig = game.m_PlayerRigs[i];
+        rig.SyncClock(ts, ts, 44100);
+        rig.UpdatePlayer(seconds, beats, ts);
+        rig.CollideRigs(ts);
+    }
+    // 6. In a two-player speed race the faster player pulls ahead.
+    if (players == 2 && game.m_RaceMode == 2) {
+        const float s0 = game.m_PlayerRigs[0].m_Speed;
+        const float s1 = game.m_PlayerRigs[1].m_Speed;
+        const bool firstLeads = s0 >= s1;
+        const float fast = firstLeads ? s0 : s1;
+        const float slow = firstLeads ? s1 : s0;
+        const auto d = static_cast<int64_t>(((fast + 100.0f) / (slow + 100.0f) - 1.0f) * 44100.0f / 60.0f);
+        game.m_TwoPlayerGap += firstLeads ? d : -d;
+    }
+    // 7-8. The rivals, against the players' mean own time.
+    int64_t sum = 0;
+    for (int i = 0; i < 2; ++i)
+        if (RelaxedLoad(game.m_PlayerRigs[i].m_Active)) sum += game.m_PlayerRigs[i].ToCarTime(ts);
+    const int64_t avgPlayerTime = players > 0 ? sum / players : 0;
+    // By index: a rival's update may not add rigs, but keeps to the list's order.
+    for (size_t i = 0; i < game.m_ComputerCars.size(); ++i) game.m_ComputerCars[i]->UpdateRival(ts, avgPlayerTime);
+    // 9. Collisions again, players first.
+    for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].CollideRigs(ts);
+    for (Car* rival : game.m_ComputerCars) rival->CollideRigs(ts);
+    // The entities, then the listeners at the players' rigs.
+    Entity::UpdateAll();
+    Entity::CheckCollisions();
+    SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
+    sounds.SetListenerCount(static_cast<unsigned>(players));
+    for (int i = 0; i < players; ++i) sounds.SetListener(game.m_PlayerRigs[i].Entity::GetTransform(), i);
+    sounds.Update();
+}
+
+void CheckRaceFinish(Game& game, int64_t t) {
+    const int64_t line = game.m_RaceEndSample + 8820;
+    // By index: the list does not change here, but a copy is not needed either.
+    for (size_t i = 0; i < g_Cars.size(); ++i) {
+        Car& car = *g_Cars[i];
+        if (!RelaxedLoad(car.m_Active) || car.m_Finished || car.ToCarTime(t) <= line) continue;
+        car.m_FinalPlace = car.GetRacePosition(t);
+        car.m_Finished = true;
+        car.m_FinishRaceTime = car.RaceClockAt(t);
+        car.m_FinishStamp = t;
+        if (!car.IsPlayer()) continue;
+        for (Car* rival : game.m_ComputerCars)
+            if (!rival->m_PlaceAtPlayerFinish.set) rival->m_PlaceAtPlayerFinish = {rival->GetRacePosition(t), true};
+    }
 }
 
 void MaybeAutosave(Game& game, MainLoopState& state) {
@@ -168,6 +255,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     RunMissedNoteSteps(game, state, t);
     // What the render thread's mission dialog step changed on rigs, before the ticks.
     game.ApplyDialogRigEffects();
+    Step("60hz updates");
+    RunSixtyHzUpdates(game, t);
     RaceStepLabelsAfterRumble();
 
     Step("main loop end sleep");

@@ -21,6 +21,8 @@
 #include "song/Song.h"
 #include "song/Track.h"
 
+std::vector<ButtonFlashCall>* g_ButtonFlashRecord = nullptr;
+
 float Game::SetJudgementWindows() {
     JudgementWindows w = BaseJudgementWindows(m_TimingDifficulty);
     if (m_AccessibleTimingMode) {
@@ -61,6 +63,7 @@ bool Game::IsButtonHeld(int button) const {
 
 void Game::AddButtonFlash(int player, const SongNote& note, Car& rig, int64_t time, bool hit, bool timedGlow,
                           bool noGlow) {
+    if (g_ButtonFlashRecord) g_ButtonFlashRecord->push_back({player, note.m_ButtonType, time});
     const int type = note.m_ButtonType;
     if (!rig.IsPlayer() || type == -1) return;
     Song* song = t_CurrentSong;

@@ -22,6 +22,12 @@
 // the real audio thread with autoplay on; the main loop's own missed-note steps
 // judge every note, and 2 s after the last note it logs the tallies and quits.
 //
+// KORVANE_SMOKE_RACE=rivals is the judgement scenario with five racing rivals
+// at +0.2, +0.1, -0.1, -0.2 and -0.3 s: the main loop's own "60hz updates" move
+// every rig. 2 s after the last note it logs the ticks, whether the player
+// finished and, per rival, the notes it judged and its place at the player's
+// finish, and quits.
+//
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
 // load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
@@ -562,7 +568,9 @@ private:
 // plays it and the main loop judges it; then it waits for the song to pass.
 class JudgementSmokeScreen : public Screen {
 public:
-    JudgementSmokeScreen() : m_Harness(*Game::Get()) { m_DrawRaceBehind = true; }
+    explicit JudgementSmokeScreen(bool rivals = false) : m_Harness(*Game::Get()), m_WithRivals(rivals) {
+        m_DrawRaceBehind = true;
+    }
     const char* GetName() const override { return "JudgementSmokeScreen"; }
     void Draw() override {}
     void Update() override {
@@ -584,8 +592,21 @@ public:
              << ", good " << c.m_Good << ", bad " << c.m_Bad << ", miss " << c.m_Miss << ", kept " << c.m_HoldsKept
              << ", dropped " << c.m_HoldsDropped << ", accuracy " << c.GetAccuracy();
         g_AutoPlay = false;
+        std::ostringstream rivals;
+        if (m_WithRivals) {
+            // The ticks run since the song start at 0, one per 735 samples.
+            rivals << "race smoke rivals: ticks " << game.m_SimulatedSample * 60 / 44100 << ", player finished "
+                   << (rig.m_Finished ? 1 : 0) << "\n";
+            const std::vector<Car*>& list = m_Harness.Rivals();
+            for (size_t k = 0; k < list.size(); ++k) {
+                const JudgementCounts& r = list[k]->m_Judgements;
+                const auto& place = list[k]->m_PlaceAtPlayerFinish;
+                rivals << "race smoke rival " << k + 1 << ": judged " << r.m_Sync + r.m_Great + r.m_Good + r.m_Miss
+                       << ", place " << (place.set ? place.place : 0) << "\n";
+            }
+        }
         game.SetCurrentSong(nullptr);
-        Logger::Get() << line.str() << "\n";
+        Logger::Get() << line.str() << "\n" << rivals.str();
         game.m_QuitGame = true;
     }
 
@@ -600,16 +621,21 @@ private:
             m_Done = true;
             return;
         }
-        m_Harness.SetUpRigs(1, {});
+        if (m_WithRivals) game.m_RaceMode = 2;
+        m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
+        for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;
         for (const auto& command : m_Harness.GetSong()->m_PlayerCommands[0])
             if (command->m_NoteCount > 0) m_LastNote = command->m_Time;
+        // The race ends with the last note, so the player finishes before the log.
+        if (m_WithRivals) game.m_RaceEndSample = m_LastNote;
         g_AutoPlay = true;
         game.SetCurrentSong(m_Harness.GetSong());
         game.StartSong();
     }
 
     RaceHarness m_Harness;
+    bool m_WithRivals = false;
     int32_t m_FirstMs = -1;
     bool m_Started = false;
     bool m_Done = false;
@@ -641,9 +667,11 @@ int main(int argc, char** argv) {
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(MakeEffectsSmokeScreen()); });
             });
-        if (mode == "judgement")
-            return RunGameMainGuarded(argc, argv, [](Game& game) {
-                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>()); });
+        if (mode == "judgement" || mode == "rivals")
+            return RunGameMainGuarded(argc, argv, [mode](Game& game) {
+                AfterStartupLoad(game, [mode](Game& loaded) {
+                    loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>(mode == "rivals"));
+                });
             });
         return RunGameMainGuarded(argc, argv, [mode](Game& game) {
             AfterStartupLoad(game, [mode](Game& loaded) {

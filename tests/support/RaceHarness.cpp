@@ -52,6 +52,7 @@ bool RaceHarness::LoadSong(const std::string& key) {
 
 void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets,
                             const std::vector<int64_t>& rivalRates) {
+    if (!m_Rivals.empty()) DestroyRivals();
     RelaxedStore(m_Game.m_NumPlayers, static_cast<int32_t>(players));
     m_Game.m_TickSample = 0;
     m_Game.m_SimulatedSample = 0;
@@ -87,6 +88,15 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
 }
 
 int RaceHarness::RunTo(int64_t songTime) {
+    if (m_GameTick) {
+        const int64_t before = m_Game.m_SimulatedSample;
+        const bool paused = m_Game.IsPaused();
+        RunSixtyHzUpdates(m_Game, songTime);
+        if (paused) return 0;
+        const int run = static_cast<int>(std::max<int64_t>(0, songTime * 60 / 44100 - before * 60 / 44100));
+        m_Ticks += run;
+        return run;
+    }
     int run = 0;
     for (int64_t k = m_Game.m_SimulatedSample * 60 / 44100; k < songTime * 60 / 44100; ++k, ++run) Tick(k * 735);
     m_Game.m_SimulatedSample = songTime;
@@ -284,7 +294,11 @@ void RaceHarness::Iterate(int64_t t) {
     m_LoopState.currentBeat = song ? static_cast<float>(song->SecondsToPosition(static_cast<double>(t) / 44100.0)) : 0.0f;
     for (; m_NextKey < m_Keys.size() && m_Keys[m_NextKey].songTime <= t; ++m_NextKey) HandleKey(m_Keys[m_NextKey]);
     RunMissedNoteSteps(m_Game, m_LoopState, t);
+    // The main loop's own "60hz updates", whatever RunTo does.
+    const bool gameTick = m_GameTick;
+    m_GameTick = true;
     RunTo(t);
+    m_GameTick = gameTick;
     m_LoopState.previousIterationSongTime = t;
     ++m_Iterations;
 }

@@ -5,12 +5,15 @@
 
 class Car;
 
-// The sphere a rival's attack sends down the track. A player rig it touches
-// takes the hit (Car::OnCollision); its flight comes with the rival behaviours.
+// The sphere a rival's attack sends out: it rides with its owner and grows to
+// half its maximum radius over its duration, then goes. A player rig it
+// touches takes the hit (Car::OnCollision).
 class BoostAttack : public Entity {
 public:
-    explicit BoostAttack(Car* owner) : m_Owner(owner) {}
+    explicit BoostAttack(Car* owner, int64_t startTime = 0) : m_StartTime(startTime), m_Owner(owner) {}
 
+    // Main thread, each tick.
+    void Update() override;
     // Render thread: the expanding torus around the owner.
     void Draw() override;
     // The torus's scale at tick time `now`: 0 to m_MaxRadius over m_Duration.
