@@ -23,23 +23,14 @@ inline void Step(const char* label) {
     if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
 }
 
-// The race steps that come with their own subsystems; until then they only
-// mark their place, so stuck and crash reports name them.
-void RaceStepLabelsBeforeRumble(Game& game, MainLoopState& state) {
-    for (const char* label :
-         {"check for mission failure", "check for death", "detect end of song",
-          "go to score screen after song is done", "handle input - controller events", "update pause"})
-        Step(label);
+// The gameplay input, pause and editor steps come with their own subsystems;
+// until then they only mark their place, so stuck and crash reports name them.
+void InputStepLabels(Game& game, MainLoopState& state) {
+    for (const char* label : {"handle input - controller events", "update pause"}) Step(label);
     Step("update editor ui");
     MaybeAutosave(game, state);
     for (const char* label : {"update mouse state for editors", "keyboard input", "respond to mouse gameplay input",
                               "pass events to editors", "more random editor shit", "audio scrubbing"})
-        Step(label);
-}
-
-void RaceStepLabelsAfterRumble() {
-    for (const char* label : {"60hz updates", "tutorial restart", "performance nonsense", "check for restartSong",
-                              "set m_LastMainThreadUpdateTimeFrame"})
         Step(label);
 }
 
@@ -61,6 +52,16 @@ void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
     game.CheckCompletedLanes(t);
     Step("update cars m_CurrentBoostLane");
     game.UpdateCurrentBoostLanes(t);
+    game.UpdateCallBeatFlags(t);
+}
+
+void RunRaceStep(Game& game, const MainLoopState& state, int64_t t) {
+    Step("60hz updates");
+    if (!game.IsPaused()) {
+        game.CheckRaceFinish(t);
+        game.PlaySteeringCues(state.currentBeat);
+    }
+    game.RefreshGameSpeed();
 }
 
 void MaybeAutosave(Game& game, MainLoopState& state) {
@@ -138,6 +139,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     DeleteQueuedScreens();
 
     Step("maybe quit song");
+    game.MaybeQuitSong();
 
     Step("figure out songtime");
     const int64_t t = game.GetSongTimeSamples();
@@ -159,12 +161,31 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     state.currentBeat =
         static_cast<float>(t_CurrentSong->SecondsToPosition(static_cast<double>(t) / game.m_SongSampleRate.load()));
 
-    // The race steps come with their subsystems.
-    RaceStepLabelsBeforeRumble(game, state);
+    Step("check for mission failure");
+    const int missionState = game.CheckMissionFailure();
+    Step("check for death");
+    const bool allWrecked = game.AllPlayersWrecked();
+    Step("detect end of song");
+    game.DetectEndOfSong(t, missionState, allWrecked);
+    Step("go to score screen after song is done");
+    if (game.GoToScoreScreenAfterSong(allWrecked)) {
+        // A course's next song is loading: the rest of this iteration is skipped.
+        ClearInputRecords(state);
+        return LoopIterationEnd::Continue;
+    }
+    InputStepLabels(game, state);
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
-    RaceStepLabelsAfterRumble();
+    RunRaceStep(game, state, t);
+    Step("tutorial restart");
+    game.TutorialRestart(t);
+    Step("performance nonsense");
+    Step("check for restartSong");
+    game.CheckRestartSong();
+    game.AddCallResponseFlashes(t);
+    Step("set m_LastMainThreadUpdateTimeFrame");
+    game.TakeTimingSample(t, state.previousIterationSongTime);
 
     Step("main loop end sleep");
     if (!game.m_AudioRunning.load(std::memory_order_relaxed)) {

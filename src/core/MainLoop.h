@@ -39,6 +39,10 @@ void MaybeAutosave(Game& game, MainLoopState& state);
 // `t` is the iteration's song time.
 void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t);
 
+// "60hz updates" at song time t: the race finish and the steering cues while the
+// song runs, then, paused or not, the playback speed and judgement windows.
+void RunRaceStep(Game& game, const MainLoopState& state, int64_t t);
+
 // Runs the main loop until it ends. True when it ended through m_QuitGame (the
 // shutdown then runs its quit steps), false when the audio thread was found gone.
 bool RunMainLoop(Game& game);
