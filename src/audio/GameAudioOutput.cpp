@@ -6,6 +6,7 @@
 
 #include "audio/AudioOutput.h"
 #include "core/Game.h"
+#include "race/Car.h"
 #include "core/Logger.h"
 #include "platform/Time.h"
 #include "song/Song.h"
@@ -95,5 +96,10 @@ void Game::SeekByBeats(float beats) {
     Song* song = t_CurrentSong;
     if (!song) return;
     const double b = song->SamplesToPosition(m_StoredSongPosition.load());
-    SeekSong(song->PositionToSamples(b + beats));
+    const int64_t target = song->PositionToSamples(b + beats);
+    SeekSong(target);
+    // The player rigs jump with the song.
+    const float seconds = static_cast<float>(static_cast<double>(target) / 44100.0);
+    const auto targetBeats = static_cast<float>(song->SamplesToPosition(target));
+    for (int i = 0; i < m_NumPlayers && i < 2; ++i) m_PlayerRigs[i].UpdatePlayer(seconds, targetBeats, target);
 }

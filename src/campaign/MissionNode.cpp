@@ -1,8 +1,13 @@
 #include "campaign/MissionNode.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
 
 #include "core/Game.h"
+#include "core/JsonHelpers.h"
+#include "core/Logger.h"
 #include "platform/Random.h"
 #include "race/RivalStatPoints.h"
 #include "platform/Time.h"
@@ -15,6 +20,38 @@ std::optional<bool> MissionNode::FeatureOverride() { return std::nullopt; }
 bool MissionNode::CanSkipIntro() { return false; }
 
 void MissionNode::ApplyMissModifiers(Car& rig) const { (void)rig; }
+
+void MissionNode::UpdateRace(Car& rig, int64_t t) {
+    (void)rig;
+    (void)t;
+}
+
+void MissionNode::ReadRivalValues(const nlohmann::json& mission) {
+    if (!mission.is_object()) return;
+    m_RivalType = JsonGetIntegerOr(mission, "rivaltype", m_RivalType);
+    m_RubberBandingAmount = JsonGetFloatOr(mission, "StatsBasedRubberBandingAmount", m_RubberBandingAmount);
+    m_BoostEnabled = JsonGetBoolOr(mission, "boostEnabled", m_BoostEnabled);
+    m_SanityMeter = JsonGetBoolOr(mission, "sanityMeter", m_SanityMeter);
+    m_MissionPickupsEnabled = JsonGetBoolOr(mission, "missionpickupsenabled", m_MissionPickupsEnabled);
+    m_BatteringRam = JsonGetBoolOr(mission, "batteringRam", m_BatteringRam);
+    m_BotsOnSidesOfTrack = JsonGetBoolOr(mission, "m_BotsOnSidesOfTrack", m_BotsOnSidesOfTrack);
+    m_BacktraceWeapon = JsonGetBoolOr(mission, "backtraceWeapon", m_BacktraceWeapon);
+    m_RevealsHiddenNotes = JsonGetBoolOr(mission, "reridodarevealshiddennotes", m_RevealsHiddenNotes);
+    m_FollowMissionSpeedPc = JsonGetFloatOr(mission, "followMissionSpeedPc", m_FollowMissionSpeedPc);
+    m_StayAheadStartOffsetSeconds =
+        JsonGetFloatOr(mission, "stayAheadRivalStartOffsetSeconds", m_StayAheadStartOffsetSeconds);
+    if (auto v = JsonGetFloat(mission, "stayAheadRivalMaxDistanceSeconds")) m_StayAheadMaxDistanceSeconds = v;
+    if (auto v = JsonGetFloat(mission, "stayAheadRivalMinDistanceSeconds")) m_StayAheadMinDistanceSeconds = v;
+}
+
+float MissionNode::RubberBandingAmount() const {
+    if (std::isfinite(m_RubberBandingAmount)) return m_RubberBandingAmount;
+    if (!m_RubberBandingLogged) {
+        m_RubberBandingLogged = true;
+        Logger::Get() << "StatsBasedRubberBandingAmount is not a finite number; 1.0 is used\n";
+    }
+    return 1.0f;
+}
 
 bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();

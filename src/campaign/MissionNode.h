@@ -31,8 +31,10 @@ public:
     bool HasModifier(int id) const;
 
     // ---- The race start's questions ----
-    // Reads the rival set-up keys of the mission's JSON object; wrong types and
-    // bad values fall back to the defaults, each logged.
+    // Reads the rival set-up keys of the mission's JSON object ("numrivals",
+    // "rivaltype", the start offsets, "rivalRigs", the extra racer, the ranked
+    // rivals and the players' looks); wrong types and bad values fall back to
+    // the defaults, each logged.
     void ReadRaceSetup(const nlohmann::json& mission);
     // The rivals' accuracy at a mission difficulty tier, from the mission's
     // difficulty rating by quarters.
@@ -50,14 +52,10 @@ public:
     // The race of the current tier is a race against the pace car.
     virtual bool HasPaceCarRequirement() const { return m_PaceCarRace; }
 
-    // "rivaltype": 0 racer, 1 blocker, 2 attacker, 3 stay-ahead, 4 patrol.
-    int32_t m_RivalType = 0;
-    // "numrivals", "rivalsStartBehindSeconds", "rivalRigs" (rival looks 0..12 in
-    // turn), "stayAheadRivalStartOffsetSeconds".
+    // "numrivals", "rivalsStartBehindSeconds", "rivalRigs" (rival looks 0..12 in turn).
     int32_t m_NumRivals = 0;
     float m_RivalsStartBehindSeconds = 0.0f;
     std::vector<int32_t> m_RivalRigs;
-    float m_StayAheadRivalStartOffsetSeconds = 1.0f;
     // "spawnDoctor": one more racer 0.2 s ahead; "rankedRivals": the ranked
     // entries set the rivals' skill.
     bool m_SpawnDoctor = false;
@@ -166,4 +164,29 @@ public:
     void DrawRankedRivalTable() const {}
     // "assetCategories": tags whose graphics the song loading preloads.
     std::vector<std::string> m_AssetCategories;
+
+    // ---- What the rivals read ----
+    // The mission's per-player race update at each tick (the campaigns fill it).
+    void UpdateRace(Car& rig, int64_t t);
+    // Reads the values below and the rival flags above from the mission's JSON
+    // object; a key that is missing or of the wrong type keeps its default.
+    void ReadRivalValues(const nlohmann::json& mission);
+    // "StatsBasedRubberBandingAmount"; a value that is not finite counts as 1.0,
+    // logged once.
+    float RubberBandingAmount() const;
+    // "rivaltype": 0 racer, 1 blocker, 2 attacker, 3 stay-ahead, 4 patrol.
+    int32_t m_RivalType = 0;
+    float m_RubberBandingAmount = 1.0f;
+    // "m_BotsOnSidesOfTrack": patrols keep to the sides.
+    bool m_BotsOnSidesOfTrack = false;
+    // The stay-ahead rival: "followMissionSpeedPc", "stayAheadRivalStartOffsetSeconds",
+    // and the leads "stayAheadRivalMaxDistanceSeconds" (for a slow player) and
+    // "stayAheadRivalMinDistanceSeconds" (at full speed) when the mission gives them.
+    float m_FollowMissionSpeedPc = 1.0f;
+    float m_StayAheadStartOffsetSeconds = 1.0f;
+    std::optional<float> m_StayAheadMaxDistanceSeconds;
+    std::optional<float> m_StayAheadMinDistanceSeconds;
+
+private:
+    mutable bool m_RubberBandingLogged = false;
 };

@@ -77,12 +77,16 @@ void MissionNode::ReadRaceSetup(const nlohmann::json& mission) {
         else m_RivalType = static_cast<int32_t>(type);
     }
     m_RivalsStartBehindSeconds = ReadSeconds(mission, "rivalsStartBehindSeconds", 0.0f);
-    m_StayAheadRivalStartOffsetSeconds = ReadSeconds(mission, "stayAheadRivalStartOffsetSeconds", 1.0f);
+    m_StayAheadStartOffsetSeconds = ReadSeconds(mission, "stayAheadRivalStartOffsetSeconds", 1.0f);
     m_RivalRigs.clear();
     if (const nlohmann::json* value = MissionKey(mission, "rivalRigs"); value && value->is_array()) {
         // A float entry is dropped, as the list holds only integers.
-        for (const auto& entry : *value)
-            if (entry.is_number_integer()) m_RivalRigs.push_back(entry.get<int32_t>());
+        for (const auto& entry : *value) {
+            int64_t look = -1;
+            if (!entry.is_number_integer() || !ReadWholeNumber(entry, look)) continue;
+            // Beyond the table: a random look at the race start.
+            m_RivalRigs.push_back(look >= 0 && look <= 12 ? static_cast<int32_t>(look) : -1);
+        }
     }
     auto readFlag = [&](const char* key, bool& flag) {
         const nlohmann::json* value = MissionKey(mission, key);

@@ -425,8 +425,13 @@ public:
     // ---- The 60 Hz race step (src/core/GameRaceStep.cpp), main thread ----
     // The call-beat flags of call and response at song time t.
     void UpdateCallBeatFlags(int64_t t);
-    // After the ticks: the rigs past the race end finish.
-    void CheckRaceFinish(int64_t t);
+    // Item 4 of a tick at ts: steering from the pads, the mouse and the keys.
+    void SteerFromInput(int64_t ts);
+    // Item 10: the fight meter and the feature effect of the mission features;
+    // `beat` is the iteration's current beat.
+    void UpdateMissionFeatures(int64_t ts, float beat);
+    // The iteration's mouse button presses and releases into the held flags.
+    void UpdateHeldMouseButtons();
     // The audible steering cues at beat b.
     void PlaySteeringCues(float beat);
     // The playback speed and the judgement windows for the next iteration.
@@ -1126,6 +1131,9 @@ public:
     // The fight missions' meter, the call-beat flag of call and response, and
     // the pace car's speed that the race reset reads.
     float m_FightMeter = 0.0f;
+    // Song time at which a player last fired the weapon in a fight mission (the
+    // race start sets it to -441000); the meter swings by 1 at each shot.
+    int64_t m_FightStamp = -441000;
     bool m_CallBeat = false;
     float m_PaceCarSpeed = 0.0f;
     // The mission pickup's model (the second sphere model); null until loaded, and
@@ -1164,6 +1172,8 @@ public:
     // song time, for the play log; and the song time of the last sample.
     std::vector<float> m_MainThreadTimes;
     int64_t m_LastMainThreadUpdateTimeFrame = 0;
+    // Mouse buttons held, by button, as this thread's mouse events left them.
+    bool m_MouseButtonsHeld[8] = {};
     // The race-type flag of the HUD: an arcade score run.
     bool m_HudScoreRun = false;
     // The colour every rival's body takes.

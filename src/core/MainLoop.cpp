@@ -2,7 +2,15 @@
 
 #include "song/Song.h"
 
+#include <algorithm>
+
+#include "audio/SoundEffectPlayer.h"
+#include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
+#include "race/Car.h"
+#include "race/Entity.h"
+#include "race/Judgement.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -34,6 +42,12 @@ void InputStepLabels(Game& game, MainLoopState& state) {
         Step(label);
 }
 
+// floor(t x 60 / 44100): the tick at or before song time t, also before 0.
+int64_t TickIndexAt(int64_t t) {
+    const int64_t n = t * 60;
+    return n >= 0 ? n / 44100 : -((-n + 44099) / 44100);
+}
+
 void ClearInputRecords(MainLoopState& state) {
     state.keyboardRecords.clear();
     state.controllerRecords.clear();
@@ -55,13 +69,95 @@ void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
     game.UpdateCallBeatFlags(t);
 }
 
-void RunRaceStep(Game& game, const MainLoopState& state, int64_t t) {
-    Step("60hz updates");
+void RunSixtyHzUpdates(Game& game, int64_t t) {
+    game.UpdateHeldMouseButtons();
     if (!game.IsPaused()) {
-        game.CheckRaceFinish(t);
-        game.PlaySteeringCues(state.currentBeat);
+        for (Car& rig : game.m_PlayerRigs) rig.m_SteerInput = 0.0f;
+        // A jump back that did not reset the last processed sample runs nothing
+        // until the song time catches up; the lead-in runs one step an iteration.
+        const int64_t last = TickIndexAt(game.m_SimulatedSample);
+        const int64_t target = TickIndexAt(t);
+        const int64_t end = target >= 0 ? target : last + 1;
+        for (int64_t k = last; k < end; ++k) RunRaceTick(game, k * 735);
+        game.m_SimulatedSample = t;
+        CheckRaceFinish(game, t);
+        if (Song* song = t_CurrentSong)
+            game.PlaySteeringCues(static_cast<float>(song->SamplesToPosition(t)));
     }
+    // Paused or not: a changed "gameSpeed" reaches the speed and the windows
+    // of the next iteration.
     game.RefreshGameSpeed();
+}
+
+void RunRaceTick(Game& game, int64_t ts) {
+    game.m_TickSample = ts;
+    const int players = std::clamp(game.m_NumPlayers, 0, 2);
+    const float seconds = static_cast<float>(static_cast<double>(ts) / 44100.0);
+    const float beats = SecondsToBeats(seconds);
+    // The players' race clocks run from sample 0 to the last note.
+    if (ts >= 0 && ts <= game.m_SongEndSample)
+        for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].RebaseRaceClock(ts);
+    // The mission's own race update.
+    if (MissionNode* mission = t_CurrentMission)
+        for (int i = 0; i < players; ++i) mission->UpdateRace(game.m_PlayerRigs[i], ts);
+    game.SteerFromInput(ts);
+    // The race order, then each player: a player's own time is song time.
+    Car::RebuildActiveList();
+    for (int i = 0; i < players; ++i) {
+        Car& rig = game.m_PlayerRigs[i];
+        rig.SyncClock(ts, ts, 44100);
+        rig.UpdatePlayer(seconds, beats, ts);
+        rig.CollideRigs(ts);
+    }
+    // In a two-player speed race the faster player pulls ahead.
+    if (players == 2 && game.m_RaceMode == 2) {
+        const float s0 = game.m_PlayerRigs[0].m_Speed;
+        const float s1 = game.m_PlayerRigs[1].m_Speed;
+        const bool firstLeads = s0 >= s1;
+        const float fast = firstLeads ? s0 : s1;
+        const float slow = firstLeads ? s1 : s0;
+        const auto d = static_cast<int64_t>(((fast + 100.0f) / (slow + 100.0f) - 1.0f) * 44100.0f / 60.0f);
+        game.m_TwoPlayerGap += firstLeads ? d : -d;
+    }
+    // The rivals, against the players' mean own time.
+    int64_t sum = 0;
+    for (int i = 0; i < 2; ++i)
+        if (RelaxedLoad(game.m_PlayerRigs[i].m_Active)) sum += game.m_PlayerRigs[i].ToCarTime(ts);
+    const int64_t avgPlayerTime = players > 0 ? sum / players : 0;
+    // By index: a rival's update may not add rigs, but keeps to the list's order.
+    for (size_t i = 0; i < game.m_ComputerCars.size(); ++i) game.m_ComputerCars[i]->UpdateRival(ts, avgPlayerTime);
+    // Collisions again, players first.
+    for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].CollideRigs(ts);
+    for (Car* rival : game.m_ComputerCars) rival->CollideRigs(ts);
+    // The mission features read the iteration's beat, the same for every step.
+    if (Song* song = t_CurrentSong)
+        game.UpdateMissionFeatures(ts, static_cast<float>(song->SamplesToPosition(game.m_SongTime)));
+    // The entities, then the listeners at the players' rigs.
+    Entity::UpdateAll();
+    Entity::CheckCollisions();
+    SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
+    sounds.SetListenerCount(static_cast<unsigned>(players));
+    for (int i = 0; i < players; ++i) sounds.SetListener(game.m_PlayerRigs[i].Entity::GetTransform(), i);
+    sounds.Update();
+}
+
+void CheckRaceFinish(Game& game, int64_t t) {
+    // The race end plus the second judgement window: the last note can still be played.
+    const int64_t line = game.m_RaceEndSample + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
+    // By index: the list does not change here, but a copy is not needed either.
+    for (size_t i = 0; i < g_Cars.size(); ++i) {
+        Car& car = *g_Cars[i];
+        if (car.IsDead() || !RelaxedLoad(car.m_Active) || car.m_Finished || car.ToCarTime(t) <= line) continue;
+        car.m_Place = car.GetRacePosition(t);
+        // What the place reads from now on.
+        car.m_FinalPlace = car.m_Place;
+        car.m_Finished = true;
+        car.m_FinishRaceTime = car.RaceClockAt(t);
+        car.m_FinishStamp = t;
+        if (!car.IsPlayer()) continue;
+        for (Car* rival : game.m_ComputerCars)
+            if (!rival->m_PlaceAtPlayerFinish.set) rival->m_PlaceAtPlayerFinish = {rival->GetRacePosition(t), true};
+    }
 }
 
 void MaybeAutosave(Game& game, MainLoopState& state) {
@@ -177,7 +273,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
-    RunRaceStep(game, state, t);
+    Step("60hz updates");
+    RunSixtyHzUpdates(game, t);
     Step("tutorial restart");
     game.TutorialRestart(t);
     Step("performance nonsense");

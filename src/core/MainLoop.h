@@ -39,9 +39,18 @@ void MaybeAutosave(Game& game, MainLoopState& state);
 // `t` is the iteration's song time.
 void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t);
 
-// "60hz updates" at song time t: the race finish and the steering cues while the
-// song runs, then, paused or not, the playback speed and judgement windows.
-void RunRaceStep(Game& game, const MainLoopState& state, int64_t t);
+// "60hz updates": unless the song is paused or scrub-playing, every player
+// rig's steering input back to 0, the 60 Hz ticks t = k x 735 from
+// m_SimulatedSample up to (not including) song time t, m_SimulatedSample = t,
+// then the finish check at t. Main thread; the race harness runs it too.
+void RunSixtyHzUpdates(Game& game, int64_t t);
+// One 60 Hz tick at ts: the players' race clocks, the mission, the rigs'
+// updates and collisions, the entities and the sound listeners.
+void RunRaceTick(Game& game, int64_t ts);
+// Every active rig not yet finished whose own time at song time t is past the
+// race end by more than 8820 samples finishes; a player's finish fixes the
+// rivals' places.
+void CheckRaceFinish(Game& game, int64_t t);
 
 // Runs the main loop until it ends. True when it ended through m_QuitGame (the
 // shutdown then runs its quit steps), false when the audio thread was found gone.

@@ -3,7 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace math {
 
@@ -130,6 +132,56 @@ float SegmentDistanceSquared(const Vec3& p1, const Vec3& q1, const Vec3& p2, con
     const Vec3 closest2 = p2 + d2 * t;
     const Vec3 gap = closest1 - closest2;
     return glm::dot(gap, gap);
+}
+
+namespace {
+
+// Per float sign and exponent (9 bits): the half's sign and exponent bits, and
+// how far the float's mantissa shifts right into the half's.
+struct HalfTables {
+    std::array<uint16_t, 512> base{};
+    std::array<uint8_t, 512> shift{};
+    HalfTables() {
+        for (int i = 0; i < 256; ++i) {
+            const int e = i - 127;
+            uint16_t b;
+            uint8_t s;
+            if (e < -24) {  // too small: zero
+                b = 0x0000;
+                s = 24;
+            } else if (e < -14) {  // a denormal half
+                b = static_cast<uint16_t>(0x0400 >> (-e - 14));
+                s = static_cast<uint8_t>(-e - 1);
+            } else if (e <= 15) {  // a normal half
+                b = static_cast<uint16_t>((e + 15) << 10);
+                s = 13;
+            } else if (e < 128) {  // too large: infinity
+                b = 0x7C00;
+                s = 24;
+            } else {  // infinity and NaN
+                b = 0x7C00;
+                s = 13;
+            }
+            base[static_cast<size_t>(i)] = b;
+            base[static_cast<size_t>(i | 0x100)] = static_cast<uint16_t>(b | 0x8000);
+            shift[static_cast<size_t>(i)] = s;
+            shift[static_cast<size_t>(i | 0x100)] = s;
+        }
+    }
+};
+
+}  // namespace
+
+uint16_t FloatToHalfTruncated(float value) {
+    static const HalfTables tables;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t index = (bits >> 23) & 0x1FF;
+    const uint32_t mantissa = bits & 0x007FFFFF;
+    auto half = static_cast<uint16_t>(tables.base[index] + (mantissa >> tables.shift[index]));
+    // A NaN whose payload sits below the half's mantissa keeps a bit set.
+    if ((index & 0xFF) == 0xFF && mantissa != 0 && (half & 0x03FF) == 0) half |= 0x0200;
+    return half;
 }
 
 }  // namespace math

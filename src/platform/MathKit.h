@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace math {
 
@@ -67,5 +68,10 @@ float SegmentDistanceSquared(const Vec3& p1, const Vec3& q1, const Vec3& p2, con
 
 // Translation, then rotation, then scale.
 Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
+
+// The 16 bits of a half-precision float by the table method, truncating: the
+// mantissa bits beyond the half's ten are dropped (0.7 gives 0x3999). Values
+// too large become infinity, too small zero; NaN stays NaN.
+uint16_t FloatToHalfTruncated(float value);
 
 }  // namespace math

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/SoundEffectPlayer.h"
 #include "core/Game.h"
 
 namespace {
@@ -26,4 +27,15 @@ void BarTween::SetAt(float value, bool animate, int32_t nowMs) {
     m_From = CurrentAt(nowMs);
     m_Target = value;
     m_Start = nowMs;
+}
+
+void BarTween::UpdateSound() const { UpdateSoundAt(NowMs()); }
+
+void BarTween::UpdateSoundAt(int32_t nowMs) const {
+    // -1: the race start has not played the bar's sound.
+    if (m_SoundId == -1) return;
+    const float e = static_cast<float>(nowMs - m_Start);
+    SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
+    sounds.SetVolume(m_SoundId, std::max(0.0f, 1.0f - e / 500.0f) * m_Volume);
+    sounds.SetRate(m_SoundId, 1.0f + CurrentAt(nowMs) * m_Rate);
 }

@@ -19,4 +19,8 @@ struct BarTween {
     // new target already in place, so a bar set every step follows smoothly.
     void Set(float value, bool animate);
     void SetAt(float value, bool animate, int32_t nowMs);
+    // The bar's sound: full volume when the bar starts to move, silent 500 ms
+    // later, its pitch rising with the shown value. Main thread, every tick.
+    void UpdateSound() const;
+    void UpdateSoundAt(int32_t nowMs) const;
 };

@@ -193,10 +193,24 @@ public:
 
     // ---- Hooks the later race parts fill (CarHooks.cpp) ----
     void StartJump(int64_t t);
-    // Behaviour hooks and static discharge when rig a touches rig b.
+
+    // ---- The per-frame update (CarUpdate.cpp; main thread) ----
+    // One tick of a player rig at song time t (seconds and beats of t).
+    void UpdatePlayer(float seconds, float beats, int64_t t);
+    // One tick of a computer rig; avgPlayerTime is the players' mean own time at t.
+    void UpdateRival(int64_t t, int64_t avgPlayerTime);
+    // The race clock read at song time t, and its re-basing at t with the rig's
+    // speed factor.
+    int64_t RaceClockAt(int64_t t) const;
+    void RebaseRaceClock(int64_t t);
+
+    // ---- Rivals (CarRivals.cpp, CarWeapon.cpp; main thread) ----
+    // The shared decision step of the racing strategies: clock, rubber band, notes.
+    void DecideRace(int64_t t, int64_t playersTime);
+    // Rig a touched rig b: a's behaviour reacts, and a's static charge discharges.
     static void OnRigContact(Car& a, Car& b);
-    // The backtrace weapon of "backtraceWeapon" missions; true when it fired.
-    bool FireBoostWeapon();
+    // The backtrace weapon of "backtraceWeapon" missions at song time t; true when it fired.
+    bool FireBoostWeapon(int64_t t);
 
     // ---- Stats and items (main thread) ----
     void SetUpStats();
@@ -453,7 +467,7 @@ public:
     float m_SubmergedGauge = 1.0f;  // 1 while above water
     float m_StaticCharge = 0.0f;
     int32_t m_StaticExplosions = 0;
-    int32_t m_Blocks = 0;
+    int32_t m_Blocks = 0;  // static discharges on other rigs
     bool m_StaticBuildAnnounced = false;
     float m_PickupMeter = 0.0f;
     float m_PickupMax = 100.0f;
@@ -488,7 +502,7 @@ public:
     int32_t m_AttackCounts[2] = {};
     int64_t m_NoteLockStart = -441000;
     int64_t m_NoteLockLength = 0;
-    int32_t m_LastHistoryPercent = 0;
+    int32_t m_LastHistoryPercent = -1;
     uint16_t m_ProgressHistory[100] = {};  // half floats
     int64_t m_ReleaseTime[10] = {};
     BarTween m_HealthBar{-1, 0.75f, -1.0f, 0.0f, 0.0f, 0, 2.0f};

@@ -119,7 +119,7 @@ bool Car::OnBoostButton(int64_t t) {
         if (IsPlayer() && !RelaxedLoad(m_Wrecked)) race::PlaySound("hyperend", m_SoundSource, 1.0f, 1.0f, 0.0f);
         return false;
     }
-    if (IsPlayer() && BacktraceMission()) return FireBoostWeapon();
+    if (IsPlayer() && BacktraceMission()) return FireBoostWeapon(t);
     if (RelaxedLoad(m_Wrecked)) return false;
     const bool allowed = game && game->IsBoostAllowed();
     if (m_BoostHeld || !m_BoostAvailable || !allowed || b - m_BoostStart <= 44100 || !(m_BoostPower > 0.0f)) {
@@ -191,7 +191,7 @@ bool Car::ActivateHyper(int64_t t) {
     }
     if (!game || !game->IsHyperAllowed() || m_HyperDrift) return false;
     if (!game->m_TapToBoostEnabled && m_HyperOnBoostStart) return false;
-    if (IsPlayer() && BacktraceMission()) return FireBoostWeapon();
+    if (IsPlayer() && BacktraceMission()) return FireBoostWeapon(t);
     if (IsPlayer()) KillDialogParticles("clearonboost", this);
     const int64_t g = IsPlayer() ? t : ToCarTime(t);
 

@@ -1,6 +1,5 @@
-// Calls into race parts that come later: hit effects, jumps, rival contact and
-// the backtrace weapon. They do nothing yet but keep their call sites.
-#include "core/Logger.h"
+// Calls into race parts that come later: hit effects and jumps. They do
+// nothing yet but keep their call sites.
 #include "race/Car.h"
 
 void Car::SpawnHitEffects(int column, int64_t t, bool isHold, bool noGlow, bool judged) {
@@ -12,13 +11,3 @@ void Car::SpawnHitEffects(int column, int64_t t, bool isHold, bool noGlow, bool 
 }
 
 void Car::StartJump(int64_t t) { (void)t; }
-
-void Car::OnRigContact(Car& a, Car& b) {
-    (void)a;
-    (void)b;
-}
-
-bool Car::FireBoostWeapon() {
-    Logger::Get() << "not yet wired: Car::FireBoostWeapon()\n";
-    return false;
-}

@@ -18,6 +18,8 @@
 #include "song/Song.h"
 #include "song/Track.h"
 
+std::vector<ButtonFlashCall>* g_ButtonFlashRecord = nullptr;
+
 float Game::SetJudgementWindows() {
     JudgementWindows w = BaseJudgementWindows(m_TimingDifficulty);
     if (m_AccessibleTimingMode) {
@@ -58,6 +60,7 @@ bool Game::IsButtonHeld(int button) const {
 
 void Game::AddButtonFlash(int player, const SongNote& note, Car& rig, int64_t time, bool hit, bool timedGlow,
                           bool noGlow) {
+    if (g_ButtonFlashRecord) g_ButtonFlashRecord->push_back({player, note.m_ButtonType, time});
     (void)player;
     (void)time;
     (void)hit;

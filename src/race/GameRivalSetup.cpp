@@ -9,17 +9,34 @@
 #include "core/Logger.h"
 #include "platform/Random.h"
 #include "race/Car.h"
+#include "race/rivals/AttackerType.h"
+#include "race/rivals/BlockerType.h"
+#include "race/rivals/PaceCarBehavior.h"
+#include "race/rivals/PatrolBehavior.h"
+#include "race/rivals/PatrolType.h"
 #include "race/rivals/RaceBehavior.h"
 #include "race/rivals/RacerType.h"
+#include "race/rivals/StayAheadBehavior.h"
+#include "race/rivals/StayAheadType.h"
 
 namespace {
 
-// The strategy and behaviour of a mission's "rivaltype" (0 racer .. 4 patrol).
+// The strategy (and, for patrols, the behaviour) of a mission's "rivaltype";
+// the attacker installs its own behaviour when it first decides.
 void InstallRivalStrategy(Car& car, int type) {
     switch (type) {
-        default:
-            car.SetAIType<RacerType>();
+        case 1: car.SetAIType<BlockerType>(); break;
+        case 2: car.SetAIType<AttackerType>(); break;
+        case 3:
+            car.SetAIType<StayAheadType>();
+            car.m_Ranked = false;
             break;
+        case 4:
+            car.SetAIType<PatrolType>();
+            car.SetAIBehavior<PatrolBehavior>();
+            car.m_Ranked = false;
+            break;
+        default: car.SetAIType<RacerType>(); break;
     }
 }
 
@@ -47,24 +64,29 @@ void Game::SetUpRivalCars(int64_t s) {
         log << "\tset up reridoda\n";
         Car* car = new Car();
         m_ComputerCars.push_back(car);
-        InstallRivalStrategy(*car, 3);
-        car->SetAIBehavior<RaceBehavior>();
+        StayAheadType* type = car->SetAIType<StayAheadType>();
+        car->SetAIBehavior<StayAheadBehavior>();
         car->SyncClock(s, s + 8820, 44100);
         car->m_RigAppearance = &m_PlayerRigAppearances[1];
         car->m_Ranked = false;
+        const double lead = std::clamp(static_cast<double>(mission->m_StayAheadStartOffsetSeconds), -1.0e6, 1.0e6);
+        type->m_Lead = static_cast<int64_t>(lead * 44100.0);
     } else {
         log << "\tset up rival cars - general\n";
         int n = mission ? mission->m_NumRivals : m_ArcadeRivalCount;
         if (!mission && m_RaceMode == 1) n = 0;
         n = std::clamp(n, 0, 64);
-        const int type = mission ? mission->m_RivalType : 0;
+        int type = mission ? mission->m_RivalType : 0;
+        if (type < 0 || type > 4) {
+            log << "mission \"rivaltype\" " << type << " is unknown: racer\n";
+            type = 0;
+        }
         for (int j = 0; j < n; ++j) {
             Car* car = new Car();
             m_ComputerCars.push_back(car);
             car->SetAIBehavior<RaceBehavior>();
             // Outside a mission the rigs keep the racer every rig is made with.
             if (mission) InstallRivalStrategy(*car, type);
-            if (mission && (type == 3 || type == 4)) car->m_Ranked = false;
         }
         // Three or more start 0.2 s and 0.1 s ahead, then 0.1 s, 0.2 s ...
         // behind; one or two 0.1 s ahead and behind.
@@ -99,7 +121,7 @@ void Game::SetUpRivalCars(int64_t s) {
         car->m_Ranked = false;
         car->m_RigAppearance = &m_PaceCarAppearance;
         car->SetAIType<RacerType>();
-        car->SetAIBehavior<RaceBehavior>();
+        car->SetAIBehavior<PaceCarBehavior>();
         car->SyncClock(s, s, 44100);
     }
 

@@ -105,6 +105,7 @@ void Game::StartSong() {
     m_LastRenderThreadUpdateTimeFrame = 0;
     m_ButtonsTutorialStep = 0;
     m_FightMeter = 5.0f;
+    m_FightStamp = -441000;
     m_FeatureEffect.store(1.0f);
     m_LastSteeringCue = 0;
     m_CallFlash.store(false);

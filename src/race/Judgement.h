@@ -2,6 +2,7 @@
 // The timing windows every press and sweep is judged by, and the random
 // judgements of autoplay, the handicap and the computer rigs.
 #include <cstdint>
+#include <vector>
 
 // Full window widths in seconds; a press is judged against half of each.
 // Recomputed by Game::SetJudgementWindows, main thread only.
@@ -16,6 +17,15 @@ struct JudgementWindows {
 };
 
 extern JudgementWindows g_JudgementWindows;
+
+// When set, every Game::AddButtonFlash call appends its player, column and time
+// here (tests).
+struct ButtonFlashCall {
+    int player = 0;
+    int column = -1;
+    int64_t time = 0;
+};
+extern std::vector<ButtonFlashCall>* g_ButtonFlashRecord;
 
 // The "timingDifficulty" rows 0 STRICT, 1 MODERATE, 2 LOOSE, before modifiers
 // (grace and late extension at their base values). Any other value reads as 0.

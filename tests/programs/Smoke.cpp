@@ -22,10 +22,23 @@
 // the real audio thread with autoplay on; the main loop's own missed-note steps
 // judge every note, and 2 s after the last note it logs the tallies and quits.
 //
+// KORVANE_SMOKE_RACE=rivals is the judgement scenario with five racing rivals
+// at +0.2, +0.1, -0.1, -0.2 and -0.3 s: the main loop's own "60hz updates" move
+// every rig. 2 s after the last note it logs the ticks, whether the player
+// finished and, per rival, the notes it judged and its place at the player's
+// finish, and quits.
+//
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
 // load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
 // "race smoke load: racing" and quits.
+//
+// KORVANE_SMOKE_RACE=start has no harness and no screen of its own: once the
+// start-up load is done it loads Mirevane at difficulty 2 as the song loading
+// screen does and starts it through the real song switch and race start, in
+// speed mode with five arcade rivals, autoplay on after every start; 5 s into
+// the race it asks for a restart once. When the results screen is current it
+// logs the player's tallies, the rivals and the starts, and quits.
 //
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
@@ -130,6 +143,83 @@ private:
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
+};
+
+// KORVANE_SMOKE_RACE=start, run from the main loop as a special event.
+class StartSmokeDriver : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_Done) return;
+        if (!m_Song) {
+            if (!LoadingScreen::s_LoadingDone.load(std::memory_order_acquire) || !game.m_WindowHasFocus.load())
+                return;
+            Start(game);
+            return;
+        }
+        // The race start switches autoplay off: a start since the last update
+        // (the restart's) gets it back before any note is judged.
+        if (m_RestartAsked && !g_RestartSongRequested.load() && !m_Restarted) {
+            m_Restarted = true;
+            ++m_Starts;
+            Autoplay();
+        }
+        if (!m_RestartAsked && !game.m_HasCurrentScreen.load() && game.GetSongTimeSamples() >= 5 * 44100) {
+            m_RestartAsked = true;
+            g_RestartSongRequested = true;
+        }
+        if (!game.m_CurrentScreen || std::string(game.m_CurrentScreen->GetName()) != "ScoreScreen") return;
+        m_Done = true;
+        const JudgementCounts& c = game.m_PlayerRigs[0].m_Judgements;
+        const int judged = c.m_Sync + c.m_Great + c.m_Good + c.m_Bad + c.m_Miss;
+        std::ostringstream line;
+        line << "race smoke start: notes " << c.m_Notes << ", judged " << judged << ", miss " << c.m_Miss
+             << ", rivals " << game.m_ComputerCars.size() << ", starts " << m_Starts;
+        g_AutoPlay = false;
+        game.SetCurrentSong(nullptr);
+        Logger::Get() << line.str() << "\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    static void Autoplay() {
+        g_AutoPlayDeterministic = true;
+        g_AutoPlayAccuracy = 1.0f;
+        g_AutoPlay = true;
+    }
+    void Start(Game& game) {
+        game.m_MissionMode = false;
+        game.m_NumPlayers = 1;
+        game.m_RaceMode = 2;
+        game.m_ArcadeRivalCount = 5;
+        for (Car& car : game.m_PlayerRigs) car.m_RigLevel = 2;
+        SongData* entry = FindSongByKey("Mirevane");
+        if (!entry) {
+            m_OwnEntry = std::make_unique<SongData>();
+            m_OwnEntry->m_Key = "Mirevane";
+            m_OwnEntry->m_Name = "Mirevane";
+            entry = m_OwnEntry.get();
+        }
+        // What the song loading thread does with the new song.
+        m_Song = std::make_unique<Song>("Mirevane", entry);
+        t_CurrentSong = m_Song.get();
+        m_Song->GenerateCommands(false, false);
+        DoTrackSplineAutogen(m_Song.get());
+        game.m_Track->GenerateTrackVertices(m_Song.get());
+        game.SetCurrentSong(m_Song.get());
+        game.StartSong();
+        // The race runs with no screen, as after the song loading screen.
+        game.GoToScreen(nullptr);
+        ++m_Starts;
+        Autoplay();
+    }
+
+    std::unique_ptr<SongData> m_OwnEntry;
+    std::unique_ptr<Song> m_Song;
+    bool m_RestartAsked = false;
+    bool m_Restarted = false;
+    bool m_Done = false;
+    int m_Starts = 0;
 };
 
 class SmokeScreen : public Screen {
@@ -497,7 +587,9 @@ private:
 // plays it and the main loop judges it; then it waits for the song to pass.
 class JudgementSmokeScreen : public Screen {
 public:
-    JudgementSmokeScreen() : m_Harness(*Game::Get()) { m_DrawRaceBehind = true; }
+    explicit JudgementSmokeScreen(bool rivals = false) : m_Harness(*Game::Get()), m_WithRivals(rivals) {
+        m_DrawRaceBehind = true;
+    }
     const char* GetName() const override { return "JudgementSmokeScreen"; }
     void Draw() override {}
     void Update() override {
@@ -519,8 +611,21 @@ public:
              << ", good " << c.m_Good << ", bad " << c.m_Bad << ", miss " << c.m_Miss << ", kept " << c.m_HoldsKept
              << ", dropped " << c.m_HoldsDropped << ", accuracy " << c.GetAccuracy();
         g_AutoPlay = false;
+        std::ostringstream rivals;
+        if (m_WithRivals) {
+            // The ticks run since the song start at 0, one per 735 samples.
+            rivals << "race smoke rivals: ticks " << game.m_SimulatedSample * 60 / 44100 << ", player finished "
+                   << (rig.m_Finished ? 1 : 0) << "\n";
+            const std::vector<Car*>& list = m_Harness.Rivals();
+            for (size_t k = 0; k < list.size(); ++k) {
+                const JudgementCounts& r = list[k]->m_Judgements;
+                const auto& place = list[k]->m_PlaceAtPlayerFinish;
+                rivals << "race smoke rival " << k + 1 << ": judged " << r.m_Sync + r.m_Great + r.m_Good + r.m_Miss
+                       << ", place " << (place.set ? place.place : 0) << "\n";
+            }
+        }
         game.SetCurrentSong(nullptr);
-        Logger::Get() << line.str() << "\n";
+        Logger::Get() << line.str() << "\n" << rivals.str();
         game.m_QuitGame = true;
     }
 
@@ -535,16 +640,21 @@ private:
             m_Done = true;
             return;
         }
-        m_Harness.SetUpRigs(1, {});
+        if (m_WithRivals) game.m_RaceMode = 2;
+        m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
+        for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;
         for (const auto& command : m_Harness.GetSong()->m_PlayerCommands[0])
             if (command->m_NoteCount > 0) m_LastNote = command->m_Time;
+        // The race ends with the last note, so the player finishes before the log.
+        if (m_WithRivals) game.m_RaceEndSample = m_LastNote;
         g_AutoPlay = true;
         game.SetCurrentSong(m_Harness.GetSong());
         game.StartSong();
     }
 
     RaceHarness m_Harness;
+    bool m_WithRivals = false;
     int32_t m_FirstMs = -1;
     bool m_Started = false;
     bool m_Done = false;
@@ -562,18 +672,23 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load")
-            return RunGameMainGuarded(argc, argv, [](Game& game) {
-                game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>());
+        if (mode == "load" || mode == "start")
+            return RunGameMainGuarded(argc, argv, [mode](Game& game) {
+                if (mode == "load")
+                    game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>());
+                else
+                    game.m_SpecialEvents.push_back(std::make_shared<StartSmokeDriver>());
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")
             return RunGameMainGuarded(argc, argv, [](Game& game) {
                 AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<FrameSmokeScreen>()); });
             });
-        if (mode == "judgement")
-            return RunGameMainGuarded(argc, argv, [](Game& game) {
-                AfterStartupLoad(game, [](Game& loaded) { loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>()); });
+        if (mode == "judgement" || mode == "rivals")
+            return RunGameMainGuarded(argc, argv, [mode](Game& game) {
+                AfterStartupLoad(game, [mode](Game& loaded) {
+                    loaded.GoToScreen(std::make_unique<JudgementSmokeScreen>(mode == "rivals"));
+                });
             });
         return RunGameMainGuarded(argc, argv, [mode](Game& game) {
             AfterStartupLoad(game, [mode](Game& loaded) {

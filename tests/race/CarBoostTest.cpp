@@ -229,10 +229,12 @@ TEST_F(CarBoostTest, ABacktraceMissionFiresTheWeaponInstead) {
     mission.m_BacktraceWeapon = true;
     t_CurrentMission = &mission;
     Car& car = Player(10.0f);
-    testsupport::LogCapture log;
+    m_Recorder->TakePlayNames();
+    // A gauge short of full: the weapon refuses both, with its sound.
     EXPECT_FALSE(car.OnBoostButton(100000));
     EXPECT_FALSE(car.ActivateHyper(100000));
-    EXPECT_EQ(testsupport::CountOf(log.Text(), "not yet wired: Car::FireBoostWeapon()"), 2);
+    EXPECT_EQ(m_Recorder->TakePlayNames(), (std::vector<std::string>{"hyperend", "hyperend"}));
+    EXPECT_EQ(car.m_WeaponsFired, 0);
     EXPECT_FALSE(car.m_BoostHeld);
     EXPECT_EQ(car.m_HyperCount, 0);
 }

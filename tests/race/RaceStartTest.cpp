@@ -3,6 +3,7 @@
 // acknowledges waited events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/MainLoop.h"
+#include "race/Judgement.h"
 #include "core/ProtectedObjectAccess.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -35,6 +38,9 @@
 #include "support/RaceRecorder.h"
 #include "ui/RecordingNarrator.h"
 #include "ui/Screen.h"
+#include "ui/SongLoadingScreen.h"
+#include "screens/ScoreScreen.h"
+#include "core/MessageChannel.h"
 
 namespace {
 
@@ -446,7 +452,7 @@ TEST_F(RaceStart, MissionRaceKeysWithBadValuesFallBackAndSayWhy) {
         EXPECT_EQ(mission.m_NumRivals, c.rivals);
         EXPECT_EQ(mission.m_RivalType, c.type);
         EXPECT_EQ(mission.m_RivalsStartBehindSeconds, c.behind);
-        EXPECT_EQ(mission.m_StayAheadRivalStartOffsetSeconds, c.stayAhead);
+        EXPECT_EQ(mission.m_StayAheadStartOffsetSeconds, c.stayAhead);
         EXPECT_EQ(log.find("mission \"") != std::string::npos, c.logged) << log;
     }
 }
@@ -597,4 +603,563 @@ TEST_F(RaceStart, TheRaceStartSetsTheRestartSampleTotalsAndTheKeysoundMemory) {
         EXPECT_EQ(rival->m_Judgements.m_Notes, 2);
         EXPECT_EQ(rival->m_Judgements.m_Holds, 1);
     }
+}
+
+// ---- The end of a song, quitting and restarting ----
+
+namespace {
+
+class FixedResultMission : public MissionNode {
+public:
+    int EvaluateResult() override { return result; }
+    int result = -1;
+};
+
+std::vector<SongNote> TakeQueuedNotes() {
+    std::vector<SongNote> notes;
+    for (SongNote n; g_NoteQueue.try_dequeue(n);) notes.push_back(n);
+    return notes;
+}
+
+}  // namespace
+
+TEST_F(RaceStart, WhenASongEndsAndWhatTheFinishAnnounces) {
+    struct Case {
+        const char* name;
+        int players = 1;
+        int rivals = 5;
+        int place = 1;           // player 1's final place
+        bool finished = true;    // player 1 has finished
+        int missionResult = -9;  // -9: no mission
+        bool wrecked = false;    // every player
+        bool eligible = true;
+        bool unsaved = false;
+        bool practice = false;
+        bool restartPending = false;
+        int64_t sinceRestart = 10 * 44100;
+        bool ends = true;
+        bool sting = false;
+        const char* announcement = "";
+    };
+    const Case cases[] = {
+        {"first place", 1, 5, 1, true, -9, false, true, false, false, false, 441000, true, false,
+         "TrackFinishFirstPlace!"},
+        {"second place", 1, 5, 2, true, -9, false, true, false, false, false, 441000, true, false,
+         "TrackFinishSecondPlace!"},
+        {"third place", 1, 5, 3, true, -9, false, true, false, false, false, 441000, true, false,
+         "TrackFinishThirdPlace!"},
+        {"fourth place", 1, 5, 4, true, -9, false, true, false, false, false, 441000, true, false,
+         "TrackFinishSuccess!"},
+        {"two players", 2, 5, 1, true, -9, false, true, false, false, false, 441000, true, false,
+         "TrackFinishSuccess!"},
+        {"no rivals", 1, 0, 1, true, -9, false, true, false, false, false, 441000, true, false, "TrackFinishSuccess!"},
+        {"not finished yet", 1, 5, 1, false, -9, false, true, false, false, false, 441000, false, false, ""},
+        {"autoplay was toggled", 1, 5, 1, true, -9, false, false, false, false, false, 441000, false, false, ""},
+        {"unsaved editor changes", 1, 5, 1, true, -9, false, true, true, false, false, 441000, false, false, ""},
+        {"practice mode", 1, 5, 1, true, -9, false, true, false, true, false, 441000, false, false, ""},
+        {"a tutorial restart pending", 1, 5, 1, true, -9, false, true, false, false, true, 441000, false, false, ""},
+        {"within a second of a restart", 1, 5, 1, true, -9, false, true, false, false, false, 44099, false, false, ""},
+        {"a failed mission", 1, 5, 1, false, -2, false, true, false, false, false, 441000, true, true,
+         "TrackFinishFailure!"},
+        {"every player wrecked", 1, 5, 1, false, -9, true, true, false, false, false, 441000, true, true, ""},
+    };
+    RaceRecorder recorder(*m_Game);
+    m_Game->m_SfxVolume = 0.5f;
+    FixedResultMission mission;
+    const int64_t t = 20 * kSecond;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t_CurrentMission = nullptr;
+        m_Game->m_NumPlayers = c.players;
+        m_Game->m_ArcadeRivalCount = c.rivals;
+        m_Game->StartSong();
+        if (c.missionResult != -9) {
+            mission.result = c.missionResult;
+            t_CurrentMission = &mission;
+        }
+        recorder.TakeAnnouncements();
+        TakeQueuedNotes();
+        for (Car& rig : m_Game->m_PlayerRigs) rig.m_Wrecked = c.wrecked;
+        Car& rig = m_Game->m_PlayerRigs[0];
+        rig.m_Finished = c.finished;
+        rig.m_FinalPlace = c.place;
+        m_Game->m_ScoreEligible = c.eligible;
+        m_Game->m_UnsavedEditorChanges = c.unsaved;
+        m_Game->m_PracticeMode = c.practice;
+        m_Game->m_CheckpointFadeOut = c.restartPending;
+        m_Game->m_CheckpointFadeInStart = t - c.sinceRestart;
+        const int state = m_Game->CheckMissionFailure();
+        m_Game->DetectEndOfSong(t, state, m_Game->AllPlayersWrecked());
+        EXPECT_EQ(m_Game->m_SongFinished.load(), c.ends);
+        const std::vector<SongNote> notes = TakeQueuedNotes();
+        ASSERT_EQ(notes.size(), c.sting ? 1u : 0u);
+        if (c.sting) {
+            EXPECT_EQ(notes[0].m_Voice, 0);
+            EXPECT_FLOAT_EQ(notes[0].m_Volume, 0.25f);
+            EXPECT_EQ(notes[0].m_LoopsLeft, 0);
+            EXPECT_EQ(notes[0].m_Pan, 0.0f);
+            EXPECT_EQ(notes[0].m_Instrument, m_Game->m_FailSoundInstrument);
+        }
+        const std::vector<std::string> said = recorder.TakeAnnouncements();
+        if (*c.announcement)
+            EXPECT_NE(std::find(said.begin(), said.end(), c.announcement), said.end()) << testing::PrintToString(said);
+        for (const std::string& a : said) EXPECT_EQ(a.rfind("TrackFinish", 0) == 0, *c.announcement != 0) << a;
+        if (c.ends) {
+            EXPECT_EQ(m_Game->m_FinishSongTime, t);
+            EXPECT_EQ(m_Game->m_RaceResult, c.missionResult == -9 ? -1 : c.missionResult);
+        }
+        m_Game->m_CheckpointFadeOut = false;
+        m_Game->m_UnsavedEditorChanges = false;
+        for (Car& r : m_Game->m_PlayerRigs) r.m_Wrecked = false;
+    }
+    // A mission played from an editor is never failed.
+    mission.result = -2;
+    t_CurrentMission = &mission;
+    m_Game->m_SongEditor = std::make_unique<SongEditor>();
+    m_Game->m_CurrentEditor = m_Game->m_SongEditor.get();
+    EXPECT_EQ(m_Game->CheckMissionFailure(), 2);
+    m_Game->m_CurrentEditor = nullptr;
+    EXPECT_EQ(m_Game->CheckMissionFailure(), -2);
+}
+
+TEST_F(RaceStart, ThreeSecondsAfterTheFinishTheResultsOrTheCoursesNextSong) {
+    struct Case {
+        const char* name;
+        int courseSongs;  // 0: no course
+        int index;
+        bool wrecked;
+        int missionResult;  // -9: no mission
+        const char* screen;
+        bool failed;
+        int nextIndex;
+    };
+    const Case cases[] = {
+        {"a single song", 0, 0, false, -9, "ScoreScreen", false, 0},
+        {"every player wrecked", 0, 0, true, -9, "ScoreScreen", true, 0},
+        {"a mission with silver", 0, 0, false, 1, "ScoreScreen", false, 0},
+        {"a failed mission", 0, 0, false, -2, "ScoreScreen", true, 0},
+        {"a course's last song", 3, 2, false, -9, "ScoreScreen", false, 2},
+        {"a course with every player wrecked", 3, 0, true, -9, "ScoreScreen", true, 0},
+        {"a course's first song", 3, 0, false, -9, "SongLoadingScreen", false, 1},
+    };
+    RecordingCampaign campaign;
+    m_Game->m_CurrentCampaign = &campaign;
+    std::vector<std::unique_ptr<SongData>> entries;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Course course;
+        for (int i = 0; i < c.courseSongs; ++i) {
+            entries.push_back(std::make_unique<SongData>());
+            entries.back()->m_Key = "missing" + std::to_string(i);
+            course.m_Songs.push_back({entries.back().get(), 2});
+        }
+        FixedResultMission mission;
+        mission.result = c.missionResult;
+        t_CurrentMission = c.missionResult == -9 ? nullptr : &mission;
+        m_Game->m_CurrentCourse = c.courseSongs ? &course : nullptr;
+        m_Game->m_CourseSongIndex = c.index;
+        m_Game->m_RaceMode = 1;  // no pace car
+        m_Game->StartSong();
+        for (Car& rig : m_Game->m_PlayerRigs) rig.m_Wrecked = c.wrecked;
+        m_Game->m_SongFinished = true;
+        m_Game->m_RaceResult = c.missionResult == -9 ? -1 : c.missionResult;
+        campaign.ended.clear();
+        // Not before 3000 ms have passed.
+        m_Game->m_SongFinishedMs = m_Game->GetClockMilliseconds();
+        EXPECT_FALSE(m_Game->GoToScoreScreenAfterSong(c.wrecked));
+        EXPECT_EQ(m_Game->m_CurrentScreen, nullptr);
+        m_Game->m_SongFinishedMs = m_Game->GetClockMilliseconds() - 3001;
+        // The loading screen's thread takes over the song and deletes it.
+        Song* song = m_Song.get();
+        if (std::string(c.screen) == "SongLoadingScreen") m_Song.release();
+        const bool ended = m_Game->GoToScoreScreenAfterSong(c.wrecked);
+        EXPECT_EQ(ended, std::string(c.screen) == "SongLoadingScreen");
+        ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
+        EXPECT_STREQ(m_Game->m_CurrentScreen->GetName(), c.screen);
+        if (auto* score = dynamic_cast<ScoreScreen*>(m_Game->m_CurrentScreen.get())) EXPECT_EQ(score->m_Failed, c.failed);
+        EXPECT_EQ(m_Game->m_CourseSongIndex, c.nextIndex);
+        if (c.missionResult != -9) EXPECT_EQ(mission.m_LastAwardedResult, c.wrecked ? -2 : c.missionResult);
+        EXPECT_EQ(campaign.ended.size(), 1u);
+        m_Game->m_CurrentScreen.reset();
+        m_Game->m_ScreensToDelete.clear();
+        if (!m_Song) {
+            delete g_LoadedSong.exchange(nullptr);
+            m_Song = std::make_unique<Song>(m_Entry.get());
+        }
+        (void)song;
+        t_CurrentSong = m_Song.get();
+        for (Car& rig : m_Game->m_PlayerRigs) rig.m_Wrecked = false;
+    }
+    m_Game->m_CurrentCourse = nullptr;
+    m_Game->m_CurrentCampaign = nullptr;
+}
+
+TEST_F(RaceStart, QuittingTheSongReturnsToTheMenus) {
+    RecordingCampaign campaign;
+    m_Game->m_CurrentCampaign = &campaign;
+    m_Game->StartSong();
+    m_Game->MaybeQuitSong();
+    EXPECT_EQ(m_Game->m_CurrentScreen, nullptr);
+    m_Game->m_QuitSongRequested = true;
+    testsupport::LogCapture capture;
+    m_Game->MaybeQuitSong();
+    const std::string log = capture.Text();
+    EXPECT_NE(log.find("quitting song"), std::string::npos) << log;
+    EXPECT_LT(log.find("quitting song"), log.find("Event_StopSong")) << log;
+    ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
+    EXPECT_STREQ(m_Game->m_CurrentScreen->GetName(), "MissionScreen");
+    EXPECT_EQ(campaign.abandoned, std::vector<Car*>{&m_Game->m_PlayerRigs[0]});
+    EXPECT_TRUE(m_Game->m_SongFinished.load());
+    // The new screen keeps it from repeating.
+    m_Game->MaybeQuitSong();
+    EXPECT_EQ(campaign.abandoned.size(), 1u);
+    m_Game->m_CurrentCampaign = nullptr;
+}
+
+TEST_F(RaceStart, ARestartIsRefusedInARankingCourseAndOtherwiseRunsItsStepsInOrder) {
+    RecordingNarrator narrator;
+    m_Game->m_Narration = 1;
+    GetNarratedChannel().enabled = true;
+    Course course;
+    course.m_Ranking = true;
+    m_Game->m_CurrentCourse = &course;
+    m_Game->StartSong();
+    g_RestartSongRequested = true;
+    {
+        testsupport::LogCapture capture;
+        m_Game->CheckRestartSong();
+        EXPECT_EQ(capture.Text().find("restartSong"), std::string::npos);
+    }
+    EXPECT_FALSE(g_RestartSongRequested.load());
+    bool refused = false;
+    for (const auto& request : narrator.requests)
+        refused = refused || request.text.find("Can't restart a ranking course.") != std::string::npos;
+    EXPECT_TRUE(refused);
+
+    m_Game->m_CurrentCourse = nullptr;
+    for (AudioThreadEvent e; m_Game->m_MainToWASAPIEvents.try_dequeue(e);) {
+    }
+    CountingEditor editor;
+    m_Game->m_CurrentEditor = &editor;
+    g_AutoPlay = true;
+    g_RestartSongRequested = true;
+    testsupport::LogCapture capture;
+    m_Game->CheckRestartSong();
+    const std::string log = capture.Text();
+    size_t at = 0;
+    for (const char* step : {"Event_SetCurrentSong", "restartSong", "DoRendererEvent() ev:13", "Event_SetCurrentSong",
+                             "StartSong()"}) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+        at = found + 1;
+    }
+    std::vector<int> kinds;
+    for (AudioThreadEvent e; m_Game->m_MainToWASAPIEvents.try_dequeue(e);) kinds.push_back(e.m_Kind);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], Event_Pause);
+    EXPECT_EQ(kinds[1], Event_Unpause);
+    EXPECT_EQ(m_Game->m_CurrentEditor.load(), nullptr);
+    EXPECT_FALSE(m_Game->m_Paused.load());
+    EXPECT_EQ(t_CurrentSong, m_Song.get());
+    GetNarratedChannel().enabled = false;
+}
+
+TEST_F(RaceStart, TheTutorialsThirdMissBeyondTheLimitTriesAgain) {
+    RecordingNarrator narrator;
+    m_Game->m_Narration = 1;
+    MissionNode mission;
+    mission.m_Tutorial = true;
+    t_CurrentMission = &mission;
+    for (int s = 1; s <= 9; ++s) AddCommand(s * kSecond);
+    m_Game->m_Track->m_TutorialSections = {{Position(0.5f), Position(10.0f)}};
+    m_Game->StartSong();
+    Car& rig = m_Game->m_PlayerRigs[0];
+    // The checkpoint passed resets the tallies.
+    rig.m_MissCount = 2;
+    m_Game->TutorialRestart(2 * kSecond);
+    EXPECT_EQ(m_Game->m_TutorialCheckpoint, 0);
+    EXPECT_EQ(rig.m_MissCount, 0);
+    // Two misses are allowed, five with generous timing.
+    rig.m_MissCount = 3;
+    m_Game->m_AccessibleTimingMode = true;
+    m_Game->TutorialRestart(4 * kSecond + 22050);
+    EXPECT_FALSE(m_Game->m_CheckpointFadeOut.load());
+    m_Game->m_AccessibleTimingMode = false;
+    m_Game->TutorialRestart(4 * kSecond + 22050);
+    EXPECT_TRUE(m_Game->m_CheckpointFadeOut.load());
+    EXPECT_EQ(m_Game->m_CheckpointFadeOutStart.load(), 4 * kSecond);
+    EXPECT_EQ(m_Game->m_CheckpointFadeInStart.load(), 22050);
+    EXPECT_EQ(m_Game->m_TutorialRestarts, 1);
+    ASSERT_FALSE(narrator.requests.empty());
+    EXPECT_EQ(narrator.requests.back().text, "try again");
+    // Exactly one second after the last note nothing yet; then the jump back.
+    m_Game->TutorialRestart(5 * kSecond);
+    EXPECT_TRUE(m_Game->m_CheckpointFadeOut.load());
+    testsupport::LogCapture capture;
+    m_Game->TutorialRestart(5 * kSecond + 1);
+    EXPECT_NE(capture.Text().find("not yet wired: Game::SkipToSongTime()"), std::string::npos);
+    EXPECT_FALSE(m_Game->m_CheckpointFadeOut.load());
+    EXPECT_EQ(rig.m_MissCount, 0);
+}
+
+// ---- The 60 Hz race step ----
+
+namespace {
+
+// Notes the tick of every entity pass.
+class TickCounter : public Entity {
+public:
+    void Update() override { ticks.push_back(Game::Get()->m_TickSample); }
+    std::vector<int64_t> ticks;
+};
+
+}  // namespace
+
+TEST_F(RaceStart, TheTicksOfAnIteration) {
+    struct Case {
+        const char* name;
+        int64_t simulated;
+        int64_t t;
+        bool paused;
+        bool scrubbing;
+        bool seekWhilePaused;  // to `simulated`, from far ahead
+        std::vector<int64_t> expected;  // first and last tick, and the count
+    };
+    const Case cases[] = {
+        {"catch-up from 0.5 s to 1.0 s", 22050, 44100, false, false, false, {22050, 43365, 30}},
+        {"the lead-in runs one step", -22491, -22050, false, false, false, {-22785, -22785, 1}},
+        {"a song time that fell back", 44100, 22050, false, false, false, {}},
+        {"paused", 0, 44100, true, false, false, {}},
+        {"scrub-playing", 0, 44100, false, true, false, {}},
+        {"after a seek back while paused", 2205, 4410, false, false, true, {2205, 3675, 3}},
+    };
+    m_Game->m_ArcadeRivalCount = 0;
+    m_Game->StartSong();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* counter = new TickCounter();
+        m_Game->m_SimulatedSample = c.seekWhilePaused ? 441000 : c.simulated;
+        if (c.seekWhilePaused) {
+            m_Game->m_Paused = true;
+            m_Game->SeekSong(c.simulated);
+            m_Game->m_Paused = false;
+        }
+        m_Game->m_Paused = c.paused;
+        m_Game->m_ScrubPlaying = c.scrubbing;
+        m_Game->m_SongTime = c.t;
+        RunSixtyHzUpdates(*m_Game, c.t);
+        m_Game->m_Paused = false;
+        m_Game->m_ScrubPlaying = false;
+        if (c.expected.empty()) {
+            EXPECT_TRUE(counter->ticks.empty());
+        } else {
+            ASSERT_EQ(counter->ticks.size(), static_cast<size_t>(c.expected[2]));
+            EXPECT_EQ(counter->ticks.front(), c.expected[0]);
+            EXPECT_EQ(counter->ticks.back(), c.expected[1]);
+            EXPECT_EQ(m_Game->m_SimulatedSample, c.t);
+        }
+        counter->Destroy();
+        Entity::UpdateAll();
+    }
+}
+
+TEST_F(RaceStart, RaceClocksStopAtTheLastNoteAndRigsFinishPastTheRaceEnd) {
+    m_Game->m_ArcadeRivalCount = 2;
+    m_Game->StartSong();
+    Car& rig = m_Game->m_PlayerRigs[0];
+    m_Game->m_SimulatedSample = 9 * kSecond;
+    m_Game->m_SongTime = 10 * kSecond + 735;
+    RunSixtyHzUpdates(*m_Game, 10 * kSecond + 735);
+    EXPECT_LE(rig.m_RaceClock.start, m_Game->m_SongEndSample);
+    EXPECT_GT(rig.m_RaceClock.start, m_Game->m_SongEndSample - 735);
+    // The race end plus the second window W.
+    const int64_t line = m_Game->m_RaceEndSample + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
+    Car& ahead = *m_Game->m_ComputerCars[0];
+    Car& behind = *m_Game->m_ComputerCars[1];
+    ahead.SyncClock(line, line + 100, 44100);
+    behind.SyncClock(line, line - 100, 44100);
+    CheckRaceFinish(*m_Game, line);
+    EXPECT_FALSE(rig.m_Finished);
+    EXPECT_TRUE(ahead.m_Finished);
+    EXPECT_EQ(ahead.m_FinishStamp, line);
+    EXPECT_FALSE(behind.m_PlaceAtPlayerFinish.set);
+    CheckRaceFinish(*m_Game, line + 1);
+    EXPECT_TRUE(rig.m_Finished);
+    EXPECT_EQ(rig.m_Place, 2);
+    EXPECT_EQ(rig.m_FinishStamp, line + 1);
+    EXPECT_FALSE(behind.m_Finished);
+    EXPECT_TRUE(behind.m_PlaceAtPlayerFinish.set);
+    EXPECT_EQ(behind.m_PlaceAtPlayerFinish.place, 3);
+    EXPECT_TRUE(ahead.m_PlaceAtPlayerFinish.set);
+}
+
+TEST_F(RaceStart, KeyboardSteeringEasesTowardItsSide) {
+    m_Game->ResetKeyboardBindings();
+    m_Game->m_ArcadeRivalCount = 0;
+    m_Game->StartSong();
+    Car& rig = m_Game->m_PlayerRigs[0];
+    auto hold = [&](std::initializer_list<int> slots) {
+        m_Game->m_HeldKeyBits[0] = 0;
+        m_Game->m_HeldKeyBits[1] = 0;
+        for (int slot : slots) {
+            const int key = m_Game->m_KeyBindings[slot].key;
+            ASSERT_GE(key, 0);
+            m_Game->m_HeldKeyBits[key / 64] |= uint64_t{1} << (key % 64);
+        }
+    };
+    struct Step {
+        std::initializer_list<int> keys;
+        int sensitivity;
+        float steer;
+    };
+    const Step steps[] = {
+        {{KeySlot::MoveLeft0}, 3, -0.25f},
+        {{KeySlot::MoveLeft0}, 3, -0.4375f},
+        {{KeySlot::MoveLeft0, KeySlot::MoveRight0}, 3, -0.4375f},
+        {{}, 3, 0.0f},
+        {{KeySlot::MoveRight1}, 5, 0.5f},
+        {{KeySlot::MoveRight1}, 9, 0.75f},
+    };
+    for (const Step& s : steps) {
+        hold(s.keys);
+        m_Game->m_SteeringSensitivity = s.sensitivity;
+        m_Game->SteerFromInput(0);
+        EXPECT_FLOAT_EQ(rig.m_KeySteer, s.steer);
+    }
+    // No steering while an editor is up.
+    CountingEditor editor;
+    m_Game->m_SongEditor.reset(new SongEditor());
+    m_Game->m_CurrentEditor = m_Game->m_SongEditor.get();
+    hold({});
+    m_Game->SteerFromInput(0);
+    EXPECT_FLOAT_EQ(rig.m_KeySteer, 0.75f);
+    m_Game->m_CurrentEditor = nullptr;
+}
+
+TEST_F(RaceStart, SteeringCuesPlayOncePerChange) {
+    RaceRecorder recorder(*m_Game);
+    m_Game->m_Track->m_Curvature.SetValue(Position(1.0f), Track::Curvature_MinusX, 0);
+    m_Game->m_Track->m_Curvature.SetValue(Position(3.0f), Track::Curvature_PlusX, 0);
+    struct Case {
+        int raceMode, gameMode;
+        float beat;
+        const char* sound;
+        float pan;
+    };
+    const Case cases[] = {
+        {2, 2, 0.5f, "", 0.0f},       {2, 2, 1.5f, "TurnCue", 1.0f}, {2, 2, 1.7f, "", 0.0f},
+        {2, 1, 3.5f, "TurnCue", -1.0f}, {2, 0, 0.5f, "", 0.0f},      {1, 2, 0.5f, "", 0.0f},
+        {2, 2, 0.5f, "StraightCue", 0.0f},
+    };
+    recorder.TakePlays();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        m_Game->m_RaceMode = c.raceMode;
+        m_Game->m_GameMode = c.gameMode;
+        m_Game->PlaySteeringCues(c.beat);
+        const auto plays = recorder.TakePlays();
+        if (*c.sound == 0) {
+            EXPECT_TRUE(plays.empty());
+            continue;
+        }
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].name, c.sound);
+        EXPECT_EQ(plays[0].pan, c.pan);
+    }
+}
+
+TEST_F(RaceStart, MissionFeaturesMoveTheMeterAndTheEffect) {
+    MissionNode mission;
+    mission.m_FightMission = true;
+    t_CurrentMission = &mission;
+    m_Game->m_ArcadeRivalCount = 0;
+    m_Game->StartSong();
+    EXPECT_EQ(m_Game->m_FightMeter, 5.0f);
+    Campaign campaign;
+    m_Game->m_CurrentCampaign = &campaign;
+    campaign.m_MissionDifficulty = 2;
+    for (int i = 0; i < 10; ++i) m_Game->UpdateMissionFeatures(0, 0.0f);
+    EXPECT_NEAR(m_Game->m_FightMeter, 5.0f - 0.035f, 1e-4f);
+    EXPECT_FLOAT_EQ(m_Game->m_FeatureEffect.load(), 1.0f);
+    // At mission difficulty 1 or less it falls a tenth slower.
+    campaign.m_MissionDifficulty = 1;
+    m_Game->UpdateMissionFeatures(0, 0.0f);
+    EXPECT_NEAR(m_Game->m_FightMeter, 5.0f - 0.035f - 0.00315f, 1e-4f);
+    // Within two seconds of a shot the meter rises.
+    m_Game->m_FightStamp = 0;
+    m_Game->UpdateMissionFeatures(1000, 0.0f);
+    EXPECT_NEAR(m_Game->m_FightMeter, 5.0f - 0.035f - 0.00315f + 0.01f, 1e-4f);
+    // Below 0.01 the player's rig is wrecked, and the meter creeps back.
+    m_Game->m_FightMeter = 0.005f;
+    m_Game->m_FightStamp = -441000;
+    m_Game->UpdateMissionFeatures(0, 0.0f);
+    EXPECT_TRUE(m_Game->m_PlayerRigs[0].m_Wrecked);
+    EXPECT_NEAR(m_Game->m_FightMeter, 0.01f, 1e-6f);
+    EXPECT_FLOAT_EQ(m_Game->m_FeatureEffect.load(), 0.0f);
+    // The sanity meter pulses with the beat at half health.
+    mission.m_FightMission = false;
+    mission.m_SanityMeter = true;
+    Car& rig = m_Game->m_PlayerRigs[0];
+    rig.m_Health = rig.m_MaxHealth * 0.5f;
+    m_Game->UpdateMissionFeatures(0, 0.0f);
+    EXPECT_NEAR(m_Game->m_FeatureEffect.load(), 0.0f, 1e-6f);
+    m_Game->UpdateMissionFeatures(0, 1.0f);
+    EXPECT_NEAR(m_Game->m_FeatureEffect.load(), 1.0f, 1e-6f);
+    m_Game->m_CurrentCampaign = nullptr;
+}
+
+TEST_F(RaceStart, TheGameSpeedAndWindowsFollowTheSettingAlsoWhilePaused) {
+    m_Game->m_ArcadeRivalCount = 0;
+    m_Game->StartSong();
+    const JudgementWindows base = BaseJudgementWindows(m_Game->m_TimingDifficulty);
+    m_Game->m_GameSpeed = 0.5;
+    m_Game->m_Paused = true;
+    RunSixtyHzUpdates(*m_Game, 44100);
+    EXPECT_DOUBLE_EQ(m_Game->m_CurrentGameSpeed.load(), 0.5);
+    EXPECT_FLOAT_EQ(g_JudgementWindows.good, base.good * 0.5f);
+    m_Game->m_Paused = false;
+    m_Game->m_GameSpeed = 1.0;
+    RunSixtyHzUpdates(*m_Game, 44100);
+    EXPECT_DOUBLE_EQ(m_Game->m_CurrentGameSpeed.load(), 1.0);
+    EXPECT_FLOAT_EQ(g_JudgementWindows.good, base.good);
+}
+
+TEST_F(RaceStart, TheTimingSampleIsTakenOnceASecondOfSongTime) {
+    struct Case {
+        int64_t t, tp;
+        size_t count;
+    };
+    const Case cases[] = {{44100, 43365, 0}, {44101, 43366, 1}, {50000, 44101, 1}, {88202, 87467, 2}, {88202, 88202, 2}};
+    m_Game->m_MainThreadTimes.clear();
+    m_Game->m_LastMainThreadUpdateTimeFrame = 0;
+    for (const Case& c : cases) {
+        m_Game->TakeTimingSample(c.t, c.tp);
+        EXPECT_EQ(m_Game->m_MainThreadTimes.size(), c.count) << c.t;
+    }
+    EXPECT_NEAR(m_Game->m_MainThreadTimes[0], 735.0f / 44100.0f * 1000.0f, 1e-3f);
+    m_Game->StartSong();
+    EXPECT_TRUE(m_Game->m_MainThreadTimes.empty());
+}
+
+TEST_F(RaceStart, CallAndResponseBeatFlags) {
+    m_Game->m_GameMode = 1;
+    m_Game->m_CallBeatBits = {false, true, true};
+    struct Case {
+        int64_t t;
+        bool boostHeld;
+        bool beat, flash;
+    };
+    const Case cases[] = {{22050, false, false, false}, {66150, false, true, true}, {66150, true, true, false},
+                          {-22050, false, false, false}, {5 * kSecond, false, false, false}};
+    for (const Case& c : cases) {
+        m_Game->m_PlayerRigs[1].m_BoostHeld = c.boostHeld;
+        m_Game->UpdateCallBeatFlags(c.t);
+        EXPECT_EQ(m_Game->m_CallBeat, c.beat) << c.t;
+        EXPECT_EQ(m_Game->m_CallFlash.load(), c.flash) << c.t;
+    }
+    // Outside call and response both keep their values.
+    m_Game->m_GameMode = 0;
+    m_Game->m_CallBeat = true;
+    m_Game->UpdateCallBeatFlags(22050);
+    EXPECT_TRUE(m_Game->m_CallBeat);
 }

@@ -87,6 +87,15 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
 }
 
 int RaceHarness::RunTo(int64_t songTime) {
+    if (m_GameTick) {
+        const int64_t before = m_Game.m_SimulatedSample;
+        const bool paused = m_Game.IsPaused();
+        RunSixtyHzUpdates(m_Game, songTime);
+        if (paused) return 0;
+        const int run = static_cast<int>(std::max<int64_t>(0, songTime * 60 / 44100 - before * 60 / 44100));
+        m_Ticks += run;
+        return run;
+    }
     int run = 0;
     for (int64_t k = m_Game.m_SimulatedSample * 60 / 44100; k < songTime * 60 / 44100; ++k, ++run) Tick(k * 735);
     m_Game.m_SimulatedSample = songTime;

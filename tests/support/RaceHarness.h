@@ -170,6 +170,9 @@ public:
     // Every tick runs the movement step (Car::Move) for every rig, rivals on
     // their own time, instead of the scripted lateral records.
     bool m_Move = false;
+    // RunTo (and so Iterate) runs the game's own "60hz updates" (the rigs'
+    // per-frame updates, rivals' strategies, the finish check) instead of Tick.
+    bool m_GameTick = false;
     // What the scripted buttons gave: presses that started a boost or a hyper
     // drift, and those refused.
     int64_t m_BoostStarts = 0;
