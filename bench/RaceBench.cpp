@@ -23,6 +23,7 @@
 #include "audio/SoundEffectPlayer.h"
 #include "story/LoadoutItem.h"
 #include "BenchGame.h"
+#include "BenchRace.h"
 
 namespace {
 
@@ -105,19 +106,6 @@ static void BM_Race_SetUpStatsFourItems(benchmark::State& state) {
 }
 BENCHMARK(BM_Race_SetUpStatsFourItems);
 
-namespace {
-
-// Sound commands nobody mixes and particles nobody draws, let go between batches.
-void DropQueuedEffects() {
-    SoundEffectPlayer& player = SoundEffectPlayer::Get();
-    std::lock_guard<std::mutex> lock(player.m_CommandMutex);
-    for (SoundEffectPlayer::SfxCommand c; player.m_Commands.try_dequeue(c);) {
-    }
-    ClearParticles();
-}
-
-}  // namespace
-
 // The note test judgement, the mixer and the renderer make for every note: a
 // rig inside none of its lock-outs, asked at successive note times.
 static void BM_Race_CanPlayNotes(benchmark::State& state) {
@@ -197,49 +185,12 @@ static void BM_Race_HyperTap(benchmark::State& state) {
 }
 BENCHMARK(BM_Race_HyperTap);
 
-namespace {
-
-// Velkaron loaded and current on the calling thread, in a temp folder of
-// generated demo content that is the working directory while it lives.
-class MoveBenchSong {
-public:
-    MoveBenchSong() {
-        namespace fs = std::filesystem;
-        m_Path = fs::temp_directory_path() / ("korvane-bench-move-" + std::to_string(::getpid()));
-        fs::create_directories(m_Path);
-        m_OldDir = fs::current_path();
-        contentgen::GenerateDemoContent(m_Path.string());
-        fs::current_path(m_Path);
-        m_Entry.m_Key = "Velkaron";
-        m_Song = std::make_unique<Song>("Velkaron", &m_Entry);
-        t_CurrentSong = m_Song.get();
-        m_Song->GenerateCommands(false, false);
-    }
-    ~MoveBenchSong() {
-        namespace fs = std::filesystem;
-        t_CurrentSong = nullptr;
-        m_Song.reset();
-        fs::current_path(m_OldDir);
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    Song& Get() { return *m_Song; }
-
-private:
-    std::filesystem::path m_Path;
-    std::filesystem::path m_OldDir;
-    SongData m_Entry;
-    std::unique_ptr<Song> m_Song;
-};
-
-}  // namespace
-
 // The movement step for 12 rigs (a player and 11 rivals half a second apart) on
 // Velkaron, one tick an iteration; the time per rig is the figure to read.
 static void BM_Race_Move12(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    MoveBenchSong song;
+    BenchSong song("Velkaron");
     std::vector<Car*> rigs;
     Car& player = game.m_PlayerRigs[0];
     player.m_Active = true;
@@ -286,7 +237,7 @@ BENCHMARK(BM_Race_Move12);
 static void BM_Race_DrawTrackObjects2000(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    MoveBenchSong song;
+    BenchSong song("Velkaron");
     Track& track = *game.m_Track;
     {
         ProtectedObjectAccess lanes(track.m_LaneObjectMutex, track.m_LaneObjects);

@@ -26,10 +26,21 @@ void MissionNode::UpdateRace(Car& rig, int64_t t) {
     (void)t;
 }
 
+namespace {
+
+// A JSON number as a float; beyond the float range (where the conversion would
+// be undefined) it is infinity, which the readers of these values refuse.
+float FloatOrInfinity(double v) {
+    if (std::fabs(v) <= 3.4028234663852886e38) return static_cast<float>(v);
+    return v < 0.0 ? -INFINITY : INFINITY;
+}
+
+}  // namespace
+
 void MissionNode::ReadRivalValues(const nlohmann::json& mission) {
     if (!mission.is_object()) return;
     m_RivalType = JsonGetIntegerOr(mission, "rivaltype", m_RivalType);
-    m_RubberBandingAmount = JsonGetFloatOr(mission, "StatsBasedRubberBandingAmount", m_RubberBandingAmount);
+    m_RubberBandingAmount = FloatOrInfinity(JsonGetDoubleOr(mission, "StatsBasedRubberBandingAmount", m_RubberBandingAmount));
     m_BoostEnabled = JsonGetBoolOr(mission, "boostEnabled", m_BoostEnabled);
     m_SanityMeter = JsonGetBoolOr(mission, "sanityMeter", m_SanityMeter);
     m_MissionPickupsEnabled = JsonGetBoolOr(mission, "missionpickupsenabled", m_MissionPickupsEnabled);
@@ -37,11 +48,15 @@ void MissionNode::ReadRivalValues(const nlohmann::json& mission) {
     m_BotsOnSidesOfTrack = JsonGetBoolOr(mission, "m_BotsOnSidesOfTrack", m_BotsOnSidesOfTrack);
     m_BacktraceWeapon = JsonGetBoolOr(mission, "backtraceWeapon", m_BacktraceWeapon);
     m_RevealsHiddenNotes = JsonGetBoolOr(mission, "reridodarevealshiddennotes", m_RevealsHiddenNotes);
-    m_FollowMissionSpeedPc = JsonGetFloatOr(mission, "followMissionSpeedPc", m_FollowMissionSpeedPc);
+    m_FollowMissionSpeedPc = FloatOrInfinity(JsonGetDoubleOr(mission, "followMissionSpeedPc", m_FollowMissionSpeedPc));
     m_StayAheadStartOffsetSeconds =
-        JsonGetFloatOr(mission, "stayAheadRivalStartOffsetSeconds", m_StayAheadStartOffsetSeconds);
-    if (auto v = JsonGetFloat(mission, "stayAheadRivalMaxDistanceSeconds")) m_StayAheadMaxDistanceSeconds = v;
-    if (auto v = JsonGetFloat(mission, "stayAheadRivalMinDistanceSeconds")) m_StayAheadMinDistanceSeconds = v;
+        FloatOrInfinity(JsonGetDoubleOr(mission, "stayAheadRivalStartOffsetSeconds", m_StayAheadStartOffsetSeconds));
+    // The distances become sample counts: only finite values are taken.
+    for (auto [key, target] : {std::pair{"stayAheadRivalMaxDistanceSeconds", &m_StayAheadMaxDistanceSeconds},
+                               std::pair{"stayAheadRivalMinDistanceSeconds", &m_StayAheadMinDistanceSeconds}}) {
+        const double v = JsonGetDoubleOr(mission, key, std::nan(""));
+        if (std::isfinite(v) && std::fabs(v) <= 1.0e6) *target = static_cast<float>(v);
+    }
 }
 
 float MissionNode::RubberBandingAmount() const {

@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
 #include "graphics/ZigZagModel.h"
+#include "race/rivals/BoostAttack.h"
 #include "race/rivals/RaceBehavior.h"
 #include "race/rivals/RacerType.h"
 #include "song/Song.h"
@@ -46,6 +47,14 @@ Car::~Car() {
     g_Cars.erase(std::remove(g_Cars.begin(), g_Cars.end(), this), g_Cars.end());
     // The active list is rebuilt every tick; until then it must not keep a freed rig.
     g_ActiveCars.erase(std::remove(g_ActiveCars.begin(), g_ActiveCars.end(), this), g_ActiveCars.end());
+    // An attack sphere may outlive the rival that sent it (the race end destroys
+    // rivals in flight): it goes on without an owner, harmless.
+    {
+        std::lock_guard<std::mutex> lock(g_EntitiesMutex);
+        for (Entity* entity : g_Entities)
+            if (auto* attack = dynamic_cast<BoostAttack*>(entity); attack && attack->m_Owner == this)
+                attack->m_Owner = nullptr;
+    }
     // The strategy and behaviour go through their virtual destructors with the
     // rest of the members; their removal hook is not called here.
 }

@@ -203,6 +203,9 @@ public:
     // speed factor.
     int64_t RaceClockAt(int64_t t) const;
     void RebaseRaceClock(int64_t t);
+    // The announcer event of the first HUD speed mark (170, 190, 220, 250)
+    // passed going from `before` to `after`; null for none.
+    static const char* SpeedMarkCrossed(float before, float after);
 
     // ---- Rivals (CarRivals.cpp, CarWeapon.cpp; main thread) ----
     // The shared decision step of the racing strategies: clock, rubber band, notes.

@@ -132,19 +132,19 @@ void Car::UpdatePlayer(float seconds, float beats, int64_t t) {
     }
 
     // 14. The first speed mark crossed in this tick, if any.
-    if (game && raceMode != 1) {
-        const float before = 100.0f / f0;
-        const float after = 100.0f + m_Speed / m_SpeedScale;
-        static constexpr struct {
-            float mark;
-            const char* event;
-        } kMarks[] = {{170.0f, "Speed170"}, {190.0f, "Speed190"}, {220.0f, "Speed220"}, {250.0f, "Speed250"}};
-        for (const auto& mark : kMarks)
-            if (before < mark.mark && mark.mark <= after) {
-                game->PlayAnnouncerEvent(mark.event, 0.0f, false);
-                break;
-            }
-    }
+    if (game && raceMode != 1)
+        if (const char* event = SpeedMarkCrossed(100.0f / f0, 100.0f + m_Speed / m_SpeedScale))
+            game->PlayAnnouncerEvent(event, 0.0f, false);
+}
+
+const char* Car::SpeedMarkCrossed(float before, float after) {
+    static constexpr struct {
+        float mark;
+        const char* event;
+    } kMarks[] = {{170.0f, "Speed170"}, {190.0f, "Speed190"}, {220.0f, "Speed220"}, {250.0f, "Speed250"}};
+    for (const auto& mark : kMarks)
+        if (before < mark.mark && mark.mark <= after) return mark.event;
+    return nullptr;
 }
 
 void Car::UpdateRival(int64_t t, int64_t avgPlayerTime) {

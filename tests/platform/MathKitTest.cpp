@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -203,4 +204,23 @@ TEST(MathKit, SegmentDistance) {
         // Symmetric in its two segments.
         EXPECT_NEAR(std::sqrt(math::SegmentDistanceSquared(c.p2, c.q2, c.p1, c.q1)), c.distance, 1e-5f) << c.name;
     }
+}
+
+TEST(MathKit, FloatToHalfDropsTheMantissaBitsItCannotHold) {
+    struct Case {
+        float value;
+        uint16_t half;
+    };
+    const Case cases[] = {
+        {0.0f, 0x0000},         {-0.0f, 0x8000},        {1.0f, 0x3C00},      {-2.0f, 0xC000},
+        {0.7f, 0x3999},         // rounding would give 0x399A
+        {0.1f, 0x2E66},         {65504.0f, 0x7BFF},     {65535.0f, 0x7BFF},  {70000.0f, 0x7C00},
+        {1e30f, 0x7C00},        {-1e30f, 0xFC00},       {6.103515625e-05f, 0x0400},  // the smallest normal
+        {5.9604645e-08f, 0x0001},  // the smallest denormal
+        {1e-10f, 0x0000},       {std::numeric_limits<float>::infinity(), 0x7C00},
+    };
+    for (const Case& c : cases) EXPECT_EQ(math::FloatToHalfTruncated(c.value), c.half) << c.value;
+    const uint16_t nan = math::FloatToHalfTruncated(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(nan & 0x7C00, 0x7C00);
+    EXPECT_NE(nan & 0x03FF, 0);
 }

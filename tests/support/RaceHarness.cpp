@@ -52,6 +52,7 @@ bool RaceHarness::LoadSong(const std::string& key) {
 
 void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets,
                             const std::vector<int64_t>& rivalRates) {
+    if (!m_Rivals.empty()) DestroyRivals();
     m_Game.m_NumPlayers = players;
     m_Game.m_TickSample = 0;
     m_Game.m_SimulatedSample = 0;
@@ -293,7 +294,11 @@ void RaceHarness::Iterate(int64_t t) {
     m_LoopState.currentBeat = song ? static_cast<float>(song->SecondsToPosition(static_cast<double>(t) / 44100.0)) : 0.0f;
     for (; m_NextKey < m_Keys.size() && m_Keys[m_NextKey].songTime <= t; ++m_NextKey) HandleKey(m_Keys[m_NextKey]);
     RunMissedNoteSteps(m_Game, m_LoopState, t);
+    // The main loop's own "60hz updates", whatever RunTo does.
+    const bool gameTick = m_GameTick;
+    m_GameTick = true;
     RunTo(t);
+    m_GameTick = gameTick;
     m_LoopState.previousIterationSongTime = t;
     ++m_Iterations;
 }

@@ -107,6 +107,7 @@ public:
     // `players` player rigs and one computer rig per offset (samples ahead of
     // song time), made with new into the Game's m_ComputerCars. A rival runs at
     // its rate (44100 unless given). Boosting is available, the gauge empty.
+    // Rivals of an earlier call are destroyed first.
     void SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets, const std::vector<int64_t>& rivalRates = {});
 
     // Buttons for the ticks to press, in stamp order.
@@ -121,8 +122,9 @@ public:
     // One main-loop iteration at song time t: the key records due (a press to
     // Game::HitUpdate on the highest rhythm input bound to its key, a release to
     // Car::SetInputStamp of every input bound to it), the five missed-note
-    // steps, then the ticks up to t. Without an audio thread the command cursor
-    // follows t as the mixer would move it.
+    // steps, then the game's own "60hz updates" up to t (the rigs' per-frame
+    // updates with the movement step, the rivals, the finish check). Without an
+    // audio thread the command cursor follows t as the mixer would move it.
     void Iterate(int64_t t);
     // Rhythm inputs 0..8 whose primary or alternate key is `key`, ascending.
     static std::vector<int> InputsOfKey(const Game& game, int key);
@@ -170,8 +172,8 @@ public:
     // Every tick runs the movement step (Car::Move) for every rig, rivals on
     // their own time, instead of the scripted lateral records.
     bool m_Move = false;
-    // RunTo (and so Iterate) runs the game's own "60hz updates" (the rigs'
-    // per-frame updates, rivals' strategies, the finish check) instead of Tick.
+    // RunTo runs the game's own "60hz updates" (the rigs' per-frame updates,
+    // rivals' strategies, the finish check) instead of Tick; Iterate always does.
     bool m_GameTick = false;
     // What the scripted buttons gave: presses that started a boost or a hyper
     // drift, and those refused.
