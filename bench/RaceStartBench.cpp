@@ -1,13 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include "BenchGame.h"
-#include "contentgen/DemoSongs.h"
+#include "BenchRace.h"
 #include "core/Game.h"
 #include "core/MainLoop.h"
 #include "library/SongData.h"
@@ -19,45 +13,25 @@
 
 namespace {
 
-// Mirevane at difficulty 2 loaded and current on the calling thread, from a temp
-// folder of generated demo content that is the working directory while it lives.
-class StartBenchSong {
-public:
-    explicit StartBenchSong(Game& game) {
-        namespace fs = std::filesystem;
-        m_Path = fs::temp_directory_path() / ("korvane-bench-start-" + std::to_string(::getpid()));
-        fs::create_directories(m_Path);
-        m_OldDir = fs::current_path();
-        contentgen::GenerateDemoContent(m_Path.string());
-        fs::current_path(m_Path);
-        m_Entry.m_Key = "Mirevane";
-        for (Car& rig : game.m_PlayerRigs) rig.m_RigLevel = 2;
-        m_Song = std::make_unique<Song>("Mirevane", &m_Entry);
-        t_CurrentSong = m_Song.get();
-        m_Song->GenerateCommands(false, false);
-        game.m_Track->GenerateTrackVertices(m_Song.get());
+// Mirevane at difficulty 2, current on the calling thread, set up for a speed
+// race of one player and five arcade rivals.
+struct StartBenchRace {
+    explicit StartBenchRace(Game& game) : song(AtLevelTwo(game, "Mirevane")) {
+        game.m_Track->GenerateTrackVertices(&song.Get());
         game.m_NumPlayers = 1;
         game.m_RaceMode = 2;
         game.m_ArcadeRivalCount = 5;
     }
-    ~StartBenchSong() {
-        namespace fs = std::filesystem;
-        t_CurrentSong = nullptr;
-        m_Song.reset();
-        fs::current_path(m_OldDir);
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
+    // The level picks the note set the song generates, so it comes first.
+    static const char* AtLevelTwo(Game& game, const char* key) {
+        for (Car& rig : game.m_PlayerRigs) rig.m_RigLevel = 2;
+        return key;
     }
-
-private:
-    std::filesystem::path m_Path;
-    std::filesystem::path m_OldDir;
-    SongData m_Entry;
-    std::unique_ptr<Song> m_Song;
+    BenchSong song;
 };
 
 void ClearRaceLeftovers(Game& game) {
-    ClearParticles();
+    DropQueuedEffects();
     for (Car* car : game.m_ComputerCars) car->Destroy();
     game.m_ComputerCars.clear();
     Entity::UpdateAll();
@@ -72,13 +46,13 @@ void ClearRaceLeftovers(Game& game) {
 static void BM_Race_StartSongFiveRivals(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    StartBenchSong song(game);
+    StartBenchRace race(game);
     for (auto _ : state) {
         game.StartSong();
         state.PauseTiming();
         // Last start's rivals go through the entity pass, as the next tick would.
         Entity::UpdateAll();
-        ClearParticles();
+        DropQueuedEffects();
         state.ResumeTiming();
     }
     ClearRaceLeftovers(game);
@@ -90,7 +64,7 @@ BENCHMARK(BM_Race_StartSongFiveRivals)->Unit(benchmark::kMillisecond);
 static void BM_Race_CatchUp120Steps(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    StartBenchSong song(game);
+    StartBenchRace race(game);
     game.StartSong();
     const int64_t from = 10 * 44100;
     const int64_t to = from + 120 * 735;
@@ -101,7 +75,7 @@ static void BM_Race_CatchUp120Steps(benchmark::State& state) {
         RunSixtyHzUpdates(game, to);
         if (++runs % 50 == 0) {
             state.PauseTiming();
-            ClearParticles();
+            DropQueuedEffects();
             for (Car* car : g_Cars) {
                 LateralRecord r;
                 while (car->m_LateralQueue.try_dequeue(r)) {
