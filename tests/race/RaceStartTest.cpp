@@ -29,6 +29,15 @@
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "race/rivals/AttackerType.h"
+#include "race/rivals/BlockerType.h"
+#include "race/rivals/PaceCarBehavior.h"
+#include "race/rivals/PatrolBehavior.h"
+#include "race/rivals/PatrolType.h"
+#include "race/rivals/RaceBehavior.h"
+#include "race/rivals/RacerType.h"
+#include "race/rivals/StayAheadBehavior.h"
+#include "race/rivals/StayAheadType.h"
 #include "render/DialogParticle.h"
 #include "render/Particle.h"
 #include "song/Song.h"
@@ -1162,4 +1171,57 @@ TEST_F(RaceStart, CallAndResponseBeatFlags) {
     m_Game->m_CallBeat = true;
     m_Game->UpdateCallBeatFlags(22050);
     EXPECT_TRUE(m_Game->m_CallBeat);
+}
+
+TEST_F(RaceStart, EachRivalTypeInstallsItsClasses) {
+    MissionNode mission;
+    t_CurrentMission = &mission;
+    struct Case {
+        int type;
+        bool (*strategy)(const AIType*);
+        bool (*behaviour)(const AIBehavior*);
+        bool ranked;
+    };
+    const Case cases[] = {
+        {0, [](const AIType* t) { return dynamic_cast<const RacerType*>(t) != nullptr; },
+         [](const AIBehavior* b) { return dynamic_cast<const RaceBehavior*>(b) != nullptr; }, true},
+        {1, [](const AIType* t) { return dynamic_cast<const BlockerType*>(t) != nullptr; },
+         [](const AIBehavior* b) { return dynamic_cast<const RaceBehavior*>(b) != nullptr; }, true},
+        {2, [](const AIType* t) { return dynamic_cast<const AttackerType*>(t) != nullptr; },
+         [](const AIBehavior* b) { return dynamic_cast<const RaceBehavior*>(b) != nullptr; }, true},
+        {3, [](const AIType* t) { return dynamic_cast<const StayAheadType*>(t) != nullptr; },
+         [](const AIBehavior* b) { return dynamic_cast<const RaceBehavior*>(b) != nullptr; }, false},
+        {4, [](const AIType* t) { return dynamic_cast<const PatrolType*>(t) != nullptr; },
+         [](const AIBehavior* b) { return dynamic_cast<const PatrolBehavior*>(b) != nullptr; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        mission.ReadRaceSetup({{"numrivals", 2}, {"rivaltype", c.type}});
+        m_Game->StartSong();
+        ASSERT_EQ(m_Game->m_ComputerCars.size(), 2u);
+        for (const Car* rival : m_Game->m_ComputerCars) {
+            EXPECT_TRUE(c.strategy(rival->m_Type.get()));
+            EXPECT_TRUE(c.behaviour(rival->m_Behavior.get()));
+            EXPECT_EQ(rival->m_Ranked, c.ranked);
+        }
+    }
+    // The pace car of a course in speed mode, and the rival that reveals hidden notes.
+    t_CurrentMission = nullptr;
+    Course course;
+    m_Game->m_CurrentCourse = &course;
+    m_Game->m_ArcadeRivalCount = 0;
+    m_Game->StartSong();
+    ASSERT_EQ(m_Game->m_ComputerCars.size(), 1u);
+    EXPECT_NE(dynamic_cast<const PaceCarBehavior*>(m_Game->m_ComputerCars[0]->m_Behavior.get()), nullptr);
+    m_Game->m_CurrentCourse = nullptr;
+    t_CurrentMission = &mission;
+    mission.ReadRaceSetup({{"reridodarevealshiddennotes", true}, {"stayAheadRivalStartOffsetSeconds", 2.0}});
+    m_Game->StartSong();
+    ASSERT_EQ(m_Game->m_ComputerCars.size(), 1u);
+    const Car& reridoda = *m_Game->m_ComputerCars[0];
+    ASSERT_NE(dynamic_cast<const StayAheadType*>(reridoda.m_Type.get()), nullptr);
+    EXPECT_EQ(static_cast<const StayAheadType*>(reridoda.m_Type.get())->m_Lead, 88200);
+    EXPECT_NE(dynamic_cast<const StayAheadBehavior*>(reridoda.m_Behavior.get()), nullptr);
+    EXPECT_EQ(reridoda.m_RigAppearance, &m_Game->m_PlayerRigAppearances[1]);
+    EXPECT_EQ(reridoda.ToCarTime(m_Game->m_TickSample) - m_Game->m_TickSample, 8820);
 }
