@@ -12,7 +12,7 @@
 
 namespace {
 
-float Level(const std::vector<float>& out, size_t frame) { return std::fabs(out[frame * 2]); }
+float FadeLevel(const std::vector<float>& out, size_t frame) { return std::fabs(out[frame * 2]); }
 
 }  // namespace
 
@@ -42,17 +42,17 @@ TEST_F(MixerHarness, ATutorialRestartFadesTheMusicOutThenBackIn) {
     ASSERT_EQ(m_Game->m_CheckpointFadeInStart.load(), 0);
     // Out over the second after the note.
     std::vector<float> out = Mix(44100);
-    EXPECT_GT(Level(out, 10), 0.0f);
-    EXPECT_LT(Level(out, 22000), Level(out, 10) * 0.6f);
-    EXPECT_EQ(Level(out, 43500), 0.0f);
+    EXPECT_GT(FadeLevel(out, 10), 0.0f);
+    EXPECT_LT(FadeLevel(out, 22000), FadeLevel(out, 10) * 0.6f);
+    EXPECT_EQ(FadeLevel(out, 43500), 0.0f);
     // The return: the jump lands a second before the section's start and the
     // music comes back over the second from it.
     m_Game->TutorialRestart(1000 + 44101);
     ASSERT_FALSE(m_Game->m_CheckpointFadeOut.load());
     m_Game->m_SongSamplePosition = -44100;
     out = Mix(88200);
-    EXPECT_EQ(Level(out, 40000), 0.0f);
-    EXPECT_GT(Level(out, 44100 + 30000), Level(out, 44100 + 5000));
-    EXPECT_GT(Level(out, 88000), 0.0f);
+    EXPECT_EQ(FadeLevel(out, 40000), 0.0f);
+    EXPECT_GT(FadeLevel(out, 44100 + 30000), FadeLevel(out, 44100 + 5000));
+    EXPECT_GT(FadeLevel(out, 88000), 0.0f);
     t_CurrentMission = nullptr;
 }

@@ -916,7 +916,7 @@ TEST_F(RaceStart, TheTutorialsThirdMissBeyondTheLimitTriesAgain) {
 namespace {
 
 // Notes the tick of every entity pass.
-class TickCounter : public Entity {
+class IterationTickCounter : public Entity {
 public:
     void Update() override { ticks.push_back(Game::Get()->m_TickSample); }
     std::vector<int64_t> ticks;
@@ -946,7 +946,7 @@ TEST_F(RaceStart, TheTicksOfAnIteration) {
     m_Game->StartSong();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* counter = new TickCounter();
+        auto* counter = new IterationTickCounter();
         m_Game->m_SimulatedSample = c.seekWhilePaused ? 441000 : c.simulated;
         if (c.seekWhilePaused) {
             m_Game->m_Paused = true;
