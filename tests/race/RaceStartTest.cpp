@@ -924,49 +924,29 @@ public:
 
 }  // namespace
 
-TEST_F(RaceStart, TheTicksOfAnIteration) {
+// What the rivals' tick test leaves out: the lead-in and a song time that fell back.
+TEST_F(RaceStart, TheLeadInRunsOneStepAnIterationAndATimeThatFellBackNone) {
     struct Case {
         const char* name;
         int64_t simulated;
         int64_t t;
-        bool paused;
-        bool scrubbing;
-        bool seekWhilePaused;  // to `simulated`, from far ahead
-        std::vector<int64_t> expected;  // first and last tick, and the count
+        std::vector<int64_t> ticks;
     };
     const Case cases[] = {
-        {"catch-up from 0.5 s to 1.0 s", 22050, 44100, false, false, false, {22050, 43365, 30}},
-        {"the lead-in runs one step", -22491, -22050, false, false, false, {-22785, -22785, 1}},
-        {"a song time that fell back", 44100, 22050, false, false, false, {}},
-        {"paused", 0, 44100, true, false, false, {}},
-        {"scrub-playing", 0, 44100, false, true, false, {}},
-        {"after a seek back while paused", 2205, 4410, false, false, true, {2205, 3675, 3}},
+        {"half a second of lead-in in one iteration", -44100, -22050, {-44100}},
+        {"the lead-in's last step", -735, 0, {-735}},
+        {"a song time that fell back", 44100, 22050, {}},
     };
     m_Game->m_ArcadeRivalCount = 0;
     m_Game->StartSong();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* counter = new IterationTickCounter();
-        m_Game->m_SimulatedSample = c.seekWhilePaused ? 441000 : c.simulated;
-        if (c.seekWhilePaused) {
-            m_Game->m_Paused = true;
-            m_Game->SeekSong(c.simulated);
-            m_Game->m_Paused = false;
-        }
-        m_Game->m_Paused = c.paused;
-        m_Game->m_ScrubPlaying = c.scrubbing;
+        m_Game->m_SimulatedSample = c.simulated;
         m_Game->m_SongTime = c.t;
         RunSixtyHzUpdates(*m_Game, c.t);
-        m_Game->m_Paused = false;
-        m_Game->m_ScrubPlaying = false;
-        if (c.expected.empty()) {
-            EXPECT_TRUE(counter->ticks.empty());
-        } else {
-            ASSERT_EQ(counter->ticks.size(), static_cast<size_t>(c.expected[2]));
-            EXPECT_EQ(counter->ticks.front(), c.expected[0]);
-            EXPECT_EQ(counter->ticks.back(), c.expected[1]);
-            EXPECT_EQ(m_Game->m_SimulatedSample, c.t);
-        }
+        EXPECT_EQ(counter->ticks, c.ticks);
+        EXPECT_EQ(m_Game->m_SimulatedSample, c.t);
         counter->Destroy();
         Entity::UpdateAll();
     }
