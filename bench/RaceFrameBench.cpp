@@ -8,11 +8,15 @@
 #include <memory>
 #include <thread>
 
+#include "BenchWindow.h"
 #include "contentgen/DemoNoteAssets.h"
 #include "core/Game.h"
 #include "graphics/Shader.h"
 #include "library/SongData.h"
 #include "platform/X11Connection.h"
+#include "render/NewParticle.h"
+#include "render/Particle.h"
+#include "render/ParticleKinds.h"
 #include "render/RaceFrame.h"
 #include "render/RenderThread.h"
 #include "render/ScreenStuff.h"
@@ -71,7 +75,7 @@ struct NoteSong {
     Song song;
 };
 
-void RaceFrame1280x720(benchmark::State& state, int players) {
+void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
@@ -84,19 +88,7 @@ void RaceFrame1280x720(benchmark::State& state, int players) {
     g_Game = new Game();
     Game& game = *g_Game;
     game.m_AssetFolder = folder.string() + "/";
-    game.m_VerticalSync = false;
-    sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
-    game.m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720, 32), "KORVANE bench", 7u, settings);
-    game.m_Window->setActive(true);
-    glewExperimental = GL_TRUE;
-    glewInit();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    game.m_windowWidth = 1280;
-    game.m_windowHeight = 720;
-    g_WindowWidth = 1280;
-    g_WindowHeight = 720;
-    game.BuildShaderPrograms();
+    OpenBenchWindow(game, 1280, 720);
     game.m_ScreenStuff.CreateTargets(1280, 720);
     game.m_Bloom = true;
     game.m_MotionBlur = true;
@@ -109,6 +101,19 @@ void RaceFrame1280x720(benchmark::State& state, int players) {
         song.BuildAll(game, players);
         for (int p = 0; p < players; ++p) game.m_Track->PlaceNoteTransforms(p, song.song);
         game.m_StoredSongPosition = 44100 * 10;
+        if (particles > 0) {
+            // Looping bursts of 8 quads following player 1's lane frame, spread
+            // over the track ahead.
+            LoadParticlesJsonText(R"({"particles": [{"name": "BenchGlow", "duration": 1, "models": [
+                {"model": "Objects\\Particles\\quad.obj", "count": 8, "emissiveColor": [1, 0.8, 0.4, 1],
+                 "states": [{"time": 0, "setTranslationRange": [[-1, 0, -1], [1, 1, 1]]}, {"time": 1, "alpha": 0.5}]}]}]})");
+            for (int i = 0; i < particles; ++i) {
+                Transform start;
+                start.position = math::Vec3(static_cast<float>(i % 5) * 2.666f - 5.3f, 1.0f, static_cast<float>(i / 5) * 2.0f);
+                start.scale = math::Vec3(2.0f);
+                AddParticle(new NewParticle("BenchGlow", true, game.m_ViewTransforms[0], start, Transform{}));
+            }
+        }
         RaceFrameState frameState;
         for (auto _ : state) {
             game.m_ScreenStuff.ClearScreen();
@@ -118,6 +123,8 @@ void RaceFrame1280x720(benchmark::State& state, int players) {
             glFinish();
         }
         state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+        ClearParticles();
+        ClearParticleInfos();
         for (int p = 0; p < 2; ++p) {
             game.m_ZigZagModels[p].clear();
             game.m_HoldRibbons[p].clear();
@@ -142,6 +149,13 @@ BENCHMARK(BM_Render_RaceFrame1280x720OnePlayer)->Unit(benchmark::kMillisecond)->
 // The same with two players: every pass twice, each in half the window.
 static void BM_Render_RaceFrame1280x720TwoPlayers(benchmark::State& state) { RaceFrame1280x720(state, 2); }
 BENCHMARK(BM_Render_RaceFrame1280x720TwoPlayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same one-player frame with 200 live particles (8 quads each) in the
+// world pass, against the same frame without any: the particles' own cost.
+static void BM_Render_RaceFrameNoParticles(benchmark::State& state) { RaceFrame1280x720(state, 1, 0); }
+BENCHMARK(BM_Render_RaceFrameNoParticles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+static void BM_Render_RaceFrame200Particles(benchmark::State& state) { RaceFrame1280x720(state, 1, 200); }
+BENCHMARK(BM_Render_RaceFrame200Particles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The four builders of one player for a 5-minute song of 2000 notes (they run
 // at every unpause).

@@ -30,6 +30,7 @@
 #include "campaign/RequirementMeter.h"
 #include "graphics/Model.h"
 #include "graphics/ViewTransform.h"
+#include "render/HitFlash.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
@@ -471,6 +472,15 @@ public:
     void DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend);
     // Hold glows whose notes stopped glowing are killed and forgotten.
     void ClearOldOnHoldParticles(int k, RaceFrame& frame, NoteDrawBackend& backend);
+    // Hit flashes (HitFlash.cpp). Fills the slot [player][note type] from a
+    // request, starting at track time now.
+    void ActivateHitFlash(int player, const SongNote& note, int64_t now);
+    // Lays player k's active flashes along the track ahead of the rig (the
+    // frame's "Track Middle" moves the columns, line notes are absolute).
+    void PlaceHitFlashes(int k, const RaceFrame& frame);
+    // "draw hit flashes": takes every queued request, then draws player k's
+    // active flashes from type 9 down to 0.
+    void DrawHitFlashes(int k, const RaceFrame& frame);
     // Whether a command is drawn at song time t, and its alpha (in: the pulse).
     bool IsCommandVisible(int64_t t, const Car& rig, const SongCommand& command, float& alpha) const;
     bool InSongEditorEditMode() const;
@@ -1084,6 +1094,18 @@ public:
     int64_t m_TwoPlayerGap = 0;
     // A boost tutorial's dialog has switched boosting off.
     bool m_BoostDisabledForTutorial = false;
+    // Set by dialog lines while their box lives: the HUD highlights the health
+    // bar or the boost charges; the buttons tutorial shown last (0 none).
+    // Written by dialog events on any thread, read by the render thread.
+    std::atomic<bool> m_HighlightHealth{false};
+    std::atomic<bool> m_HighlightBoostCharges{false};
+    std::atomic<int32_t> m_ButtonsTutorialStep{0};
+    // 57005 asks the next particle draw for the developer's test crash.
+    std::atomic<int32_t> m_RequestedCrashMarker{0};
+    // Hits judged on the main thread, taken by the render thread's race frame;
+    // the render thread's flash slots [player][note type].
+    moodycamel::ReaderWriterQueue<HitFlashRequest> m_HitFlashRequests{64};
+    HitFlashSlot m_HitFlashSlots[2][10];
     // The current mission's active requirements, asked in order for a rig's
     // set-up and the pace car's bonus. Not owned.
     std::vector<MissionRequirement*> m_ActiveRequirements;
@@ -1150,10 +1172,6 @@ public:
     int32_t m_ArcadeRivalDifficulty = 0;
     // The race dialog entries already triggered.
     int32_t m_NextDialogLine = 0;
-    // Tutorial state that dialog events change.
-    bool m_HighlightHealth = false;
-    bool m_HighlightPower = false;
-    int32_t m_ButtonsTutorialStep = 0;
     // The tutorial's checkpoints: the current one, and the game clock and count
     // of its restarts (pending flag and samples are the mixer's fade values).
     int32_t m_TutorialCheckpoint = -1;

@@ -15,6 +15,9 @@
 #include "race/Judgement.h"
 #include "race/RaceEffects.h"
 #include "render/Fader.h"
+#include "render/HitFlash.h"
+#include "render/NewParticle.h"
+#include "render/Particle.h"
 #include "song/Song.h"
 #include "song/Track.h"
 
@@ -61,13 +64,99 @@ bool Game::IsButtonHeld(int button) const {
 void Game::AddButtonFlash(int player, const SongNote& note, Car& rig, int64_t time, bool hit, bool timedGlow,
                           bool noGlow) {
     if (g_ButtonFlashRecord) g_ButtonFlashRecord->push_back({player, note.m_ButtonType, time});
-    (void)player;
-    (void)time;
-    (void)hit;
-    (void)timedGlow;
-    (void)noGlow;
-    if (!rig.IsPlayer() || note.m_ButtonType == -1) return;
-    rig.EndHoldEffect(note.m_ButtonType);
+    const int type = note.m_ButtonType;
+    if (!rig.IsPlayer() || type == -1) return;
+    Song* song = t_CurrentSong;
+    float span = 0.0f, cylinder = 0.0f;
+    if (song && m_Track) {
+        const double beats = song->SamplesToPosition(time);
+        cylinder = m_Track->CylinderAt(Position(static_cast<float>(beats)));
+        span = std::fabs(m_Track->WallPositionAt(true, static_cast<float>(beats), cylinder) -
+                         m_Track->WallPositionAt(false, static_cast<float>(beats), cylinder));
+    }
+    rig.EndHoldEffect(type);
+    const uint8_t mask = player == -1 ? 0xFF : static_cast<uint8_t>(1u << std::clamp(player, 0, 7));
+    // A hit follows the player's shared lane frame (the race frame moves it with
+    // the rig); other flashes stay with their note.
+    std::shared_ptr<Transform> follow =
+        !hit ? note.m_Transform.load() : (player == 0 || player == 1) ? m_ViewTransforms[player] : rig.m_Transform;
+    if (!follow) follow = std::make_shared<Transform>();
+    const bool hyper = rig.m_HyperDrift;
+    const sf::Color palette = NoteColorForType(type);
+    auto colorOf = [&](NewParticle& particle, bool allowHyper) {
+        if (allowHyper && hyper)
+            particle.SetColor(kHyperFlashColor[0], kHyperFlashColor[1], kHyperFlashColor[2], kHyperFlashColor[3]);
+        else
+            particle.SetColor(palette.r / 255.0f, palette.g / 255.0f, palette.b / 255.0f, palette.a / 255.0f);
+    };
+    auto pose = [](const math::Vec3& position, const math::Vec3& scale) {
+        Transform t;
+        t.position = position;
+        t.scale = scale;
+        return t;
+    };
+    // A "HoldGlow" ends by its own lifetime, or through the rig's held-note slot.
+    auto addGlow = [&](NewParticle* glow) {
+        glow->m_PassMask = mask;
+        if (timedGlow) {
+            glow->m_Lifetime = static_cast<float>(note.m_HoldLength) / 44100.0f;
+            AddParticle(glow);
+        } else {
+            rig.SetLaneSlot(type, glow->m_Id, note);
+            AddParticle(glow);
+        }
+    };
+
+    if (Editing() == 0) {
+        if (type <= 3) {
+            const math::Vec3 bent = BendOntoCylinderBySpan(
+                span, math::Vec2((static_cast<float>(type) - 1.5f) * -2.666f, note.m_Height * 8.5f), cylinder);
+            const Transform start = hit ? pose(math::Vec3(bent.x, bent.y, 0.0f), math::Vec3(5.0f)) : Transform{};
+            auto* flash = new NewParticle("ButtonFlash", false, follow, start, Transform{});
+            colorOf(*flash, true);
+            flash->m_PassMask = mask;
+            AddParticle(flash);
+            if (note.m_HoldLength != 0) {
+                if (!hit) return;
+                if (!noGlow) {
+                    auto* glow = new NewParticle("HoldGlow", true, follow,
+                                                 pose(math::Vec3(bent.x, bent.y, 0.0f), math::Vec3(5.0f)), Transform{});
+                    colorOf(*glow, false);
+                    addGlow(glow);
+                }
+            }
+        } else if (type == 4) {
+            if (note.m_HoldLength != 0) {
+                if (!hit) return;
+                if (!noGlow) {
+                    auto* glow = new NewParticle("HoldGlow", true, follow,
+                                                 pose(math::Vec3(0.0f), math::Vec3(10.0f, 5.0f, 5.0f)), Transform{});
+                    colorOf(*glow, false);
+                    addGlow(glow);
+                }
+            }
+        } else {
+            const float z3 = note.m_PlayerBlock[2], z4 = note.m_PlayerBlock[3];
+            const bool first = type == 5 || type == 7;
+            const float H = first ? z4 : z3;
+            const float I = first ? z4 - z3 : z3 - z4;
+            if (note.m_HoldLength == 0 || !hit || noGlow) {
+                // Drifts sideways along the line at 5 x I per second.
+                auto* flash = new NewParticle("ButtonFlash", false, follow, pose(math::Vec3(-H, 0.0f, 0.0f), math::Vec3(5.0f)),
+                                              pose(math::Vec3(5.0f * I, 0.0f, 0.0f), math::Vec3(1.0f)));
+                colorOf(*flash, true);
+                flash->m_PassMask = mask;
+                AddParticle(flash);
+                if (!hit) return;
+            } else {
+                auto* glow = new NewParticle("HoldGlow", true, follow, pose(math::Vec3(-H, 0.0f, 0.0f), math::Vec3(5.0f)),
+                                             Transform{});
+                colorOf(*glow, false);
+                addGlow(glow);
+            }
+        }
+    }
+    if (hit) m_HitFlashRequests.enqueue(HitFlashRequest{player, note});
 }
 
 float Game::JudgementPopupHeight(float beat) const {

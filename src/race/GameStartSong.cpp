@@ -121,7 +121,7 @@ void Game::StartSong() {
     const int32_t* missionDifficulty = CurrentMissionDifficulty();
     m_BoostDisabledForTutorial = mission && mission->m_BoostTutorial && missionDifficulty && *missionDifficulty == 1;
     m_HighlightHealth = false;
-    m_HighlightPower = false;
+    m_HighlightBoostCharges = false;
 
     // 8.-10.
     log << "StartSong()\n";
@@ -169,9 +169,7 @@ void Game::StartSong() {
     double first = -3.0;
     ApplyDialogWindow(first);
     if (m_CurrentCourse && m_CourseSongIndex == 0 && m_RaceMode == 2) {
-        auto* line = new DialogParticle();
-        line->m_Text = "Beat the pace car to progress";
-        line->m_DisplaySeconds = 4.0f;
+        auto* line = new DialogParticle("Beat the pace car to progress", "", 4.0f);
         AddParticle(line);
         line->Narrate();
         first = -6.0;

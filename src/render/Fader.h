@@ -12,7 +12,7 @@ public:
     Fader(RenderText* text, float x, float y, float w, float h, float lifetime, float driftX, float driftY, float alpha,
           uint8_t passMask);
 
-    // Drawing comes with the particle passes of the race renderer.
+    // Its text at the drawn point, alpha = the seconds it has left.
     void Draw(int64_t nowMs, float step) override;
 
     RenderText* m_Text = nullptr;

@@ -212,6 +212,9 @@ void NewParticle::CreateModels() {
 
 void NewParticle::Draw(int64_t nowMs, float step) {
     Game* game = Game::Get();
+    // The developer's test crash, asked for on the main thread, happens here on
+    // the render thread so that its crash report is exercised.
+    if (game && game->m_RequestedCrashMarker.load(std::memory_order_relaxed) == 57005) game->ExecuteRequestedCrash();
     if (!m_Info) {
         // Nothing to draw: gone at the end of this pass.
         m_Done.store(true);

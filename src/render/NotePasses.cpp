@@ -15,6 +15,7 @@
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
 #include "library/SongData.h"
+#include "render/NewParticle.h"
 #include "render/Particle.h"
 #include "render/RaceFrame.h"
 #include "render/ValueMapping.h"
@@ -76,11 +77,21 @@ public:
         if (pose) game.m_ViewTransform.ResetModelMatrix();
     }
     int64_t AddHoldGlow(const HoldGlowRequest& request, SongNote& note) override {
-        (void)request;
-        (void)note;
-        // The glow particle itself comes with the particle system; the id
-        // keeps the note's glow bookkeeping.
-        return ++m_NextId;
+        Transform start;
+        start.scale = request.scale;
+        NewParticle* glow = nullptr;
+        std::shared_ptr<Transform> follow = request.followsNote ? note.m_Transform.load() : nullptr;
+        if (follow) {
+            glow = new NewParticle("HoldGlow", true, std::move(follow), start, Transform{});
+        } else {
+            Transform pose = request.pose;
+            pose.scale = request.scale;
+            glow = new NewParticle("HoldGlow", true, pose, Transform{});
+        }
+        glow->SetColor(request.color.r, request.color.g, request.color.b, request.color.a);
+        glow->m_Alpha = request.alpha;
+        glow->m_PassMask = static_cast<uint8_t>(request.passMask);
+        return AddParticle(glow)->m_Id;
     }
     void KillParticle(int64_t id) override { ::KillParticle(id); }
 
@@ -113,7 +124,6 @@ private:
             default: return nullptr;
         }
     }
-    int64_t m_NextId = 0;
 };
 
 }  // namespace
@@ -260,7 +270,8 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
     const int difficulty = rig.m_RigLevel;
     MissionNode* mission = t_CurrentMission;
 
-    backend.Label("draw hit flashes");  // the flashes come with the hit flashes
+    backend.Label("draw hit flashes");
+    DrawHitFlashes(k, frame);
 
     // Pulse and button flags.
     float pulse = 1.0f;

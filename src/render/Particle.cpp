@@ -14,6 +14,7 @@ std::list<Particle*> g_Particles;
 std::map<int64_t, Particle*> g_ParticlesById;
 std::recursive_mutex g_ParticleMutex;
 std::atomic<int64_t> g_NextParticleId{0};
+std::atomic<int32_t> g_LiveSpeakingDialogs{0};
 
 Particle::Particle() : m_Id(g_NextParticleId.fetch_add(1) + 1) {
     const Game* game = Game::Get();

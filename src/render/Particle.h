@@ -46,6 +46,9 @@ extern std::list<Particle*> g_Particles;
 extern std::map<int64_t, Particle*> g_ParticlesById;
 extern std::recursive_mutex g_ParticleMutex;
 extern std::atomic<int64_t> g_NextParticleId;
+// Live dialog boxes that show a speaker: the race HUD hides the training-wheel
+// prompts while it is not 0.
+extern std::atomic<int32_t> g_LiveSpeakingDialogs;
 
 // Takes ownership; returns the same particle. Any thread.
 Particle* AddParticle(Particle* particle);

@@ -213,9 +213,9 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         SetPlayerViewport(k);
         m_TrackEdgeHudOffset = TrackEdgeHudOffsetFor(players, width, height);
 
-        // The bars fit to the track edges come with the race HUD, the hit-flash
-        // ribbons with the hit flashes.
+        // The bars fit to the track edges come with the race HUD.
         RaceStep("update health bar models");
+        PlaceHitFlashes(k, frame);
 
         std::unique_lock<std::recursive_mutex> commandsLock(g_SongCommandsMutex);
         RaceStep("start motion blur");
@@ -414,6 +414,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     RaceStep("draw black tutorial reset");
     state.previousDrawTime = frame.drawTime;
     state.previousTrackTime = frame.trackTime;
+    state.lastTrackStep = frame.trackStep;
     state.firstFrame = false;
     if (players > 0) state.framesDrawn.fetch_add(1, std::memory_order_relaxed);
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {

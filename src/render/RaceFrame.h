@@ -89,6 +89,9 @@ struct RaceFrameState {
     int64_t previousDrawTime = 0;
     int64_t previousTrackTime = 0;
     bool firstFrame = true;
+    // The last frame's track step in samples: the screen particle passes after
+    // the composite use it.
+    int64_t lastTrackStep = 0;
     // Frames that reached the last player's "PostDrawRender".
     std::atomic<int64_t> framesDrawn{0};
 };

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SFML/Graphics/RenderWindow.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -45,6 +46,25 @@ RaceFrameState& RaceFrameStateOfRenderThread() {
 namespace {
 
 inline void Step(const char* label) { g_RenderThreadWatchdog.SetState(label); }
+
+// The two screen particle passes of each player, straight into the window after
+// the composite: judgement faders and dialog boxes. The race HUD draws its
+// elements between them.
+void DrawScreenParticlePasses(Game& game, const RaceFrameState& state) {
+    const int players = std::clamp(game.m_NumPlayers, 0, 2);
+    const float step = static_cast<float>(state.lastTrackStep) / 44100.0f;
+    for (int k = 0; k < players; ++k) {
+        const uint8_t mask = static_cast<uint8_t>(1u << k);
+        game.SetPlayerViewport(k);
+        GL_CHECK(glDisable(GL_DEPTH_TEST));
+        Step("draw more particles");
+        DrawParticles(false, step, 0, mask);
+        Step("draw particles layer 1");
+        GL_CHECK(glDisable(GL_DEPTH_TEST));
+        DrawParticles(false, step, 1, mask);
+    }
+    game.SetSingleViewport();
+}
 
 void LogFunctionAddresses() {
     Logger& log = Logger::Get();
@@ -296,6 +316,7 @@ void Renderthread() {
         Step("doing window->display");
         game.m_ScreenStuff.BloomAndComposite();
         for (const char* label : {"draw the timeline", "draw render editor ui"}) Step(label);
+        DrawScreenParticlePasses(game, RaceFrameStateOfRenderThread());
         game.DrawScreenMessages();
         DrawSharedDialogs(game);
 

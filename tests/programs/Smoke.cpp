@@ -40,6 +40,11 @@
 // the race it asks for a restart once. When the results screen is current it
 // logs the player's tallies, the rivals and the starts, and quits.
 //
+// KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
+// on: every note is hit, so the race shows button flashes, hold glows and hit
+// flashes. It keeps the race going for 8 s of song time, counts the effects it
+// saw in the particle list, and logs "race smoke particles: ..." before quitting.
+//
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -51,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -67,6 +73,8 @@
 #include "platform/X11Connection.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "render/NewParticle.h"
+#include "render/Particle.h"
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThread.h"
@@ -112,6 +120,7 @@ void AfterStartupLoad(Game& game, std::function<void(Game&)> then) {
 // for 3 s of song time and quits.
 class LoadSmokeDriver : public SeasonalEvent {
 public:
+    explicit LoadSmokeDriver(bool particles = false) : m_Particles(particles) {}
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
@@ -119,7 +128,8 @@ public:
                 return;
             m_Handed = true;
             const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
-            const int level = difficulty && *difficulty ? std::atoi(difficulty) : 0;
+            const int level = difficulty && *difficulty ? std::atoi(difficulty) : (m_Particles ? 4 : 0);
+            if (m_Particles) g_AutoPlay = true;
             SongData* entry = FindSongByKey("Velkaron");
             if (!entry) {
                 m_OwnEntry = std::make_unique<SongData>();
@@ -133,6 +143,16 @@ public:
             return;
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        if (m_Particles) {
+            CountEffects();
+            if (game.GetSongTimeSamples() < 8 * 44100) return;
+            m_Done = true;
+            g_AutoPlay = false;
+            Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
+                          << m_Glows.size() << ", other " << m_Other.size() << "\n";
+            game.m_QuitGame = true;
+            return;
+        }
         if (game.GetSongTimeSamples() < 3 * 44100) return;
         m_Done = true;
         Logger::Get() << "race smoke load: racing\n";
@@ -140,6 +160,20 @@ public:
     }
 
 private:
+    // The ids of every effect seen in the particle list so far, by kind.
+    void CountEffects() {
+        std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+        for (Particle* particle : g_Particles) {
+            const auto* effect = dynamic_cast<const NewParticle*>(particle);
+            if (!effect) continue;
+            if (effect->m_Kind == "ButtonFlash") m_Flashes.insert(effect->m_Id);
+            else if (effect->m_Kind == "HoldGlow") m_Glows.insert(effect->m_Id);
+            else m_Other.insert(effect->m_Id);
+        }
+    }
+
+    bool m_Particles = false;
+    std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
@@ -672,12 +706,12 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load" || mode == "start")
+        if (mode == "load" || mode == "particles" || mode == "start")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                if (mode == "load")
-                    game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>());
-                else
+                if (mode == "start")
                     game.m_SpecialEvents.push_back(std::make_shared<StartSmokeDriver>());
+                else
+                    game.m_SpecialEvents.push_back(std::make_shared<LoadSmokeDriver>(mode == "particles"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")

@@ -276,7 +276,7 @@ TEST_F(RaceStart, WhereTheSongStartsAndWhenTheRaceEnds) {
             std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
             for (Particle* p : g_Particles)
                 if (auto* line = dynamic_cast<DialogParticle*>(p))
-                    paceLine = paceLine || line->m_Text == "Beat the pace car to progress";
+                    paceLine = paceLine || line->m_RawText == "Beat the pace car to progress";
         }
         EXPECT_EQ(paceLine, c.paceLine);
     }

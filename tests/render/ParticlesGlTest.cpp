@@ -1,6 +1,7 @@
 // Instanced particle drawing: every instance of a model entry in one draw,
 // read back from the harness targets, again after the GPU objects are rebuilt.
 #include <GL/glew.h>
+#include <SFML/Graphics/Image.hpp>
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "render/ParticleKinds.h"
 #include "render/ParticleModel.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -114,4 +116,33 @@ TEST_F(ParticlesGlTest, EveryInstanceDrawsInOneCallAgainAfterVideoChanges) {
     }
     const std::string log = capture.Text();
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
+}
+
+// A state's UV offset moves the texture: a picture of a red and a green texel
+// shows red at the entry's own texture point and green half a picture over.
+TEST_F(ParticlesGlTest, AUvStateMovesTheTexture) {
+    testsupport::TempDir dir;
+    sf::Image halves;
+    halves.create(2, 1);
+    halves.setPixel(0, 0, sf::Color(255, 0, 0));
+    halves.setPixel(1, 0, sf::Color(0, 255, 0));
+    const std::string path = (dir.Path() / "halves.png").string();
+    ASSERT_TRUE(halves.saveToFile(path));
+    testsupport::Rgba seen[2];
+    for (int shifted = 0; shifted < 2; ++shifted) {
+        if (m_Particle) gl().Run([this] { m_Particle.reset(); });
+        ClearParticleInfos();
+        MakeKind(1);
+        ParticleModelInfo& entry = *g_ParticleInfos[0]->m_Models[0];
+        for (Model::Data& d : entry.m_Model->m_Data) d.uv = math::Vec2(0.25f, 0.5f);
+        entry.m_Model->m_DiffuseBitmap.SetSource(path.c_str(), true);
+        entry.m_DefaultEmissiveColor = math::Vec4(0.0f);  // no glow over the picture
+        entry.m_States[0].m_UvOffset = math::Vec2(shifted ? 0.5f : 0.0f, 0.0f);
+        DrawAndCountBlobs();
+        seen[shifted] = gl().Pixel(0, gl().Width() / 2, gl().Height() / 2);
+    }
+    EXPECT_GT(seen[0].r, 150);
+    EXPECT_LT(seen[0].g, 60);
+    EXPECT_GT(seen[1].g, 150);
+    EXPECT_LT(seen[1].r, 60);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -372,4 +374,22 @@ TEST_F(ParticleFixture, TheDemoFileLoadsEveryKindTheGameAsksFor) {
     }
     EXPECT_EQ(FindParticleInfo("ButtonFlash")->m_Models.size(), 2u);
     EXPECT_TRUE(FindParticleInfo("HoldGlow")->m_Models.size() == 1);
+}
+
+using RequestedCrashDeathTest = ParticleFixture;
+
+// The developer's test crash, asked for with ctrl alt shift F10, comes from the
+// next particle draw; without the marker a draw goes on.
+TEST_F(RequestedCrashDeathTest, TheMarkerMakesTheNextParticleDrawCrash) {
+    NewParticle quiet("NoSuchKind", false, Transform{}, Transform{});
+    m_Game->m_RequestedCrashMarker = 57004;
+    quiet.Draw(quiet.m_SpawnMs, 0.0f);
+    EXPECT_EXIT(
+        {
+            m_Game->m_RequestedCrashMarker = 57005;
+            NewParticle particle("NoSuchKind", false, Transform{}, Transform{});
+            particle.Draw(particle.m_SpawnMs, 0.0f);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }

@@ -1,0 +1,104 @@
+// The particle system: one screen-world pass over a thousand live effects under
+// llvmpipe, and loading the demo particles.json.
+#include <GL/glew.h>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <benchmark/benchmark.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "BenchWindow.h"
+#include "contentgen/DemoNoteAssets.h"
+#include "core/Game.h"
+#include "graphics/Shader.h"
+#include "platform/X11Connection.h"
+#include "render/NewParticle.h"
+#include "render/Particle.h"
+#include "render/ParticleKinds.h"
+#include "render/RenderThread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// build/run, beside the benchmark's own folder.
+fs::path ParticleBenchRunFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path() / "run";
+}
+
+// A kind of one entry of `count` quads that lives until killed.
+constexpr const char* kBenchKind = R"({"particles": [{"name": "BenchBurst", "duration": 1000, "models": [
+    {"model": "Objects\\Particles\\quad.obj", "count": 32, "emissiveColor": [1, 0.6, 0.2, 1],
+     "states": [{"time": 0, "setTranslationVelocityRange": [[-1, 0, -1], [1, 1, 1]]},
+                {"time": 1000, "alpha": 0}]}]}]})";
+
+}  // namespace
+
+// One DrawParticles pass (in-world, layer 0, player 1's mask) over 1000 live
+// particles of 32 instances each, in a 1280 x 720 window: the lock is held for
+// the whole pass, so its time is the lock hold time (counter lock_ms).
+static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
+    if (!platform::HasDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const fs::path folder = fs::temp_directory_path() / "korvane_particle_bench";
+    fs::create_directories(folder);
+    contentgen::WriteNoteAssets(folder.string());
+    g_Game = new Game();
+    Game& game = *g_Game;
+    game.m_AssetFolder = folder.string() + "/";
+    OpenBenchWindow(game, 1280, 720);
+    // A camera at the origin looking down -z at a wall of bursts.
+    game.m_ViewTransform.m_ProjectionMatrix = glm::perspective(glm::radians(80.0f), 1280.0f / 720.0f, 0.1f, 5000.0f);
+    game.m_ViewTransform.m_ViewMatrix = math::Mat4(1.0f);
+    LoadParticlesJsonText(kBenchKind);
+    ClearParticles();
+    for (int i = 0; i < 1000; ++i) {
+        Transform pose;
+        pose.position = math::Vec3(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) - 12.0f, -30.0f);
+        AddParticle(new NewParticle("BenchBurst", true, pose, Transform{}));
+    }
+    double lockSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        DrawParticles(true, 1.0f / 60.0f, 0, 1);
+        lockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        glFinish();
+    }
+    state.counters["lock_ms"] =
+        benchmark::Counter(lockSeconds * 1000.0 / static_cast<double>(state.iterations()));
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    ClearParticles();
+    ClearParticleInfos();
+    GraphicsBase::ReleaseMatching(nullptr);
+    game.m_Window->setActive(false);
+    delete g_Game;
+    g_Game = nullptr;
+}
+BENCHMARK(BM_Render_DrawParticles1000x32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// "dig up particles" over the laid-out demo content: the 19 kinds and their
+// meshes and pictures.
+static void BM_Render_LoadParticlesJsonDemo(benchmark::State& state) {
+    if (!fs::exists(ParticleBenchRunFolder() / "Songs" / "particles.json")) {
+        state.SkipWithError("build/run is not laid out (scripts/test lays it out)");
+        return;
+    }
+    g_Game = new Game();
+    g_Game->m_AssetFolder = ParticleBenchRunFolder().string() + "/";
+    for (auto _ : state) {
+        LoadParticlesJson();
+        state.PauseTiming();
+        ClearParticleInfos();
+        state.ResumeTiming();
+    }
+    delete g_Game;
+    g_Game = nullptr;
+}
+BENCHMARK(BM_Render_LoadParticlesJsonDemo)->Unit(benchmark::kMillisecond);
