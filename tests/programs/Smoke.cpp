@@ -144,6 +144,11 @@ public:
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         if (m_Particles) {
+            // The race start switches autoplay off; it goes on again once the race runs.
+            if (!m_AutoplayAfterStart) {
+                m_AutoplayAfterStart = true;
+                g_AutoPlay = true;
+            }
             CountEffects();
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
@@ -173,6 +178,7 @@ private:
     }
 
     bool m_Particles = false;
+    bool m_AutoplayAfterStart = false;
     std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
@@ -602,7 +608,7 @@ private:
         track.RebuildSpline();
         game.m_Track->GenerateTrackVertices(m_Song.get());
         game.SetCurrentSong(m_Song.get());
-        game.ResetPlayerCars();
+        game.m_ArcadeRivalCount = 0;
         game.StartSong();
         g_RaceFrameStepRecord.store(&m_Steps);
     }
@@ -675,6 +681,10 @@ private:
             return;
         }
         if (m_WithRivals) game.m_RaceMode = 2;
+        // The race start brings no rivals of its own here: the harness's come after it.
+        game.m_ArcadeRivalCount = 0;
+        game.SetCurrentSong(m_Harness.GetSong());
+        game.StartSong();
         m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
         for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;
@@ -682,9 +692,8 @@ private:
             if (command->m_NoteCount > 0) m_LastNote = command->m_Time;
         // The race ends with the last note, so the player finishes before the log.
         if (m_WithRivals) game.m_RaceEndSample = m_LastNote;
+        // After the start, which switches autoplay off.
         g_AutoPlay = true;
-        game.SetCurrentSong(m_Harness.GetSong());
-        game.StartSong();
     }
 
     RaceHarness m_Harness;
