@@ -193,7 +193,9 @@ int64_t SoundEffectPlayer::ReadPosition(const SfxVoice& voice, double gameSpeed)
 }
 
 void SoundEffectPlayer::Finish(SfxVoice& voice) {
-    if (voice.m_Effect) voice.m_Effect->m_FinishedCount.fetch_add(1, std::memory_order_relaxed);
+    // Release: an owner waiting for the count (an announcer clip) frees the effect
+    // once it sees it move, after every read of it here.
+    if (voice.m_Effect) voice.m_Effect->m_FinishedCount.fetch_add(1, std::memory_order_release);
     voice.m_Effect = nullptr;
 }
 
@@ -216,7 +218,7 @@ void SoundEffectPlayer::Apply(const SfxCommand& command) {
                 }
         }
         if (!voice) {
-            command.m_Effect->m_FinishedCount.fetch_add(1, std::memory_order_relaxed);
+            command.m_Effect->m_FinishedCount.fetch_add(1, std::memory_order_release);
             return;
         }
         voice->m_Effect = command.m_Effect;

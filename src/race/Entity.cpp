@@ -32,8 +32,10 @@ void Entity::SetTransform(const Transform& pose, bool teleport) {
 
 void Entity::Destroy() {
     std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
-    // Queued twice it would be deleted twice.
-    if (std::find(g_EntitiesToDelete.begin(), g_EntitiesToDelete.end(), this) != g_EntitiesToDelete.end()) {
+    // Queued twice it would be deleted twice. Dead, it is queued or already in the
+    // deletion pass that runs now.
+    if (RelaxedLoad(m_Dead) ||
+        std::find(g_EntitiesToDelete.begin(), g_EntitiesToDelete.end(), this) != g_EntitiesToDelete.end()) {
         Logger::Get() << "Entity::Destroy: entity " << static_cast<const void*>(this) << " is already queued\n";
         return;
     }
@@ -51,11 +53,16 @@ void Entity::UpdateAll() {
             if (!entity->m_Dead) entity->Update();
         }
     }
-    std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
-    if (g_EntitiesToDelete.empty()) return;
-    for (Entity* entity : g_EntitiesToDelete)
+    // Deleted with neither lock held: a destructor takes the registry's lock, which
+    // the pass above takes before the list's, and may destroy another entity, which
+    // then goes in the next pass.
+    std::vector<Entity*> dying;
+    {
+        std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
+        dying.swap(g_EntitiesToDelete);
+    }
+    for (Entity* entity : dying)
         if (entity) delete entity;
-    g_EntitiesToDelete.clear();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "platform/Random.h"
 #include "race/Car.h"
 #include "race/rivals/AttackerType.h"
@@ -137,7 +138,7 @@ void Game::SetUpRivalCars(int64_t s) {
     for (size_t j = 0; j < m_ComputerCars.size(); ++j) {
         Car& car = *m_ComputerCars[j];
         car.m_PlayerIndex = -1;
-        car.m_RigLevel = d;
+        RelaxedStore(car.m_RigLevel, d);
         if (car.m_Ranked) car.m_RivalOrdinal = k++;
         if (!car.m_RigAppearance) {
             int32_t a = looks[j % looks.size()];

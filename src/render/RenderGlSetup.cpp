@@ -1,8 +1,45 @@
 #include "render/RenderGlSetup.h"
 
 #include <GL/glew.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_LEAK_CHECKED 1
+#endif
+#endif
+
+namespace {
+
+#ifdef KORVANE_LEAK_CHECKED
+int PinGlDriverModule(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // a reference never closed
+    return 0;
+}
+#endif
+
+// Leak-checked builds only: Mesa unloads its driver when the display closes,
+// before the leak check at exit. What the driver still held in its own globals
+// then counts as leaked by an unknown module, which no suppression can name
+// (two 56-byte blocks in every GL process under Xvfb). Kept loaded, it stays
+// reachable.
+void KeepGlDriverLoadedForLeakCheck() {
+#ifdef KORVANE_LEAK_CHECKED
+    dl_iterate_phdr(&PinGlDriverModule, nullptr);
+#endif
+}
+
+}  // namespace
 
 bool InitRenderThreadGl(int width, int height) {
+    KeepGlDriverLoadedForLeakCheck();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);

@@ -70,7 +70,8 @@ SongLoadingScreen::SongLoadingScreen(SongData* songEntry, Course* course, int di
     if (!m_SongEntry && inCourse) m_SongEntry = course->m_Songs[static_cast<size_t>(courseIndex)].first;
     // A ranked course fixes every song's difficulty.
     if (inCourse && course->m_Ranking)
-        for (Car& car : game.m_PlayerCars) car.m_RigLevel = course->m_Songs[static_cast<size_t>(courseIndex)].second;
+        for (Car& car : game.m_PlayerCars)
+            RelaxedStore(car.m_RigLevel, static_cast<int32_t>(course->m_Songs[static_cast<size_t>(courseIndex)].second));
     Logger::Get() << "new song loading screen: " << static_cast<const void*>(this) << "\n";
     if (m_SongEntry) m_SongFolder = m_SongEntry->m_Key;
     MissionNode* mission = t_CurrentMission;

@@ -66,6 +66,7 @@
 #include "core/GameMain.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "library/SongSelectionScreen.h"
 #include "platform/CrashGuard.h"
@@ -138,7 +139,7 @@ public:
                 entry = m_OwnEntry.get();
             }
             game.m_MissionMode = false;
-            for (Car& car : game.m_PlayerCars) car.m_RigLevel = level;
+            for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, static_cast<int32_t>(level));
             game.GoToScreen(std::make_unique<SongLoadingScreen>(entry, nullptr, level, 0));
             return;
         }
@@ -294,7 +295,7 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
         return;
     }
     Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
-    game.m_PlayerCars[0].m_RigLevel = 2;
+    RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
     Song song(key, data);
     song.GenerateCommands(false, false);
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
@@ -582,7 +583,7 @@ private:
     void Start(Game& game) {
         m_Started = true;
         const char* players = std::getenv("KORVANE_SMOKE_PLAYERS");
-        game.m_NumPlayers = players && std::string(players) == "2" ? 2 : 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{players && std::string(players) == "2" ? 2 : 1});
         SongData* entry = FindSongByKey("Velkaron");
         if (!entry) {
             m_OwnEntry = std::make_unique<SongData>();
@@ -591,7 +592,7 @@ private:
         }
         if (const char* version = std::getenv("KORVANE_SMOKE_GAMEVERSION"))
             entry->m_GameVersion = std::atoi(version);
-        for (Car& car : game.m_PlayerCars) car.m_RigLevel = 4;
+        for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, int32_t{4});
         game.LoadNoteAssets();
         m_Song = std::make_unique<Song>("Velkaron", entry);
         m_Song->GenerateCommands(false, false);
@@ -672,8 +673,8 @@ public:
 private:
     void Start(Game& game) {
         m_Started = true;
-        game.m_NumPlayers = 1;
-        game.m_PlayerCars[0].m_RigLevel = 2;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
+        RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
         if (!m_Harness.LoadSong("Mirevane")) {
             Logger::Get() << "race smoke judgement: set-up failed\n";
             game.m_QuitGame = true;

@@ -16,6 +16,9 @@ namespace {
 class Probe : public Entity {
 public:
     explicit Probe(std::vector<const Probe*>* drawn = nullptr, int layer = 0) : m_Drawn(drawn) { m_Layer = layer; }
+    ~Probe() override {
+        if (m_OnDelete) m_OnDelete();
+    }
     void Update() override {
         ++m_Updates;
         if (m_OnUpdate) m_OnUpdate();
@@ -32,6 +35,7 @@ public:
 
     int m_Updates = 0;
     std::function<void()> m_OnUpdate;
+    std::function<void()> m_OnDelete;
     std::vector<Entity*> m_Partners;
     std::vector<const Probe*>* m_Drawn;
 };
@@ -81,6 +85,35 @@ TEST_F(EntityTest, DestroyedMidPassIsSkippedThenDeletedInTheSamePass) {
     EXPECT_EQ(secondUpdates, 0);
     EXPECT_FALSE(Registered(second));
     first->Destroy();
+}
+
+// The deletion pass deletes with no lock held (a destructor takes the registry's
+// lock, which the update pass takes before the deletion list's): a destructor may
+// destroy a live entity, which goes in the next pass, or one dying in this pass,
+// which is deleted once.
+TEST_F(EntityTest, ADestructorMayDestroyOtherEntities) {
+    testsupport::LogCapture log;
+    auto* first = new Probe;
+    auto* live = new Probe;
+    auto* dying = new Probe;
+    bool liveDeleted = false, dyingDeleted = false;
+    live->m_OnDelete = [&] { liveDeleted = true; };
+    dying->m_OnDelete = [&] { dyingDeleted = true; };
+    first->m_OnDelete = [&] {
+        live->Destroy();
+        dying->Destroy();
+    };
+    first->Destroy();
+    dying->Destroy();
+    Entity::UpdateAll();
+    EXPECT_FALSE(Registered(first));
+    EXPECT_TRUE(dyingDeleted);
+    EXPECT_FALSE(liveDeleted);
+    EXPECT_TRUE(live->IsDead());
+    EXPECT_NE(log.Text().find("is already queued"), std::string::npos) << log.Text();
+    Entity::UpdateAll();
+    EXPECT_TRUE(liveDeleted);
+    EXPECT_FALSE(Registered(live));
 }
 
 TEST_F(EntityTest, SecondDestroyQueuesOnceAndLogs) {

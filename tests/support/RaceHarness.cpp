@@ -53,7 +53,7 @@ bool RaceHarness::LoadSong(const std::string& key) {
 void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffsets,
                             const std::vector<int64_t>& rivalRates) {
     if (!m_Rivals.empty()) DestroyRivals();
-    m_Game.m_NumPlayers = players;
+    RelaxedStore(m_Game.m_NumPlayers, static_cast<int32_t>(players));
     m_Game.m_TickSample = 0;
     m_Game.m_SimulatedSample = 0;
     m_Game.m_TwoPlayerGap = 0;
@@ -340,11 +340,11 @@ std::vector<BoostInput> BoostScript::Inputs() {
 
 bool BoostScript::SetUp(RaceHarness& harness) {
     // The level picks the note set the song generates.
-    harness.GetGame().m_PlayerRigs[0].m_RigLevel = kRigLevel;
+    RelaxedStore(harness.GetGame().m_PlayerRigs[0].m_RigLevel, static_cast<int32_t>(kRigLevel));
     if (!harness.LoadSong("Velkaron")) return false;
     harness.SetUpRigs(1, {4410, -22050}, {44100, 50000});
     Car& player = *harness.Players()[0];
-    player.m_RigLevel = kRigLevel;
+    RelaxedStore(player.m_RigLevel, static_cast<int32_t>(kRigLevel));
     player.m_BoostPower = player.GetBoostCapacity();
     harness.SetLaterals({0.0f, 5.0f, 0.5f});
     harness.m_HoldRivalOffsets = false;
@@ -373,7 +373,7 @@ void MoveScript::SetUpMission(MissionNode& mission) {
 
 bool MoveScript::SetUp(RaceHarness& harness) {
     Game& game = harness.GetGame();
-    game.m_PlayerRigs[0].m_RigLevel = kRigLevel;
+    RelaxedStore(game.m_PlayerRigs[0].m_RigLevel, static_cast<int32_t>(kRigLevel));
     if (!harness.LoadSong("Velkaron")) return false;
     harness.SetUpRigs(1, {22050, 44100, -22050});
     for (Car* rival : harness.Rivals()) rival->m_AIDifficulty = 1.0f;
