@@ -32,8 +32,12 @@ TEST_F(MixerHarness, ATutorialRestartFadesTheMusicOutThenBackIn) {
     command->m_NoteCount = 1;
     m_Song->m_PlayerCommands[0].push_back(std::move(command));
     m_Game->m_Track->m_TutorialSections = {{Position(0.0f), Position(10.0f)}};
+    // The section's checkpoint is passed already; three misses since.
+    m_Game->m_TutorialCheckpoint = 0;
     m_Game->m_PlayerRigs[0].m_MissCount = 3;
-    g_NoteQueue.enqueue(CueNote(Constant("tone", 441000, 8000), 20));
+    // A tone on the cue bus, which call and response lets through unfiltered.
+    m_Game->m_GameMode = 1;
+    g_NoteQueue.enqueue(CueNote(Constant("tone", 441000, 8000), 0));
 
     m_Game->m_SongSamplePosition = 2000;
     m_Game->TutorialRestart(2000);
