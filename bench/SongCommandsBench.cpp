@@ -43,9 +43,9 @@ void AddNote(Song& song, Instrument* instrument, float beat, int channel) {
 // A three-minute song in memory: a backing track sliced at every note, a kit
 // note on every sixteenth and about 2000 notes to hit (columns on sixteenths,
 // a wide note on every third, holds, and orange and blue zig-zags).
-class BenchSong {
+class GenerationBenchSong {
 public:
-    BenchSong() {
+    GenerationBenchSong() {
         g_Game = &m_Game;
         m_Entry.m_BPMChanges.m_Timeline.m_Nodes.clear();
         m_Entry.m_BPMChanges.m_Timeline.SetValue(Position(0.0f), kBpm, 0);
@@ -81,7 +81,7 @@ public:
         }
         m_Buttons = pattern->size();
     }
-    ~BenchSong() {
+    ~GenerationBenchSong() {
         m_Song.reset();
         Drain();
         g_Game = nullptr;
@@ -100,10 +100,10 @@ public:
 }  // namespace
 
 static void BM_Song_GenerateCommandsThreeMinutes2000Notes(benchmark::State& state) {
-    BenchSong bench;
+    GenerationBenchSong bench;
     for (auto _ : state) {
         bench.m_Song->GenerateCommands(false, false);
-        BenchSong::Drain();
+        GenerationBenchSong::Drain();
     }
     state.counters["buttons"] = static_cast<double>(bench.m_Buttons);
     state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes;
@@ -114,7 +114,7 @@ BENCHMARK(BM_Song_GenerateCommandsThreeMinutes2000Notes)->Unit(benchmark::kMilli
 // The same song played by ear: every note gets its call cue and its
 // confirmation cue (cue sounds of 1 s).
 static void BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes(benchmark::State& state) {
-    BenchSong bench;
+    GenerationBenchSong bench;
     for (auto& kit : bench.m_Game.m_CueKits)
         for (auto& sound : kit) {
             auto sample = std::make_unique<Sample>(std::string());
@@ -125,7 +125,7 @@ static void BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes(benchma
     bench.m_Game.m_GameMode = 1;
     for (auto _ : state) {
         bench.m_Song->GenerateCommands(false, false);
-        BenchSong::Drain();
+        GenerationBenchSong::Drain();
     }
     state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes;
     state.counters["commands"] = static_cast<double>(bench.m_Song->m_PlayerCommands[0].size());
@@ -139,7 +139,7 @@ static void BM_Song_SaveUserTrackWithBackups(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / ("korvane-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     {
-        BenchSong bench;
+        GenerationBenchSong bench;
         bench.m_Entry.m_IsUgc = true;
         bench.m_Entry.m_Key = folder.string();
         bench.m_Song->Save();
@@ -148,7 +148,7 @@ static void BM_Song_SaveUserTrackWithBackups(benchmark::State& state) {
             std::unique_ptr<ScreenMessage> message;
             while (bench.m_Game.m_ScreenMessages.try_dequeue(message)) {
             }
-            BenchSong::Drain();
+            GenerationBenchSong::Drain();
         }
         state.counters["bytes"] = static_cast<double>(fs::file_size(folder / "track.json"));
     }
@@ -158,7 +158,7 @@ static void BM_Song_SaveUserTrackWithBackups(benchmark::State& state) {
 BENCHMARK(BM_Song_SaveUserTrackWithBackups)->Unit(benchmark::kMillisecond);
 
 static void BM_Song_ComputeRatingWholeSong(benchmark::State& state) {
-    BenchSong bench;
+    GenerationBenchSong bench;
     bench.m_Song->GenerateCommands(false, false);
     for (auto _ : state) benchmark::DoNotOptimize(bench.m_Song->ComputeRating(0));
 }
@@ -166,7 +166,7 @@ BENCHMARK(BM_Song_ComputeRatingWholeSong)->Unit(benchmark::kMillisecond);
 
 // An eight-bar stretch, as the song editor's difficulty graph asks.
 static void BM_Song_ComputeRatingEightBars(benchmark::State& state) {
-    BenchSong bench;
+    GenerationBenchSong bench;
     bench.m_Song->GenerateCommands(false, false);
     for (auto _ : state)
         benchmark::DoNotOptimize(bench.m_Song->ComputeRating(0, Position(128.0f), Position(160.0f), true));

@@ -36,9 +36,9 @@ double Percentile(std::vector<double> values, double share) {
     return values[index];
 }
 
-class BlankScreen : public Screen {
+class UiBlankScreen : public Screen {
 public:
-    const char* GetName() const override { return "BlankScreen"; }
+    const char* GetName() const override { return "UiBlankScreen"; }
 };
 
 }  // namespace
@@ -93,9 +93,9 @@ static void BM_UI_GoToScreen(benchmark::State& state) {
     game.m_WindowH = 720;
     game.SetUpScreen();
     game.StartRenderer();
-    game.GoToScreen(std::make_unique<BlankScreen>());
+    game.GoToScreen(std::make_unique<UiBlankScreen>());
     for (auto _ : state) {
-        game.GoToScreen(std::make_unique<BlankScreen>());
+        game.GoToScreen(std::make_unique<UiBlankScreen>());
         state.PauseTiming();
         DeleteQueuedScreens();
         state.ResumeTiming();

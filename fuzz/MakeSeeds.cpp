@@ -103,6 +103,9 @@ void HandMade() {
                  {"timingDifficulty", 2}, {"drawTimingAdjustmentMS", -20}, {"keyBindings", json::array({3, 5, 9})},
                  {"limiterSettings", {{"lowLimiter", {{"limitLoudness", 0.5}}}}}}
                 .dump(1));
+    PutText("missionrace", "mission.json",
+            R"({"numrivals": 5, "rivaltype": 4, "rivalRigs": [1, 12, -1], "rivalsStartBehindSeconds": 1.5,)"
+            R"( "spawnDoctor": true, "playerRigSkin": 3, "playerRivalModel": 7})");
     PutText("limiter", "limiter.json",
             json{{"lowLimiter", {{"limitLoudness", 0.63}, {"attackSeconds", 0.006}}},
                  {"midLimiter", {{"limitLoudness", 0.5}}},

@@ -54,6 +54,17 @@ public:
         (void)alpha;
     }
 
+    // A rig's per-race reset: the roguelike campaign sets its stored health and
+    // buffs; the base campaign does nothing.
+    virtual void OnRigReset(Car& rig) { (void)rig; }
+    // A song ended after its finish, or was abandoned, with player 1's rig.
+    virtual void OnSongEnd(Car& rig) { (void)rig; }
+    virtual void OnSongAbandon(Car& rig) { (void)rig; }
+    // Health carries from one race to the next (roguelike).
+    virtual bool CarriesHealthBetweenRaces() const { return false; }
+    // The highest rig class the player has unlocked (the rig tier of a mission race).
+    virtual int32_t HighestUnlockedRigClass() const { return m_RigTier; }
+
     // The campaign's item of that name, or null.
     LoadoutItem* FindItemByName(const std::string& name) const;
 

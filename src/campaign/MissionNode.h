@@ -29,6 +29,47 @@ public:
     virtual bool CanSkipIntro();
 
     bool HasModifier(int id) const;
+
+    // ---- The race start's questions ----
+    // Reads the rival set-up keys of the mission's JSON object ("numrivals",
+    // "rivaltype", the start offsets, "rivalRigs", the extra racer, the ranked
+    // rivals and the players' looks); wrong types and bad values fall back to
+    // the defaults, each logged.
+    void ReadRaceSetup(const nlohmann::json& mission);
+    // The rivals' accuracy at a mission difficulty tier, from the mission's
+    // difficulty rating by quarters.
+    float GetRivalAccuracy(int tier) const;
+    // A ranked mission lowers the player's rank until a win is recorded and
+    // gives the rivals their ranked entries (with the ranked missions).
+    virtual void OnRankedRaceLost() {}
+    // Every requirement of the mission starts afresh (with the requirements).
+    virtual void ResetRequirements() {}
+    // Mission values onto a rig at its race reset (with the ranked missions).
+    virtual void ApplyToRival(Car& rig) { (void)rig; }
+    // Records a finished race's state (-2 failed, 0..2 medals): kept here until
+    // the progress file records it, pays credits and saves.
+    virtual void AwardResult(int state) { m_LastAwardedResult = state; }
+    // The race of the current tier is a race against the pace car.
+    virtual bool HasPaceCarRequirement() const { return m_PaceCarRace; }
+
+    // "numrivals", "rivalsStartBehindSeconds", "rivalRigs" (rival looks 0..12 in turn).
+    int32_t m_NumRivals = 0;
+    float m_RivalsStartBehindSeconds = 0.0f;
+    std::vector<int32_t> m_RivalRigs;
+    // "spawnDoctor": one more racer 0.2 s ahead; "rankedRivals": the ranked
+    // entries set the rivals' skill.
+    bool m_SpawnDoctor = false;
+    bool m_RankedRivals = false;
+    // "playerRigSkin" (rig kind 0..6, 65535 keeps the player's) and
+    // "playerRivalModel" (a rival look 0..12, -1 keeps).
+    int32_t m_PlayerRigSkin = 65535;
+    int32_t m_PlayerRivalModel = -1;
+    // A pace-car race requirement in the current tier (with the requirements).
+    bool m_PaceCarRace = false;
+    // Attempts by campaign difficulty 0..3.
+    int32_t m_Attempts[4] = {};
+    // The last state AwardResult was given; -1 none.
+    int32_t m_LastAwardedResult = -1;
     // What a counted miss of a player's rig does under the mission's modifiers
     // (none yet).
     void ApplyMissModifiers(Car& rig) const;

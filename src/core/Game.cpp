@@ -42,6 +42,7 @@ thread_local MissionNode* t_CurrentMission = nullptr;
 thread_local int32_t t_ThreadRole = 0;
 
 std::atomic<bool> g_AutoPlay{false};
+std::atomic<bool> g_RestartSongRequested{false};
 std::atomic<bool> g_AutoPlayDeterministic{true};
 std::atomic<float> g_AutoPlayAccuracy{1.0f};
 std::atomic<bool> g_Handicap{false};

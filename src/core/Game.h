@@ -36,6 +36,7 @@
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
+#include "render/RigAppearance.h"
 #include "render/ScreenStuff.h"
 #include "ui/BooleanItem.h"
 #include "ui/ButtonPrompt.h"
@@ -98,6 +99,8 @@ extern std::atomic<bool> g_QuitInputThread;
 // Set while a user track is open in the song editor; a song start clears it.
 // The mixer reads it every block.
 extern std::atomic<bool> g_EditorOpen;
+// Asks the main loop to restart the song (F5, the pause menu).
+extern std::atomic<bool> g_RestartSongRequested;
 
 // Colour with a float per channel (medal colours).
 struct ColorF {
@@ -417,13 +420,75 @@ public:
     void CheckCompletedLanes(int64_t t);
     void UpdateCurrentBoostLanes(int64_t t);
 
-    // ---- Song switch and race start (src/race/GameStartSong.cpp), main thread ----
-    // The render thread, the audio thread, then this thread take the song (null: none).
+    // ---- Song switch, race start and end (src/race/GameStartSong.cpp,
+    //      GameRivalSetup.cpp, GameEndSong.cpp), main thread ----
+    // The render thread, the audio thread, then this thread take the song (null:
+    // none); the editors' undo histories are cleared.
     void SetCurrentSong(Song* song);
-    // The player rigs ready for a race of m_NumPlayers players.
+    // The player rigs' per-race reset, as the race start does it.
     void ResetPlayerCars();
-    // Starts the current song: note models, note placements, drawing resumed.
+    // Turns the current song into a running race: note models, lane objects,
+    // the start position, the player rigs, the computer rigs and their clocks.
     void StartSong();
+    // Ends (quit false, after the finish) or abandons (quit true) the race and
+    // puts the shared state back.
+    void EndSong(bool quit);
+    // The computer rigs of a race starting at sample s: the mission's or the
+    // arcade's rivals, the extra rival, the pace car, their places, looks and skill.
+    void SetUpRivalCars(int64_t s);
+    // The players' looks and, in a two-player speed race, their lanes.
+    void SetUpPlayerAppearances(int64_t s);
+    // The dialog window of the race start: the earliest timed line (first, in
+    // seconds, lowered from its start value) and the race end after the last one.
+    void ApplyDialogWindow(double& first);
+
+    // ---- Pause (src/race/GamePause.cpp), main thread ----
+    // Pauses (true) or resumes the song; nothing when it already is so.
+    void Pause(bool pause, bool narrate, bool keepCursor);
+    // Every mixer voice gets the note that would sound in it at the song position.
+    void RestoreVoicesAtSongPosition();
+    // The practice items of the pause menu (with the practice menu).
+    void PracticeModeLabel();
+    // Jumps the race to sample t (with the seeking controls).
+    void SkipToSongTime(int64_t t, bool placeRivalsBehind);
+
+    // ---- End of a song, quitting and restarts (src/core/GameSongEnd.cpp), main thread ----
+    // "maybe quit song": leaves the song for the menus when asked.
+    void MaybeQuitSong();
+    // "check for mission failure": -1, or the mission's result (a failure reads
+    // 2 while an editor is up).
+    int CheckMissionFailure();
+    // "check for death": every player rig is wrecked.
+    bool AllPlayersWrecked() const;
+    // "detect end of song" at song time t.
+    void DetectEndOfSong(int64_t t, int missionState, bool allWrecked);
+    // "go to score screen after song is done"; true when the iteration ends here
+    // (a course's next song is loading).
+    bool GoToScoreScreenAfterSong(bool allWrecked);
+    // "tutorial restart" at song time t.
+    void TutorialRestart(int64_t t);
+    // "check for restartSong".
+    void CheckRestartSong();
+
+    // ---- The 60 Hz race step (src/core/GameRaceStep.cpp), main thread ----
+    // The call-beat flags of call and response at song time t.
+    void UpdateCallBeatFlags(int64_t t);
+    // Item 4 of a tick at ts: steering from the pads, the mouse and the keys.
+    void SteerFromInput(int64_t ts);
+    // Item 10: the fight meter and the feature effect of the mission features;
+    // `beat` is the iteration's current beat.
+    void UpdateMissionFeatures(int64_t ts, float beat);
+    // The iteration's mouse button presses and releases into the held flags.
+    void UpdateHeldMouseButtons();
+    // The audible steering cues at beat b.
+    void PlaySteeringCues(float beat);
+    // The playback speed and the judgement windows for the next iteration.
+    void RefreshGameSpeed();
+    // The call-and-response flashes at song time t.
+    void AddCallResponseFlashes(int64_t t);
+    // "set m_LastMainThreadUpdateTimeFrame": the iteration's advance (t - tp),
+    // once a second of song time.
+    void TakeTimingSample(int64_t t, int64_t tp);
 
     // ---- Note models (NoteModelBuilders.cpp): main thread, each under its list's mutex ----
     void BuildZigZagModels(int player);
@@ -1169,6 +1234,43 @@ public:
     // The mission pickup's model (the second sphere model); null until loaded, and
     // a null model is not drawn.
     std::unique_ptr<Model> m_MissionPickupModel;
+
+    // ---- Race start, end and restarts ----
+    // The pause menu's quit asks to leave the song; a race start clears it.
+    bool m_QuitSongRequested = false;
+    // Song time of the finish (the finish sample).
+    int64_t m_FinishSongTime = 0;
+    // The arcade race settings "RIVALS" and "RIVAL DIFFICULTY" (0 to 7).
+    int32_t m_ArcadeRivalCount = 5;
+    int32_t m_ArcadeRivalDifficulty = 0;
+    // The tutorial's checkpoints: the current one, and the game clock and count
+    // of its restarts (pending flag and samples are the mixer's fade values).
+    int32_t m_TutorialCheckpoint = -1;
+    int32_t m_TutorialRestartMs = 0;
+    int32_t m_TutorialRestarts = 0;
+    // Song time at which the renderer showed the tutorial reset screen; -1 none.
+    int64_t m_TutorialResetScreenStamp = -1;
+    // The mission features' 0..1 effect (sanity, reveal, fight) the renderer reads.
+    std::atomic<float> m_FeatureEffect{1.0f};
+    // The curvature value of the last steering cue.
+    int32_t m_LastSteeringCue = 0;
+    // Call and response: the response buttons flash one scroll length early
+    // while set; the renderer reads it.
+    std::atomic<bool> m_CallFlash{false};
+    // Milliseconds of song time each iteration advanced, one sample a second of
+    // song time, for the play log; and the song time of the last sample.
+    std::vector<float> m_MainThreadTimes;
+    int64_t m_LastMainThreadUpdateTimeFrame = 0;
+    // Mouse buttons held, by button, as this thread's mouse events left them.
+    bool m_MouseButtonsHeld[8] = {};
+    // The race-type flag of the HUD: an arcade score run.
+    bool m_HudScoreRun = false;
+    // The colour every rival's body takes.
+    float m_RivalColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The rig looks: 13 rival records, seven player rig records by rig kind, and
+    // the pace car's (declared with the rig models).
+    RigAppearance m_RivalAppearances[13];
+    RigAppearance m_PlayerRigAppearances[7];
 };
 
 extern Game* g_Game;

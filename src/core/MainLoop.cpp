@@ -10,6 +10,7 @@
 #include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "race/Entity.h"
+#include "race/Judgement.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -31,23 +32,14 @@ inline void Step(const char* label) {
     if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
 }
 
-// The race steps that come with their own subsystems; until then they only
-// mark their place, so stuck and crash reports name them.
-void RaceStepLabelsBeforeRumble(Game& game, MainLoopState& state) {
-    for (const char* label :
-         {"check for mission failure", "check for death", "detect end of song",
-          "go to score screen after song is done", "handle input - controller events", "update pause"})
-        Step(label);
+// The gameplay input, pause and editor steps come with their own subsystems;
+// until then they only mark their place, so stuck and crash reports name them.
+void InputStepLabels(Game& game, MainLoopState& state) {
+    for (const char* label : {"handle input - controller events", "update pause"}) Step(label);
     Step("update editor ui");
     MaybeAutosave(game, state);
     for (const char* label : {"update mouse state for editors", "keyboard input", "respond to mouse gameplay input",
                               "pass events to editors", "more random editor shit", "audio scrubbing"})
-        Step(label);
-}
-
-void RaceStepLabelsAfterRumble() {
-    for (const char* label :
-         {"tutorial restart", "performance nonsense", "check for restartSong", "set m_LastMainThreadUpdateTimeFrame"})
         Step(label);
 }
 
@@ -75,16 +67,27 @@ void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
     game.CheckCompletedLanes(t);
     Step("update cars m_CurrentBoostLane");
     game.UpdateCurrentBoostLanes(t);
+    game.UpdateCallBeatFlags(t);
 }
 
 void RunSixtyHzUpdates(Game& game, int64_t t) {
-    if (game.IsPaused()) return;
-    for (int i = 0; i < game.m_NumPlayers && i < 2; ++i) game.m_PlayerRigs[i].m_SteerInput = 0.0f;
-    const int64_t last = TickIndexAt(game.m_SimulatedSample);
-    const int64_t target = TickIndexAt(t);
-    for (int64_t k = last; k < target; ++k) RunRaceTick(game, k * 735);
-    game.m_SimulatedSample = t;
-    CheckRaceFinish(game, t);
+    game.UpdateHeldMouseButtons();
+    if (!game.IsPaused()) {
+        for (Car& rig : game.m_PlayerRigs) rig.m_SteerInput = 0.0f;
+        // A jump back that did not reset the last processed sample runs nothing
+        // until the song time catches up; the lead-in runs one step an iteration.
+        const int64_t last = TickIndexAt(game.m_SimulatedSample);
+        const int64_t target = TickIndexAt(t);
+        const int64_t end = target >= 0 ? target : last + 1;
+        for (int64_t k = last; k < end; ++k) RunRaceTick(game, k * 735);
+        game.m_SimulatedSample = t;
+        CheckRaceFinish(game, t);
+        if (Song* song = t_CurrentSong)
+            game.PlaySteeringCues(static_cast<float>(song->SamplesToPosition(t)));
+    }
+    // Paused or not: a changed "gameSpeed" reaches the speed and the windows
+    // of the next iteration.
+    game.RefreshGameSpeed();
 }
 
 void RunRaceTick(Game& game, int64_t ts) {
@@ -92,13 +95,14 @@ void RunRaceTick(Game& game, int64_t ts) {
     const int players = std::clamp(game.m_NumPlayers, 0, 2);
     const float seconds = static_cast<float>(static_cast<double>(ts) / 44100.0);
     const float beats = SecondsToBeats(seconds);
-    // 1. The players' race clocks run until the song ends.
+    // The players' race clocks run from sample 0 to the last note.
     if (ts >= 0 && ts <= game.m_SongEndSample)
         for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].RebaseRaceClock(ts);
-    // 2. The mission's own race update.
+    // The mission's own race update.
     if (MissionNode* mission = t_CurrentMission)
         for (int i = 0; i < players; ++i) mission->UpdateRace(game.m_PlayerRigs[i], ts);
-    // 4-5. The race order, then each player: a player's own time is song time.
+    game.SteerFromInput(ts);
+    // The race order, then each player: a player's own time is song time.
     Car::RebuildActiveList();
     for (int i = 0; i < players; ++i) {
         Car& rig = game.m_PlayerRigs[i];
@@ -106,7 +110,7 @@ void RunRaceTick(Game& game, int64_t ts) {
         rig.UpdatePlayer(seconds, beats, ts);
         rig.CollideRigs(ts);
     }
-    // 6. In a two-player speed race the faster player pulls ahead.
+    // In a two-player speed race the faster player pulls ahead.
     if (players == 2 && game.m_RaceMode == 2) {
         const float s0 = game.m_PlayerRigs[0].m_Speed;
         const float s1 = game.m_PlayerRigs[1].m_Speed;
@@ -116,16 +120,19 @@ void RunRaceTick(Game& game, int64_t ts) {
         const auto d = static_cast<int64_t>(((fast + 100.0f) / (slow + 100.0f) - 1.0f) * 44100.0f / 60.0f);
         game.m_TwoPlayerGap += firstLeads ? d : -d;
     }
-    // 7-8. The rivals, against the players' mean own time.
+    // The rivals, against the players' mean own time.
     int64_t sum = 0;
     for (int i = 0; i < 2; ++i)
         if (RelaxedLoad(game.m_PlayerRigs[i].m_Active)) sum += game.m_PlayerRigs[i].ToCarTime(ts);
     const int64_t avgPlayerTime = players > 0 ? sum / players : 0;
     // By index: a rival's update may not add rigs, but keeps to the list's order.
     for (size_t i = 0; i < game.m_ComputerCars.size(); ++i) game.m_ComputerCars[i]->UpdateRival(ts, avgPlayerTime);
-    // 9. Collisions again, players first.
+    // Collisions again, players first.
     for (int i = 0; i < players; ++i) game.m_PlayerRigs[i].CollideRigs(ts);
     for (Car* rival : game.m_ComputerCars) rival->CollideRigs(ts);
+    // The mission features read the iteration's beat, the same for every step.
+    if (Song* song = t_CurrentSong)
+        game.UpdateMissionFeatures(ts, static_cast<float>(song->SamplesToPosition(game.m_SongTime)));
     // The entities, then the listeners at the players' rigs.
     Entity::UpdateAll();
     Entity::CheckCollisions();
@@ -136,12 +143,15 @@ void RunRaceTick(Game& game, int64_t ts) {
 }
 
 void CheckRaceFinish(Game& game, int64_t t) {
-    const int64_t line = game.m_RaceEndSample + 8820;
+    // The race end plus the second judgement window: the last note can still be played.
+    const int64_t line = game.m_RaceEndSample + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
     // By index: the list does not change here, but a copy is not needed either.
     for (size_t i = 0; i < g_Cars.size(); ++i) {
         Car& car = *g_Cars[i];
-        if (!RelaxedLoad(car.m_Active) || car.m_Finished || car.ToCarTime(t) <= line) continue;
-        car.m_FinalPlace = car.GetRacePosition(t);
+        if (car.IsDead() || !RelaxedLoad(car.m_Active) || car.m_Finished || car.ToCarTime(t) <= line) continue;
+        car.m_Place = car.GetRacePosition(t);
+        // What the place reads from now on.
+        car.m_FinalPlace = car.m_Place;
         car.m_Finished = true;
         car.m_FinishRaceTime = car.RaceClockAt(t);
         car.m_FinishStamp = t;
@@ -226,6 +236,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     DeleteQueuedScreens();
 
     Step("maybe quit song");
+    game.MaybeQuitSong();
 
     Step("figure out songtime");
     const int64_t t = game.GetSongTimeSamples();
@@ -248,8 +259,19 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     state.currentBeat =
         static_cast<float>(t_CurrentSong->SecondsToPosition(static_cast<double>(t) / game.m_SongSampleRate.load()));
 
-    // The race steps come with their subsystems.
-    RaceStepLabelsBeforeRumble(game, state);
+    Step("check for mission failure");
+    const int missionState = game.CheckMissionFailure();
+    Step("check for death");
+    const bool allWrecked = game.AllPlayersWrecked();
+    Step("detect end of song");
+    game.DetectEndOfSong(t, missionState, allWrecked);
+    Step("go to score screen after song is done");
+    if (game.GoToScoreScreenAfterSong(allWrecked)) {
+        // A course's next song is loading: the rest of this iteration is skipped.
+        ClearInputRecords(state);
+        return LoopIterationEnd::Continue;
+    }
+    InputStepLabels(game, state);
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
@@ -257,7 +279,14 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     game.ApplyDialogRigEffects();
     Step("60hz updates");
     RunSixtyHzUpdates(game, t);
-    RaceStepLabelsAfterRumble();
+    Step("tutorial restart");
+    game.TutorialRestart(t);
+    Step("performance nonsense");
+    Step("check for restartSong");
+    game.CheckRestartSong();
+    game.AddCallResponseFlashes(t);
+    Step("set m_LastMainThreadUpdateTimeFrame");
+    game.TakeTimingSample(t, state.previousIterationSongTime);
 
     Step("main loop end sleep");
     if (!game.m_AudioRunning.load(std::memory_order_relaxed)) {

@@ -2,3 +2,5 @@
 
 std::mutex g_EditorMutex;
 bool g_UseGameCamera = false;
+Position g_EditorCursor;
+Position g_EditorAnchor;

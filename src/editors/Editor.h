@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "platform/MathKit.h"
+#include "song/Position.h"
 
 // The base of the song, track and world editors.
 class Editor {
@@ -14,6 +15,11 @@ public:
     virtual void Deactivate() {}
     // A song is about to start.
     virtual void OnSongStart() {}
+    // The song started or paused (the world editor's scenery follows it).
+    virtual void OnPlaybackStart() {}
+    // Drops every command of the undo history and puts the cursor at 0 (the
+    // editors keep no history yet).
+    virtual void ClearUndoHistory() {}
     // Whether the editor puts its own camera (eye, target, up) in place of the
     // race camera.
     virtual bool GetCamera(const math::Vec3& trackPoint, float param, math::Vec3& up, math::Vec3& target,
@@ -35,3 +41,7 @@ public:
 extern std::mutex g_EditorMutex;
 // While on, the editors show the race camera instead of their own.
 extern bool g_UseGameCamera;
+
+// The editors' cursor and selection anchor.
+extern Position g_EditorCursor;
+extern Position g_EditorAnchor;

@@ -74,6 +74,11 @@ public:
     static void RebuildActiveList();
 
     // ---- Race ----
+    // The per-race start values, stats, carry-over within a course and looping
+    // sounds; rigIndex is the rival look (0..12) or -1. Main thread.
+    void ResetForRace(int rigIndex);
+    // Stops the rig's looping sounds and takes a fresh sound source.
+    void StopSounds();
     // Rewinds the stamps of a running race.
     void ResetRace();
     // A computer rig's note and hold totals: those of a player's list it judges.
@@ -546,6 +551,8 @@ public:
     float m_PowerTransfer = 0.0f;
     float m_HealthTransfer = 0.0f;
     bool m_IsPaceCar = false;
+    // The body colour (rivals take the Game's rival colour at the race start).
+    float m_BodyColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_LastHeight = 0.0f;
     // "hitBarrier" is raised on the race's first barrier hit only.
     bool m_HitBarrierRaised = false;

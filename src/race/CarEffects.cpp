@@ -6,6 +6,7 @@
 // costs a frame of wobble.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr float kTwoPi = 6.28318531f;
-constexpr float kPi = 3.14159265f;
 // A tap jump lasts a quarter second of track time.
 constexpr int64_t kTapJumpLength = 11025;
 // The trail covers the rig's last second.
@@ -109,7 +109,7 @@ void Car::SpawnZigZagSwirl() {
     RollUp(m_Spin);
     race::SpawnParticleWith("ZigZagSwirl", m_SharedTransform, Transform{}, nullptr, 0xFF);
     RelaxedStore(m_Heading, RelaxedLoad(m_Heading) + static_cast<float>(platform::Rand()) / 327670.0f - 0.05f);
-    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * kPi : -3.0f * kPi);
+    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * std::numbers::pi_v<float> : -3.0f * std::numbers::pi_v<float>);
 }
 
 float Car::JumpHeight(int64_t trackTime, int64_t* length) {
@@ -133,7 +133,7 @@ float Car::JumpHeight(int64_t trackTime, int64_t* length) {
     }
     // Before its start the rig stays on the track rather than sinking below it.
     if (d < 0 || d > s) return 0.0f;
-    return std::sin(kPi * static_cast<float>(d) / static_cast<float>(s)) * gain;
+    return std::sin(std::numbers::pi_v<float> * static_cast<float>(d) / static_cast<float>(s)) * gain;
 }
 
 void Car::DecaySpin(float k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "audio/AudioThreadEvent.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // Combo announcements every K hits; above the threshold the high-combo line.
 struct ComboCadence {
@@ -169,7 +169,7 @@ void Car::HitNote(SongNote note, int judgement, int64_t t, SongCommand* command)
                                    [](const auto& node, float k) { return node.m_Position.value < k; });
         if (it != nodes.end() && it->m_Position.value == key) {
             const float sign = type == 5 || type == 7 ? 1.0f : -1.0f;
-            m_ZigZagSpin.m_Velocity += it->m_Value * 2.0f * kPi * sign;
+            m_ZigZagSpin.m_Velocity += it->m_Value * 2.0f * std::numbers::pi_v<float> * sign;
             m_ZigZagSpinTime = t;
         }
     }
@@ -200,7 +200,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
         m_LastEvasion = t;
         note.m_Missed = true;
         race::PlaySound("evade", m_SoundSource, player ? 1.0f : 0.75f, 1.0f, 0.0f);
-        if (RelaxedLoad(m_Spin) < 2.0f * kPi) RelaxedStore(m_Spin, RelaxedLoad(m_Spin) + 2.0f * kPi);
+        if (RelaxedLoad(m_Spin) < 2.0f * std::numbers::pi_v<float>) RelaxedStore(m_Spin, RelaxedLoad(m_Spin) + 2.0f * std::numbers::pi_v<float>);
         race::SpawnParticle("ZigZagSwirl", m_SharedTransform, {}, nullptr);
         return false;
     }
@@ -220,7 +220,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
             race::PlaySound("boostPowerCancel", m_SoundSource, 1.0f, 1.0f, 0.0f);
         if (mission) mission->ApplyMissModifiers(*this);
     }
-    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * kPi : -3.0f * kPi);
+    m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * std::numbers::pi_v<float> : -3.0f * std::numbers::pi_v<float>);
     if (!holdDrop || note.m_ButtonType == 9) ++m_ConsecutiveMisses;
     ++m_MissCount;
     m_ColourComboBroken = true;

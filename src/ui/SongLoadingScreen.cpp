@@ -197,7 +197,6 @@ void SongLoadingScreen::Update() {
     if (m_ConfirmRequested) {
         Narrator::Get().Interrupt();
         game.SetCurrentSong(g_LoadedSong.load(std::memory_order_acquire));
-        game.ResetPlayerCars();
         game.StartSong();
         game.m_FrameEvents.clear();
         game.m_FrameControllerEvents.clear();

@@ -35,6 +35,13 @@
 // but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
 // smoke hud: ready" and races on for the window to be read.
 //
+// KORVANE_SMOKE_RACE=start has no harness and no screen of its own: once the
+// start-up load is done it loads Mirevane at difficulty 2 as the song loading
+// screen does and starts it through the real song switch and race start, in
+// speed mode with five arcade rivals, autoplay on after every start; 5 s into
+// the race it asks for a restart once. When the results screen is current it
+// logs the player's tallies, the rivals and the starts, and quits.
+//
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
@@ -146,6 +153,11 @@ public:
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         if (m_Particles) {
+            // The race start switches autoplay off; it goes on again once the race runs.
+            if (!m_AutoplayAfterStart) {
+                m_AutoplayAfterStart = true;
+                g_AutoPlay = true;
+            }
             CountEffects();
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
@@ -197,10 +209,88 @@ private:
     bool m_Particles = false;
     bool m_Hud = false;
     int32_t m_ReadyMs = -1;
+    bool m_AutoplayAfterStart = false;
     std::set<int64_t> m_Flashes, m_Glows, m_Other;
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
+};
+
+// KORVANE_SMOKE_RACE=start, run from the main loop as a special event.
+class StartSmokeDriver : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_Done) return;
+        if (!m_Song) {
+            if (!LoadingScreen::s_LoadingDone.load(std::memory_order_acquire) || !game.m_WindowHasFocus.load())
+                return;
+            Start(game);
+            return;
+        }
+        // The race start switches autoplay off: a start since the last update
+        // (the restart's) gets it back before any note is judged.
+        if (m_RestartAsked && !g_RestartSongRequested.load() && !m_Restarted) {
+            m_Restarted = true;
+            ++m_Starts;
+            Autoplay();
+        }
+        if (!m_RestartAsked && !game.m_HasCurrentScreen.load() && game.GetSongTimeSamples() >= 5 * 44100) {
+            m_RestartAsked = true;
+            g_RestartSongRequested = true;
+        }
+        if (!game.m_CurrentScreen || std::string(game.m_CurrentScreen->GetName()) != "ScoreScreen") return;
+        m_Done = true;
+        const JudgementCounts& c = game.m_PlayerRigs[0].m_Judgements;
+        const int judged = c.m_Sync + c.m_Great + c.m_Good + c.m_Bad + c.m_Miss;
+        std::ostringstream line;
+        line << "race smoke start: notes " << c.m_Notes << ", judged " << judged << ", miss " << c.m_Miss
+             << ", rivals " << game.m_ComputerCars.size() << ", starts " << m_Starts;
+        g_AutoPlay = false;
+        game.SetCurrentSong(nullptr);
+        Logger::Get() << line.str() << "\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    static void Autoplay() {
+        g_AutoPlayDeterministic = true;
+        g_AutoPlayAccuracy = 1.0f;
+        g_AutoPlay = true;
+    }
+    void Start(Game& game) {
+        game.m_MissionMode = false;
+        game.m_NumPlayers = 1;
+        game.m_RaceMode = 2;
+        game.m_ArcadeRivalCount = 5;
+        for (Car& car : game.m_PlayerRigs) car.m_RigLevel = 2;
+        SongData* entry = FindSongByKey("Mirevane");
+        if (!entry) {
+            m_OwnEntry = std::make_unique<SongData>();
+            m_OwnEntry->m_Key = "Mirevane";
+            m_OwnEntry->m_Name = "Mirevane";
+            entry = m_OwnEntry.get();
+        }
+        // What the song loading thread does with the new song.
+        m_Song = std::make_unique<Song>("Mirevane", entry);
+        t_CurrentSong = m_Song.get();
+        m_Song->GenerateCommands(false, false);
+        DoTrackSplineAutogen(m_Song.get());
+        game.m_Track->GenerateTrackVertices(m_Song.get());
+        game.SetCurrentSong(m_Song.get());
+        game.StartSong();
+        // The race runs with no screen, as after the song loading screen.
+        game.GoToScreen(nullptr);
+        ++m_Starts;
+        Autoplay();
+    }
+
+    std::unique_ptr<SongData> m_OwnEntry;
+    std::unique_ptr<Song> m_Song;
+    bool m_RestartAsked = false;
+    bool m_Restarted = false;
+    bool m_Done = false;
+    int m_Starts = 0;
 };
 
 class SmokeScreen : public Screen {
@@ -549,7 +639,7 @@ private:
         track.RebuildSpline();
         game.m_Track->GenerateTrackVertices(m_Song.get());
         game.SetCurrentSong(m_Song.get());
-        game.ResetPlayerCars();
+        game.m_ArcadeRivalCount = 0;
         game.StartSong();
         g_RaceFrameStepRecord.store(&m_Steps);
     }
@@ -622,6 +712,10 @@ private:
             return;
         }
         if (m_WithRivals) game.m_RaceMode = 2;
+        // The race start brings no rivals of its own here: the harness's come after it.
+        game.m_ArcadeRivalCount = 0;
+        game.SetCurrentSong(m_Harness.GetSong());
+        game.StartSong();
         m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
         for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;
@@ -629,9 +723,8 @@ private:
             if (command->m_NoteCount > 0) m_LastNote = command->m_Time;
         // The race ends with the last note, so the player finishes before the log.
         if (m_WithRivals) game.m_RaceEndSample = m_LastNote;
+        // After the start, which switches autoplay off.
         g_AutoPlay = true;
-        game.SetCurrentSong(m_Harness.GetSong());
-        game.StartSong();
     }
 
     RaceHarness m_Harness;
@@ -653,10 +746,13 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
-        if (mode == "load" || mode == "particles" || mode == "hud")
+        if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                game.m_SpecialEvents.push_back(
-                    std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
+                if (mode == "start")
+                    game.m_SpecialEvents.push_back(std::make_shared<StartSmokeDriver>());
+                else
+                    game.m_SpecialEvents.push_back(
+                        std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")

@@ -31,6 +31,9 @@ protected:
         m_Game->Initialize(m_Game->m_AssetFolder.c_str());
         m_Game->m_AudioMode = 0;  // exclusive: keysounds sound only when hit
         g_JudgementWindows = JudgementWindows{};
+        // The race step refreshes the windows every iteration: STRICT is the row
+        // the program-load windows match.
+        m_Game->m_TimingDifficulty = 0;
     }
     void TearDown() override {
         ClearParticles();

@@ -143,3 +143,28 @@ TEST(RaceSmoke, RivalsRaceOnTheMainLoopsOwnTicks) {
     EXPECT_EQ(rivals, 5) << run.log;
     EXPECT_NE(run.log.find("m_QuitGame is true"), std::string::npos);
 }
+
+TEST(RaceSmoke, ARaceStartsRestartsFinishesAndShowsItsResults) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const RaceSmokeRun run = RunRaceSmoke(
+        "start", R"(race smoke start: notes (\d+), judged (\d+), miss (\d+), rivals (\d+), starts (\d+))");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(run.fields.empty()) << run.log;
+    const std::vector<std::string>& m = run.fields;
+    const std::string& log = run.log;
+    std::cout << m[0] << "\n";
+    EXPECT_GT(std::stol(m[1]), 0) << m[0];
+    EXPECT_EQ(std::stol(m[2]), std::stol(m[1])) << m[0];
+    EXPECT_EQ(std::stol(m[3]), 0) << m[0];
+    EXPECT_EQ(std::stol(m[4]), 5) << m[0];
+    EXPECT_EQ(std::stol(m[5]), 2) << m[0];
+    size_t at = 0;
+    for (const char* line : {"SETTING CURRENT SONG TO ", "StartSong()", "\tset up rival cars",
+                             "\tresume drawing the game", "restartSong", "StartSong()", "song is finished",
+                             "SetCurrentScreen: ScoreScreen"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("Audio event timed out!"), std::string::npos);
+}

@@ -20,6 +20,7 @@
 #include "render/RigAppearance.h"
 #include "story/DrawRigParts.h"
 #include "song/Song.h"
+#include "song/Track.h"
 #include "story/RigCustomization.h"
 #include "support/LogCapture.h"
 #include "ui/RigPart.h"

@@ -9,6 +9,7 @@
 #include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "race/Car.h"
+#include "race/Judgement.h"
 #include "render/Particle.h"
 #include "song/Song.h"
 #include "support/RaceHarness.h"
@@ -84,7 +85,8 @@ TEST(RivalsHarness, FiveRacingRivalsOnTheGamesOwnTick) {
             for (size_t c = 0; c < g_Cars.size(); ++c) {
                 Car& car = *g_Cars[c];
                 if (!car.m_Active || finishedBefore[c]) continue;
-                const bool due = car.ToCarTime(t) > raceEnd + 8820;
+                // The race end plus the second judgement window, as the windows stand.
+                const bool due = car.ToCarTime(t) > raceEnd + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
                 if (car.m_Finished != due || (due && car.m_FinishStamp != t)) ++finishMismatches;
             }
             if (player.m_Finished && playerFinishFrame < 0) {
@@ -100,7 +102,8 @@ TEST(RivalsHarness, FiveRacingRivalsOnTheGamesOwnTick) {
         EXPECT_EQ(harness.m_Ticks, 30 * 60);
         EXPECT_EQ(rateMismatches, 0);
         EXPECT_EQ(finishMismatches, 0);
-        EXPECT_EQ(playerFinishFrame, (raceEnd + 8820) / 735 * 735 + 735);
+        const int64_t line = raceEnd + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
+        EXPECT_EQ(playerFinishFrame, line / 735 * 735 + 735);
         int boosts = 0;
         for (size_t i = 0; i < rivals.size(); ++i) {
             const JudgementCounts& c = rivals[i]->m_Judgements;
