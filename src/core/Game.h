@@ -35,6 +35,7 @@
 #include "render/HitFlash.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
+#include "render/RaceOverlayPlan.h"
 #include "render/RenderEvent.h"
 #include "render/RigAppearance.h"
 #include "render/ScreenStuff.h"
@@ -68,6 +69,8 @@ class SongEditor;
 class WorldEditor;
 class RaceSoundEffects;
 class AskYesNo;
+class MenuBar;
+struct EditorMenuRows;
 class GetTextFromUser;
 class Bitmap;
 class SongData;
@@ -383,6 +386,14 @@ public:
     void PushRendererEvent(const RenderEvent& event);
     // After the render thread died: takes the waited events it left in the queue.
     void DropWaitedRendererEvents();
+    // Render thread: the race frame's overlays over the whole window (editor
+    // tools, messages, labels, pause menu, fades, result, song card, editor bar),
+    // then the render-time sample and the frame rate. PlanRaceOverlays works out
+    // what they show now.
+    RaceOverlayPlan PlanRaceOverlays() const;
+    void DrawRaceOverlays(RenderThreadResources& resources);
+    // The pace car finished ahead of the players; a race without one is never lost to it.
+    bool PaceCarWon() const;
     // Render thread: viewport of the whole window, or of one player's half.
     void SetSingleViewport();
     void SetPlayerViewport(int player);
@@ -451,6 +462,17 @@ public:
     void PracticeModeLabel();
     // Jumps the race to sample t (with the seeking controls).
     void SkipToSongTime(int64_t t, bool placeRivalsBehind);
+
+    // ---- Editor menu bar (src/ui/GameEditorMenuBar.cpp), main thread ----
+    // Makes the editor bar when there is none and adds File, View and Play.
+    void BuildEditorMenuBar();
+    // The "Go To Beat" answer: cursor, anchor and song to the typed beat.
+    void GoToBeat(const std::string& text, bool accepted);
+    // "Save": true when the song was written; a failure is narrated and keeps
+    // the last save time, so the autosave tries again.
+    bool SaveEditedSong();
+    // A user track is loaded: the current song exists and is a user track.
+    bool IsUserTrackLoaded() const;
 
     // ---- End of a song, quitting and restarts (src/core/GameSongEnd.cpp), main thread ----
     // "maybe quit song": leaves the song for the menus when asked.
@@ -1107,6 +1129,17 @@ public:
     std::atomic<bool> m_Paused{false};
     // The song plays while an editor scrubs it.
     bool m_ScrubPlaying = false;
+    // The editors' menu bar and its standard drop-downs.
+    std::unique_ptr<MenuBar> m_EditorMenuBar;
+    std::unique_ptr<EditorMenuRows> m_EditorMenuRows;
+    // Game-clock milliseconds of the last editor save; the autosave counts from it.
+    int32_t m_LastEditorSaveMs = 0;
+    // The editor bar's "Pause/Resume": the main loop pauses or resumes.
+    bool m_PauseToggleRequested = false;
+    // The two render editors' panels (they draw nothing yet).
+    UIBase m_RenderEditorPanels[2];
+    // The render thread's overlay step shows the pause menu; the pause handling reads it.
+    std::atomic<bool> m_PauseMenuShown{false};
     bool m_RegenerateCommandsOnUnpause = false;
     // Set by editor changes; cleared when the song is saved or loaded.
     bool m_UnsavedEditorChanges = false;

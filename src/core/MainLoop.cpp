@@ -20,6 +20,7 @@
 #include "platform/Clipboard.h"
 #include "platform/QuitSignal.h"
 #include "platform/Time.h"
+#include "ui/MenuBar.h"
 #include "ui/Screen.h"
 #include "ui/UIBase.h"
 
@@ -37,6 +38,7 @@ inline void Step(const char* label) {
 void InputStepLabels(Game& game, MainLoopState& state) {
     for (const char* label : {"handle input - controller events", "update pause"}) Step(label);
     Step("update editor ui");
+    if (game.m_EditorMenuBar && game.IsEditingOrCustomTrack()) game.m_EditorMenuBar->HandleInput();
     MaybeAutosave(game, state);
     for (const char* label : {"update mouse state for editors", "keyboard input", "respond to mouse gameplay input",
                               "pass events to editors", "more random editor shit", "audio scrubbing"})
@@ -164,8 +166,9 @@ void CheckRaceFinish(Game& game, int64_t t) {
 void MaybeAutosave(Game& game, MainLoopState& state) {
     if (!game.m_EditorAutosave || !t_CurrentSong || !game.IsCurrentSongEditable() || !game.m_CurrentEditor) return;
     const int32_t now = game.GetClockMilliseconds();
-    if (now - state.lastAutosaveMs < 300000) return;
-    state.lastAutosaveMs = now;
+    // A save from the editor bar counts as one.
+    if (now - game.m_LastEditorSaveMs < 300000) return;
+    game.m_LastEditorSaveMs = now;
     GetScreenChannel() << "Autosaving...";
     t_CurrentSong->Save();
 }

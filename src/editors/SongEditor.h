@@ -17,4 +17,7 @@ public:
         (void)shift;
     }
     void EditHoldDuration(int column) { (void)column; }
+    // Render thread: the editor's readouts over the race at song time `time`
+    // (the song editor's panels come later; nothing yet).
+    void DrawInfo(int64_t time) { (void)time; }
 };
