@@ -20,4 +20,13 @@ public:
     // Render thread: the editor's readouts over the race at song time `time`
     // (the song editor's panels come later; nothing yet).
     void DrawInfo(int64_t time) { (void)time; }
+    // Live recording while the song plays: rhythm input `input` went down or up
+    // at song time t. Not yet built.
+    virtual void AddNote(int input, bool pressed, int64_t t) {
+        (void)input;
+        (void)pressed;
+        (void)t;
+    }
+    // X while recording: a slice starts (or stops) at song time t. Not yet built.
+    virtual void ToggleSliceAtPlayback(int64_t t) { (void)t; }
 };

@@ -60,8 +60,9 @@ void Game::GoToBeat(const std::string& text, bool accepted) {
     if (!accepted || !t_CurrentSong) return;
     Song& song = *t_CurrentSong;
     const double typed = std::atof(text.c_str());
-    if (!std::isfinite(typed)) {
-        Logger::Get() << "Go To Beat: \"" << text << "\" is no finite beat; the cursor stays\n";
+    // Infinite, not a number, or past what a beat can hold (1e30): nothing moves.
+    if (!Position::IsInRange(typed)) {
+        Logger::Get() << "Go To Beat: \"" << text << "\" is no beat a song can have; the cursor stays\n";
         return;
     }
     const int64_t endSample = m_SongEndSample > 0 ? m_SongEndSample : m_MusicEndSample;
@@ -71,6 +72,7 @@ void Game::GoToBeat(const std::string& text, bool accepted) {
     g_EditorAnchor = p;
     SeekSong(song.PositionToSamples(p.value));
     if (Editor* editor = m_CurrentEditor.load()) editor->OnCursorMoved();
+    RequestAudioScrub();
 }
 
 void Game::BuildEditorMenuBar() {
@@ -117,7 +119,7 @@ void Game::BuildEditorMenuBar() {
             for (auto& list : t_CurrentSong->m_PlayerCommands)
                 for (auto& command : list)
                     for (SongNote& note : command->m_Notes) note.m_Hit = false;
-            m_ScrubPlaying = false;
+            m_ScrubPlaying.store(false);
         }
         close();
     });
@@ -152,7 +154,7 @@ void Game::BuildEditorMenuBar() {
     Menu* play = r.m_Play.get();
     r.m_PauseResume.InitAndAdd(play, "Pause/Resume", "", Shortcut(sf::Keyboard::F3), [this, close] {
         if (!m_Paused && m_SongFinished.load()) return;
-        m_PauseToggleRequested = true;
+        g_PauseToggleRequested = true;
         m_PauseMenu.SetSelected(0, false);
         close();
     });
