@@ -115,35 +115,38 @@ size_t SpokenCount() {
 // Waits until the voice, from text number `from` on, has said `text`.
 bool WaitForSpoken(size_t from, const std::string& text) {
     const bool said = g_BarProgress.WaitFor([&] {
-        for (size_t i = from; i < g_BarSpoken.size(); ++i)
-            if (g_BarSpoken[i] == text) return true;
+        for (size_t i = from; i < g_BarSpoken.size(); ++i) {
+            std::string said = g_BarSpoken[i];
+            while (!said.empty() && said.back() == '\n') said.pop_back();
+            if (said == text) return true;
+        }
         return false;
     });
     if (!said) GiveUp("never heard \"" + text + "\"");
     return said;
 }
 
-// Presses a key until the main loop has seen it, then lets it go.
-bool Press(int key, const char* name) {
-    int before = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_BarProgress.mutex);
-        before = g_BarProgress.keyPressesSeen;
-    }
+// Holds a key until the voice has said every expected text, then lets it go
+// (a race turns key repeat off, so holding it sends one press). An open
+// drop-down takes the keys before any other reader sees them, so the voice is
+// the only witness. `onRelease`: the texts come when the key goes up (Alt).
+bool Step(int key, const char* name, const std::vector<std::string>& expected, bool onRelease = false) {
+    const size_t from = SpokenCount();
     Logger::Get() << "editor bar script presses " << name << "\n";
     g_BarKeyboard.Set(key, true);
-    const bool seen = g_BarProgress.WaitFor([&] { return g_BarProgress.keyPressesSeen > before; });
-    g_BarKeyboard.Set(key, false);
-    if (!seen) GiveUp(std::string("the game never saw ") + name);
-    return seen;
-}
-
-bool Step(int key, const char* name, const std::vector<std::string>& expected) {
-    const size_t from = SpokenCount();
-    if (!Press(key, name)) return false;
+    if (onRelease) {
+        Sleep(300);
+        g_BarKeyboard.Set(key, false);
+    }
+    bool said = true;
     for (const std::string& text : expected)
-        if (!WaitForSpoken(from, text)) return false;
-    return true;
+        if (!WaitForSpoken(from, text)) {
+            said = false;
+            break;
+        }
+    if (!onRelease) g_BarKeyboard.Set(key, false);
+    Sleep(150);
+    return said;
 }
 
 void RunEditorBarScript() {
@@ -153,9 +156,10 @@ void RunEditorBarScript() {
         return GiveUp("the race never paused"), finish();
     Sleep(300);
     const std::string bar = "horizontal menu with 3 items, selected File, Alt F. ";
-    if (!Step(K::LAlt, "LAlt", {bar})) return finish();
-    if (!Step(K::LAlt, "LAlt again", {"exited menu"})) return finish();
+    if (!Step(K::LAlt, "LAlt", {bar}, true)) return finish();
+    if (!Step(K::LAlt, "LAlt again", {"exited menu"}, true)) return finish();
     g_BarKeyboard.Set(K::LAlt, true);
+    Sleep(150);
     const bool file =
         Step(K::F, "Alt+F",
              {"...", "File menu. vertical menu with 5 items, selected Open Editor readme.txt button, press enter to "
