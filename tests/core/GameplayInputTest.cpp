@@ -316,6 +316,8 @@ TEST_F(GameplayInputTest, PausedPracticePadButtons) {
     g.m_SongEndSample = 30 * kSec;  // bar lines at 0, 8, 16 and 24 s
     g.m_PracticeMode = true;
     g.m_Paused = true;
+    // A seek's snippet would play on, unpaused, until the mixer moved 6300 samples.
+    g.m_AudioScrubbingEnabled = false;
     g_EditorCursor = Position(10.0f);
     Pad(5, true, 0);  // right shoulder: Home
     Steps(0);
