@@ -177,8 +177,8 @@ TEST_F(PauseTest, ResumingKeepingTheCursorStillRestoresTheVoicesAndUnpauses) {
     Game& g = *m_Game;
     // Voice 2 sounds notes at 1 s and 3 s; at 2 s it plays the first, 1 s in.
     AddNoteCommand(1 * kSecond, 0, 2, 100);
-    AddNoteCommand(3 * kSecond, 1, 2, 200);
     AddNoteCommand(1 * kSecond + 5, 2, 4, 0);
+    AddNoteCommand(3 * kSecond, 1, 2, 200);
     g.Pause(true, false, false);
     g.m_SongSamplePosition = 2 * kSecond;
     g.m_RegenerateCommandsOnUnpause = true;
