@@ -500,19 +500,25 @@ bool SongSelectionScreen::LaunchRaceWhenDue() {
         return false;
     m_RaceLaunched = true;
     game.m_RaceMode = m_ModeItem.m_SelectedIndex != 0 ? 1 : 2;
-    if (game.m_GameMode != 0 && !game.m_Player2UsesVisibleCues)
-        game.m_PlayerCars[1].m_RigLevel = game.m_PlayerCars[0].m_RigLevel;
+    {
+        // The list's drawing reads the difficulties under the list lock.
+        std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
+        if (game.m_GameMode != 0 && !game.m_Player2UsesVisibleCues)
+            game.m_PlayerCars[1].m_RigLevel = game.m_PlayerCars[0].m_RigLevel;
+    }
     game.SetCurrentMission(nullptr);
     SongData* song = nullptr;
     Course* course = nullptr;
+    int32_t difficulty = 0;
     {
         ProtectedObjectAccess<ListRows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        difficulty = game.m_PlayerCars[0].m_RigLevel;
         if (SongMenuItem* row = SelectedSongMenuItem()) {
             song = dynamic_cast<SongData*>(row->m_Playable);
             course = dynamic_cast<Course*>(row->m_Playable);
         }
     }
-    game.GoToScreen(std::make_unique<SongLoadingScreen>(song, course, game.m_PlayerCars[0].m_RigLevel, 0));
+    game.GoToScreen(std::make_unique<SongLoadingScreen>(song, course, difficulty, 0));
     return true;
 }
 
