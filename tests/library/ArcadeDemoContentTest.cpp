@@ -1,5 +1,6 @@
 // The arcade list over the demo content, as start-up loading leaves the game:
 // the shared assets, the list opened in Collection order, and the previews.
+#include <filesystem>
 #include <thread>
 
 #include "audio/PlayInstrument.h"
@@ -91,13 +92,15 @@ TEST_F(TrackListTest, DemoPreviewsPlayFromTheirSongFolders) {
     Write("settings.json", std::string(R"({"sortMethod": "Alphabetical"})"));
     ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
     m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+    Install(contentgen::kZipPackName, std::string(contentgen::kZipPackName) + ".zip");
     LoadingScreen loading;
     std::thread(&LoadingScreen::LoadingThread, &loading).join();
     ASSERT_TRUE(loading.IsDoneLoading());
     SongData* zipped = nullptr;
     for (const auto& song : g_SongList)
-        if (song && !song->IsHidden() && song->PackFolder().ends_with(".zip")) zipped = song.get();
+        if (song && !song->IsHidden() && song->m_DlcFolder.ends_with(".zip")) zipped = song.get();
     ASSERT_NE(zipped, nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_Dir.Path() / "DLC" / "CorvellanTrackPackA.zip"));
     ASSERT_NE(FindSongByKey("Mossvane"), nullptr);
     ASSERT_EQ(FindSongByKey("Mossvane")->m_PackName, "Act3Pack");
 
