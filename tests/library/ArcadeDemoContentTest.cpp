@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "audio/Mixer.h"
 #include "audio/PlayInstrument.h"
 #include "contentgen/DemoSongs.h"
 #include "core/GameHelpers.h"
@@ -10,6 +11,7 @@
 #include "library/SongSelectionAssets.h"
 #include "library/SongSelectionScreen.h"
 #include "library/TrackListSupport.h"
+#include "song/SongNote.h"
 #include "ui/LoadingScreen.h"
 #include "ui/RecordingNarrator.h"
 
@@ -129,6 +131,11 @@ TEST_F(TrackListTest, DemoPreviewsPlayFromTheirSongFolders) {
         EXPECT_FALSE(screen->m_PreviewPlayer.LoadFailed()) << path;
         EXPECT_EQ(screen->m_PreviewPlayer.m_WantedPath, path);
         // Playing, the preview has voice 1 and the title music waits.
+        bool inVoiceOne = false;
+        for (SongNote note; g_NoteQueue.try_dequeue(note);)
+            inVoiceOne = inVoiceOne || (note.m_Voice == 1 && note.m_Instrument == screen->m_PreviewPlayer.m_Current &&
+                                        !note.m_RetireInstrument && note.m_LoopsLeft == -1);
+        EXPECT_TRUE(inVoiceOne) << path;
         screen->Update();
         EXPECT_FLOAT_EQ(m_Game->m_Voices[2].m_Volume, 0.0f);
     }

@@ -720,6 +720,11 @@ TEST_F(ArcadeInputTest, TheRaceLaunchesOnceAfterTheDelay) {
     // The loading thread holds the song; let it end before the catalogue goes.
     m_Game->m_CurrentScreen.reset();
     m_Game->m_ScreensToDelete.clear();
+    // Back from the race, the list opens on the same entry.
+    m_Screen = std::make_unique<SongSelectionScreen>(true);
+    m_Screen->SetUp();
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->GetName(), "Bravo");
 }
 
 TEST_F(ArcadeInputTest, ThePreviewFollowsTheRestingSelectionAndTheMusicMakesRoom) {
