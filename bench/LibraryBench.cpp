@@ -16,6 +16,7 @@
 #include "library/SongMenuItem.h"
 #include "library/SongSelectionScreen.h"
 #include "library/SortMethod.h"
+#include "audio/Mixer.h"
 #include "song/SongNote.h"
 #include "ui/RecordingNarrator.h"
 
