@@ -59,6 +59,8 @@ public:
     bool SearchFromAnchor();
     // The five difficulty rows of the selected entry.
     void RebuildDifficultyMenu();
+    // Speaks the selected entry and the list's keys (F1, or the right-stick click).
+    void NarrateHelp();
 
     KeyRepeater m_ControllerRepeaters[4] = {KeyRepeater(16), KeyRepeater(17), KeyRepeater(10), KeyRepeater(11)};
     int32_t m_PendingAction = 0;
