@@ -173,13 +173,13 @@ void SongSelectionScreen::SetUp() {
     m_SetUpTime.store(game.GetClockMilliseconds());
     g_InfoPlayable.store(nullptr);
 
-    // The user-track commands join their menu with the user-track tools; the
-    // race settings items with the race settings.
+    // The user-track commands join their menu with the user-track tools.
     m_CreateTrackCommand.Init(&m_UGCMenu, "CREATE A NEW TRACK", "", nullptr, this);
     m_OpenTracksFolderCommand.Init(&m_UGCMenu, "OPEN THE TRACKS FOLDER", "", nullptr, this);
     m_ReadmeCommand.Init(&m_UGCMenu, "OPEN THE EDITOR README.TXT", "", nullptr, this);
     m_RefreshTracksCommand.Init(&m_UGCMenu, "REFRESH TRACKS", "", nullptr, this);
     m_CancelCommand.Init(&m_UGCMenu, "CANCEL", "", nullptr, this);
+    SetUpRaceItems();
 
     SetUpButtons();
     m_GameSettingsMenu.InvokeSetUp();
