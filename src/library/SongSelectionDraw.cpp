@@ -151,10 +151,9 @@ void SongSelectionScreen::Draw() {
 
     // 4. Difficulty header.
     const float H = m.H;
-    canvas.Line(m.PixelX(f.X[2]), 0.352f * H, m.PixelX(f.X[3]), 0.352f * H,
-                sf::Color(255, 255, 255, static_cast<uint8_t>(f.fadeIn * 255.0f)));
-    canvas.Line(m.PixelX(f.X[4]), 0.352f * H, m.PixelX(f.X[5]), 0.352f * H,
-                sf::Color(255, 255, 255, static_cast<uint8_t>(f.fadeIn * 255.0f)));
+    const sf::Color headerWhite(255, 255, 255, static_cast<uint8_t>(f.fadeIn * 255.0f));
+    canvas.FilledRect(MakeScreenRect(1, f.X[2], 0.352f, f.X[3] - f.X[2], 0.0005f), headerWhite);
+    canvas.FilledRect(MakeScreenRect(1, f.X[4], 0.352f, f.X[5] - f.X[4], 0.0005f), headerWhite);
     canvas.Text(g_DifficultyHeading, f.X[2], 0.331f, f.fadeIn);
     const float countX = f.X[5] - canvas.WideWidth(g_TrackCountText);
     canvas.Text(g_TrackCountText, countX, 0.331f, f.fadeIn);
