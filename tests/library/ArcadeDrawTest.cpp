@@ -28,6 +28,9 @@ protected:
         m_Game->m_SortMethod = SortMethod_Alphabetical;
         m_Game->m_LastInputDevice = 0;
         g_InfoPlayable = nullptr;
+        // As start-up loading names them; an empty name takes no line.
+        const char* names[5] = {"BEGINNER", "EASY", "MEDIUM", "HARD", "EXTREME"};
+        for (int j = 0; j < 5; ++j) g_DifficultyNameTexts[j].SetString(names[j]);
     }
     void TearDown() override {
         m_Screen.reset();
