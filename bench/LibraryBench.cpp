@@ -1,4 +1,5 @@
-// Building the catalogue of a large pack and saving the scores of a large catalogue.
+// Building the catalogue of a large pack, saving the scores of a large catalogue,
+// and the arcade list's rows, frame and info texts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,10 @@
 #include "library/SongMenuItem.h"
 #include "library/SongSelectionScreen.h"
 #include "library/SortMethod.h"
+#include "library/SongSelectionAssets.h"
+#include "library/TrackInfoTexts.h"
+// The tests' recording canvas: a frame without a window.
+#include "../tests/library/RecordingCanvas.h"
 #include "audio/Mixer.h"
 #include "song/SongNote.h"
 #include "ui/RecordingNarrator.h"
@@ -276,3 +281,51 @@ static void BM_Library_NextEntry2000Rows(benchmark::State& state) {
     g_SelectedItemIndex = -1;
 }
 BENCHMARK(BM_Library_NextEntry2000Rows)->Unit(benchmark::kMicrosecond);
+
+// One frame of the arcade list with 2,000 rows, drawn onto the tests' recording
+// canvas (no GL): the row lock is held for the whole frame, so this is how long
+// the main thread's update can wait for it.
+static void BM_Library_SongSelectionDraw2000Rows(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-draw");
+    FillArcadeCatalogue(bench.m_Game);
+    bench.m_Game.m_windowWidth = 1280;
+    bench.m_Game.m_windowHeight = 720;
+    bench.m_Game.m_LayoutWidth = 1152;
+    bench.m_Game.m_SortMethod = SortMethod_Alphabetical;
+    BuildSongMenuItems();
+    g_SelectedItemIndex = 1000;
+    RecordingCanvas canvas;
+    auto screen = std::make_unique<SongSelectionScreen>(false);
+    screen->m_SetUpTime = 1;
+    screen->Draw();  // the info texts' first fill
+    for (auto _ : state) {
+        canvas.pieces.clear();
+        screen->Draw();
+        benchmark::DoNotOptimize(canvas.pieces.data());
+    }
+    state.counters["pieces"] = static_cast<double>(canvas.pieces.size());
+    if (g_SongMenuItems.size() != 2000) state.SkipWithError("not 2000 rows");
+    screen.reset();
+    g_SongMenuItems.clear();
+    g_SelectedItemIndex = -1;
+}
+BENCHMARK(BM_Library_SongSelectionDraw2000Rows)->Unit(benchmark::kMicrosecond);
+
+// The info texts asked for again with nothing changed: every text keeps its
+// string and colour, so none is laid out again.
+static void BM_Library_UpdateTrackInfoTextsUnchanged(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-info");
+    FillArcadeCatalogue(bench.m_Game);
+    const PlayableBase* song = g_SongList[7].get();
+    UpdateTrackInfoTexts(song);
+    RenderText* texts[] = {&g_TrackTitleText, &g_ScoreLabelText, &g_ScoreValueText, &g_ArtistValueText,
+                           &g_CreatorValueText, &g_WebsiteText, &g_DifficultyNameText, &g_RatingText,
+                           &g_HighestRatingText, &g_NoteCountText, &g_BpmText};
+    for (RenderText* text : texts) text->m_Dirty = false;
+    for (auto _ : state) UpdateTrackInfoTexts(song);
+    int relaidOut = 0;
+    for (RenderText* text : texts) relaidOut += text->m_Dirty ? 1 : 0;
+    state.counters["relaid_out"] = relaidOut;
+    if (relaidOut != 0) state.SkipWithError("a text was laid out again");
+}
+BENCHMARK(BM_Library_UpdateTrackInfoTextsUnchanged)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,12 @@
 #include "library/RaceMenu.h"
 
+#include <GL/glew.h>
+
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 #include "core/Game.h"
+#include "graphics/GlCheck.h"
 #include "library/SongSelectionScreen.h"
 
 namespace {
@@ -71,8 +74,9 @@ void RaceMenu::HandleInput() {
     Menu::HandleInput();
 }
 
-// The menu's look comes with the arcade drawing.
+// START and BACK stacked in the corner, then the items downwards from (x, y).
 void RaceMenu::DrawAt(float x, float y) {
-    (void)x;
-    (void)y;
+    GL_CHECK(glDisable(GL_DEPTH_TEST));
+    m_CornerButtons.Draw();
+    Menu::DrawAt(x, y);
 }

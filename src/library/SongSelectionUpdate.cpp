@@ -250,7 +250,7 @@ void SongSelectionScreen::ReadFrameInput(int& action, int& player, int& pad, boo
         }
         const int found = LookUpAction(kListKeys, key);
         if (found == Action_None) continue;
-        if (device != kInputKeyboard) UpdateTrackInfoTexts(nullptr);
+        if (device != kInputKeyboard) g_InfoTextsRefresh.store(true);
         action = found;
         player = 0;
         if (found == Action_NextEntry || found == Action_PreviousEntry) m_MoveSteps = 1;
@@ -258,7 +258,7 @@ void SongSelectionScreen::ReadFrameInput(int& action, int& player, int& pad, boo
     for (const ControllerEvent& event : game.m_FrameControllerEvents) {
         if (event.released != 0 || event.button < 0 || event.button > kLastListButton) continue;
         const bool playerTwosPad = game.IsPlayerTwoDevice(event.pad);
-        if (event.button == 3 && device != kInputGamepad) UpdateTrackInfoTexts(nullptr);
+        if (event.button == 3 && device != kInputGamepad) g_InfoTextsRefresh.store(true);
         int found = CommonButtonAction(event.button, playerTwosPad);
         if (found != Action_None) {
             player = playerTwosPad ? 1 : 0;
