@@ -75,6 +75,15 @@ std::string TitleScreen::CrashNoticeText() { return CrashNotice("\n"); }
 
 std::string TitleScreen::CrashNoticeSpoken() { return CrashNotice(" "); }
 
+int TitleScreen::DevicePictureIndex(int device) {
+    switch (device) {
+        case 0: return 1;
+        case 1: return 0;
+        case 2: return 2;
+        default: return -1;
+    }
+}
+
 void TitleScreen::SetUp() {
     Game& game = *Game::Get();
     if (game.m_WorldEditor)
@@ -291,9 +300,7 @@ void TitleScreen::Draw() {
     const float versionHeight = static_cast<float>(m_VersionText.GetPixelHeight());
     m_VersionText.Draw(W - static_cast<float>(m_VersionText.GetPixelWidth()) - versionHeight, 0.953f * H, 0.8f * a);
     if (!game.m_SettingsFileFound) m_FullscreenHintText.Draw(0.1f, 0.966f, a);
-    const int32_t device = game.m_LastInputDevice.load(std::memory_order_relaxed);
-    // The pictures are held gamepad, keyboard, arcade-style controller.
-    const int pictureIndex = device == 0 ? 1 : device == 1 ? 0 : device == 2 ? 2 : -1;
+    const int pictureIndex = DevicePictureIndex(game.m_LastInputDevice.load(std::memory_order_relaxed));
     if (pictureIndex >= 0)
         if (Bitmap* picture = game.m_ControlModeBitmaps[pictureIndex].get()) {
             ScreenRect rect = MakeScreenRect(2, 0.1f, 0.9f, 0.12f, 0.05f);

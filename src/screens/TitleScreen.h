@@ -50,6 +50,9 @@ public:
     // The crash notice's two lines, and its spoken form.
     static std::string CrashNoticeText();
     static std::string CrashNoticeSpoken();
+    // The Game's control-mode picture of a last input device (they are held
+    // gamepad, keyboard, arcade-style controller); -1 for any other value.
+    static int DevicePictureIndex(int device);
 
     Menu m_Menu{0.034f, 1};
     MenuCommand m_MissionModeCommand;
