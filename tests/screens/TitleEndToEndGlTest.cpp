@@ -171,10 +171,14 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
         look.Grab(width, height);
         hint = TitleHintPixels(look, width, height);
     }
-    steps = steps && TitleXdoKeys(display, "Return") &&
+    // F11 rebuilds the window in full screen; the title goes on in it.
+    const bool toggled = steps && TitleXdoKeys(display, "F11") &&
+                         WaitForLog(m_Dir.Path(), "Changing video settings!", 10000) &&
+                         WaitForNth("SetCurrentScreen: TitleScreen", 2, 15000);
+    steps = toggled && TitleXdoKeys(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
             TitleXdoKeys(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
-    if (look.Ok()) look.RequestClose();
+    if (look.Ok() && look.FindWindow("KORVANE")) look.RequestClose();
     again.join();
     const std::string log2 = Log();
     EXPECT_TRUE(steps) << log2;
@@ -183,4 +187,6 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     EXPECT_LT(hint, 10) << "no hint once a settings file exists";
     const std::string settings2 = testsupport::ReadFile(m_Dir.Path() / "settings.json");
     EXPECT_NE(settings2.find("\"timingDifficulty\":2"), std::string::npos) << settings2;
+    EXPECT_TRUE(toggled) << log2;
+    EXPECT_NE(settings2.find("\"fullscreen\":true"), std::string::npos) << settings2;
 }
