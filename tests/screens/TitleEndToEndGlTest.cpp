@@ -153,9 +153,10 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
 
     // A second start: no hint; MISSION MODE, then STANDARD.
     testsupport::RunResult second;
+    // It ends by SIGTERM once the mission screen is current: full screen changed the window.
     std::thread again([&] {
         second = testsupport::RunProgramUntil({testsupport::GameBinary()}, m_Dir.Str(), "logs/log.txt",
-                                              "never printed", SIGTERM, 120000,
+                                              "SetCurrentScreen: MissionScreen", SIGTERM, 120000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
     // The log file starts again with the new run.
@@ -178,7 +179,6 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     steps = toggled && TitleXdoKeys(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
             TitleXdoKeys(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
-    if (look.Ok() && look.FindWindow("KORVANE")) look.RequestClose();
     again.join();
     const std::string log2 = Log();
     EXPECT_TRUE(steps) << log2;
