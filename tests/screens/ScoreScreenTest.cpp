@@ -44,10 +44,30 @@ public:
 };
 
 class ResultsTest : public TrackListTest {
+public:
+    // The game, for the case tables' arrangements.
+    Game& G() { return *m_Game; }
+
 protected:
     void SetUp() override {
         TrackListTest::SetUp();
         m_Clock.AdvanceMs(1000);
+        Arrange();
+    }
+    // A fresh game and catalogue for the next case of a table.
+    void Fresh() {
+        m_Game->m_ComputerCars.clear();
+        m_Rivals.clear();
+        t_CurrentMission = nullptr;
+        t_CurrentSong = nullptr;
+        m_Song.reset();
+        Reset();
+        m_Game = std::make_unique<Game>();
+        m_Game->m_AssetFolder = m_Dir.Str() + "/";
+        g_Game = m_Game.get();
+        Arrange();
+    }
+    void Arrange() {
         Game& game = *m_Game;
         m_Entry = AddSong("Velkaron");
         m_Song = std::make_unique<Song>(m_Entry);
@@ -64,9 +84,12 @@ protected:
             rig.m_Active = true;
             rig.m_RigLevel = 2;
         }
-        auto announcer = std::make_unique<ResultsAnnouncer>();
-        m_Announcer = announcer.get();
-        g_Announcers["MenuAnnouncer"] = std::move(announcer);
+        if (!m_Announcer) {
+            auto announcer = std::make_unique<ResultsAnnouncer>();
+            m_Announcer = announcer.get();
+            g_Announcers["MenuAnnouncer"] = std::move(announcer);
+        }
+        m_Announcer->events.clear();
         game.m_MenuAnnouncer = "MenuAnnouncer";
         game.m_MenuAnnouncerSet = true;
         m_Campaign = std::make_unique<Campaign>();
@@ -82,6 +105,7 @@ protected:
         TrackListTest::TearDown();
     }
 
+public:
     // Player p judged `sync` of `notes` notes synchronized and missed the rest.
     Car& Judged(int p, int notes, int sync) {
         Car& rig = m_Game->m_PlayerRigs[p];
@@ -135,7 +159,7 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
     const std::vector<Case> cases = {
         {"two players at one difficulty share an entry and both set a record",
          [](ResultsTest& t) {
-             t.m_Game->m_NumPlayers = 2;
+             t.G().m_NumPlayers = 2;
              t.Score() = 0.5f;
              t.Judged(0, 10, 6);
              t.Judged(1, 10, 8);
@@ -148,7 +172,7 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          }},
         {"the better value stays when the second player did worse",
          [](ResultsTest& t) {
-             t.m_Game->m_NumPlayers = 2;
+             t.G().m_NumPlayers = 2;
              t.Judged(0, 10, 8);
              t.Judged(1, 10, 6);
          },
@@ -160,8 +184,8 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          }},
         {"each difficulty has its own entry",
          [](ResultsTest& t) {
-             t.m_Game->m_NumPlayers = 2;
-             t.m_Game->m_PlayerRigs[1].m_RigLevel = 4;
+             t.G().m_NumPlayers = 2;
+             t.G().m_PlayerRigs[1].m_RigLevel = 4;
              t.Judged(0, 10, 8);
              t.Judged(1, 10, 6);
          },
@@ -186,14 +210,14 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          [](ResultsTest& t) { t.Judged(0, 10, 10).m_Combo = 9; }, false,
          [](ResultsTest& t, const ScoreScreen&) { EXPECT_FALSE(t.m_Entry->m_FullCombo[2][0]); }},
         {"SPEED: an unfinished rig stores no time",
-         [](ResultsTest& t) { t.m_Game->m_RaceMode = 2; }, false,
+         [](ResultsTest& t) { t.G().m_RaceMode = 2; }, false,
          [](ResultsTest& t, const ScoreScreen& s) {
              EXPECT_EQ(t.BestTime(), 0.0f);
              EXPECT_FALSE(s.m_NewRecord[0]);
          }},
         {"SPEED: a first time in any place",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
+             t.G().m_RaceMode = 2;
              t.Finished(0, 100.0f, 6);
          },
          false,
@@ -203,14 +227,14 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          }},
         {"SPEED: a lower time replaces a higher one",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
+             t.G().m_RaceMode = 2;
              t.BestTime() = 120.0f;
              t.Finished(0, 100.0f, 2);
          },
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_FLOAT_EQ(t.BestTime(), 100.0f); }},
         {"SPEED: a higher time leaves the best",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
+             t.G().m_RaceMode = 2;
              t.BestTime() = 90.0f;
              t.Finished(0, 100.0f, 1);
          },
@@ -221,8 +245,8 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          }},
         {"best rival beaten with a rival and first place",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
-             t.m_Game->m_ArcadeRivalDifficulty = 3;
+             t.G().m_RaceMode = 2;
+             t.G().m_ArcadeRivalDifficulty = 3;
              t.BestTime() = 90.0f;
              t.AddRival();
              t.Finished(0, 100.0f, 1);
@@ -230,8 +254,8 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_EQ(t.m_Entry->m_BestRivalsBeaten[2][0], 3); }},
         {"best rival beaten only grows",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
-             t.m_Game->m_ArcadeRivalDifficulty = 3;
+             t.G().m_RaceMode = 2;
+             t.G().m_ArcadeRivalDifficulty = 3;
              t.m_Entry->m_BestRivalsBeaten[2][0] = 5;
              t.AddRival();
              t.Finished(0, 100.0f, 1);
@@ -239,22 +263,22 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_EQ(t.m_Entry->m_BestRivalsBeaten[2][0], 5); }},
         {"no best rival in second place",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
-             t.m_Game->m_ArcadeRivalDifficulty = 3;
+             t.G().m_RaceMode = 2;
+             t.G().m_ArcadeRivalDifficulty = 3;
              t.AddRival();
              t.Finished(0, 100.0f, 2);
          },
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_EQ(t.m_Entry->m_BestRivalsBeaten[2][0], -1); }},
         {"no best rival without a rival",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 2;
-             t.m_Game->m_ArcadeRivalDifficulty = 3;
+             t.G().m_RaceMode = 2;
+             t.G().m_ArcadeRivalDifficulty = 3;
              t.Finished(0, 100.0f, 1);
          },
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_EQ(t.m_Entry->m_BestRivalsBeaten[2][0], -1); }},
         {"race mode 0 records nothing",
          [](ResultsTest& t) {
-             t.m_Game->m_RaceMode = 0;
+             t.G().m_RaceMode = 0;
              t.Judged(0, 10, 10).m_Combo = 10;
              t.Finished(0, 100.0f, 1);
          },
@@ -274,13 +298,13 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
          }},
         {"a race an editor was opened in records nothing",
          [](ResultsTest& t) {
-             t.m_Game->m_ScoreEligible = false;
+             t.G().m_ScoreEligible = false;
              t.Judged(0, 10, 10);
          },
          false, [](ResultsTest& t, const ScoreScreen&) { EXPECT_EQ(t.Score(), 0.0f); }},
         {"the timing difficulty picks the column",
          [](ResultsTest& t) {
-             t.m_Game->m_TimingDifficulty = 2;
+             t.G().m_TimingDifficulty = 2;
              t.Judged(0, 10, 7);
          },
          false,
@@ -291,8 +315,7 @@ TEST_F(ResultsTest, RecordsFollowTheRaceModeAndOnlyEverImprove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        Fresh();
         c.arrange(*this);
         auto screen = Results(c.failed);
         c.check(*this, *screen);
@@ -369,8 +392,7 @@ TEST_F(ResultsTest, TheNextRivalDifficultyUnlocksOnlyForASoloWinAtTheUnlockedLev
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        Fresh();
         std::filesystem::remove_all(m_Dir.Path() / "saves");
         CountingMission mission;
         if (c.mission) t_CurrentMission = &mission;
@@ -717,7 +739,8 @@ TEST_F(ResultsTest, TheTableShowsItsRowsByRaceModeAndFormatsItsValues) {
         EXPECT_TRUE(screen->IsRowShown(ScoreScreen::Row_HoldsLanes));
         EXPECT_EQ(screen->m_Rows[ScoreScreen::Row_Time].m_Label.m_String, "TIME (STRICT)");
     }
-    EXPECT_EQ(ScoreScreen::FinishTimeText(static_cast<int64_t>(125.123 * 44100.0)), "2'05\"123");
+    // 125.123 s is 5,517,924.3 samples; the next whole sample reads as 125.123.
+    EXPECT_EQ(ScoreScreen::FinishTimeText(5517925), "2'05\"123");
     EXPECT_EQ(ScoreScreen::FinishTimeText(-44100), "0'00\"000");
 
     Car& rig = Judged(0, 10000, 9753);
@@ -765,12 +788,13 @@ TEST_F(ResultsTest, AverageTimingShowsFromMoreThanAHundredOffsets) {
 
 TEST_F(ResultsTest, TheSpokenSummaryOnArrivalAndWithDetails) {
     RecordingNarrator narrator;
+    m_Game->m_LastInputDevice = 0;
     Judged(0, 100, 95);
     auto screen = Results();
     screen->Announce();
     ASSERT_EQ(narrator.requests.size(), 1u);
     EXPECT_EQ(narrator.requests[0].text,
-              "results. success. 95.00% accuracy. [helpbutton] for more details. press [confirmbutton] to continue. ");
+              "results. success. 95.00% accuracy. press f1 for more details. press enter to continue. ");
     EXPECT_TRUE(narrator.requests[0].interrupt);
 
     m_Game->m_RaceMode = 2;
