@@ -1222,7 +1222,8 @@ public:
     int32_t m_SavedNumRivals = 5;
     int32_t m_SavedRivalDifficulty = 0;
     // The arcade list's entry last shown; a new list opens on it. Null until one is.
-    PlayableBase* m_LastSelectedPlayable = nullptr;
+    // Written by the info texts on the render thread, read by the list's set-up.
+    std::atomic<PlayableBase*> m_LastSelectedPlayable{nullptr};
     std::vector<std::shared_ptr<SeasonalEvent>> m_SpecialEvents;
 
     // ---- The race's hazards and lane objects ----

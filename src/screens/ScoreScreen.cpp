@@ -19,6 +19,7 @@
 #include "library/PlayerCourseRanks.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
+#include "library/PlayableCard.h"
 #include "library/TrackInfoTexts.h"
 #include "story/LoadoutItem.h"
 

@@ -18,7 +18,7 @@
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
 #include "graphics/ScreenRect.h"
-#include "library/LibraryStartup.h"
+#include "library/PlayableCard.h"
 #include "screens/ScoreScreen.h"
 #include "story/DialogScreen.h"
 #include "ui/Narrator.h"
@@ -159,7 +159,7 @@ void ScoreScreen::Draw() {
         SongData* song = game.CurrentSongData();
         // A song outside the catalogue has no card.
         if (song || game.m_CurrentCourse)
-            DrawPlayableCard(0.476f, 0.473f, 1.0f, 1.0f, game.m_PlayerRigs[0].m_RigLevel, song, game.m_CurrentCourse,
+            DrawPlayableCard(0.476f, 0.473f, b, 1.0f, game.m_PlayerRigs[0].m_RigLevel, song, game.m_CurrentCourse,
                              false);
     }
     // 11. Medals and credits only for one player.

@@ -3,7 +3,8 @@
 // one line in the on-screen message channel. With KORVANE_SMOKE_CRASH=1 the
 // screen's third draw raises the developer's test crash on the render thread.
 // With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
-// built at start-up, loads it and quits (exit code 1 when no song has the key).
+// built at start-up, loads it, races it through the song loading screen and the
+// song start, and quits once the race runs (exit code 1 when no song has the key).
 //
 // With KORVANE_SMOKE_ARCADE=1 it goes, once start-up loading is done, to the
 // arcade track list as the title screen's ARCADE MODE will.
@@ -343,13 +344,14 @@ private:
     std::atomic<int> m_Frames{0};
 };
 
-// The catalogue entry of the key, loaded as the song-loading screen will load it.
-void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
+// The catalogue entry of the key, loaded here once on its own for the log line;
+// the song loading screen then loads it again for the race.
+SongData* LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
     SongData* data = FindSongByKey(key);
     if (!data) {
         Logger::Get() << "smoke: no song " << key << "\n";
         missing = true;
-        return;
+        return nullptr;
     }
     Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
     RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
@@ -358,7 +360,23 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
                   << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_Judgements.m_Notes
                   << " notes at medium\n";
+    return data;
 }
+
+// KORVANE_SMOKE_SONG: once the race of the song runs without a screen, quits.
+class SongRaceQuitDriver : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        m_Done = true;
+        Logger::Get() << "smoke: racing\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    bool m_Done = false;
+};
 
 // One race scenario of KORVANE_SMOKE_RACE. The screen below calls SetUp and
 // Finish on the main thread, Update on every main-loop iteration with the
@@ -824,8 +842,16 @@ int main(int argc, char** argv) {
     int result = RunGameMainGuarded(argc, argv, [&](Game& game) {
         if (songKey) {
             AfterStartupLoad(game, [&](Game& loaded) {
-                LoadCatalogueSong(loaded, songKey, songMissing);
-                loaded.m_QuitGame = true;
+                SongData* data = LoadCatalogueSong(loaded, songKey, songMissing);
+                if (!data) {
+                    loaded.m_QuitGame = true;
+                    return;
+                }
+                // The arcade road: the song loading screen builds the race and starts it.
+                loaded.m_MissionMode = false;
+                loaded.m_SpecialEvents.push_back(std::make_shared<SongRaceQuitDriver>());
+                loaded.m_SpecialEventsEnabled = true;
+                loaded.GoToScreen(std::make_unique<SongLoadingScreen>(data, nullptr, 2, 0));
             });
             return;
         }
