@@ -1279,6 +1279,15 @@ public:
     // the pace car's (declared with the rig models).
     RigAppearance m_RivalAppearances[13];
     RigAppearance m_PlayerRigAppearances[7];
+
+    // ---- Front-end screens ----
+    // Ctrl+F5 on the title: the rigs' object collisions go to the log.
+    std::atomic<bool> m_ObjectCollisionLogging{false};
+    // The name of the campaign last chosen on the title (the progress file's "campaign").
+    std::string m_LastPlayedCampaign = "Default";
+    // "SongSelectScreenEnter": a screen chosen on the title or a first-run screen
+    // (owned by m_InterfaceInstruments).
+    Instrument* m_ScreenEnterInstrument = nullptr;
 };
 
 extern Game* g_Game;
