@@ -135,7 +135,7 @@ void SaveProgress(bool backup) {
                        {"rivalDifficulty", game->m_HighestUnlockedRivalDifficulty},
                        {"shop", game->m_UnlockedShop}};
     root["totalPlayTimeSeconds"] = game->m_TotalPlayTimeSeconds;
-    if (game->m_LastSelectedPlayable) root["lastPlayedSong"] = game->m_LastSelectedPlayable->GetKey();
+    if (const PlayableBase* last = game->m_LastSelectedPlayable.load()) root["lastPlayedSong"] = last->GetKey();
     root["raceType"] = game->m_SavedRaceType;
     root["rivalDifficulty"] = game->m_SavedRivalDifficulty;
     root["numRivals"] = game->m_SavedNumRivals;

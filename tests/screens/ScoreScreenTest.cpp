@@ -580,7 +580,7 @@ TEST_F(ResultsTest, ProgressReadsBackUnlocksPlayTimeAndKeepsUnknownKeys) {
     EXPECT_EQ(game.m_SavedRaceType, 2);
     EXPECT_EQ(game.m_SavedNumRivals, 3);
     EXPECT_EQ(game.m_SavedRivalDifficulty, 5);
-    EXPECT_EQ(game.m_LastSelectedPlayable, m_Entry);
+    EXPECT_EQ(game.m_LastSelectedPlayable.load(), m_Entry);
     EXPECT_EQ(game.m_CurrentCampaign->m_Credits, 40);
     EXPECT_TRUE(game.m_CurrentCampaign->m_HasState);
 
