@@ -22,6 +22,7 @@
 #include "library/TrackInfoTexts.h"
 // The tests' recording canvas: a frame without a window.
 #include "../tests/library/RecordingCanvas.h"
+#include "audio/Mixer.h"
 #include "song/SongNote.h"
 #include "ui/RecordingNarrator.h"
 

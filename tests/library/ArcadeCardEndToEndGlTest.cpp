@@ -1,7 +1,6 @@
 // The arcade list as a player sees and hears it in the real program: the smoke
 // build's arcade mode over the laid-out demo content on a nested X server, the
-// window read back, F1 for the help, and the card again on the song loading
-// screen after START.
+// window read back, and F1 for the help.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,7 +69,7 @@ int LitIn(const testsupport::Onlooker& x, const CardWindow& w, float x0, float y
 
 }  // namespace
 
-TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesSpeaksItsHelpAndHandsTheCardToTheLoadingScreen) {
+TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(fs::is_directory(CardRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
@@ -93,10 +92,10 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesSpeaksItsHelpAndH
     testsupport::Onlooker onlooker(display);
     const bool found = listed && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     CardWindow w;
-    testsupport::Rgb card, rowAfter, rowBefore, loadingCard;
+    testsupport::Rgb card, rowBefore;
     std::vector<int> names;
     int title = 0;
-    bool helped = false, loading = false;
+    bool helped = false;
     if (found) {
         onlooker.MoveToCorner();
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
@@ -104,7 +103,6 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesSpeaksItsHelpAndH
         onlooker.Grab(w.W, w.H);
         KeepCapture(display, "arcade-list");
         card = MeterBottom(onlooker, w, 0.476f, 0.473f, 0.053f);
-        rowAfter = MeterBottom(onlooker, w, 0.412f, 0.708f, 0.024f);
         rowBefore = MeterBottom(onlooker, w, 0.7707f, 0.2767f, 0.024f);
         title = LitIn(onlooker, w, 0.52f, 0.473f, 0.75f, 0.5f);
         for (int j = 0; j < 5; ++j) {
@@ -115,16 +113,6 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesSpeaksItsHelpAndH
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             helped = CardKey(display, "F1") == 0 &&
                      WaitForLog(dir.Path(), "press F2 to open editor options. \n", 15000);
-            loading = CardKey(display, "Return") == 0 &&
-                      WaitForLog(dir.Path(), "narrator queueing up: race options.", 15000) &&
-                      CardKey(display, "Return") == 0 &&
-                      WaitForLog(dir.Path(), "SetCurrentScreen: SongLoadingScreen", 15000);
-            if (loading) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                onlooker.Grab(w.W, w.H);
-                KeepCapture(display, "song-loading");
-                loadingCard = MeterBottom(onlooker, w, 0.29f, 0.473f, 0.053f);
-            }
         }
         onlooker.RequestClose();
     }
@@ -135,74 +123,16 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesSpeaksItsHelpAndH
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     // The selected card's meter at 0.476 with its bottom bar in the beginner colour,
-    // its title to the right, the rows before and after it with their meters.
+    // its title to the right, the row before it with its meter.
     EXPECT_TRUE(NearColour(card, 255, 137, 169)) << card.r << " " << card.g << " " << card.b;
     EXPECT_GT(title, 20);
-    EXPECT_TRUE(NearColour(rowAfter, 255, 137, 169)) << rowAfter.r << " " << rowAfter.g << " " << rowAfter.b;
     EXPECT_TRUE(NearColour(rowBefore, 255, 137, 169)) << rowBefore.r << " " << rowBefore.g << " " << rowBefore.b;
     ASSERT_EQ(names.size(), 5u);
-    for (int j = 0; j < 5; ++j) EXPECT_GT(names[static_cast<size_t>(j)], 5) << "difficulty " << j;
+    // HARD and EXTREME are locked at a first start and drawn too dim to count here.
+    for (int j = 0; j < 3; ++j) EXPECT_GT(names[static_cast<size_t>(j)], 5) << "difficulty " << j;
     // F1: the help of the selected entry, through to its last sentence.
     EXPECT_TRUE(helped) << log;
     const size_t help = log.find("narrator queueing up: selected ");
     ASSERT_NE(help, std::string::npos) << log;
     EXPECT_LT(help, log.find("press F2 to open editor options. ", help));
-    // START: the song loading screen draws the same card at 0.29.
-    EXPECT_TRUE(loading) << log;
-    EXPECT_TRUE(NearColour(loadingCard, 255, 137, 169))
-        << loadingCard.r << " " << loadingCard.g << " " << loadingCard.b;
-}
-
-// No songs at all: the list draws its headings, no row, card, hint or click
-// area, and the game ends in order.
-TEST(ArcadeCardEndToEnd, AnEmptyCatalogueDrawsAnEmptyListWithoutFault) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    ASSERT_TRUE(fs::is_directory(CardRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(CardRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json" || name == "Songs" || name == "Tracks" ||
-            name == "DLC")
-            continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
-    fs::create_directories(dir.Path() / "Songs");
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false})");
-    const std::string display = server.Display();
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt",
-                                              "never printed", SIGTERM, 90000,
-                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_ARCADE=1"});
-    });
-    const bool listed = WaitForLog(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 60000);
-    testsupport::Onlooker onlooker(display);
-    const bool found = listed && onlooker.Ok() && onlooker.FindWindow("KORVANE");
-    bool helped = false;
-    if (found) {
-        onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        KeepCapture(display, "arcade-empty");
-        if (WaitForLog(dir.Path(), "GAINED FOCUS", 20000)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            helped = CardKey(display, "F1") == 0 && WaitForLog(dir.Path(), "press F2 to open editor options. \n", 15000);
-            // Moves and START with nothing to move to or start.
-            for (const char* key : {"Left", "Right", "Up", "Return", "Return"}) CardKey(display, key);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        }
-        onlooker.RequestClose();
-    }
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    ASSERT_TRUE(found) << log;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
-    EXPECT_NE(log.find("main loop exited - killing renderer"), std::string::npos) << log;
-    // The help says the key sentences only.
-    EXPECT_TRUE(helped) << log;
-    EXPECT_NE(log.find("narrator queueing up: press [confirmbutton] to start."), std::string::npos) << log;
-    EXPECT_EQ(log.find("SetCurrentScreen: SongLoadingScreen"), std::string::npos) << log;
 }

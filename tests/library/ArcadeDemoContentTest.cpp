@@ -1,7 +1,9 @@
 // The arcade list over the demo content, as start-up loading leaves the game:
 // the shared assets, the list opened in Collection order, and the previews.
+#include <filesystem>
 #include <thread>
 
+#include "audio/Mixer.h"
 #include "audio/PlayInstrument.h"
 #include "contentgen/DemoSongs.h"
 #include "core/GameHelpers.h"
@@ -9,6 +11,7 @@
 #include "library/SongSelectionAssets.h"
 #include "library/SongSelectionScreen.h"
 #include "library/TrackListSupport.h"
+#include "song/SongNote.h"
 #include "ui/LoadingScreen.h"
 #include "ui/RecordingNarrator.h"
 
@@ -91,13 +94,15 @@ TEST_F(TrackListTest, DemoPreviewsPlayFromTheirSongFolders) {
     Write("settings.json", std::string(R"({"sortMethod": "Alphabetical"})"));
     ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
     m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+    Install(contentgen::kZipPackName, std::string(contentgen::kZipPackName) + ".zip");
     LoadingScreen loading;
     std::thread(&LoadingScreen::LoadingThread, &loading).join();
     ASSERT_TRUE(loading.IsDoneLoading());
     SongData* zipped = nullptr;
     for (const auto& song : g_SongList)
-        if (song && !song->IsHidden() && song->PackFolder().ends_with(".zip")) zipped = song.get();
+        if (song && !song->IsHidden() && song->m_DlcFolder.ends_with(".zip")) zipped = song.get();
     ASSERT_NE(zipped, nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_Dir.Path() / "DLC" / "CorvellanTrackPackA.zip"));
     ASSERT_NE(FindSongByKey("Mossvane"), nullptr);
     ASSERT_EQ(FindSongByKey("Mossvane")->m_PackName, "Act3Pack");
 
@@ -126,6 +131,11 @@ TEST_F(TrackListTest, DemoPreviewsPlayFromTheirSongFolders) {
         EXPECT_FALSE(screen->m_PreviewPlayer.LoadFailed()) << path;
         EXPECT_EQ(screen->m_PreviewPlayer.m_WantedPath, path);
         // Playing, the preview has voice 1 and the title music waits.
+        bool inVoiceOne = false;
+        for (SongNote note; g_NoteQueue.try_dequeue(note);)
+            inVoiceOne = inVoiceOne || (note.m_Voice == 1 && note.m_Instrument == screen->m_PreviewPlayer.m_Current &&
+                                        !note.m_RetireInstrument && note.m_LoopsLeft == -1);
+        EXPECT_TRUE(inVoiceOne) << path;
         screen->Update();
         EXPECT_FLOAT_EQ(m_Game->m_Voices[2].m_Volume, 0.0f);
     }

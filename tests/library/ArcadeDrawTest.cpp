@@ -1,6 +1,8 @@
 // One frame of the arcade list, drawn onto a recording canvas with the clock
 // held still: the rows' glide, the difficulty column, the keys, the panels, the
 // click areas and the start of a race.
+#include <SFML/Window/Event.hpp>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -28,6 +30,9 @@ protected:
         m_Game->m_SortMethod = SortMethod_Alphabetical;
         m_Game->m_LastInputDevice = 0;
         g_InfoPlayable = nullptr;
+        // As start-up loading names them; an empty name takes no line.
+        const char* names[5] = {"BEGINNER", "EASY", "MEDIUM", "HARD", "EXTREME"};
+        for (int j = 0; j < 5; ++j) g_DifficultyNameTexts[j].SetString(names[j]);
     }
     void TearDown() override {
         m_Screen.reset();
@@ -380,4 +385,23 @@ TEST_F(ArcadeDrawTest, InfoTextsAreRebuiltOnlyWhenWhatTheyShowChanged) {
         EXPECT_NE(g_TrackTitleText.m_String, "MARK") << c.what;
         EXPECT_FALSE(g_InfoTextsRefresh.load());
     }
+}
+
+TEST_F(ArcadeDrawTest, AnotherDeviceOnlyAsksTheDrawingToRefreshTheTexts) {
+    AddSongs(3);
+    Open(0);
+    Frame();
+    m_Game->m_LastInputDevice = 1;  // a gamepad, then a key
+    g_TrackTitleText.SetString("MARK");
+    sf::Event key{};
+    key.type = sf::Event::KeyPressed;
+    key.key.code = sf::Keyboard::F3;
+    m_Game->m_FrameEvents = {key};
+    m_Screen->Update();
+    m_Game->m_FrameEvents.clear();
+    EXPECT_TRUE(g_InfoTextsRefresh.load());
+    EXPECT_EQ(g_TrackTitleText.m_String, "MARK");  // the main thread wrote nothing
+    Frame();
+    EXPECT_FALSE(g_InfoTextsRefresh.load());
+    EXPECT_EQ(g_TrackTitleText.m_String, "S00");
 }

@@ -414,7 +414,7 @@ TEST_F(ArcadeInputTest, MovesWrapOrStopAndDifficultiesStayInRange) {
         int want;
     };
     const LimitCase limits[] = {
-        {"Alpha", Screen_::Action_NextEntry, 2},
+        {"Bravo", Screen_::Action_NextEntry, 2},
         {"Alpha", Screen_::Action_PreviousEntry, 2},
         {"Course", Screen_::Action_PreviousEntry, 4},
         {"Course", Screen_::Action_NextEntry, 2},
@@ -428,6 +428,7 @@ TEST_F(ArcadeInputTest, MovesWrapOrStopAndDifficultiesStayInRange) {
         m_Game->m_PlayerCars[1].m_RigLevel = 4;
         m_Screen->m_PendingAction = c.action;
         Frame();
+        ASSERT_NE(Selected(), nullptr) << c.to;
         EXPECT_EQ(Selected()->GetName(), c.to);
         EXPECT_EQ(m_Game->m_PlayerCars[0].m_RigLevel, c.want) << c.to << " " << c.action;
         EXPECT_EQ(m_Game->m_PlayerCars[1].m_RigLevel, c.want) << c.to << " " << c.action;
@@ -495,7 +496,8 @@ TEST_F(ArcadeInputTest, ConfirmRefusalsAndTheSecondPlayer) {
         EXPECT_EQ(m_Screen->m_RaceMenuOpen.load(), c.opens) << c.name << " " << c.difficulty;
         EXPECT_EQ(GetModalFocus() == &m_Screen->m_RaceMenu, c.opens) << c.name;
         if (c.opens) {
-            EXPECT_EQ(m_Spoken.rfind("race options. press [confirmbutton] to start or [backbutton] to go back. "
+            // The narrator names the keys of the last device.
+            EXPECT_EQ(m_Spoken.rfind("race options. press enter to start or escape to go back. "
                                      "vertical menu with 3 items, selected MODE",
                                      0),
                       0u)
@@ -536,7 +538,7 @@ TEST_F(ArcadeInputTest, ConfirmRefusalsAndTheSecondPlayer) {
     EXPECT_TRUE(m_Spoken.empty());
     // B on player 2's pad never leaves; Start on it quits.
     Frame({}, {Press(3, 2)});
-    EXPECT_FALSE(m_Screen->m_Left.load());
+    EXPECT_EQ(m_Game->m_CurrentScreen, nullptr);
     Frame({}, {Press(1, 2)});
     Drain();
     EXPECT_EQ(m_Game->m_NumPlayers, 1);
@@ -548,7 +550,6 @@ TEST_F(ArcadeInputTest, ConfirmRefusalsAndTheSecondPlayer) {
     Frame({}, {Press(5)});
     EXPECT_FALSE(m_Screen->m_LoadoutPanels[0].IsOpen());
     Frame({}, {Press(3, 0)});
-    EXPECT_TRUE(m_Screen->m_Left.load());
     ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
     EXPECT_STREQ(m_Game->m_CurrentScreen->GetName(), "TitleScreen");
 }
@@ -719,6 +720,11 @@ TEST_F(ArcadeInputTest, TheRaceLaunchesOnceAfterTheDelay) {
     // The loading thread holds the song; let it end before the catalogue goes.
     m_Game->m_CurrentScreen.reset();
     m_Game->m_ScreensToDelete.clear();
+    // Back from the race, the list opens on the same entry.
+    m_Screen = std::make_unique<SongSelectionScreen>(true);
+    m_Screen->SetUp();
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->GetName(), "Bravo");
 }
 
 TEST_F(ArcadeInputTest, ThePreviewFollowsTheRestingSelectionAndTheMusicMakesRoom) {

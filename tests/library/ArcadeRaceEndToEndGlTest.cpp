@@ -22,10 +22,12 @@ namespace {
 
 fs::path ArcadeRaceRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
+// The game reads keys by polling the keyboard every few milliseconds: a tap as
+// short as xdotool's own would be missed now and then, so each key is held
+// for 120 ms like a finger's press.
 int ArcadeRaceKey(const std::string& display, const char* key) {
-    const std::string command = "DISPLAY=" + display +
-                                " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
-                                " >/dev/null 2>&1";
+    const std::string command = "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync keydown " +
+                                key + " sleep 0.12 keyup " + key + " >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 
@@ -42,7 +44,7 @@ bool ArcadeRaceLogAfter(const fs::path& dir, size_t from, const std::string& tex
 
 }  // namespace
 
-TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmAndStartARace) {
+TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(fs::is_directory(ArcadeRaceRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
@@ -87,6 +89,19 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmAndStartARace) {
         EXPECT_GE(waited, std::chrono::milliseconds(1100));
         step(nullptr, "loaded song: ", 30000);
         step(nullptr, "StartSong()", 30000);
+        // Escape pauses; the pause menu's third row is QUIT, and the list comes back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        step("Escape", "Pause Menu", 15000);
+        // RESTART sits between them while the race allows restarts.
+        bool onQuit = false;
+        for (int i = 0; i < 3 && !onQuit; ++i) {
+            const size_t from = logSize();
+            ArcadeRaceKey(display, "Down");
+            onQuit = ArcadeRaceLogAfter(dir.Path(), from, "selected QUIT", 3000);
+        }
+        if (!onQuit) failed.push_back("Down -> selected QUIT");
+        step("Return", "quitting song");
+        step(nullptr, "SetCurrentScreen: SongSelectionScreen");
     }
     // The window's close button ends the game.
     testsupport::Onlooker onlooker(display);

@@ -3,6 +3,7 @@
 
 #include "graphics/Model.h"
 #include "library/RecordingCanvas.h"
+#include "library/SongSelectionAssets.h"
 #include "library/TrackListSupport.h"
 #include "platform/Time.h"
 
@@ -21,6 +22,8 @@ protected:
         for (auto& medal : m_Game->m_MedalModels) medal = std::make_unique<Model>(4);
     }
     void TearDown() override {
+        // A list's set-up counts the songs into this shared text; start-up leaves it empty.
+        g_TrackCountText.SetString("");
         m_ClockGuard.reset();
         TrackListTest::TearDown();
     }
