@@ -85,7 +85,7 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
     const size_t end = log.find("######################### PLAY LOG END #########################");
     ASSERT_NE(start, std::string::npos) << log;
     ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(log.find("PLAY LOG START", start + 1), std::string::npos) << "one block";
+    EXPECT_EQ(log.find("PLAY LOG START", end), std::string::npos) << "one block";
     const std::string block = log.substr(start, end - start);
     EXPECT_NE(block.find("\tSong failed\n"), std::string::npos) << block;
     EXPECT_NE(block.find("\tDead: 1\n"), std::string::npos) << block;
