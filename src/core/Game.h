@@ -1170,6 +1170,13 @@ public:
     int32_t m_NumPlayers = 1;
     // -1 none, -2 the mission failed.
     int32_t m_RaceResult = -1;
+    // Credits the mission award paid for this race (the results screen shows them).
+    int32_t m_CreditsEarned = 0;
+    // Seconds of songs played over every run ("totalPlayTimeSeconds" of the
+    // progress file); each results screen adds its race.
+    float m_TotalPlayTimeSeconds = 0.0f;
+    // The mission started holds no medal yet: its story epilog follows a won race.
+    bool m_PlayEpilog = false;
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;
     bool m_RestartPointSet = false;

@@ -27,6 +27,7 @@
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "campaign/Progress.h"
 #include "ui/LoadingScreen.h"
 #include "ui/Screen.h"
 
@@ -141,8 +142,6 @@ void SetUpJudgementTexts(Game& game) {
         popup.text.SetColors(popup.fill, sf::Color(0, 0, 0, 0));
     }
 }
-
-void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << operation << "\n"; }
 
 }  // namespace
 
@@ -269,7 +268,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     DeleteRetiredInstruments();
     log << "saving settings\n";
     game->SaveSettings(false);
-    NotYetWired("SaveProgress()");
+    SaveProgress(false);
 
     bool audioEnded = WaitForAudioThread(*game, 2000);
     // Announcer clips wait for the audio thread to let go of their sound; with
