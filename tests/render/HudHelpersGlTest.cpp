@@ -110,6 +110,19 @@ protected:
         }
     }
     std::vector<testsupport::Rgba> Read() { return m_Harness->ReadAll(0); }
+    // The picture of every shown line drawn on its own, newest at the bottom.
+    std::vector<testsupport::Rgba> DrawEachLine() {
+        m_Harness->Clear();
+        m_Harness->Run([this] {
+            game().SetSingleViewport();
+            float y = 1.0f;
+            for (auto it = game().m_ShownScreenMessages.rbegin(); it != game().m_ShownScreenMessages.rend(); ++it) {
+                y -= 0.015f;
+                (*it)->displayText.Draw(0.031f, y, 1.0f);
+            }
+        });
+        return Read();
+    }
     std::unique_ptr<ScopedGame> m_Game;
     std::unique_ptr<testsupport::GlHarness> m_Harness;
 };
@@ -151,16 +164,7 @@ TEST_F(MessageFloodGlTest, AFloodDrawsWhatEachLineWouldDraw) {
             });
         }
         const std::vector<testsupport::Rgba> together = Read();
-        m_Harness->Clear();
-        m_Harness->Run([this] {
-            game().SetSingleViewport();
-            float y = 1.0f;
-            for (auto it = game().m_ShownScreenMessages.rbegin(); it != game().m_ShownScreenMessages.rend(); ++it) {
-                y -= 0.015f;
-                (*it)->displayText.Draw(0.031f, y, 1.0f);
-            }
-        });
-        const std::vector<testsupport::Rgba> each = Read();
+        const std::vector<testsupport::Rgba> each = DrawEachLine();
         EXPECT_EQ(DifferingPixels(together, each), 0);
         // One line near the bottom; the flood fills the window to its top.
         const int rows = LitRowsOf(each, width, height);
@@ -173,13 +177,5 @@ TEST_F(MessageFloodGlTest, AFloodDrawsWhatEachLineWouldDraw) {
     m_Harness->Clear();
     m_Harness->Run([this] { DrawShownScreenMessages(game()); });
     const std::vector<testsupport::Rgba> moved = Read();
-    m_Harness->Clear();
-    m_Harness->Run([this] {
-        float y = 1.0f;
-        for (auto it = game().m_ShownScreenMessages.rbegin(); it != game().m_ShownScreenMessages.rend(); ++it) {
-            y -= 0.015f;
-            (*it)->displayText.Draw(0.031f, y, 1.0f);
-        }
-    });
-    EXPECT_EQ(DifferingPixels(moved, Read()), 0);
+    EXPECT_EQ(DifferingPixels(moved, DrawEachLine()), 0);
 }
