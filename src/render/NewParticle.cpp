@@ -184,9 +184,10 @@ void NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     const GLuint normal = model->GetNormalTextureHandle();
     const GLuint emissive = model->GetEmissiveTextureHandle();
     // A thousand particles a pass make these calls a thousand times: an error is
-    // looked for once per draw (and one left by an earlier call cleared first),
-    // the program and vertex array stay bound for the next particle, and the
-    // pass unbinds them once at its end.
+    // looked for once per draw (one left by an earlier call cleared first). The
+    // program and vertex array are unbound after each draw all the same: left
+    // bound, the next draw's uniform and buffer changes cost llvmpipe more than
+    // the binds save.
     static std::atomic<int> s_DrawErrorReports{0};
     glGetError();
     glUseProgram(shader.m_ShaderProgram);
@@ -214,6 +215,9 @@ void NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
                           static_cast<GLsizei>(m_Instances.size()));
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "NewParticleModel::Draw (instanced particle draw)");
 }

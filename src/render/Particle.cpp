@@ -91,13 +91,6 @@ void DrawParticles(bool inWorld, float step, int layer, uint8_t mask) {
         particle->m_DrawnRect[1] += static_cast<float>(static_cast<int>(height * particle->m_Drift[1] * age));
         particle->Draw(now, step);
     }
-    // The particle draws leave their program and vertex array bound for the
-    // next one; the pass leaves none behind.
-    if (glUseProgram != nullptr) {
-        GL_CHECK(glUseProgram(0));
-        GL_CHECK(glBindVertexArray(0));
-        GL_CHECK(glActiveTexture(GL_TEXTURE0));
-    }
     // A destructor may add a particle (a dialog starting the next one): it is
     // appended behind the iterator and drawn from the next pass on.
     for (auto it = g_Particles.begin(); it != g_Particles.end();) {
