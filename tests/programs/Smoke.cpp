@@ -55,7 +55,9 @@
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
-// saw in the particle list, and logs "race smoke particles: ..." before quitting.
+// saw in the particle list, and logs "race smoke particles: ..." before quitting;
+// meanwhile it reads its frames back around the hit flashes and the in-world
+// particle pass and logs what they added ("race smoke flashes: ...").
 //
 // KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
 //
@@ -87,6 +89,7 @@
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
+#include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
 #include "programs/SmokePause.h"
 #include "race/Car.h"
@@ -168,13 +171,16 @@ public:
             if (!m_AutoplayAfterStart) {
                 m_AutoplayAfterStart = true;
                 g_AutoPlay = true;
+                StartFlashProbe();
             }
             CountEffects();
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
             g_AutoPlay = false;
+            StopFlashProbe();
             Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";
+            Logger::Get() << FlashProbeReport() << "\n";
             game.m_QuitGame = true;
             return;
         }
