@@ -143,7 +143,9 @@ void Logger::ThreadMain(std::promise<void>* started) {
     LogWriter writer;
     auto& queue = TextQueue();
     for (;;) {
-        platform::SleepMs(100);
+        // Always the real clock: a test's fake clock lives on its stack, and this
+        // thread must not be inside it when the test ends.
+        platform::SystemClock().SleepMicroseconds(100'000);
         uint32_t now = platform::TickCount32();
         writer.BeginPass(now - start);
         std::string text;
