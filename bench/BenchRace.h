@@ -8,7 +8,10 @@
 
 #include "audio/SoundEffectPlayer.h"
 #include "contentgen/DemoSongs.h"
+#include "core/Game.h"
 #include "library/SongData.h"
+#include "race/Car.h"
+#include "race/Entity.h"
 #include "render/Particle.h"
 #include "song/Song.h"
 
@@ -21,6 +24,13 @@ inline void DropQueuedEffects() {
         }
     }
     ClearParticles();
+}
+
+// The computer rigs a benchmark made, gone before the next one.
+inline void DestroyComputerRigs(Game& game) {
+    for (Car* car : game.m_ComputerCars) car->Destroy();
+    game.m_ComputerCars.clear();
+    Entity::UpdateAll();
 }
 
 // A demo song loaded and current on the calling thread, in a temp folder of

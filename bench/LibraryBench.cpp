@@ -152,14 +152,20 @@ void FillArcadeCatalogue(Game& game) {
 
 }  // namespace
 
-// The list rebuild of each sort mode (Difficulty gives up to three rows a song),
-// under the lock the render thread draws the list with. As in the game after
-// the first opening, the last list's rows are there to take over.
-static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
-    LibraryBenchGame bench("arcade-rows");
+// The list rebuild of one sort mode (Difficulty gives up to three rows a song),
+// under the lock the render thread draws the list with. Taking over the last
+// list's rows is the game after the first opening; from empty, the first
+// opening, every row made anew (the last rows freed outside the timing).
+static void RunBuildSongMenuItems(benchmark::State& state, const char* folder, bool fromEmpty) {
+    LibraryBenchGame bench(folder);
     FillArcadeCatalogue(bench.m_Game);
     bench.m_Game.m_SortMethod = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        if (fromEmpty) {
+            state.PauseTiming();
+            g_SongMenuItems.clear();
+            state.ResumeTiming();
+        }
         ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
         BuildSongMenuItems();
         benchmark::DoNotOptimize(rows->data());
@@ -168,25 +174,14 @@ static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(g_SongMenuItems.size());
     g_SongMenuItems.clear();
 }
+
+static void BM_Library_BuildSongMenuItems2000Songs(benchmark::State& state) {
+    RunBuildSongMenuItems(state, "arcade-rows", false);
+}
 BENCHMARK(BM_Library_BuildSongMenuItems2000Songs)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// The same rebuild with no rows to take over (the list's first opening): every
-// row is made anew. The rows of the last list are freed outside the timing.
 static void BM_Library_BuildSongMenuItems2000SongsFromEmpty(benchmark::State& state) {
-    LibraryBenchGame bench("arcade-rows-empty");
-    FillArcadeCatalogue(bench.m_Game);
-    bench.m_Game.m_SortMethod = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_SongMenuItems.clear();
-        state.ResumeTiming();
-        ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
-        BuildSongMenuItems();
-        benchmark::DoNotOptimize(rows->data());
-    }
-    state.SetLabel(g_SortMethodNames.at(bench.m_Game.m_SortMethod));
-    state.counters["rows"] = static_cast<double>(g_SongMenuItems.size());
-    g_SongMenuItems.clear();
+    RunBuildSongMenuItems(state, "arcade-rows-empty", true);
 }
 BENCHMARK(BM_Library_BuildSongMenuItems2000SongsFromEmpty)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 

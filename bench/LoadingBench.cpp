@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "library/SongData.h"
@@ -124,19 +125,7 @@ static void BM_Render_LoadingScreenFrame1280x720(benchmark::State& state) {
     fs::current_path(RunFolder());
     g_Game = new Game();
     Game* game = g_Game;
-    game->m_VerticalSync = false;
-    sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
-    game->m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720, 32), "KORVANE bench", 7u, settings);
-    game->m_Window->setActive(true);
-    glewExperimental = GL_TRUE;
-    glewInit();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    game->m_windowWidth = 1280;
-    game->m_windowHeight = 720;
-    g_WindowWidth = 1280;
-    g_WindowHeight = 720;
-    game->BuildShaderPrograms();
+    OpenBenchWindow(*game, 1280, 720);
     game->m_ScreenStuff.CreateTargets(1280, 720);
     game->m_Bloom = false;
     game->m_MotionBlur = false;

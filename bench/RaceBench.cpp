@@ -226,9 +226,7 @@ static void BM_Race_Move12(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rigs.size()));
     ClearParticles();
-    for (Car* car : game.m_ComputerCars) car->Destroy();
-    game.m_ComputerCars.clear();
-    Entity::UpdateAll();
+    DestroyComputerRigs(game);
 }
 BENCHMARK(BM_Race_Move12);
 

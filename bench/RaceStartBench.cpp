@@ -32,9 +32,7 @@ struct StartBenchRace {
 
 void ClearRaceLeftovers(Game& game) {
     DropQueuedEffects();
-    for (Car* car : game.m_ComputerCars) car->Destroy();
-    game.m_ComputerCars.clear();
-    Entity::UpdateAll();
+    DestroyComputerRigs(game);
 }
 
 }  // namespace

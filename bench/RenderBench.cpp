@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "BenchWindow.h"
 #include "core/Game.h"
 #include "graphics/Shader.h"
 #include "platform/X11Connection.h"
@@ -21,19 +22,7 @@ struct FrameRig {
         if (!platform::HasDisplay()) return;
         g_Game = new Game();
         game = g_Game;
-        game->m_VerticalSync = false;
-        sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
-        game->m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720, 32), "KORVANE bench", 7u, settings);
-        game->m_Window->setActive(true);
-        glewExperimental = GL_TRUE;
-        glewInit();
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        game->m_windowWidth = 1280;
-        game->m_windowHeight = 720;
-        g_WindowWidth = 1280;
-        g_WindowHeight = 720;
-        game->BuildShaderPrograms();
+        OpenBenchWindow(*game, 1280, 720);
         game->m_ScreenStuff.CreateTargets(1280, 720);
         ok = true;
     }

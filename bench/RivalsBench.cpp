@@ -95,9 +95,7 @@ static void BM_Race_TickTwoPlayersTenRivals(benchmark::State& state) {
     }
     state.counters["rigs"] = static_cast<double>(rigs.size());
     DrainRaceQueues(rigs);
-    for (Car* car : game.m_ComputerCars) car->Destroy();
-    game.m_ComputerCars.clear();
-    Entity::UpdateAll();
+    DestroyComputerRigs(game);
 }
 BENCHMARK(BM_Race_TickTwoPlayersTenRivals);
 
@@ -139,8 +137,6 @@ static void BM_Race_RaceBehaviorUpdate(benchmark::State& state) {
         self->m_Behavior->Update(t, t);
         benchmark::DoNotOptimize(self->m_TargetOverride);
     }
-    for (Car* car : game.m_ComputerCars) car->Destroy();
-    game.m_ComputerCars.clear();
-    Entity::UpdateAll();
+    DestroyComputerRigs(game);
 }
 BENCHMARK(BM_Race_RaceBehaviorUpdate);

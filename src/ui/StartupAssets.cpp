@@ -170,8 +170,10 @@ void LoadRigs(Game& game) {
         }
         game.m_RigParts[r] = std::move(parts);
     }
-    // The pace car wears the first rig's parts (drawn half see-through).
+    // The pace car wears the first rig's parts (drawn half see-through); each
+    // player rig kind wears its own until a customisation gives other looks.
     game.m_PaceCarAppearance.m_Parts = &game.m_RigParts[0];
+    for (int r = 0; r < 7; ++r) game.m_PlayerRigAppearances[r].m_Parts = &game.m_RigParts[r];
     for (int i = 1; i <= 8; ++i) {
         auto rival = std::make_unique<Model>(4);
         rival->Load("Objects\\Car\\rival" + std::to_string(i) + ".obj", 1, nullptr, false);

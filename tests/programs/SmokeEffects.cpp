@@ -148,20 +148,22 @@ private:
             m_Done = true;
             return;
         }
+        // The race start resets the rigs, brings its own rivals and switches
+        // autoplay off: start first, then the harness's rig and autoplay.
+        game.m_ArcadeRivalCount = 0;
+        game.SetCurrentSong(m_Harness.GetSong());
+        game.StartSong();
         m_Harness.SetUpRigs(1, {});
         // Autoplay runs at least 8 s and past the first line notes.
         if (const int64_t line = FirstLineNote(); line >= 0)
             m_AutoplayEnd = std::clamp<int64_t>(line + 88200, 8 * 44100, 40 * 44100);
-        // The race start that gives rigs their looks comes later: the first
-        // rig's parts stand in.
+        // The first rig's parts, whatever look the race start gave.
         m_Look.m_Parts = &game.m_RigParts[0];
         game.m_PlayerRigs[0].m_RigAppearance = &m_Look;
         game.m_RaceEndSample = game.m_SongEndSample;
         race::g_ParticleAddHook.store(&CountParticle);
         platform::SetKeyboardSource(&m_Keyboard);
         g_AutoPlay = true;
-        game.SetCurrentSong(m_Harness.GetSong());
-        game.StartSong();
     }
 
     // Song time of the first line note (columns 5 to 8); -1 for none.

@@ -8,7 +8,6 @@
 #include <memory>
 #include <sstream>
 
-#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "race/Car.h"
 #include "song/Song.h"
@@ -19,11 +18,8 @@
 
 TEST(BoostHarness, StatesLockOutsAndCollisionsFollowTheScript) {
     testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
-    auto game = std::make_unique<Game>();
-    g_Game = game.get();
-    game->m_AssetFolder = dir.Str() + "/";
-    game->Initialize(game->m_AssetFolder.c_str());
+    auto game = testsupport::OpenDemoGame(dir.Str());
+    ASSERT_TRUE(game);
     {
         RaceRecorder recorder(*game);
         RaceHarness harness(*game);

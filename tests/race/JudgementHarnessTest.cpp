@@ -11,7 +11,6 @@
 #include "audio/CommandSnapshot.h"
 #include "audio/Instrument.h"
 #include "audio/Mixer.h"
-#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "platform/NullAudioDevice.h"
 #include "race/Car.h"
@@ -24,11 +23,8 @@
 class JudgementHarness : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Game->m_AssetFolder = m_Dir.Str() + "/";
-        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+        m_Game = testsupport::OpenDemoGame(m_Dir.Str());
+        ASSERT_TRUE(m_Game);
         m_Game->m_AudioMode = 0;  // exclusive: keysounds sound only when hit
         g_JudgementWindows = JudgementWindows{};
         // The race step refreshes the windows every iteration: STRICT is the row

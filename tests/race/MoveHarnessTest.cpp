@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "campaign/MissionNode.h"
-#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
 #include "race/Car.h"
@@ -24,11 +23,8 @@ protected:
     void SetUp() override {
         t_CurrentSong = nullptr;
         t_CurrentMission = nullptr;
-        ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Game->m_AssetFolder = m_Dir.Str() + "/";
-        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+        m_Game = testsupport::OpenDemoGame(m_Dir.Str());
+        ASSERT_TRUE(m_Game);
         m_Recorder = std::make_unique<RaceRecorder>(*m_Game);
     }
     void TearDown() override {

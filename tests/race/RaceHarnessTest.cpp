@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "race/Car.h"
 #include "race/Entity.h"
@@ -20,11 +19,8 @@ namespace {
 class RaceHarnessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Game->m_AssetFolder = m_Dir.Str() + "/";
-        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+        m_Game = testsupport::OpenDemoGame(m_Dir.Str());
+        ASSERT_TRUE(m_Game);
         m_Harness = std::make_unique<RaceHarness>(*m_Game);
         ASSERT_TRUE(m_Harness->LoadSong("Velkaron"));
         m_Harness->SetUpRigs(2, {8820, 4410, -4410, -8820});

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "contentgen/DemoSongs.h"
 #include "core/Game.h"
 #include "race/Car.h"
 #include "race/Judgement.h"
@@ -31,11 +30,8 @@ int PlayableNotesIn(const Song& song, int64_t from, int64_t to) {
 
 TEST(RivalsHarness, FiveRacingRivalsOnTheGamesOwnTick) {
     testsupport::TempDir dir;
-    ASSERT_TRUE(contentgen::GenerateDemoContent(dir.Str()));
-    auto game = std::make_unique<Game>();
-    g_Game = game.get();
-    game->m_AssetFolder = dir.Str() + "/";
-    game->Initialize(game->m_AssetFolder.c_str());
+    auto game = testsupport::OpenDemoGame(dir.Str());
+    ASSERT_TRUE(game);
     {
         RaceHarness harness(*game);
         game->m_PlayerRigs[0].m_RigLevel = 2;

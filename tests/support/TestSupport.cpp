@@ -14,6 +14,9 @@
 #include <regex>
 #include <sstream>
 
+#include "contentgen/DemoSongs.h"
+#include "core/Game.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -233,6 +236,15 @@ bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int m
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+std::unique_ptr<Game> OpenDemoGame(const std::string& folder) {
+    if (!contentgen::GenerateDemoContent(folder)) return nullptr;
+    auto game = std::make_unique<Game>();
+    g_Game = game.get();
+    game->m_AssetFolder = folder + "/";
+    game->Initialize(game->m_AssetFolder.c_str());
+    return game;
 }
 
 }  // namespace testsupport

@@ -1,11 +1,18 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+class Game;
+
 namespace testsupport {
+
+// A Game initialised on demo content freshly generated into `folder` and
+// current as g_Game; null (and g_Game unset) when the content could not be made.
+std::unique_ptr<Game> OpenDemoGame(const std::string& folder);
 
 // A fresh folder below the system temp folder, removed with the object.
 class TempDir {
