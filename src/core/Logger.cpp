@@ -138,15 +138,15 @@ void Logger::ThreadMain(std::promise<void>* started) {
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
     started->set_value();
 
-    const uint32_t start = platform::TickCount32();
+    const uint32_t start = platform::TickCount32Guarded();
     uint32_t lastCheck = 0;
     LogWriter writer;
     auto& queue = TextQueue();
     for (;;) {
-        // Always the real clock: a test's fake clock lives on its stack, and this
-        // thread must not be inside it when the test ends.
+        // Always the real clock, and the ticks below through the guarded read: a
+        // test's fake clock is freed when the test ends, while this thread runs on.
         platform::SystemClock().SleepMicroseconds(100'000);
-        uint32_t now = platform::TickCount32();
+        uint32_t now = platform::TickCount32Guarded();
         writer.BeginPass(now - start);
         std::string text;
         while (queue.try_dequeue(text)) {
