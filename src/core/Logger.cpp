@@ -158,10 +158,13 @@ void Logger::ThreadMain(std::promise<void>* started) {
         g_WritePasses.fetch_add(1);
         if (now - lastCheck > 2000) {
             lastCheck = now;
-            for (LoopWatchdog* watchdog : g_LoopWatchdogs) {
-                std::string report = StuckLoopReport(*watchdog, now);
-                if (!report.empty() && !g_LoggerShutdown.load()) Logger::Get().Log(report);
+            std::vector<std::string> reports;
+            {
+                std::lock_guard<std::mutex> lock(g_LoopWatchdogsMutex);
+                for (LoopWatchdog* watchdog : g_LoopWatchdogs) reports.push_back(StuckLoopReport(*watchdog, now));
             }
+            for (const std::string& report : reports)
+                if (!report.empty() && !g_LoggerShutdown.load()) Logger::Get().Log(report);
         }
         if (g_LoggerShutdown.load()) {
             while (queue.try_dequeue(text)) {
