@@ -83,6 +83,7 @@ Game::Game()
       m_HudHighestFloat(std::numeric_limits<float>::max()) {
     for (auto& view : m_ViewTransforms) view = std::make_shared<Transform>();
     m_SharedViewObject = std::make_shared<Transform>();
+    ConnectPauseMenuActions();
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();

@@ -101,6 +101,8 @@ extern std::atomic<bool> g_QuitInputThread;
 extern std::atomic<bool> g_EditorOpen;
 // Asks the main loop to restart the song (F5, the pause menu).
 extern std::atomic<bool> g_RestartSongRequested;
+// F3 asks for a pause or resume at the end of the keyboard step.
+extern std::atomic<bool> g_PauseToggleRequested;
 
 // Colour with a float per channel (medal colours).
 struct ColorF {
@@ -447,10 +449,38 @@ public:
     void Pause(bool pause, bool narrate, bool keepCursor);
     // Every mixer voice gets the note that would sound in it at the song position.
     void RestoreVoicesAtSongPosition();
-    // The practice items of the pause menu (with the practice menu).
+    // The practice rows of the pause menu: shown with practice mode, labelled by state.
     void PracticeModeLabel();
-    // Jumps the race to sample t (with the seeking controls).
+    // Sets the restart point at the editor cursor, or clears it; narrated.
+    void ToggleRestartPoint();
+    // Practice: PageUp (61), PageDown (62), End (63), Home (64) move the cursor
+    // to a bar line and, while paused, song and rigs with it.
+    void PracticeSeek(int key);
+    // Jumps a running race to sample t: the intro skip (rivals keep their
+    // distance) or a checkpoint return (rivals placed behind).
     void SkipToSongTime(int64_t t, bool placeRivalsBehind);
+    // After a boost cleared them: the flashes on the player's notes of the next 3 s.
+    void RearmUpcomingNotes(int player);
+    // The race status of a player (-1: the first): pace-car gap, then combo or place and speed.
+    std::string PaceCarGapText(int player) const;
+    void NarratePaceCarGap(int player);
+
+    // ---- Pause and quit input (src/core/GamePauseInput.cpp), main thread ----
+    // "update pause": the pause binding on every device, the pause menu while
+    // paused; may set restartRequested, never clears it.
+    void HandlePauseInput(bool shift, bool ctrl, bool alt, bool& restartRequested);
+    // "EnableDirectInputButtons": boost on joystick button 0, columns on 1 to 6.
+    void HandleDirectInputButtons(int64_t t, int64_t previousT);
+    // The pause menu's commands (RESUME, RESTART, QUIT, the practice rows).
+    void ConnectPauseMenuActions();
+    // Set by the pause menu's commands, cleared before the menu takes its input.
+    bool m_PauseResumeRequested = false;
+    bool m_PauseRestartRequested = false;
+    bool m_PauseQuitRequested = false;
+    // Game clock (ms) of the last left-stick-down and right-stick-down on an arcade-style controller.
+    int32_t m_StickDownMs[2] = {0, 0};
+    // The song flag of a quit waiting for the unsaved-changes answer.
+    bool m_PendingQuitSong = false;
 
     // ---- End of a song, quitting and restarts (src/core/GameSongEnd.cpp), main thread ----
     // "maybe quit song": leaves the song for the menus when asked.
@@ -1105,8 +1135,11 @@ public:
     // Read by the mixer every block and by the song-time readers on every thread.
     std::atomic<Editor*> m_CurrentEditor{nullptr};
     std::atomic<bool> m_Paused{false};
-    // The song plays while an editor scrubs it.
-    bool m_ScrubPlaying = false;
+    // The song plays while an editor scrubs it (the render thread reads it).
+    std::atomic<bool> m_ScrubPlaying{false};
+    // An editor asked for a snippet from the cursor; where the snippet started.
+    bool m_ScrubRequested = false;
+    int64_t m_ScrubStartSample = 0;
     bool m_RegenerateCommandsOnUnpause = false;
     // Set by editor changes; cleared when the song is saved or loaded.
     bool m_UnsavedEditorChanges = false;

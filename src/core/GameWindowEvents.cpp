@@ -7,12 +7,32 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/MainLoop.h"
+#include "editors/Editor.h"
+#include "race/Car.h"
 #include "platform/WindowEvents.h"
 
 namespace {
 // During a race without mouse or joystick options the window is polled five times a second.
 constexpr int32_t kTimedPollMs = 200;
 }  // namespace
+
+void OnWindowFocusChanged(Game& game, bool gained) {
+    if (!gained) {
+        Logger::Get() << "LOST FOCUS\n";
+        // Without a song there is nothing to pause.
+        if (t_CurrentSong && !game.m_SongFinished.load() && !game.m_CurrentCourse && game.CanRestart())
+            game.Pause(true, true, false);
+        game.m_WindowHasFocus.store(false, std::memory_order_relaxed);
+        return;
+    }
+    Logger::Get() << "GAINED FOCUS\n";
+    // Releases that came while away never arrived.
+    for (Car& rig : game.m_PlayerRigs)
+        for (bool& held : rig.m_ButtonHeld) held = false;
+    for (bool& held : g_EditorMouseHeld) held = false;
+    game.m_WindowHasFocus.store(true, std::memory_order_relaxed);
+}
 
 void Game::PollWindowEventsStep() {
     if (m_HideCursorRequested.exchange(false, std::memory_order_relaxed)) {
@@ -30,7 +50,6 @@ void Game::PollWindowEventsStep() {
     }
     if (!poll) return;
 
-    Logger& log = Logger::Get();
     sf::Event event;
     while (platform::PollWindowEvents(*m_Window, event)) {
         if (static_cast<int>(event.type) == platform::kRawMouseEventType) {
@@ -64,12 +83,10 @@ void Game::PollWindowEventsStep() {
                                                          static_cast<float>(event.size.height))));
                 break;
             case sf::Event::LostFocus:
-                log << "LOST FOCUS\n";
-                m_WindowHasFocus.store(false, std::memory_order_relaxed);
+                OnWindowFocusChanged(*this, false);
                 break;
             case sf::Event::GainedFocus:
-                log << "GAINED FOCUS\n";
-                m_WindowHasFocus.store(true, std::memory_order_relaxed);
+                OnWindowFocusChanged(*this, true);
                 break;
             default: break;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/InputEvents.h"
 #include <string>
 
 // A keyboard binding: SFML key code (-1 not set) and the modifiers it needs.
@@ -19,6 +20,13 @@ struct MouseBinding {
     int mouseButton = -1;
     bool operator==(const MouseBinding&) const = default;
 };
+
+// A mouse binding matches an event with its button set and equal, or its
+// direction set and equal; an unset binding never matches.
+inline bool MouseBindingMatches(const MouseBinding& binding, const MouseInputEvent& event) {
+    return (binding.mouseButton != -1 && binding.mouseButton == event.mouseButton) ||
+           (binding.direction != 4 && binding.direction == event.direction);
+}
 
 // Gamepad button id of a binding that is not set.
 constexpr int kControllerButtonNotSet = 24;

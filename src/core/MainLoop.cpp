@@ -32,17 +32,6 @@ inline void Step(const char* label) {
     if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
 }
 
-// The gameplay input, pause and editor steps come with their own subsystems;
-// until then they only mark their place, so stuck and crash reports name them.
-void InputStepLabels(Game& game, MainLoopState& state) {
-    for (const char* label : {"handle input - controller events", "update pause"}) Step(label);
-    Step("update editor ui");
-    MaybeAutosave(game, state);
-    for (const char* label : {"update mouse state for editors", "keyboard input", "respond to mouse gameplay input",
-                              "pass events to editors", "more random editor shit", "audio scrubbing"})
-        Step(label);
-}
-
 // floor(t x 60 / 44100): the tick at or before song time t, also before 0.
 int64_t TickIndexAt(int64_t t) {
     const int64_t n = t * 60;
@@ -55,6 +44,8 @@ void ClearInputRecords(MainLoopState& state) {
 }
 
 }  // namespace
+
+void SetMainLoopStep(const char* label) { Step(label); }
 
 void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
     Step("check for missed notes");
@@ -220,6 +211,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     }
 
     Step("handle some keys");
+    TakeInputModifiers(state);
+    HandleWindowKeys(game, state);
     Step("get mouse events");
     game.m_MouseEvents.clear();
     if (game.m_InputAccepted.load(std::memory_order_relaxed)) game.BuildMouseEvents(game.m_FrameEvents, game.m_MouseEvents);
@@ -271,7 +264,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
         ClearInputRecords(state);
         return LoopIterationEnd::Continue;
     }
-    InputStepLabels(game, state);
+    RunGameplayInputSteps(game, state, t);
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/InputEvents.h"
+#include "race/Judgement.h"
 
 class Game;
 
@@ -25,7 +26,33 @@ struct MainLoopState {
     // song-time stamps; emptied at the end of every iteration.
     std::vector<TimedKeyEvent> keyboardRecords;
     std::vector<TimedControllerEvent> controllerRecords;
+    // The modifier keys held, from one keyboard snapshot an iteration; the left
+    // keys alone for the window keys.
+    PressModifiers modifiers;
+    bool leftShift = false;
+    bool leftCtrl = false;
+    bool leftAlt = false;
+    // A key or pad press this iteration: the pointer's place is to be remembered.
+    bool rememberPointer = false;
 };
+
+// The watchdog's step label (and the tests' step record).
+void SetMainLoopStep(const char* label);
+
+// The iteration's modifier keys, from one keyboard snapshot.
+void TakeInputModifiers(MainLoopState& state);
+// "handle some keys": Alt+F4, F9, F10 (Ctrl+Alt+Shift: the test crash), F11.
+void HandleWindowKeys(Game& game, MainLoopState& state);
+// The gameplay input steps from "handle input - controller events" to "audio
+// scrubbing": pads, practice buttons, recording, pause, the keyboard, the
+// direct buttons, the pause toggle, the mouse, the editors and scrubbing.
+void RunGameplayInputSteps(Game& game, MainLoopState& state, int64_t t);
+// Ends a snippet 6300 samples past its start; starts one an editor asked for.
+void RunAudioScrubbing(Game& game);
+
+// The window lost focus (a running song pauses, except in a course, after it
+// finished or when pausing is refused) or gained it (held buttons let go).
+void OnWindowFocusChanged(Game& game, bool gained);
 
 // One iteration of the main loop, from the watchdog tick to the sleep.
 LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state);

@@ -1,5 +1,8 @@
 #pragma once
 #include <mutex>
+#include <vector>
+
+#include <SFML/Window/Event.hpp>
 
 #include "platform/MathKit.h"
 #include "song/Position.h"
@@ -34,6 +37,20 @@ public:
     }
     // The parameter timelines' value curves (the song editor's, in place of the target bar).
     virtual void DrawTimelineGraph() {}
+    // While the song is paused or scrub-playing: this iteration's window events,
+    // with the modifiers held and the editor's song time. Under the song-commands lock.
+    virtual void HandleEvents(const std::vector<sf::Event>& events, bool shift, bool ctrl, bool alt,
+                              int64_t songTime) {
+        (void)events;
+        (void)shift;
+        (void)ctrl;
+        (void)alt;
+        (void)songTime;
+    }
+    // Once an iteration while paused or scrub-playing, after HandleEvents.
+    virtual void Update(int64_t songTime) { (void)songTime; }
+    // Says where the cursor stands.
+    virtual void AnnounceCursor() {}
 };
 
 // Held by the render thread while it sets up a view in an editor, and by the
@@ -45,3 +62,25 @@ extern bool g_UseGameCamera;
 // The editors' cursor and selection anchor.
 extern Position g_EditorCursor;
 extern Position g_EditorAnchor;
+// The grid step (half a beat at start): its denominator and value are used.
+extern Position g_EditorGrid;
+// Where the cursor stood when playback last started in an editor; pausing with
+// "returnCursorOnPause" goes back there while it is valid.
+extern Position g_PlayStartCursor;
+extern bool g_PlayStartCursorValid;
+
+// Editor mouse state of the main loop: buttons held (left, right, middle), where
+// each was last pressed, and the pointer, all in window pixels.
+extern bool g_EditorMouseHeld[3];
+extern float g_EditorMousePressX[3];
+extern float g_EditorMousePressY[3];
+extern float g_EditorMouseX;
+extern float g_EditorMouseY;
+
+// p on the grid: round(d x p) / d with d the grid's denominator, halves away from 0.
+Position SnapToGrid(const Position& p);
+// The cursor onto the grid, the anchor with it unless keepAnchor; nothing with
+// onlyWithoutSelection while cursor and anchor differ.
+void SnapCursorToGrid(bool keepAnchor, bool onlyWithoutSelection);
+// Asks the main loop for a short snippet from the cursor, when scrubbing is on.
+void RequestAudioScrub();

@@ -17,4 +17,13 @@ public:
         (void)shift;
     }
     void EditHoldDuration(int column) { (void)column; }
+    // Live recording while the song plays: rhythm input `input` went down or up
+    // at song time t. Not yet built.
+    virtual void AddNote(int input, bool pressed, int64_t t) {
+        (void)input;
+        (void)pressed;
+        (void)t;
+    }
+    // X while recording: a slice starts (or stops) at song time t. Not yet built.
+    virtual void ToggleSliceAtPlayback(int64_t t) { (void)t; }
 };

@@ -65,9 +65,3 @@ void Game::SetCurrentMission(MissionNode* mission) {
     MainToAudioEvent(AudioThreadEvent(Event_SetCurrentMission, static_cast<const void*>(mission)));
     t_CurrentMission = mission;
 }
-
-void Game::RequestQuit(bool song) {
-    // Leaving the song, and the question about unsaved editor changes, come with
-    // the song controls.
-    if (!song) m_QuitGame = true;
-}

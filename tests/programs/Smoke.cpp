@@ -42,6 +42,8 @@
 // the race it asks for a restart once. When the results screen is current it
 // logs the player's tallies, the rivals and the starts, and quits.
 //
+// KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
+//
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
@@ -77,6 +79,8 @@
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
+#include "programs/SmokeFocus.h"
+#include "programs/SmokePause.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/NewParticle.h"
@@ -133,8 +137,7 @@ public:
     void Update() override {
         Game& game = *Game::Get();
         if (!m_Handed) {
-            if (!LoadingScreen::s_LoadingDone.load(std::memory_order_acquire) || !game.m_WindowHasFocus.load())
-                return;
+            if (!m_Focus.Ready(game)) return;
             m_Handed = true;
             const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
             const int level = difficulty && *difficulty ? std::atoi(difficulty) : (m_Particles ? 4 : 0);
@@ -211,6 +214,7 @@ private:
     int32_t m_ReadyMs = -1;
     bool m_AutoplayAfterStart = false;
     std::set<int64_t> m_Flashes, m_Glows, m_Other;
+    smoke::FocusSettle m_Focus;
     bool m_Handed = false;
     bool m_Done = false;
     std::unique_ptr<SongData> m_OwnEntry;
@@ -223,8 +227,7 @@ public:
         Game& game = *Game::Get();
         if (m_Done) return;
         if (!m_Song) {
-            if (!LoadingScreen::s_LoadingDone.load(std::memory_order_acquire) || !game.m_WindowHasFocus.load())
-                return;
+            if (!m_Focus.Ready(game)) return;
             Start(game);
             return;
         }
@@ -287,6 +290,7 @@ private:
 
     std::unique_ptr<SongData> m_OwnEntry;
     std::unique_ptr<Song> m_Song;
+    smoke::FocusSettle m_Focus;
     bool m_RestartAsked = false;
     bool m_Restarted = false;
     bool m_Done = false;
@@ -746,6 +750,8 @@ int main(int argc, char** argv) {
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {
         const std::string mode = race;
+        if (mode == "pause")
+            return RunPauseSmoke(argc, argv);
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
                 if (mode == "start")

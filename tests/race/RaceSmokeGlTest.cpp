@@ -25,7 +25,7 @@ struct RaceSmokeRun {
 
 // Runs one race mode of korvane_smoke over the demo content with the null audio
 // device and reads its summary line from the log.
-RaceSmokeRun RunRaceSmoke(const std::string& mode, const char* summary) {
+RaceSmokeRun RunRaceSmoke(const std::string& mode, const char* summary, const std::string& settings = "") {
     testsupport::TempDir dir;
     RaceSmokeRun run;
     if (!contentgen::GenerateDemoContent(dir.Str())) {
@@ -34,6 +34,7 @@ RaceSmokeRun RunRaceSmoke(const std::string& mode, const char* summary) {
     }
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
+    if (!settings.empty()) testsupport::WriteFile(dir.Path() / "settings.json", settings);
     const testsupport::RunResult result = testsupport::RunProgram(
         {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=" + mode, "KORVANE_AUDIO=null"});
     run.exitCode = result.exitCode;
@@ -167,4 +168,23 @@ TEST(RaceSmoke, ARaceStartsRestartsFinishesAndShowsItsResults) {
         at = found + 1;
     }
     EXPECT_EQ(log.find("Audio event timed out!"), std::string::npos);
+}
+
+// Escape through the input thread and the main loop pauses: the song position
+// holds and the output is silent; a second Escape changes nothing, the menu's
+// RESUME goes on from the held position, and Shift+Escape does not pause.
+TEST(RaceSmoke, EscapePausesTheMenuResumesAndShiftEscapeDoesNot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const RaceSmokeRun run = RunRaceSmoke(
+        "pause", R"(race smoke pause: spread (-?\d+), loud (\d+), advanced (-?\d+), shift-escape (\d+))",
+        R"({"narration": true, "bloom": false})");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.fields.size(), 5u) << run.log;
+    EXPECT_EQ(run.fields[1], "0") << "the song time moved while paused";
+    EXPECT_EQ(run.fields[2], "0") << "the output was heard while paused";
+    EXPECT_GT(std::stoll(run.fields[3]), 0) << "the song did not go on after RESUME";
+    EXPECT_EQ(run.fields[4], "0") << "Shift+Escape paused";
+    EXPECT_NE(run.log.find("recorded speech: Pause Menu. "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("a second Escape resumed"), std::string::npos);
+    EXPECT_EQ(run.log.find("pause script finished early"), std::string::npos) << run.log;
 }

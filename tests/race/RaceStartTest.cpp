@@ -904,9 +904,9 @@ TEST_F(RaceStart, TheTutorialsThirdMissBeyondTheLimitTriesAgain) {
     // Exactly one second after the last note nothing yet; then the jump back.
     m_Game->TutorialRestart(5 * kSecond);
     EXPECT_TRUE(m_Game->m_CheckpointFadeOut.load());
-    testsupport::LogCapture capture;
     m_Game->TutorialRestart(5 * kSecond + 1);
-    EXPECT_NE(capture.Text().find("not yet wired: Game::SkipToSongTime()"), std::string::npos);
+    // The race goes back to a second before the checkpoint's fade-in.
+    EXPECT_EQ(m_Game->m_SimulatedSample, 22050 - 44100);
     EXPECT_FALSE(m_Game->m_CheckpointFadeOut.load());
     EXPECT_EQ(rig.m_MissCount, 0);
 }
