@@ -1,4 +1,5 @@
-// Building the catalogue of a large pack and saving the scores of a large catalogue.
+// Building the catalogue of a large pack, saving the scores of a large catalogue,
+// and the arcade list's rows, frame and info texts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "audio/Mixer.h"
 #include "contentgen/AudioWriters.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
@@ -16,6 +18,13 @@
 #include "library/SongMenuItem.h"
 #include "library/SongSelectionScreen.h"
 #include "library/SortMethod.h"
+#include "library/SongSelectionAssets.h"
+#include "library/TrackInfoTexts.h"
+// The tests' recording canvas: a frame without a window.
+#include "../tests/library/RecordingCanvas.h"
+#include "audio/Mixer.h"
+#include "song/SongNote.h"
+#include "ui/RecordingNarrator.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -201,3 +210,123 @@ static void BM_Library_SearchNext2000Rows(benchmark::State& state) {
     g_SelectedItemIndex = -1;
 }
 BENCHMARK(BM_Library_SearchNext2000Rows)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The arcade list over the 2000 songs, set up as the game opens it, with the
+// preview already asked for so that no loader starts while measuring.
+std::unique_ptr<SongSelectionScreen> OpenBenchList(Game& game) {
+    game.m_SortMethod = SortMethod_Alphabetical;
+    game.m_Narration = 1;
+    game.m_LastInputDevice = 1;
+    auto screen = std::make_unique<SongSelectionScreen>(false);
+    screen->SetUp();
+    screen->m_LastMoveTime = game.GetClockMilliseconds() - 1000;
+    screen->Update();
+    return screen;
+}
+
+void DrainBenchQueues(RecordingNarrator& narrator) {
+    SongNote note;
+    while (g_NoteQueue.try_dequeue(note)) {
+    }
+    narrator.requests.clear();
+}
+
+}  // namespace
+
+// One frame of the list with a busy input: 16 key presses and 16 controller
+// presses that choose no move (keys the list does not use, the gamepad's X).
+static void BM_Library_SongSelectionUpdate2000Rows(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-update");
+    FillArcadeCatalogue(bench.m_Game);
+    RecordingNarrator narrator;
+    auto screen = OpenBenchList(bench.m_Game);
+    std::vector<sf::Event> keys(16);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i].type = sf::Event::KeyPressed;
+        keys[i].key.code = i % 2 ? sf::Keyboard::F3 : sf::Keyboard::Q;
+    }
+    const std::vector<ControllerEvent> pads(16, ControllerEvent{0, 0, 4});
+    for (auto _ : state) {
+        bench.m_Game.m_FrameEvents = keys;
+        bench.m_Game.m_FrameControllerEvents = pads;
+        screen->Update();
+    }
+    if (g_SelectedItemIndex != 0) state.SkipWithError("the list moved");
+    DrainBenchQueues(narrator);
+    screen.reset();
+    g_SongMenuItems.clear();
+    g_SelectedItemIndex = -1;
+}
+BENCHMARK(BM_Library_SongSelectionUpdate2000Rows)->Unit(benchmark::kMicrosecond);
+
+// One move to the next row: the move, the difficulty rows rebuilt, the move
+// sound and the narration queued.
+static void BM_Library_NextEntry2000Rows(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-next");
+    FillArcadeCatalogue(bench.m_Game);
+    RecordingNarrator narrator;
+    auto screen = OpenBenchList(bench.m_Game);
+    bench.m_Game.m_FrameEvents.clear();
+    bench.m_Game.m_FrameControllerEvents.clear();
+    for (auto _ : state) {
+        screen->m_PendingAction = SongSelectionScreen::Action_NextEntry;
+        screen->Update();
+        state.PauseTiming();
+        DrainBenchQueues(narrator);
+        state.ResumeTiming();
+    }
+    screen.reset();
+    g_SongMenuItems.clear();
+    g_SelectedItemIndex = -1;
+}
+BENCHMARK(BM_Library_NextEntry2000Rows)->Unit(benchmark::kMicrosecond);
+
+// One frame of the arcade list with 2,000 rows, drawn onto the tests' recording
+// canvas (no GL): the row lock is held for the whole frame, so this is how long
+// the main thread's update can wait for it.
+static void BM_Library_SongSelectionDraw2000Rows(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-draw");
+    FillArcadeCatalogue(bench.m_Game);
+    bench.m_Game.m_windowWidth = 1280;
+    bench.m_Game.m_windowHeight = 720;
+    bench.m_Game.m_LayoutWidth = 1152;
+    bench.m_Game.m_SortMethod = SortMethod_Alphabetical;
+    BuildSongMenuItems();
+    g_SelectedItemIndex = 1000;
+    RecordingCanvas canvas;
+    auto screen = std::make_unique<SongSelectionScreen>(false);
+    screen->m_SetUpTime = 1;
+    screen->Draw();  // the info texts' first fill
+    for (auto _ : state) {
+        canvas.pieces.clear();
+        screen->Draw();
+        benchmark::DoNotOptimize(canvas.pieces.data());
+    }
+    state.counters["pieces"] = static_cast<double>(canvas.pieces.size());
+    if (g_SongMenuItems.size() != 2000) state.SkipWithError("not 2000 rows");
+    screen.reset();
+    g_SongMenuItems.clear();
+    g_SelectedItemIndex = -1;
+}
+BENCHMARK(BM_Library_SongSelectionDraw2000Rows)->Unit(benchmark::kMicrosecond);
+
+// The info texts asked for again with nothing changed: every text keeps its
+// string and colour, so none is laid out again.
+static void BM_Library_UpdateTrackInfoTextsUnchanged(benchmark::State& state) {
+    LibraryBenchGame bench("arcade-info");
+    FillArcadeCatalogue(bench.m_Game);
+    const PlayableBase* song = g_SongList[7].get();
+    UpdateTrackInfoTexts(song);
+    RenderText* texts[] = {&g_TrackTitleText, &g_ScoreLabelText, &g_ScoreValueText, &g_ArtistValueText,
+                           &g_CreatorValueText, &g_WebsiteText, &g_DifficultyNameText, &g_RatingText,
+                           &g_HighestRatingText, &g_NoteCountText, &g_BpmText};
+    for (RenderText* text : texts) text->m_Dirty = false;
+    for (auto _ : state) UpdateTrackInfoTexts(song);
+    int relaidOut = 0;
+    for (RenderText* text : texts) relaidOut += text->m_Dirty ? 1 : 0;
+    state.counters["relaid_out"] = relaidOut;
+    if (relaidOut != 0) state.SkipWithError("a text was laid out again");
+}
+BENCHMARK(BM_Library_UpdateTrackInfoTextsUnchanged)->Unit(benchmark::kMicrosecond);

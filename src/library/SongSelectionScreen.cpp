@@ -173,13 +173,13 @@ void SongSelectionScreen::SetUp() {
     m_SetUpTime.store(game.GetClockMilliseconds());
     g_InfoPlayable.store(nullptr);
 
-    // The user-track commands join their menu with the user-track tools; the
-    // race settings items with the race settings.
+    // The user-track commands join their menu with the user-track tools.
     m_CreateTrackCommand.Init(&m_UGCMenu, "CREATE A NEW TRACK", "", nullptr, this);
     m_OpenTracksFolderCommand.Init(&m_UGCMenu, "OPEN THE TRACKS FOLDER", "", nullptr, this);
     m_ReadmeCommand.Init(&m_UGCMenu, "OPEN THE EDITOR README.TXT", "", nullptr, this);
     m_RefreshTracksCommand.Init(&m_UGCMenu, "REFRESH TRACKS", "", nullptr, this);
     m_CancelCommand.Init(&m_UGCMenu, "CANCEL", "", nullptr, this);
+    SetUpRaceItems();
 
     SetUpButtons();
     m_GameSettingsMenu.InvokeSetUp();
@@ -432,46 +432,4 @@ void SongSelectionScreen::RebuildDifficultyMenu() {
 void SongSelectionScreen::Announce() {
     Say("arcade.  press left and right to select a track.  press up and down to change the difficulty.  [helpbutton] "
         "for more information.");
-}
-
-void SongSelectionScreen::Draw() {
-    // Until the arcade drawing comes, the least of it: headings, the track count,
-    // the sort label, the difficulty names and the rows around the selection, at
-    // the places of their click areas (given in window heights; the texts are in
-    // widths of the 16:10 area).
-    constexpr float kAreaWidth = 1.6f;
-    const Game* game = Game::Get();
-    // The difficulties change under the list's lock too.
-    ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
-    g_TracksHeading.Draw(0.03f, 0.04f, 1.0f);
-    g_TrackCountText.Draw(0.08f, 0.04f, 1.0f);
-    g_SortHeading.Draw(0.758f / kAreaWidth, 0.34f, 1.0f);
-    if (game) {
-        auto label = g_SortMethodLabels.find(game->m_SortMethod);
-        g_SortNameText.SetString(label != g_SortMethodLabels.end() ? label->second : std::string());
-    }
-    g_SortNameText.Draw(0.758f / kAreaWidth, 0.365f, 1.0f);
-    g_DifficultyHeading.Draw(0.287f / kAreaWidth, 0.34f, 1.0f);
-    const int difficulty = game ? PlayerDifficulty(0) : 0;
-    for (int i = 0; i < 5; ++i)
-        g_DifficultyNameTexts[i].Draw(0.287f / kAreaWidth, 0.364f + 0.058f * static_cast<float>(i),
-                                      i == difficulty ? 1.0f : 0.4f);
-
-    const int selected = g_SelectedItemIndex;
-    if (selected < 0) return;
-    for (int k = -6; k <= 6; ++k) {
-        const int index = selected + k;
-        if (index < 0 || index >= RowCount(*rows)) continue;
-        const float steps = static_cast<float>(std::abs(k) - 1);
-        float x = 0.761f, y = 0.473f;
-        if (k < 0) {
-            x = 1.227f + kCardStep * steps;
-            y = 0.273f - 0.048f * steps;
-        } else if (k > 0) {
-            x = 0.659f - kCardStep * steps;
-            y = 0.708f + 0.048f * steps;
-        }
-        const float alpha = k == 0 ? 1.0f : 0.75f - 0.1f * static_cast<float>(std::abs(k));
-        (*rows)[static_cast<size_t>(index)]->Draw(x / kAreaWidth, y, alpha, k == 0 ? 1.5f : 1.0f);
-    }
 }

@@ -27,6 +27,7 @@
 #include "ui/UIButtonCornerLayout.h"
 
 class PlayableBase;
+class SongData;
 
 // The arcade track list: the player picks a song or course and a difficulty,
 // sorts and searches the rows, and sets up the race. The rows and the selection
@@ -39,7 +40,32 @@ public:
     explicit SongSelectionScreen(bool returnedFromResults);
     ~SongSelectionScreen() override;
 
+    // Pending action codes: the buttons' callbacks and the frame's keys and
+    // controller buttons choose one, the update performs it.
+    enum Action {
+        Action_None = 0,
+        Action_Confirm = 1,
+        Action_Back = 2,
+        Action_ChangeSort = 3,
+        Action_EasierDifficulty = 4,
+        Action_HarderDifficulty = 5,
+        Action_PreviousEntry = 6,
+        Action_NextEntry = 7,
+        Action_OpenArtistWebsite = 8,
+        Action_TogglePlayerTwo = 9,
+        Action_OpenUpgrades = 10,
+        Action_ToggleTrackEditorMenu = 11,
+        Action_Nothing = 12,
+        Action_NarrateHelp = 13,
+        Action_OpenGameSettings = 14,
+    };
+    // A START in the race settings waits this long before the race loads.
+    static constexpr int32_t kRaceLaunchDelayMs = 1100;
+
     void SetUp() override;
+    // Main thread, once per main-loop iteration: input, actions, the race
+    // launch, the preview and the music volumes.
+    void Update() override;
     void Draw() override;
     void Announce() override;
     const char* GetName() const override { return "SongSelectionScreen"; }
@@ -59,6 +85,18 @@ public:
     bool SearchFromAnchor();
     // The five difficulty rows of the selected entry.
     void RebuildDifficultyMenu();
+    // The race settings' START: stores the settings and starts the countdown
+    // to the race.
+    void StartRace();
+    // Speaks the selected entry's help and the list's keys.
+    void NarrateHelp();
+    // With one player: RIVALS and RIVAL DIFFICULTY follow MODE and RIVALS.
+    void ApplyRaceItemRules();
+    // The song whose preview the selection plays (a course's last song), or none.
+    SongData* PreviewSong() const;
+    // The frame's keys and controller buttons over a clicked action: the action,
+    // the acting player, the pad that chose it; the preview volume keys act here.
+    void ReadFrameInput(int& action, int& player, int& pad, bool& restartPreview);
 
     KeyRepeater m_ControllerRepeaters[4] = {KeyRepeater(16), KeyRepeater(17), KeyRepeater(10), KeyRepeater(11)};
     int32_t m_PendingAction = 0;
@@ -120,6 +158,23 @@ private:
     // Selects the row the list should open on (set-up, under the lock).
     void RestoreSelection();
     void SetUpButtons();
+    void SetUpRaceItems();
+    // True when the screen was left (the caller must stop).
+    bool PerformAction(int action, int player, int pad);
+    void MoveEntries(bool forward, int player);
+    void ChangeDifficulty(bool harder, int player);
+    void Confirm();
+    void TogglePlayerTwo(int pad);
+    void ToggleTrackEditorMenu();
+    // Equal and Hyphen: a song's preview volume; false on anything else.
+    bool ChangePreviewVolume(float delta);
+    bool RaceStarting() const { return m_RaceStartTime.load() != -1; }
+    bool OverlaysClosed() const;
+    // True when the song loading screen took over.
+    bool LaunchRaceWhenDue();
+    void RequestPreview(bool restart);
+    void UpdateVoiceVolumes();
+    static void PlayRefusal();
     // Spoken with force off, interrupting, not polite.
     static void Say(const std::string& text);
 };

@@ -25,6 +25,7 @@
 #include "graphics/GraphicsBase.h"
 #include "library/Course.h"
 #include "library/LibraryStartup.h"
+#include "library/PlayableCard.h"
 #include "library/SongData.h"
 #include "platform/Thread.h"
 #include "song/Song.h"

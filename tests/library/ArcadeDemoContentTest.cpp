@@ -1,12 +1,17 @@
 // The arcade list over the demo content, as start-up loading leaves the game:
-// the shared assets, then the list opened in Collection order.
+// the shared assets, the list opened in Collection order, and the previews.
+#include <filesystem>
 #include <thread>
 
+#include "audio/Mixer.h"
+#include "audio/PlayInstrument.h"
 #include "contentgen/DemoSongs.h"
+#include "core/GameHelpers.h"
 #include "graphics/BackgroundImages.h"
 #include "library/SongSelectionAssets.h"
 #include "library/SongSelectionScreen.h"
 #include "library/TrackListSupport.h"
+#include "song/SongNote.h"
 #include "ui/LoadingScreen.h"
 #include "ui/RecordingNarrator.h"
 
@@ -80,4 +85,60 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
 
     m_Game->GoToScreen(nullptr);
     m_Game->m_ScreensToDelete.clear();
+}
+
+// The previews of the demo content come from where the songs' other files do: a
+// base song that the pack table tags (Mossvane, "Act3Pack") from Songs\, a zip
+// pack's song from inside its archive.
+TEST_F(TrackListTest, DemoPreviewsPlayFromTheirSongFolders) {
+    Write("settings.json", std::string(R"({"sortMethod": "Alphabetical"})"));
+    ASSERT_TRUE(contentgen::GenerateDemoContent(m_Dir.Str()));
+    m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+    Install(contentgen::kZipPackName, std::string(contentgen::kZipPackName) + ".zip");
+    LoadingScreen loading;
+    std::thread(&LoadingScreen::LoadingThread, &loading).join();
+    ASSERT_TRUE(loading.IsDoneLoading());
+    SongData* zipped = nullptr;
+    for (const auto& song : g_SongList)
+        if (song && !song->IsHidden() && song->m_DlcFolder.ends_with(".zip")) zipped = song.get();
+    ASSERT_NE(zipped, nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_Dir.Path() / "DLC" / "CorvellanTrackPackA.zip"));
+    ASSERT_NE(FindSongByKey("Mossvane"), nullptr);
+    ASSERT_EQ(FindSongByKey("Mossvane")->m_PackName, "Act3Pack");
+
+    auto screen = std::make_unique<SongSelectionScreen>(false);
+    screen->SetUp();
+    const std::pair<const PlayableBase*, std::string> cases[] = {
+        {FindSongByKey("Mossvane"), "Songs\\Mossvane\\preview.wav"},
+        {zipped, "DLC\\" + zipped->PackFolder() + "\\Songs\\" + zipped->m_Key + "\\preview.wav"},
+    };
+    for (const auto& [entry, path] : cases) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
+            g_SelectedItemIndex = -1;
+            for (size_t i = 0; i < g_SongMenuItems.size(); ++i)
+                if (g_SongMenuItems[i]->m_Playable == entry) g_SelectedItemIndex = static_cast<int>(i);
+        }
+        ASSERT_NE(g_SelectedItemIndex, -1) << path;
+        screen->m_LastMoveTime = m_Game->GetClockMilliseconds() - 200;
+        m_Game->m_FrameEvents.clear();
+        m_Game->m_FrameControllerEvents.clear();
+        const bool playing = testsupport::WaitFor([&] {
+            screen->Update();
+            return screen->m_PreviewPlayer.IsPlaying() && screen->m_PreviewPlayer.m_WantedPath == path;
+        });
+        EXPECT_TRUE(playing) << path;
+        EXPECT_FALSE(screen->m_PreviewPlayer.LoadFailed()) << path;
+        EXPECT_EQ(screen->m_PreviewPlayer.m_WantedPath, path);
+        // Playing, the preview has voice 1 and the title music waits.
+        bool inVoiceOne = false;
+        for (SongNote note; g_NoteQueue.try_dequeue(note);)
+            inVoiceOne = inVoiceOne || (note.m_Voice == 1 && note.m_Instrument == screen->m_PreviewPlayer.m_Current &&
+                                        !note.m_RetireInstrument && note.m_LoopsLeft == -1);
+        EXPECT_TRUE(inVoiceOne) << path;
+        screen->Update();
+        EXPECT_FLOAT_EQ(m_Game->m_Voices[2].m_Volume, 0.0f);
+    }
+    screen.reset();
+    DropQueuedNotes();
 }

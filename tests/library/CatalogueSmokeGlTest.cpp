@@ -1,4 +1,5 @@
-// The catalogue in the real program: the smoke build's song mode over the demo content.
+// The catalogue in the real program: the smoke build's song mode over the demo
+// content, from start-up loading to the race start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,13 +30,20 @@ protected:
 
 }  // namespace
 
-TEST_F(CatalogueSmoke, APackTableSongLoadsFromTheCatalogueBuiltAtStartUp) {
+TEST_F(CatalogueSmoke, APackTableSongLoadsFromTheCatalogueBuiltAtStartUpAndRaces) {
     testsupport::RunResult result = RunWithSong("Mossvane");
     const std::string log = Log();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(log.find("dig up song data"), std::string::npos) << log;
-    EXPECT_NE(log.find("smoke: catalogue song Mossvane, pack Act3Pack"), std::string::npos) << log;
-    EXPECT_NE(log.find("smoke: song Mossvane loaded from Songs\\Mossvane, 3 instruments"), std::string::npos) << log;
+    // In order: start-up loading, the catalogue entry, the song loading screen's
+    // thread and the race start.
+    size_t at = 0;
+    for (const char* text : {"dig up song data", "loading thread done", "smoke: catalogue song Mossvane, pack Act3Pack",
+                             "smoke: song Mossvane loaded from Songs\\Mossvane, 3 instruments",
+                             "SetCurrentScreen: SongLoadingScreen", "loaded song: ", "StartSong()", "smoke: racing"}) {
+        const size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << text << "\n" << log;
+        at = found + 1;
+    }
     EXPECT_EQ(log.find("Song load error"), std::string::npos) << log;
 }
 

@@ -3,7 +3,8 @@
 // one line in the on-screen message channel. With KORVANE_SMOKE_CRASH=1 the
 // screen's third draw raises the developer's test crash on the render thread.
 // With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
-// built at start-up, loads it and quits (exit code 1 when no song has the key).
+// built at start-up, loads it, races it through the song loading screen and the
+// song start, and quits once the race runs (exit code 1 when no song has the key).
 //
 // With KORVANE_SMOKE_ARCADE=1 it goes, once start-up loading is done, to the
 // arcade track list as the title screen's ARCADE MODE will.
@@ -42,13 +43,22 @@
 // the race it asks for a restart once. When the results screen is current it
 // logs the player's tallies, the rivals and the starts, and quits.
 //
+// KORVANE_SMOKE_RACE=results and =resultsfail race Mirevane the same way as a
+// SCORE run without rivals or restart: autoplay hits every note, or (fail) no
+// note is played and the misses wreck the rig. On the results screen the driver
+// logs "race smoke results: showing" once and waits for the player (a test
+// sends Return); when the arcade list follows it logs "race smoke results: back
+// to the list" and quits.
+//
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
-// saw in the particle list, and logs "race smoke particles: ..." before quitting.
+// saw in the particle list, and logs "race smoke particles: ..." before quitting;
+// meanwhile it reads its frames back around the hit flashes and the in-world
+// particle pass and logs what they added ("race smoke flashes: ...").
 //
 // KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
 //
@@ -80,6 +90,7 @@
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
+#include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokePause.h"
@@ -162,13 +173,16 @@ public:
             if (!m_AutoplayAfterStart) {
                 m_AutoplayAfterStart = true;
                 g_AutoPlay = true;
+                StartFlashProbe();
             }
             CountEffects();
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
             g_AutoPlay = false;
+            StopFlashProbe();
             Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";
+            Logger::Get() << FlashProbeReport() << "\n";
             game.m_QuitGame = true;
             return;
         }
@@ -225,12 +239,18 @@ private:
 // KORVANE_SMOKE_RACE=start, run from the main loop as a special event.
 class StartSmokeDriver : public SeasonalEvent {
 public:
+    // 0 the restart scenario; 1 a SCORE run to the results and back; 2 the same, failed.
+    explicit StartSmokeDriver(int results = 0) : m_Results(results) {}
     void Update() override {
         Game& game = *Game::Get();
         if (m_Done) return;
         if (!m_Song) {
             if (!m_Focus.Ready(game)) return;
             Start(game);
+            return;
+        }
+        if (m_Results) {
+            FollowResults(game);
             return;
         }
         // The race start switches autoplay off: a start since the last update
@@ -258,6 +278,18 @@ public:
     }
 
 private:
+    void FollowResults(Game& game) {
+        const std::string screen = game.m_CurrentScreen ? game.m_CurrentScreen->GetName() : "";
+        if (screen == "ScoreScreen" && !m_Showing) {
+            m_Showing = true;
+            g_AutoPlay = false;
+            Logger::Get() << "race smoke results: showing\n";
+        } else if (screen == "SongSelectionScreen" && m_Showing) {
+            m_Done = true;
+            Logger::Get() << "race smoke results: back to the list\n";
+            game.m_QuitGame = true;
+        }
+    }
     static void Autoplay() {
         g_AutoPlayDeterministic = true;
         g_AutoPlayAccuracy = 1.0f;
@@ -266,8 +298,8 @@ private:
     void Start(Game& game) {
         game.m_MissionMode = false;
         game.m_NumPlayers = 1;
-        game.m_RaceMode = 2;
-        game.m_ArcadeRivalCount = 5;
+        game.m_RaceMode = m_Results ? 1 : 2;
+        game.m_ArcadeRivalCount = m_Results ? 0 : 5;
         for (Car& car : game.m_PlayerRigs) car.m_RigLevel = 2;
         SongData* entry = FindSongByKey("Mirevane");
         if (!entry) {
@@ -287,7 +319,7 @@ private:
         // The race runs with no screen, as after the song loading screen.
         game.GoToScreen(nullptr);
         ++m_Starts;
-        Autoplay();
+        if (m_Results != 2) Autoplay();
     }
 
     std::unique_ptr<SongData> m_OwnEntry;
@@ -297,6 +329,8 @@ private:
     bool m_Restarted = false;
     bool m_Done = false;
     int m_Starts = 0;
+    int m_Results = 0;
+    bool m_Showing = false;
 };
 
 class SmokeScreen : public Screen {
@@ -322,13 +356,14 @@ private:
     std::atomic<int> m_Frames{0};
 };
 
-// The catalogue entry of the key, loaded as the song-loading screen will load it.
-void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
+// The catalogue entry of the key, loaded here once on its own for the log line;
+// the song loading screen then loads it again for the race.
+SongData* LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
     SongData* data = FindSongByKey(key);
     if (!data) {
         Logger::Get() << "smoke: no song " << key << "\n";
         missing = true;
-        return;
+        return nullptr;
     }
     Logger::Get() << "smoke: catalogue song " << key << ", pack " << data->m_PackName << "\n";
     RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
@@ -337,7 +372,23 @@ void LoadCatalogueSong(Game& game, const std::string& key, bool& missing) {
     Logger::Get() << "smoke: song " << key << " loaded from " << data->GetFolderPath(nullptr, false) << ", "
                   << song.m_InstrumentList.size() << " instruments, " << game.m_PlayerCars[0].m_Judgements.m_Notes
                   << " notes at medium\n";
+    return data;
 }
+
+// KORVANE_SMOKE_SONG: once the race of the song runs without a screen, quits.
+class SongRaceQuitDriver : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        m_Done = true;
+        Logger::Get() << "smoke: racing\n";
+        game.m_QuitGame = true;
+    }
+
+private:
+    bool m_Done = false;
+};
 
 // One race scenario of KORVANE_SMOKE_RACE. The screen below calls SetUp and
 // Finish on the main thread, Update on every main-loop iteration with the
@@ -756,10 +807,12 @@ int main(int argc, char** argv) {
             return RunPauseSmoke(argc, argv);
         if (mode == "editorbar")
             return RunEditorBarSmoke(argc, argv);
-        if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start")
+        if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
+            mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                if (mode == "start")
-                    game.m_SpecialEvents.push_back(std::make_shared<StartSmokeDriver>());
+                if (mode == "start" || mode == "results" || mode == "resultsfail")
+                    game.m_SpecialEvents.push_back(
+                        std::make_shared<StartSmokeDriver>(mode == "results" ? 1 : mode == "resultsfail" ? 2 : 0));
                 else
                     game.m_SpecialEvents.push_back(
                         std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
@@ -805,8 +858,16 @@ int main(int argc, char** argv) {
     int result = RunGameMainGuarded(argc, argv, [&](Game& game) {
         if (songKey) {
             AfterStartupLoad(game, [&](Game& loaded) {
-                LoadCatalogueSong(loaded, songKey, songMissing);
-                loaded.m_QuitGame = true;
+                SongData* data = LoadCatalogueSong(loaded, songKey, songMissing);
+                if (!data) {
+                    loaded.m_QuitGame = true;
+                    return;
+                }
+                // The arcade road: the song loading screen builds the race and starts it.
+                loaded.m_MissionMode = false;
+                loaded.m_SpecialEvents.push_back(std::make_shared<SongRaceQuitDriver>());
+                loaded.m_SpecialEventsEnabled = true;
+                loaded.GoToScreen(std::make_unique<SongLoadingScreen>(data, nullptr, 2, 0));
             });
             return;
         }

@@ -338,7 +338,9 @@ bool WriteModels(const std::string& runFolder) {
             mesh.AddVertex(x1, y0, z);
             mesh.AddVertex(x1, y1, z);
             mesh.AddVertex(x0, y1, z);
-            const int t0 = mesh.AddUv(0, 0), t1 = mesh.AddUv(1, 0), t2 = mesh.AddUv(1, 1), t3 = mesh.AddUv(0, 1);
+            // The loader flips v for pictures stored top row first; the screens
+            // show render targets, whose first row is the bottom: v runs down.
+            const int t0 = mesh.AddUv(0, 1), t1 = mesh.AddUv(1, 1), t2 = mesh.AddUv(1, 0), t3 = mesh.AddUv(0, 0);
             mesh.Triangle(1, t0, 2, t1, 3, t2);
             mesh.Triangle(1, t0, 3, t2, 4, t3);
             return mesh;
@@ -410,6 +412,14 @@ bool WritePictures(const std::string& runFolder) {
         const bool line = static_cast<int>(v * 64.0f) % 2 == 0;
         return sf::Color(0, 0, 0, line ? 96 : 0);
     }) && ok;
+    // The credits' backdrop on the terminal screens: a dim grid under a ring.
+    ok = Picture(images + "creditsscreen.png", 256, 128, [](float u, float v) {
+        const bool grid = std::fmod(u * 16.0f, 1.0f) < 0.06f || std::fmod(v * 8.0f, 1.0f) < 0.06f;
+        const float dx = (u - 0.5f) * 2.0f, dy = v - 0.5f;
+        const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+        if (r > 0.7f && r < 0.78f) return sf::Color(80, 255, 140, 220);
+        return grid ? sf::Color(40, 160, 90, 120) : sf::Color(0, 0, 0, 0);
+    }) && ok;
     ok = Picture(images + "speedometer.png", 128, 128, [](float u, float v) {
         const float dx = u - 0.5f, dy = v - 0.5f;
         const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
@@ -480,6 +490,30 @@ bool WritePictures(const std::string& runFolder) {
     }) && ok;
     ok = Picture(images + "noteHilightArrow.png", 32, 32, [](float u, float v) {
         return v > 0.2f && std::fabs(u - 0.5f) < (v - 0.2f) * 0.6f ? sf::Color(255, 255, 120, 255) : sf::Color(0, 0, 0, 0);
+    }) && ok;
+    // The arcade list: its row backing, the key arrows and the Tab key.
+    ok = Picture(images + "SongSelectionScreenMenuItemBG.png", 128, 16, [](float u, float v) {
+        const float fade = 1.0f - u * 0.8f;
+        return sf::Color(40, 36, 60, Byte((v > 0.06f && v < 0.94f ? 0.85f : 1.0f) * fade));
+    }) && ok;
+    // A white triangle pointing along (dx, dy) on a clear square.
+    const auto arrow = [](float dx, float dy) {
+        return [dx, dy](float u, float v) {
+            const float along = (u - 0.5f) * dx + (v - 0.5f) * dy;  // -0.5 .. 0.5 towards the point
+            const float across = std::fabs((u - 0.5f) * dy - (v - 0.5f) * dx);
+            const bool inside = along > -0.3f && along < 0.3f && across < (0.3f - along) * 0.75f;
+            return inside ? sf::Color(255, 255, 255, 255) : sf::Color(0, 0, 0, 0);
+        };
+    };
+    ok = Picture(images + "UpArrow.png", 32, 32, arrow(0.0f, -1.0f)) && ok;
+    ok = Picture(images + "DownArrow.png", 32, 32, arrow(0.0f, 1.0f)) && ok;
+    ok = Picture(images + "LeftArrow.png", 32, 32, arrow(-1.0f, 0.0f)) && ok;
+    ok = Picture(images + "RightArrow.png", 32, 32, arrow(1.0f, 0.0f)) && ok;
+    ok = Picture(images + "tabkey.png", 32, 32, [](float u, float v) {
+        const bool bar = v > 0.45f && v < 0.55f && u > 0.2f && u < 0.8f;
+        const bool head = u > 0.62f && u < 0.8f && std::fabs(v - 0.5f) < (0.8f - u) * 1.2f;
+        const bool stop = u > 0.82f && u < 0.88f && v > 0.3f && v < 0.7f;
+        return bar || head || stop ? sf::Color(255, 255, 255, 255) : sf::Color(0, 0, 0, 0);
     }) && ok;
     return ok;
 }

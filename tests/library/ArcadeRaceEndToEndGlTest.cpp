@@ -1,0 +1,126 @@
+// The road from the arcade list into a race in the real program, as a new
+// player takes it: the smoke build's arcade mode over the laid-out demo content,
+// keys from xdotool on a nested X server, the log read as it grows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "support/XOnlooker.h"
+
+namespace fs = std::filesystem;
+using testsupport::WaitForLog;
+
+namespace {
+
+fs::path ArcadeRaceRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+
+// The game reads keys by polling the keyboard every few milliseconds: a tap as
+// short as xdotool's own would be missed now and then, so each key is held
+// for 120 ms like a finger's press.
+int ArcadeRaceKey(const std::string& display, const char* key) {
+    const std::string command = "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync keydown " +
+                                key + " sleep 0.12 keyup " + key + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+// The log from `from` on holds `text`; waits up to `ms`.
+bool ArcadeRaceLogAfter(const fs::path& dir, size_t from, const std::string& text, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        const std::string log = testsupport::ReadFile(dir / "logs" / "log.txt");
+        if (log.size() > from && log.find(text, from) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+}  // namespace
+
+TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(fs::is_directory(ArcadeRaceRunFolder() / "Sounds")) << "the run folder is not laid out";
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    testsupport::TempDir dir;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ArcadeRaceRunFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "logs" || name == "saves" || name == "settings.json") continue;
+        fs::create_symlink(entry.path(), dir.Path() / name);
+    }
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "sortMethod": "Collection"})");
+    const std::string display = server.Display();
+    const fs::path logPath = dir.Path() / "logs" / "log.txt";
+    auto logSize = [&] { return testsupport::ReadFile(logPath).size(); };
+
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt",
+                                              "never printed", SIGTERM, 120000,
+                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_ARCADE=1"});
+    });
+    std::vector<std::string> failed;
+    // A key's answer is looked for from the key on; a step without a key goes on
+    // from where the last answer was found (it may have come in the same write).
+    size_t cursor = 0;
+    auto step = [&](const char* key, const std::string& want, int ms = 15000) {
+        const size_t from = key ? logSize() : cursor;
+        if (key && ArcadeRaceKey(display, key) != 0) failed.push_back(std::string("xdotool ") + key);
+        if (!ArcadeRaceLogAfter(dir.Path(), from, want, ms)) {
+            failed.push_back(std::string(key ? key : "") + " -> " + want);
+            return;
+        }
+        cursor = testsupport::ReadFile(logPath).find(want, from) + 1;
+    };
+    const bool listed = WaitForLog(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 60000) &&
+                        WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
+    if (listed) {
+        // Keys before focus are dropped; a moment for the list's first frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        step("Left", ". rated ");
+        step("Tab", "narrator queueing up: sort by score. ");
+        step("ctrl+Tab", "narrator queueing up: sort by collection. ");
+        step("Return",
+             "narrator queueing up: race options. press [confirmbutton] to start or [backbutton] to go back. vertical "
+             "menu with 3 items, selected MODE");
+        const auto started = std::chrono::steady_clock::now();
+        step("Return", "SetCurrentScreen: SongLoadingScreen");
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, std::chrono::milliseconds(1100));
+        step(nullptr, "loaded song: ", 30000);
+        step(nullptr, "StartSong()", 30000);
+        // Escape pauses; the pause menu's third row is QUIT, and the list comes back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        step("Escape", "Pause Menu", 15000);
+        // RESTART sits between them while the race allows restarts.
+        bool onQuit = false;
+        for (int i = 0; i < 3 && !onQuit; ++i) {
+            const size_t from = logSize();
+            ArcadeRaceKey(display, "Down");
+            onQuit = ArcadeRaceLogAfter(dir.Path(), from, "selected QUIT", 3000);
+        }
+        if (!onQuit) failed.push_back("Down -> selected QUIT");
+        step("Return", "quitting song");
+        step(nullptr, "SetCurrentScreen: SongSelectionScreen");
+    }
+    // The window's close button ends the game.
+    testsupport::Onlooker onlooker(display);
+    if (onlooker.Ok() && onlooker.FindWindow("KORVANE")) onlooker.RequestClose();
+    runner.join();
+    const std::string log = testsupport::ReadFile(logPath);
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    ASSERT_TRUE(listed) << log;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (const std::string& what : failed) ADD_FAILURE() << what << "\n" << log;
+    // Every preview on the way loaded.
+    EXPECT_EQ(log.find("AsyncAudioPlayer could not load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Song load error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
+}
