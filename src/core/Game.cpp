@@ -28,6 +28,8 @@
 #include "song/Song.h"
 #include "story/TerminalText.h"
 #include "ui/AskYesNo.h"
+#include "ui/EditorMenuRows.h"
+#include "ui/MenuBar.h"
 #include "ui/GetTextFromUser.h"
 #include "song/Track.h"
 #include "ui/Narrator.h"
@@ -195,7 +197,7 @@ void Game::Initialize(const char* assetFolder) {
     ResetControllerBindingsA();
     m_AssetFolder = assetFolder ? assetFolder : ".\\";
     Logger::Get() << "Asset Folder: " << m_AssetFolder << "\n";
-    Logger::Get() << "not yet wired: Game::BuildEditorMenuBar()\n";
+    BuildEditorMenuBar();
     m_TrackEditor = std::make_unique<TrackEditor>();
     m_SongEditor = std::make_unique<SongEditor>();
     m_WorldEditor = std::make_unique<WorldEditor>();
@@ -208,6 +210,11 @@ void Game::Initialize(const char* assetFolder) {
     Narrator::Get().SetUp();
     m_TextEntryDialog = std::make_unique<GetTextFromUser>();
     m_YesNoDialog = std::make_unique<AskYesNo>();
+    // The bar was built before the settings and the dialogs existed.
+    m_EditorMenuRows->m_Autosave.SetValue(m_EditorAutosave);
+    m_EditorMenuRows->m_AutoplayAccuracy.m_Prompt = m_TextEntryDialog.get();
+    m_EditorMenuRows->m_AutoplayAccuracy.m_Value = g_AutoPlayAccuracy.load();
+    m_EditorMenuRows->m_AutoplayAccuracy.RefreshValueText();
     // The editors' key prompts: rectangle (mode 2), pad button, key, arcade slot.
     struct PromptLayout {
         ScreenRect rect;

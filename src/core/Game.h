@@ -35,6 +35,7 @@
 #include "render/HitFlash.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
+#include "render/RaceOverlayPlan.h"
 #include "render/RenderEvent.h"
 #include "render/RigAppearance.h"
 #include "render/ScreenStuff.h"
@@ -68,6 +69,8 @@ class SongEditor;
 class WorldEditor;
 class RaceSoundEffects;
 class AskYesNo;
+class MenuBar;
+struct EditorMenuRows;
 class GetTextFromUser;
 class Bitmap;
 class SongData;
@@ -385,6 +388,14 @@ public:
     void PushRendererEvent(const RenderEvent& event);
     // After the render thread died: takes the waited events it left in the queue.
     void DropWaitedRendererEvents();
+    // Render thread: the race frame's overlays over the whole window (editor
+    // tools, messages, labels, pause menu, fades, result, song card, editor bar),
+    // then the render-time sample and the frame rate. PlanRaceOverlays works out
+    // what they show now.
+    RaceOverlayPlan PlanRaceOverlays() const;
+    void DrawRaceOverlays(RenderThreadResources& resources);
+    // The pace car finished ahead of the players; a race without one is never lost to it.
+    bool PaceCarWon() const;
     // Render thread: viewport of the whole window, or of one player's half.
     void SetSingleViewport();
     void SetPlayerViewport(int player);
@@ -481,6 +492,17 @@ public:
     int32_t m_StickDownMs[2] = {0, 0};
     // The song flag of a quit waiting for the unsaved-changes answer.
     bool m_PendingQuitSong = false;
+
+    // ---- Editor menu bar (src/ui/GameEditorMenuBar.cpp), main thread ----
+    // Makes the editor bar when there is none and adds File, View and Play.
+    void BuildEditorMenuBar();
+    // The "Go To Beat" answer: cursor, anchor and song to the typed beat.
+    void GoToBeat(const std::string& text, bool accepted);
+    // "Save": true when the song was written; a failure is narrated and keeps
+    // the last save time, so the autosave tries again.
+    bool SaveEditedSong();
+    // A user track is loaded: the current song exists and is a user track.
+    bool IsUserTrackLoaded() const;
 
     // ---- End of a song, quitting and restarts (src/core/GameSongEnd.cpp), main thread ----
     // "maybe quit song": leaves the song for the menus when asked.
@@ -1140,6 +1162,15 @@ public:
     // An editor asked for a snippet from the cursor; where the snippet started.
     bool m_ScrubRequested = false;
     int64_t m_ScrubStartSample = 0;
+    // The editors' menu bar and its standard drop-downs.
+    std::unique_ptr<MenuBar> m_EditorMenuBar;
+    std::unique_ptr<EditorMenuRows> m_EditorMenuRows;
+    // Game-clock milliseconds of the last editor save; the autosave counts from it.
+    int32_t m_LastEditorSaveMs = 0;
+    // The two render editors' panels (they draw nothing yet).
+    UIBase m_RenderEditorPanels[2];
+    // The render thread's overlay step shows the pause menu; the pause handling reads it.
+    std::atomic<bool> m_PauseMenuShown{false};
     bool m_RegenerateCommandsOnUnpause = false;
     // Set by editor changes; cleared when the song is saved or loaded.
     bool m_UnsavedEditorChanges = false;

@@ -20,17 +20,6 @@
 #include "ui/Screen.h"
 #include "ui/SongLoadingScreen.h"
 
-namespace {
-
-// The pace car finished ahead of the players; a race without one is never lost to it.
-bool PaceCarWon(const Game& game) {
-    const bool hasPaceCar =
-        std::any_of(game.m_ComputerCars.begin(), game.m_ComputerCars.end(), [](const Car* c) { return c && c->m_IsPaceCar; });
-    return hasPaceCar && game.PaceCarBeatPlayers();
-}
-
-}  // namespace
-
 void Game::MaybeQuitSong() {
     if (!m_QuitSongRequested || m_CurrentScreen) return;
     Logger::Get() << "quitting song\n";
@@ -69,7 +58,7 @@ void Game::DetectEndOfSong(int64_t t, int missionState, bool allWrecked) {
     m_FinishSongTime = t;
     m_RaceResult = missionState;
 
-    const bool failed = missionState == -2 || allWrecked || PaceCarWon(*this);
+    const bool failed = missionState == -2 || allWrecked || PaceCarWon();
     if (failed) {
         MainToAudioEvent(AudioThreadEvent(Event_StopSong, nullptr));
         PlayInstrumentPanned(m_FailSoundInstrument, 0, 1.0f, 0, false, 0.0f);
@@ -96,7 +85,7 @@ bool Game::GoToScoreScreenAfterSong(bool allWrecked) {
     if (allWrecked) state = -2;
     MissionNode* mission = t_CurrentMission;
     bool success = mission ? (state >= 0 && state <= 2 && !allWrecked) : !allWrecked;
-    if (m_CurrentCourse && PaceCarWon(*this)) success = false;
+    if (m_CurrentCourse && PaceCarWon()) success = false;
     if (mission) {
         m_RaceResult = state;
         mission->AwardResult(state);
@@ -106,7 +95,7 @@ bool Game::GoToScoreScreenAfterSong(bool allWrecked) {
         for (int i = 0; i < std::clamp(m_NumPlayers, 0, 2); ++i)
             if (m_PlayerRigs[i].m_Active && !m_PlayerRigs[i].m_Wrecked) someoneRaces = true;
         const size_t next = static_cast<size_t>(std::max(m_CourseSongIndex, 0)) + 1;
-        if (someoneRaces && !PaceCarWon(*this) && next < m_CurrentCourse->m_Songs.size()) {
+        if (someoneRaces && !PaceCarWon() && next < m_CurrentCourse->m_Songs.size()) {
             m_CourseSongIndex = static_cast<int32_t>(next);
             GoToScreen(std::make_unique<SongLoadingScreen>(m_CurrentCourse->m_Songs[next].first, m_CurrentCourse,
                                                            m_PlayerRigs[0].m_RigLevel, m_CourseSongIndex));

@@ -21,6 +21,7 @@
 #include "race/Judgement.h"
 #include "render/RenderThread.h"
 #include "song/Song.h"
+#include "ui/MenuBar.h"
 #include "ui/Narrator.h"
 #include "ui/UIBase.h"
 
@@ -424,6 +425,7 @@ void RunGameplayInputSteps(Game& game, MainLoopState& state, int64_t t) {
     if (restart) g_RestartSongRequested = true;
 
     SetMainLoopStep("update editor ui");
+    if (game.m_EditorMenuBar && game.IsEditingOrCustomTrack()) game.m_EditorMenuBar->HandleInput();
     MaybeAutosave(game, state);
 
     SetMainLoopStep("update mouse state for editors");

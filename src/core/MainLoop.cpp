@@ -155,8 +155,9 @@ void CheckRaceFinish(Game& game, int64_t t) {
 void MaybeAutosave(Game& game, MainLoopState& state) {
     if (!game.m_EditorAutosave || !t_CurrentSong || !game.IsCurrentSongEditable() || !game.m_CurrentEditor) return;
     const int32_t now = game.GetClockMilliseconds();
-    if (now - state.lastAutosaveMs < 300000) return;
-    state.lastAutosaveMs = now;
+    // A save from the editor bar counts as one.
+    if (now - game.m_LastEditorSaveMs < 300000) return;
+    game.m_LastEditorSaveMs = now;
     GetScreenChannel() << "Autosaving...";
     t_CurrentSong->Save();
 }

@@ -20,8 +20,6 @@ struct MainLoopState {
     int64_t previousIterationSongTime = 0;
     // The beat of this iteration's song time, for the race steps after the gate.
     float currentBeat = 0.0f;
-    // Game-clock milliseconds of the last editor autosave.
-    int32_t lastAutosaveMs = 0;
     // This iteration's key and pad records from the input thread, with their
     // song-time stamps; emptied at the end of every iteration.
     std::vector<TimedKeyEvent> keyboardRecords;

@@ -35,6 +35,8 @@ public:
         (void)eye;
         return false;
     }
+    // The editor cursor moved by a jump (it narrates where it is).
+    virtual void OnCursorMoved() {}
     // The parameter timelines' value curves (the song editor's, in place of the target bar).
     virtual void DrawTimelineGraph() {}
     // While the song is paused or scrub-playing: this iteration's window events,

@@ -17,6 +17,9 @@ public:
         (void)shift;
     }
     void EditHoldDuration(int column) { (void)column; }
+    // Render thread: the editor's readouts over the race at song time `time`
+    // (the song editor's panels come later; nothing yet).
+    void DrawInfo(int64_t time) { (void)time; }
     // Live recording while the song plays: rhythm input `input` went down or up
     // at song time t. Not yet built.
     virtual void AddNote(int input, bool pressed, int64_t t) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "editors/Editor.h"
 
 // Edits the spline track and its parameter timelines.
@@ -12,4 +14,6 @@ public:
     void AutogenerateTrack(Song* song, bool apply);
     // Render thread: the control points, spline lines and gizmo over the race view.
     void DrawEditorOverlay() {}
+    // Render thread: the manipulator's readout over the window (nothing yet).
+    void DrawManipulatorHud() {}
 };

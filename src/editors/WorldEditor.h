@@ -30,6 +30,8 @@ public:
     nlohmann::json SaveWorld() const { return m_WorldJson; }
     // Placed world objects of the loaded world.
     size_t WorldObjectCount() const { return 0; }
+    // Render thread: the editor's panels at song time `time` (nothing yet).
+    void DrawInterface(int64_t time) { (void)time; }
 
     // The world block as read, kept whole until the world is built from it.
     nlohmann::json m_WorldJson;

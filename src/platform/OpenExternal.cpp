@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "platform/Paths.h"
@@ -99,8 +100,11 @@ std::optional<std::string> ExternalOpenArgument(const std::string& target, std::
     if (HasScheme(target)) return refuse("not a web address");
 
     std::error_code ec;
-    if (target == kReadMe) {
-        std::string path = NativePath(target);
+    // The read-me may come with the asset folder ".\\" in front.
+    std::string_view bare = target;
+    while (bare.rfind(".\\", 0) == 0 || bare.rfind("./", 0) == 0) bare.remove_prefix(2);
+    if (bare == kReadMe) {
+        std::string path = NativePath(kReadMe);
         if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return refuse("missing file");
         return std::filesystem::absolute(path, ec).lexically_normal().string();
     }

@@ -102,10 +102,18 @@ void Game::FillPauseMenu() {
     menu.m_ArrowXOffset = 0.315f;
     menu.InvokeSetUp();
     menu.Clear();
-    menu.AddItem(&m_PauseResume);
-    menu.AddItem(&m_PauseRestart);
+    // Init gives every row its fonts at the menu's line height and mode 2; the
+    // labels a row carries now (practice mode's among them) stay.
+    auto init = [&menu](MenuItem& row) {
+        const std::string label = row.m_Text;
+        const std::string help = row.m_Help;
+        row.Init(&menu, label, help, nullptr, nullptr);
+        menu.AddItem(&row);
+    };
+    init(m_PauseResume);
+    init(m_PauseRestart);
     m_PauseQuit.m_GapAfter = true;
-    menu.AddItem(&m_PauseQuit);
+    init(m_PauseQuit);
 
     SelectionItem& scroll = m_PauseScrollSpeed;
     scroll.ClearChoices();
@@ -116,25 +124,25 @@ void Game::FillPauseMenu() {
             scroll.SetSelected(static_cast<int>(scroll.m_Choices.size()) - 1, false);
     }
     scroll.m_ArrowSpacing = 0.179f;
-    scroll.SetScaleMode(2);
-    menu.AddItem(&scroll);
+    init(scroll);
 
     m_PauseGameSpeed.m_Value = static_cast<float>(m_GameSpeed);
     m_PauseGameSpeed.m_Step = 0.05f;
     m_PauseGameSpeed.m_Minimum = 0.1f;
     m_PauseGameSpeed.m_Maximum = 2.0f;
     m_PauseGameSpeed.m_ShowAsPercentage = true;
-    m_PauseGameSpeed.SetScaleMode(2);
-    menu.AddItem(&m_PauseGameSpeed);
+    m_PauseGameSpeed.m_OnChange = [this] {
+        m_GameSpeed = static_cast<double>(m_PauseGameSpeed.m_Value);
+        SetJudgementWindows();
+    };
+    init(m_PauseGameSpeed);
 
     m_PauseAutoplay.m_Value = false;
-    m_PauseAutoplay.SetScaleMode(2);
-    menu.AddItem(&m_PauseAutoplay);
-    m_PauseSetRestartPoint.SetScaleMode(2);
-    menu.AddItem(&m_PauseSetRestartPoint);
-    m_PausePracticeMode.SetScaleMode(2);
+    m_PauseAutoplay.m_OnChange = [](bool on) { g_AutoPlay = on; };
+    init(m_PauseAutoplay);
+    init(m_PauseSetRestartPoint);
     m_PausePracticeMode.m_SpaceBefore = menu.m_LineHeight;
-    menu.AddItem(&m_PausePracticeMode);
+    init(m_PausePracticeMode);
 }
 
 void Game::TearDownScreen() {

@@ -301,10 +301,9 @@ void Renderthread() {
         game.m_ScreenStuff.BloomAndComposite();
         // The HUD pass draws the two screen particle passes of each player in their places.
         game.DrawRaceHud(*resources, RaceFrameStateOfRenderThread().lastFrame);
-        Step("draw render editor ui");
-        game.DrawScreenMessages();
-        DrawSharedDialogs(game);
+        game.DrawRaceOverlays(*resources);
 
+        // The render-time sample counts the overlays.
         const int64_t trackTime = game.GetSongTimeSamples();
         if (trackTime - game.m_LastRenderThreadUpdateTimeFrame > 44100) {
             game.m_RenderThreadTimes.push_back(
@@ -313,9 +312,10 @@ void Renderthread() {
         }
         clock.EndWork(game);
         if (g_ShowFps.load(std::memory_order_relaxed)) {
-            resources->m_FramesPerSecond.SetString(std::to_string(static_cast<int>(g_FramesPerSecond.load())));
+            resources->m_FramesPerSecond.SetString(FramesPerSecondText(g_FramesPerSecond.load()));
             resources->m_FramesPerSecond.Draw(0.0f, 0.0f, 1.0f);
         }
+        DrawSharedDialogs(game);
         DisplayAndRest(game);
 
         Step("bitmap::deletetextures");

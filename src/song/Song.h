@@ -131,7 +131,9 @@ public:
     // Writes a user track back to its "track.json" (after moving the ten older
     // versions one backup number up). True only when the file was written; the
     // progress and any failure are posted as screen messages.
-    bool Save();
+    // True when written; otherwise `failure` (when given) gets the first
+    // "NOT SAVED FAILED TO ..." line that was posted.
+    bool Save(std::string* failure = nullptr);
     // The song file's object as Save writes it. `current` is the entry of the
     // calling thread's current song (null without one): the preview volume, the
     // limiter settings and the connector switch are taken from it.

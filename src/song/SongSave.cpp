@@ -152,7 +152,7 @@ json Song::ToSongFileJson(SongData* current) {
     return root;
 }
 
-bool Song::Save() {
+bool Song::Save(std::string* failure) {
     Game* game = Game::Get();
     if (!game || !m_SongData || !m_SongData->IsUserTrack()) {
         Logger::Get() << "Song::Save: only a user track of this player's is saved; nothing written\n";
@@ -168,9 +168,10 @@ bool Song::Save() {
     const json root = ToSongFileJson(current);
 
     // The stream steps fail in turn: once it is lost, every later step reports too.
-    auto report = [game](int firstFailed) {
+    auto report = [game, failure](int firstFailed) {
         static const char* const kMessages[] = {"NOT SAVED FAILED TO OPEN", "NOT SAVED FAILED TO WRITE",
                                                 "NOT SAVED FAILED TO CLOSE"};
+        if (failure) *failure = kMessages[firstFailed];
         for (int i = firstFailed; i < 3; ++i) game->PostScreenMessage(kMessages[i], false);
         return false;
     };

@@ -4,6 +4,7 @@
 
 #include "audio/PlayInstrument.h"
 #include "core/Game.h"
+#include "ui/MenuBar.h"
 #include "ui/MenuItem.h"
 #include "ui/Narrator.h"
 
@@ -127,6 +128,8 @@ void Menu::HandleInput() {
     UIBase::HandleInput();
     // By index: a row's handler may rebuild the list.
     for (size_t i = 0; i < m_Items.size(); ++i) m_Items[i]->HandleInput();
+    // The bar switches or opens drop-downs first; when it did, this menu is done.
+    if (m_OwnerBar && GetModalFocus() == this && m_OwnerBar->HandleDropDownKeys()) return;
     if (!IsParentChainEnabled() || !m_Enabled) return;
     Game* game = Game::Get();
     if (!game) return;
@@ -175,8 +178,15 @@ void Menu::HandleInput() {
             }
         }
         // The row reached by a move gets the navigation key too.
-        if (key != sf::Keyboard::Escape)
+        if (key != sf::Keyboard::Escape) {
             if (MenuItem* selected = GetSelectedItem()) selected->OnKeyPressed(key);
+        } else if (MenuBar* bar = dynamic_cast<MenuBar*>(m_Parent); bar && GetModalFocus() == this) {
+            // Back from the drop-down to the focused bar.
+            SetModalFocus(this, false);
+            bar->OpenMenu(-1);
+            SetModalFocus(bar, true);
+            Narrator::Get().Narrate(bar->GetNarrationText(), false, true, false);
+        }
     }
 }
 

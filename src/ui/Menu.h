@@ -11,6 +11,7 @@
 
 #include "ui/UIBase.h"
 
+class MenuBar;
 class MenuItem;
 
 // A column of rows with one selected, moved by keys, pads and the mouse, spoken
@@ -69,6 +70,11 @@ public:
     float m_HelpXOffset = 0.38f;
     float m_ArrowXOffset = 0.22f;
     bool m_NarrateSelection = true;
+    // A menu bar's drop-down: false hides its title and keeps it shut (editors
+    // switch their own menus on and off this way).
+    bool m_EntryAvailable = true;
+    // The bar this menu drops down from; its keys run first while this menu is on top.
+    MenuBar* m_OwnerBar = nullptr;
 
 private:
     // Callbacks, listener, the cursor sound and speech after a key move.

@@ -56,6 +56,8 @@ bool MenuCommand::OnKeyPressed(int key) {
 
 void MenuCommand::HandleInput() {
     UIBase::HandleInput();
+    // A shown drop-down's shortcuts are the bar's to check (it opens by its access keys).
+    if (m_Menu && m_Menu->m_OwnerBar && IsParentChainEnabled() && m_Enabled) return;
     if (!IsActive() || m_Shortcut.key == -1) return;
     Game* game = Game::Get();
     if (!game) return;

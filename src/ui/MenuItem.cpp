@@ -5,6 +5,7 @@
 #include "audio/PlayInstrument.h"
 #include "core/Game.h"
 #include "ui/Menu.h"
+#include "ui/MenuBar.h"
 
 namespace {
 
@@ -127,4 +128,13 @@ bool MenuItem::OnMouseReleased() {
     if (left) Change(true);
     if (right) Change(false);
     return false;
+}
+
+std::string MenuItem::SpokenLabel() const {
+    std::string text = m_NarrationLabel.empty() ? m_Text : m_NarrationLabel;
+    if (const auto* bar = dynamic_cast<const MenuBar*>(m_Menu)) {
+        const KeyBinding key = bar->AccessKeyOf(this);
+        if (key.key != -1) text += ", " + key.ToString(true);
+    }
+    return text;
 }

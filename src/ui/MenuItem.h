@@ -86,8 +86,8 @@ public:
     bool m_Disabled = false;
 
 protected:
-    // The speech form of the label.
-    std::string SpokenLabel() const { return m_NarrationLabel.empty() ? m_Text : m_NarrationLabel; }
+    // The speech form of the label; a menu bar's title adds its access key.
+    std::string SpokenLabel() const;
     // ", " and the help, or nothing without help.
     std::string HelpPart() const { return m_Help.empty() ? std::string() : ", " + m_Help; }
     float LineHeight() const;

@@ -51,6 +51,7 @@
 // to the list" and quits.
 //
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
+// KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
@@ -91,6 +92,7 @@
 #include "programs/SmokeEffects.h"
 #include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
+#include "programs/SmokeEditorBar.h"
 #include "programs/SmokePause.h"
 #include "race/Car.h"
 #include "race/Entity.h"
@@ -803,6 +805,8 @@ int main(int argc, char** argv) {
         const std::string mode = race;
         if (mode == "pause")
             return RunPauseSmoke(argc, argv);
+        if (mode == "editorbar")
+            return RunEditorBarSmoke(argc, argv);
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
             mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {

@@ -1,0 +1,3 @@
+#pragma once
+// KORVANE_SMOKE_RACE=editorbar of korvane_smoke.
+int RunEditorBarSmoke(int argc, char** argv);
