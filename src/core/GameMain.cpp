@@ -266,9 +266,14 @@ void ShutdownGame(Game* game, bool quitRequested) {
         if (size_t dropped = DropQueuedNotes()) log << "dropped " << static_cast<uint64_t>(dropped) << " queued notes\n";
     }
     DeleteRetiredInstruments();
+    // Each save is a step of its own for the loop's watchdog: a slow disk must not
+    // read as a stuck main thread.
+    g_MainThreadWatchdog.Tick();
     log << "saving settings\n";
     game->SaveSettings(false);
+    g_MainThreadWatchdog.Tick();
     SaveProgress(false);
+    g_MainThreadWatchdog.Tick();
 
     bool audioEnded = WaitForAudioThread(*game, 2000);
     // Announcer clips wait for the audio thread to let go of their sound; with
