@@ -287,10 +287,15 @@ void ShutdownGame(Game* game, bool quitRequested) {
         if (size_t dropped = DropQueuedNotes()) log << "dropped " << static_cast<uint64_t>(dropped) << " queued notes\n";
     }
     DeleteRetiredInstruments();
+    // Each save is a step of its own for the loop's watchdog: a slow disk must not
+    // read as a stuck main thread.
+    g_MainThreadWatchdog.Tick();
     log << "saving settings\n";
     ShutdownStep("shutdown: saving settings");
     game->SaveSettings(false);
+    g_MainThreadWatchdog.Tick();
     SaveProgress(false);
+    g_MainThreadWatchdog.Tick();
 
     ShutdownStep("shutdown: waiting for the audio thread");
     bool audioEnded = WaitForAudioThread(*game, 2000);
