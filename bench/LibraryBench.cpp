@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "audio/Mixer.h"
 #include "contentgen/AudioWriters.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"

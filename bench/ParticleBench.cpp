@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "contentgen/DemoNoteAssets.h"
@@ -50,6 +51,16 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / "korvane_particle_bench";
     fs::create_directories(folder);
     contentgen::WriteNoteAssets(folder.string());
+    // The programs come from the game's own shader files: without them the
+    // particle program would not build and every draw would draw nothing.
+    const fs::path shaders = fs::path(__FILE__).parent_path().parent_path() / "content" / "Objects" / "Shaders";
+    std::error_code ec;
+    fs::remove_all(folder / "Objects" / "Shaders", ec);
+    fs::create_directory_symlink(shaders, folder / "Objects" / "Shaders", ec);
+    if (ec) {
+        state.SkipWithError("cannot link the shader files");
+        return;
+    }
     g_Game = new Game();
     Game& game = *g_Game;
     game.m_AssetFolder = folder.string() + "/";
@@ -64,6 +75,16 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
         pose.position = math::Vec3(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) - 12.0f, -30.0f);
         AddParticle(new NewParticle("BenchBurst", true, pose, Transform{}));
     }
+    // One pass first, read back: a benchmark that draws nothing measures nothing.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawParticles(true, 1.0f / 60.0f, 0, 1);
+    std::vector<unsigned char> pixels(1280u * 720u * 4u);
+    glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int64_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    state.counters["lit_pixels"] = static_cast<double>(lit);
+    if (lit == 0) state.SkipWithError("the particles drew nothing");
     double lockSeconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include "core/Game.h"
 #include "graphics/Shader.h"
 #include "library/SongData.h"
+#include "platform/Time.h"
 #include "platform/X11Connection.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
@@ -184,12 +185,15 @@ BENCHMARK(BM_Render_RaceFrameWithoutHud)->Unit(benchmark::kMillisecond)->MinTime
 static void BM_Render_RaceFrameWithHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, true); }
 BENCHMARK(BM_Render_RaceFrameWithHud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// 600 live messages (60 a second for 10 s) drawn each frame.
+// 600 live messages (60 a second for 10 s) drawn each frame. The game's clock
+// stands still, so that a slow run (under callgrind, say) keeps all 600 alive.
 static void BM_Render_ScreenMessages600(benchmark::State& state) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
     }
+    platform::FakeClock stillClock(10'000'000);
+    platform::ScopedClockSource stillClockGuard(&stillClock);
     g_Game = new Game();
     Game& game = *g_Game;
     game.m_VerticalSync = false;

@@ -123,6 +123,9 @@ void HandMade() {
                  {"Environments", json::array({{{"name", "Dunes"}}})}}
                 .dump());
     PutText("scores", "scores.json", R"({"songs": {"DemoDive1": {"best": [1000, 2000]}}, "courses": {}})");
+    PutText("progress", "progress.json",
+            R"({"campaign-Default":{"credits":40,"progress":[]},"unlocks":{"difficulty":3,"rivalDifficulty":2},)"
+            R"("totalPlayTimeSeconds":12.5,"raceType":2,"numRivals":3,"lastPlayedSong":"DemoDive1"})");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     PutText("obj", "triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n");
     PutText("obj", "square.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\nf -4 -2 -1\n");

@@ -69,6 +69,10 @@ public:
     LoadoutItem* FindItemByName(const std::string& name) const;
 
     std::string m_Name;
+    // "CampaignTitle": shown instead of the name when not empty.
+    std::string m_Title;
+    // The campaign has saved progress (its progress was read or saved since).
+    bool m_Started = false;
     bool m_RandomLayout = false;
     bool m_HardHealthBar = false;
     int32_t m_MissionDifficulty = 1;

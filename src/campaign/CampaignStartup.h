@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+class Car;
 class MissionNode;
 
 // The campaign steps of the start-up loading and the mission narrations the
@@ -17,3 +18,6 @@ void InitMissionScreenTexts();
 std::string NarrateObjectives(const MissionNode* mission);
 // The spoken pre-race information (next track, rating, rivals, rig).
 std::string NarratePreRace(const MissionNode* mission);
+// The spoken objective results of a finished race of the mission for the rig.
+// The requirements' own result texts come with the campaigns.
+std::string NarrateObjectiveResults(const MissionNode* mission, const Car& rig, bool success);

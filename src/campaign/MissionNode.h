@@ -66,8 +66,22 @@ public:
     int32_t m_PlayerRivalModel = -1;
     // A pace-car race requirement in the current tier (with the requirements).
     bool m_PaceCarRace = false;
-    // Attempts by campaign difficulty 0..3.
+    // Attempts, successes and failures by campaign difficulty 0..3; the results
+    // screen counts the last two.
     int32_t m_Attempts[4] = {};
+    int32_t m_Successes[4] = {};
+    int32_t m_Failures[4] = {};
+    // A ranked mission, and how far its last race moved the player's rating.
+    bool m_Ranked = false;
+    int32_t m_RatingChange = 0;
+    // "title" of missions.json (the results log names the mission by "name - title").
+    std::string m_Title;
+    // The results screen's verdict on a finished race of this mission: a ranked
+    // mission moves the rank by the place and saves (with the ranked missions).
+    virtual void OnRankedRaceWon(bool failed) { (void)failed; }
+    // Render thread: the mission's summary panel on the results screen (with the
+    // campaigns; nothing yet).
+    virtual void DrawInfoBlock() {}
     // The last state AwardResult was given; -1 none.
     int32_t m_LastAwardedResult = -1;
     // What a counted miss of a player's rig does under the mission's modifiers

@@ -4,3 +4,5 @@ MissionNode* FindMissionUnlockingTrack(const std::string& key) {
     (void)key;
     return nullptr;
 }
+
+void ReapplyAllMissionUnlocks() {}

@@ -145,6 +145,12 @@ std::atomic<size_t> g_FailAtomicWriteAfter{0};
 
 void FailNextAtomicWriteAfterBytes(size_t bytes) { g_FailAtomicWriteAfter = bytes + 1; }
 
+const char* SaveFailureText(const std::string& failedStep) {
+    if (failedStep.starts_with("write") || failedStep.starts_with("sync")) return "NOT SAVED FAILED TO WRITE";
+    if (failedStep.starts_with("close") || failedStep.starts_with("rename")) return "NOT SAVED FAILED TO CLOSE";
+    return "NOT SAVED FAILED TO OPEN";
+}
+
 bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text, std::string* failedStep) {
     const size_t failAfter = g_FailAtomicWriteAfter.exchange(0);
     auto fail = [&](const char* step, int err) {

@@ -80,6 +80,9 @@ bool JsonNestingTooDeep(const std::string& text);
 // and failedStep (when given) names the step that failed, with its error.
 bool WriteFileAtomically(const std::string& nativeTarget, const std::string& text,
                          std::string* failedStep = nullptr);
+// The player-facing text of a failed save, by the step WriteFileAtomically
+// named: "NOT SAVED FAILED TO OPEN", "... WRITE" or "... CLOSE".
+const char* SaveFailureText(const std::string& failedStep);
 // Test seam: the next atomic write stops after this many bytes with a write error,
 // as a full disk would.
 void FailNextAtomicWriteAfterBytes(size_t bytes);

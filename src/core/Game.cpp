@@ -34,6 +34,7 @@
 #include "ui/Screen.h"
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
+#include "render/GameScreenMessages.h"
 
 Game* g_Game = nullptr;
 
@@ -159,6 +160,7 @@ Game::Game()
 Game::~Game() {
     // A render thread still running would draw from a Game that is going.
     if (m_RenderThread) KillRenderer();
+    ForgetScreenMessageBatch(*this);
     // The computer rigs go through the deletion list like any destroyed entity.
     for (Car* car : m_ComputerCars)
         if (car) car->Destroy();

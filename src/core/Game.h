@@ -1170,6 +1170,13 @@ public:
     int32_t m_NumPlayers = 1;
     // -1 none, -2 the mission failed.
     int32_t m_RaceResult = -1;
+    // Credits the mission award paid for this race (the results screen shows them).
+    int32_t m_CreditsEarned = 0;
+    // Seconds of songs played over every run ("totalPlayTimeSeconds" of the
+    // progress file); each results screen adds its race.
+    float m_TotalPlayTimeSeconds = 0.0f;
+    // The mission started holds no medal yet: its story epilog follows a won race.
+    bool m_PlayEpilog = false;
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;
     bool m_RestartPointSet = false;
@@ -1305,6 +1312,15 @@ public:
     // the pace car's (declared with the rig models).
     RigAppearance m_RivalAppearances[13];
     RigAppearance m_PlayerRigAppearances[7];
+
+    // ---- Front-end screens ----
+    // Ctrl+F5 on the title: the rigs' object collisions go to the log.
+    std::atomic<bool> m_ObjectCollisionLogging{false};
+    // The name of the campaign last chosen on the title (the progress file's "campaign").
+    std::string m_LastPlayedCampaign = "Default";
+    // "SongSelectScreenEnter": a screen chosen on the title or a first-run screen
+    // (owned by m_InterfaceInstruments).
+    Instrument* m_ScreenEnterInstrument = nullptr;
 };
 
 extern Game* g_Game;

@@ -27,6 +27,7 @@
 #include "platform/CrashGuard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "campaign/Progress.h"
 #include "ui/LoadingScreen.h"
 #include "ui/Screen.h"
 
@@ -142,8 +143,6 @@ void SetUpJudgementTexts(Game& game) {
     }
 }
 
-void NotYetWired(const char* operation) { Logger::Get() << "not yet wired: " << operation << "\n"; }
-
 }  // namespace
 
 const char* VersionText() { return KORVANE_VERSION_TEXT; }
@@ -234,15 +233,30 @@ bool WaitForAudioThread(Game& game, uint32_t timeoutMs) {
     return true;
 }
 
+namespace {
+
+// Each step of the shutdown names itself to the main thread's watchdog, so a
+// stall there is reported with its step rather than the main loop's last label.
+void ShutdownStep(const char* label) {
+    g_MainThreadWatchdog.SetState(label);
+    if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
+}
+
+}  // namespace
+
 void ShutdownGame(Game* game, bool quitRequested) {
     Logger& log = Logger::Get();
     if (quitRequested) {
+        ShutdownStep("shutdown: clearing particles");
         game->DoRendererEvent(RenderEvent_ClearParticles, nullptr, true);
+        ShutdownStep("shutdown: leaving the current screen");
         game->GoToScreen(nullptr);
         log << "m_QuitGame is true\n";
     }
+    ShutdownStep("shutdown: joining the input thread");
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
+    ShutdownStep("shutdown: stopping the title music");
     game->StopTitleMusic();
     // A loading screen left mid-load waits here for its thread; the loop's
     // watchdog hears from this thread meanwhile.
@@ -251,27 +265,36 @@ void ShutdownGame(Game* game, bool quitRequested) {
         for (const auto& screen : game->m_ScreensToDelete) running = running || (screen && screen->HasRunningThread());
         if (!running) break;
         g_MainThreadWatchdog.Tick();
+        ShutdownStep("shutdown: waiting for loading threads");
         platform::SleepMs(5);
     }
+    ShutdownStep("shutdown: deleting queued screens");
     DeleteQueuedScreens(true);
     // Picture loaders still reading finish here, and the pictures go while the
     // renderer can still delete their textures.
+    ShutdownStep("shutdown: background images");
     BackgroundImages::Instance().Shutdown();
     log << "main loop exited - killing renderer\n";
+    ShutdownStep("shutdown: killing the renderer");
     game->KillRenderer();
     log << "tearing down audio\n";
+    ShutdownStep("shutdown: tearing down audio");
     game->TearDownAudio();
     // Requests no mixer took (the title music's stop, above all) would keep their
     // instruments alive past the end; only once the audio thread is gone.
+    ShutdownStep("shutdown: deleting retired instruments");
     if (game->m_AudioThreadFinished.load()) {
         if (size_t dropped = DropQueuedNotes()) log << "dropped " << static_cast<uint64_t>(dropped) << " queued notes\n";
     }
     DeleteRetiredInstruments();
     log << "saving settings\n";
+    ShutdownStep("shutdown: saving settings");
     game->SaveSettings(false);
-    NotYetWired("SaveProgress()");
+    SaveProgress(false);
 
+    ShutdownStep("shutdown: waiting for the audio thread");
     bool audioEnded = WaitForAudioThread(*game, 2000);
+    ShutdownStep("shutdown: announcer clips");
     // Announcer clips wait for the audio thread to let go of their sound; with
     // it gone they are released here, or left to the process exit with it.
     if (audioEnded)

@@ -304,7 +304,7 @@ void Game::ResizePlayerLists(int index) {
     if (index < 0) return;
     for (Car& car : m_PlayerCars) {
         car.m_PerSongResults.resize(static_cast<size_t>(index) + 1);
-        car.m_PerSongResults[static_cast<size_t>(index)] = car.m_ResultBlock;
+        car.m_PerSongResults[static_cast<size_t>(index)] = Car::SongResult{car.m_Judgements, car.m_FinishRaceTime};
     }
 }
 

@@ -73,10 +73,12 @@ void MaybeSkipIntro(Game& game) {
     if (game.CanSkipIntro(3.5f)) game.SkipToSongTime(game.m_FirstNoteSample - 88200, false);
 }
 
-// Keys and pads take over from the pointer; where it stood is read once an
-// iteration, at the end of the input steps.
+// Keys and pads take over from the pointer; where it stood is read once, at the
+// end of the input steps.
 void ForgetPointerForKeys(Game& game, MainLoopState& state) {
-    if (game.m_CursorShown && game.m_Window) game.m_Window->setMouseCursorVisible(false);
+    // Only when the pointer was in use: the input thread keeps the place meanwhile.
+    if (!game.m_CursorShown) return;
+    if (game.m_Window) game.m_Window->setMouseCursorVisible(false);
     game.m_CursorShown = false;
     state.rememberPointer = true;
 }

@@ -138,13 +138,15 @@ void Logger::ThreadMain(std::promise<void>* started) {
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
     started->set_value();
 
-    const uint32_t start = platform::TickCount32();
+    const uint32_t start = platform::TickCount32Guarded();
     uint32_t lastCheck = 0;
     LogWriter writer;
     auto& queue = TextQueue();
     for (;;) {
-        platform::SleepMs(100);
-        uint32_t now = platform::TickCount32();
+        // Always the real clock, and the ticks below through the guarded read: a
+        // test's fake clock is freed when the test ends, while this thread runs on.
+        platform::SystemClock().SleepMicroseconds(100'000);
+        uint32_t now = platform::TickCount32Guarded();
         writer.BeginPass(now - start);
         std::string text;
         while (queue.try_dequeue(text)) {
@@ -156,10 +158,13 @@ void Logger::ThreadMain(std::promise<void>* started) {
         g_WritePasses.fetch_add(1);
         if (now - lastCheck > 2000) {
             lastCheck = now;
-            for (LoopWatchdog* watchdog : g_LoopWatchdogs) {
-                std::string report = StuckLoopReport(*watchdog, now);
-                if (!report.empty() && !g_LoggerShutdown.load()) Logger::Get().Log(report);
+            std::vector<std::string> reports;
+            {
+                std::lock_guard<std::mutex> lock(g_LoopWatchdogsMutex);
+                for (LoopWatchdog* watchdog : g_LoopWatchdogs) reports.push_back(StuckLoopReport(*watchdog, now));
             }
+            for (const std::string& report : reports)
+                if (!report.empty() && !g_LoggerShutdown.load()) Logger::Get().Log(report);
         }
         if (g_LoggerShutdown.load()) {
             while (queue.try_dequeue(text)) {

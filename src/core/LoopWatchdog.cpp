@@ -7,6 +7,7 @@
 
 // Constant-initialised, so it is usable before any watchdog below is built.
 std::vector<LoopWatchdog*> g_LoopWatchdogs;
+constinit std::mutex g_LoopWatchdogsMutex;
 
 // Construction order is the report order: main, audio, render.
 LoopWatchdog g_MainThreadWatchdog("main thread");
@@ -16,10 +17,12 @@ LoopWatchdog g_RenderThreadWatchdog("render thread");
 LoopWatchdog::LoopWatchdog(const char* watchdogName) : name(watchdogName) {
     for (auto& s : states) s.store(nullptr, std::memory_order_relaxed);
     lastTick.store(platform::TickCount32(), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_LoopWatchdogsMutex);
     g_LoopWatchdogs.push_back(this);
 }
 
 LoopWatchdog::~LoopWatchdog() {
+    std::lock_guard<std::mutex> lock(g_LoopWatchdogsMutex);
     g_LoopWatchdogs.erase(std::remove(g_LoopWatchdogs.begin(), g_LoopWatchdogs.end(), this),
                           g_LoopWatchdogs.end());
 }

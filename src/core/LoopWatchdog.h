@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ private:
     bool m_Popped = false;
 };
 
-// Every constructed watchdog, in construction order.
+// Every constructed watchdog, in construction order. A watchdog joins and leaves
+// it under g_LoopWatchdogsMutex, and the log thread's stuck check reads it under
+// the same lock (a test's own watchdog may end while the log thread reads it).
 extern std::vector<LoopWatchdog*> g_LoopWatchdogs;
+extern std::mutex g_LoopWatchdogsMutex;
 
 extern LoopWatchdog g_MainThreadWatchdog;
 extern LoopWatchdog g_AudioThreadWatchdog;

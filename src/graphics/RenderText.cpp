@@ -8,6 +8,7 @@
 #include "graphics/GlCheck.h"
 #include "graphics/SFMLModel.h"
 #include "graphics/ScreenRect.h"
+#include "graphics/TextPlacement.h"
 
 namespace {
 
@@ -111,40 +112,41 @@ void RenderText::DrawAt(const TextPoint& point, float alpha, float height, int h
     Draw(point.x, point.y, alpha, height, heightMode);
 }
 
-void RenderText::Draw(float x, float y, float alpha, float height, int heightMode) {
-    StateStack label(g_RenderThreadWatchdog, WATCHDOG_HERE " RenderText::Draw");
-    if (!m_Font) return;
-    platform::GlyphSource* glyphs = m_Font->Glyphs();
+TextPlacement PlaceRenderText(RenderText& text, float x, float y, float height, int heightMode) {
+    TextPlacement placed;
+    if (!text.m_Font) return placed;
+    platform::GlyphSource* glyphs = text.m_Font->Glyphs();
     // An unloaded font has nothing to draw with.
-    if (!glyphs) return;
+    if (!glyphs) return placed;
     WindowMeasures window = CurrentWindow();
+    platform::TextLayout& layout = text.m_Text;
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    if (m_Dirty) {
-        m_CharacterSize = static_cast<int>(window.H * m_SizeFactor);
-        m_Text.SetCharacterSize(m_Font->ScaledCharacterSize(m_CharacterSize));
-        m_Text.SetFont(glyphs);
+    if (text.m_Dirty) {
+        text.m_CharacterSize = static_cast<int>(window.H * text.m_SizeFactor);
+        layout.SetCharacterSize(text.m_Font->ScaledCharacterSize(text.m_CharacterSize));
+        layout.SetFont(glyphs);
     }
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    if (window.generation != m_WindowSizeGeneration) {
-        m_WindowSizeGeneration = window.generation;
-        m_CharacterSize = static_cast<int>(window.H * m_SizeFactor);
-        m_Dirty = true;
-        m_Text.SetCharacterSize(m_Font->ScaledCharacterSize(m_CharacterSize));
-        m_Text.SetFont(glyphs);
-        std::string text = m_String;
-        m_String.clear();
-        SetString(text);
+    if (window.generation != text.m_WindowSizeGeneration) {
+        text.m_WindowSizeGeneration = window.generation;
+        text.m_CharacterSize = static_cast<int>(window.H * text.m_SizeFactor);
+        text.m_Dirty = true;
+        layout.SetCharacterSize(text.m_Font->ScaledCharacterSize(text.m_CharacterSize));
+        layout.SetFont(glyphs);
+        std::string string = text.m_String;
+        text.m_String.clear();
+        text.SetString(string);
     }
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    const ScreenRect anchor = MakeScreenRect(m_ScreenMode, x, y, 0.0f, 0.0f);
+    const ScreenRect anchor = MakeScreenRect(text.m_ScreenMode, x, y, 0.0f, 0.0f);
     const float k = window.halfWidth ? 2.0f : 1.0f;
-    const sf::FloatRect bounds = m_Text.LocalBounds();
+    const sf::FloatRect bounds = layout.LocalBounds();
     float w = bounds.width * k;
     const float h = bounds.height;
     // Nothing laid out (an empty string or a font without glyphs).
-    if (!(h > 0.0f)) return;
+    if (!(h > 0.0f)) return placed;
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
     float target = h;
@@ -158,9 +160,9 @@ void RenderText::Draw(float x, float y, float alpha, float height, int heightMod
     }
 
     float left = anchor.x;
-    if (m_Centered) {
+    if (text.m_Centered) {
         float offset = x;
-        switch (m_ScreenMode) {
+        switch (text.m_ScreenMode) {
             case 1: offset = window.U * x; break;
             case 2: offset = window.U * 0.625f * x; break;
             case 3: offset = window.W * x; break;
@@ -170,14 +172,22 @@ void RenderText::Draw(float x, float y, float alpha, float height, int heightMod
     }
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    m_Text.setPosition(left, top - m_Font->GetTopOffset(m_SizeFactor));
+    layout.setPosition(left, top - text.m_Font->GetTopOffset(text.m_SizeFactor));
     const float g = target / h;
-    m_Text.setScale(g * FontScale() * k, g);
+    layout.setScale(g * text.m_Font->m_Scale * k, g);
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    m_Text.Vertices();
-    const float* matrix = m_Text.getTransform().getMatrix();
-    const platform::GlyphPage page = glyphs->Page(m_Text.CharacterSize());
+    layout.Vertices();
+    placed.matrix = layout.getTransform().getMatrix();
+    placed.page = glyphs->Page(layout.CharacterSize());
+    placed.drawable = true;
+    return placed;
+}
+
+void RenderText::Draw(float x, float y, float alpha, float height, int heightMode) {
+    StateStack label(g_RenderThreadWatchdog, WATCHDOG_HERE " RenderText::Draw");
+    const TextPlacement placed = PlaceRenderText(*this, x, y, height, heightMode);
+    if (!placed.drawable) return;
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
     if (m_Dirty) {
@@ -188,8 +198,9 @@ void RenderText::Draw(float x, float y, float alpha, float height, int heightMod
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
     GL_CHECK(glDisable(GL_CULL_FACE));
-    m_Quad->Draw(static_cast<int>(page.handle), matrix, GL_TRIANGLES, true, static_cast<float>(page.width),
-                 static_cast<float>(page.height), alpha, m_DoBloom, nullptr);
+    m_Quad->Draw(static_cast<int>(placed.page.handle), placed.matrix, GL_TRIANGLES, true,
+                 static_cast<float>(placed.page.width), static_cast<float>(placed.page.height), alpha, m_DoBloom,
+                 nullptr);
 }
 
 float RenderText::FontScale() const { return m_Font ? m_Font->m_Scale : 1.0f; }

@@ -250,17 +250,6 @@ json LoadScoresDocument() {
     return scores;
 }
 
-namespace {
-
-// The player-facing failure texts of a save, by the step of the atomic writer.
-const char* SaveFailureText(const std::string& failedStep) {
-    if (failedStep.starts_with("write") || failedStep.starts_with("sync")) return "NOT SAVED FAILED TO WRITE";
-    if (failedStep.starts_with("close") || failedStep.starts_with("rename")) return "NOT SAVED FAILED TO CLOSE";
-    return "NOT SAVED FAILED TO OPEN";
-}
-
-}  // namespace
-
 void SaveScores() {
     json scores = json::object();
     scores["version"] = 1;
@@ -289,5 +278,5 @@ void SaveScores() {
     }
     std::string failedStep;
     if (!FileSystem::WriteFileAtomically(target, scores.dump(), &failedStep))
-        Logger::Get() << SaveFailureText(failedStep) << " saves\\scores.json: " << failedStep << "\n";
+        Logger::Get() << FileSystem::SaveFailureText(failedStep) << " saves\\scores.json: " << failedStep << "\n";
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/LocaleLock.h"
 #include "platform/PlatformLog.h"
 
 namespace platform {
@@ -48,7 +49,11 @@ bool EspeakSpeech::Init() {
     std::lock_guard<std::mutex> lock(g_EspeakMutex);
     if (g_EspeakSampleRate == 0) {
         // DONT_EXIT: without it a missing data folder ends the whole process.
-        g_EspeakSampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        {
+            // The engine sets the process's locale while it starts.
+            LocaleLock locale;
+            g_EspeakSampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        }
         if (g_EspeakSampleRate <= 0) {
             int code = g_EspeakSampleRate;
             g_EspeakSampleRate = -1;

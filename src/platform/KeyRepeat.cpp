@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/LocaleLock.h"
+
 namespace platform {
 
 int KeyRepeatDelayFromSetting(int delaySetting) {
@@ -22,7 +24,11 @@ KeyRepeatSettings QueryKeyRepeat() {
     KeyRepeatSettings result;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return result;
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = nullptr;
+    {
+        LocaleLock locale;
+        dpy = XOpenDisplay(nullptr);
+    }
     if (!dpy) return result;
     unsigned int delay = 0, interval = 0;
     if (XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <mutex>
 
 namespace platform {
 
@@ -26,15 +27,24 @@ bool KeyboardSnapshot(KeyboardState& state);
 // Replaces the source; nullptr restores the X server.
 void SetKeyboardSource(KeyboardSource* source);
 
-// Test source: a key array the test sets.
+// Test source: a key array the test sets (through Hold while an input thread
+// takes snapshots).
 class FakeKeyboard : public KeyboardSource {
 public:
     bool Snapshot(KeyboardState& state) override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
         state = keys;
         return available;
     }
+    void Hold(int key, bool down) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        keys.down[key] = down;
+    }
     KeyboardState keys;
     bool available = true;
+
+private:
+    std::mutex m_Mutex;
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace platform {
@@ -27,6 +29,12 @@ public:
 
 std::atomic<ClockSource*> g_ClockSource{nullptr};
 
+// Taken by a swap of the source and, shared, by the guarded tick read.
+std::shared_mutex& ClockSwapMutex() {
+    static std::shared_mutex* mutex = new std::shared_mutex;
+    return *mutex;
+}
+
 }  // namespace
 
 ClockSource& SystemClock() {
@@ -34,7 +42,10 @@ ClockSource& SystemClock() {
     return clock;
 }
 
-void SetClockSource(ClockSource* source) { g_ClockSource.store(source, std::memory_order_release); }
+void SetClockSource(ClockSource* source) {
+    std::unique_lock<std::shared_mutex> lock(ClockSwapMutex());
+    g_ClockSource.store(source, std::memory_order_release);
+}
 
 ClockSource& CurrentClock() {
     ClockSource* source = g_ClockSource.load(std::memory_order_acquire);
@@ -49,6 +60,11 @@ uint32_t TickCount32() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+uint32_t TickCount32Guarded() {
+    std::shared_lock<std::shared_mutex> lock(ClockSwapMutex());
+    return TickCount32();
 }
 
 void SleepMs(uint32_t ms) { CurrentClock().SleepMicroseconds(static_cast<uint64_t>(ms) * 1000); }

@@ -26,6 +26,11 @@ ClockSource& CurrentClock();
 // Wrapping 32-bit millisecond tick; compare only with unsigned 32-bit differences.
 uint32_t TickCount32();
 
+// The same tick for a thread that runs beside the clock's owner for the whole
+// process (the log thread): the read holds off a swap of the source, so the owner
+// may free its old clock as soon as the swap returns.
+uint32_t TickCount32Guarded();
+
 // Sleeps; 0 only yields the thread.
 void SleepMs(uint32_t ms);
 

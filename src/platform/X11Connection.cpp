@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/LocaleLock.h"
 #include "platform/PlatformLog.h"
 
 namespace platform {
@@ -38,7 +39,10 @@ _XDisplay* X11Connection::OpenLocked() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return nullptr;
     InstallXErrorHandler();
-    m_Display = XOpenDisplay(nullptr);
+    {
+        LocaleLock locale;
+        m_Display = XOpenDisplay(nullptr);
+    }
     ++m_Generation;
     if (!m_Display) Log(std::string("X: cannot open display ") + name + "; keyboard, raw mouse and window state fall back\n");
     return m_Display;

@@ -317,10 +317,14 @@ public:
     std::vector<HealEffect> m_HealEffects;
     // 0 beginner .. 4 expert: the class speed, the note set and the track line.
     int32_t m_RigLevel = 0;
-    // A course's results, one 64-byte block per song played so far, and the
-    // block of the song under way.
-    std::vector<std::array<uint8_t, 64>> m_PerSongResults;
-    std::array<uint8_t, 64> m_ResultBlock{};
+    // A course's results, one record per song played so far (the results
+    // screen sums them).
+    struct SongResult {
+        JudgementCounts m_Counts;
+        // The race clock at the finish, in samples; -1 unfinished.
+        int64_t m_FinishTime = -1;
+    };
+    std::vector<SongResult> m_PerSongResults;
     float m_AIDifficulty = 0.0f;
     float m_AIError = 0.2f;
     float m_AIAccuracy = 0.0f;

@@ -19,3 +19,20 @@ void JudgementCounts::ResetTallies() {
     m_ResponseNotes = responseNotes;
     m_ResponseHolds = responseHolds;
 }
+
+JudgementCounts& JudgementCounts::operator+=(const JudgementCounts& other) {
+    m_Notes += other.m_Notes;
+    m_Holds += other.m_Holds;
+    m_ResponseNotes += other.m_ResponseNotes;
+    m_ResponseHolds += other.m_ResponseHolds;
+    m_Sync += other.m_Sync;
+    m_Great += other.m_Great;
+    m_Good += other.m_Good;
+    m_Bad += other.m_Bad;
+    m_Miss += other.m_Miss;
+    m_HoldsKept += other.m_HoldsKept;
+    m_HoldsDropped += other.m_HoldsDropped;
+    m_LaneMisses += other.m_LaneMisses;
+    m_ExcludedPoints += other.m_ExcludedPoints;
+    return *this;
+}

@@ -26,4 +26,6 @@ struct JudgementCounts {
     float GetAccuracy() const;
     // Every tally but the note and hold totals back to 0.
     void ResetTallies();
+    // Adds every count of another record (a course's songs summed).
+    JudgementCounts& operator+=(const JudgementCounts& other);
 };

@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "platform/LocaleLock.h"
 #include "platform/RawMouse.h"
 #include "platform/WindowState.h"
 #include "platform/X11Connection.h"
@@ -33,7 +34,12 @@ void Game::SetUpScreen() {
     RouteSfmlErrorsToLog();
     const bool display = platform::HasDisplay();
     if (display) {
-        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        sf::VideoMode desktop;
+        {
+            // SFML opens its display here; the narrator may be starting its engine.
+            platform::LocaleLock locale;
+            desktop = sf::VideoMode::getDesktopMode();
+        }
         if (m_WindowW == 0.0f) {
             DefaultWindowRectangle(desktop.width, desktop.height);
         } else if (UnusableSide(m_WindowW) || UnusableSide(m_WindowH)) {
@@ -59,8 +65,13 @@ void Game::SetUpScreen() {
     } else {
         sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
         const sf::Uint32 style = m_Fullscreen ? 15u : 7u;
-        m_Window = std::make_unique<sf::RenderWindow>(
-            sf::VideoMode(static_cast<unsigned>(width), static_cast<unsigned>(height), 32), "KORVANE", style, settings);
+        {
+            // The window's input method reads the locale.
+            platform::LocaleLock locale;
+            m_Window = std::make_unique<sf::RenderWindow>(
+                sf::VideoMode(static_cast<unsigned>(width), static_cast<unsigned>(height), 32), "KORVANE", style,
+                settings);
+        }
         const sf::ContextSettings got = m_Window->getSettings();
         const bool core = (got.attributeFlags & sf::ContextSettings::Core) != 0;
         if (got.majorVersion < 3 || (got.majorVersion == 3 && got.minorVersion < 3) || !core) {

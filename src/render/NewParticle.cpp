@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -39,14 +40,40 @@ void ReportOnce(const std::string& key, const std::string& line) {
     if (g_ReportedNames.insert(key).second) Logger::Get() << line << "\n";
 }
 
-void BindTexture(GLenum unit, GLuint name, GLint flagLocation) {
-    GL_CHECK(glActiveTexture(unit));
-    GL_CHECK(glBindTexture(GL_TEXTURE_2D, name));
+// Unchecked: the particle draw checks for errors once, after its last call.
+void BindParticleTexture(GLenum unit, GLuint name, GLint flagLocation) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, name);
     if (name != 0) {
-        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT));
-        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
-    GL_CHECK(glUniform1i(flagLocation, name != 0 ? 1 : 0));
+    glUniform1i(flagLocation, name != 0 ? 1 : 0);
+}
+
+// The particle program's own values, looked up once per program rather than by
+// name at every draw.
+struct ParticleUniformLocations {
+    const Shader* shader = nullptr;
+    GLuint program = 0;
+    GLint alphaAdd = -1;
+    GLint defaultDiffuseColor = -1;
+    GLint defaultEmissiveColor = -1;
+    GLint shaderData = -1;
+};
+
+const ParticleUniformLocations& ParticleLocationsFor(const Shader& shader) {
+    thread_local ParticleUniformLocations cached;
+    if (cached.shader != &shader || cached.program != shader.m_ShaderProgram) {
+        const GLuint program = shader.m_ShaderProgram;
+        cached.shader = &shader;
+        cached.program = program;
+        cached.alphaAdd = glGetUniformLocation(program, "alphaAdd");
+        cached.defaultDiffuseColor = glGetUniformLocation(program, "defaultDiffuseColor");
+        cached.defaultEmissiveColor = glGetUniformLocation(program, "defaultEmissiveColor");
+        cached.shaderData = glGetUniformLocation(program, "shaderData");
+    }
+    return cached;
 }
 
 }  // namespace
@@ -156,34 +183,43 @@ void NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     const GLuint diffuse = model->GetDiffuseTextureHandle();
     const GLuint normal = model->GetNormalTextureHandle();
     const GLuint emissive = model->GetEmissiveTextureHandle();
-    const GLuint program = shader.m_ShaderProgram;
-    GL_CHECK(glUseProgram(program));
+    // A thousand particles a pass make these calls a thousand times: an error is
+    // looked for once per draw (one left by an earlier call cleared first). The
+    // program and vertex array are unbound after each draw all the same: left
+    // bound, the next draw's uniform and buffer changes cost llvmpipe more than
+    // the binds save.
+    static std::atomic<int> s_DrawErrorReports{0};
+    glGetError();
+    glUseProgram(shader.m_ShaderProgram);
+    const ParticleUniformLocations& locations = ParticleLocationsFor(shader);
     const ViewTransform& view = game->m_ViewTransform;
-    GL_CHECK(glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &view.m_ProjectionMatrix[0][0]));
-    GL_CHECK(glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &view.m_ViewMatrix[0][0]));
-    GL_CHECK(glUniformMatrix4fv(shader.m_ModelMatrixLocation, 1, GL_FALSE, &view.m_ModelMatrix[0][0]));
-    BindTexture(GL_TEXTURE0, diffuse, shader.m_HaveDiffuseTextureLocation);
-    GL_CHECK(glUniform2fv(shader.m_UVOffsetLocation, 1, &m_UvOffset.x));
-    GL_CHECK(glUniform2fv(shader.m_UVScaleLocation, 1, &m_UvScale.x));
-    BindTexture(GL_TEXTURE2, normal, shader.m_HaveNormalTextureLocation);
-    BindTexture(GL_TEXTURE3, emissive, shader.m_HaveEmissiveTextureLocation);
-    GL_CHECK(glUniform1f(glGetUniformLocation(program, "alpha"), particle.m_Alpha * m_Alpha * flash));
-    GL_CHECK(glUniform1f(glGetUniformLocation(program, "alphaAdd"), m_AlphaAdd));
-    GL_CHECK(glUniform4fv(glGetUniformLocation(program, "defaultDiffuseColor"), 1, &m_Info->m_DefaultDiffuseColor.x));
+    glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &view.m_ProjectionMatrix[0][0]);
+    glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &view.m_ViewMatrix[0][0]);
+    glUniformMatrix4fv(shader.m_ModelMatrixLocation, 1, GL_FALSE, &view.m_ModelMatrix[0][0]);
+    BindParticleTexture(GL_TEXTURE0, diffuse, shader.m_HaveDiffuseTextureLocation);
+    glUniform2fv(shader.m_UVOffsetLocation, 1, &m_UvOffset.x);
+    glUniform2fv(shader.m_UVScaleLocation, 1, &m_UvScale.x);
+    BindParticleTexture(GL_TEXTURE2, normal, shader.m_HaveNormalTextureLocation);
+    BindParticleTexture(GL_TEXTURE3, emissive, shader.m_HaveEmissiveTextureLocation);
+    glUniform1f(shader.m_AlphaLocation, particle.m_Alpha * m_Alpha * flash);
+    glUniform1f(locations.alphaAdd, m_AlphaAdd);
+    glUniform4fv(locations.defaultDiffuseColor, 1, &m_Info->m_DefaultDiffuseColor.x);
     const float* emissiveColor = particle.m_OverrideDefaultEmissiveColor ? particle.m_DefaultEmissiveColor
                                                                          : &m_Info->m_DefaultEmissiveColor.x;
-    GL_CHECK(glUniform4fv(glGetUniformLocation(program, "defaultEmissiveColor"), 1, emissiveColor));
-    GL_CHECK(glUniform2fv(glGetUniformLocation(program, "shaderData"), 1, &model->m_UVOffset.x));
-    GL_CHECK(glBindVertexArray(static_cast<GLuint>(model->m_VAO)));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO));
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_InstanceMatrices.size() * sizeof(math::Mat4)),
-                          m_InstanceMatrices.data(), GL_DYNAMIC_DRAW));
-    GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
-    GL_CHECK(glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
-                                   static_cast<GLsizei>(m_Instances.size())));
-    GL_CHECK(glBindVertexArray(0));
-    GL_CHECK(glUseProgram(0));
-    GL_CHECK(glActiveTexture(GL_TEXTURE0));
+    glUniform4fv(locations.defaultEmissiveColor, 1, emissiveColor);
+    glUniform2fv(locations.shaderData, 1, &model->m_UVOffset.x);
+    glBindVertexArray(static_cast<GLuint>(model->m_VAO));
+    glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_InstanceMatrices.size() * sizeof(math::Mat4)),
+                 m_InstanceMatrices.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
+                          static_cast<GLsizei>(m_Instances.size()));
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "NewParticleModel::Draw (instanced particle draw)");
 }
 
 // ---- NewParticle ----

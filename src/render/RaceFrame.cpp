@@ -19,15 +19,18 @@
 #include "race/Entity.h"
 #include "render/DamagingTrack.h"
 #include "render/Particle.h"
+#include "render/RaceStepProbe.h"
 #include "render/RenderThreadResources.h"
 #include "song/Song.h"
 #include "song/Track.h"
 #include "world/WorldObject.h"
 
 std::atomic<RaceFrameStepRecord*> g_RaceFrameStepRecord{nullptr};
+std::atomic<RaceStepProbe> g_RaceStepProbe{nullptr};
 
 void RaceStep(const char* label) {
     g_RenderThreadWatchdog.SetState(label);
+    if (RaceStepProbe probe = g_RaceStepProbe.load(std::memory_order_acquire)) probe(label);
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(record->mutex);
         if (record->started && record->frames > 0) record->labels.emplace_back(label);

@@ -12,6 +12,8 @@
 #include "core/Logger.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
+#include "race/Car.h"
+#include "race/rivals/StayAheadType.h"
 #include "render/DialogParticle.h"
 #include "render/HudLayout.h"
 #include "render/MissionDialogStep.h"
@@ -24,6 +26,13 @@
 namespace {
 
 constexpr float kHintPi = 3.14159265f;
+
+// A dialog line's seconds in samples; a value too large for the conversion (or
+// not a number) would be undefined, so it is held to a million seconds.
+int64_t DialogSecondsToSamples(float seconds) {
+    if (std::isnan(seconds)) return 0;
+    return static_cast<int64_t>(static_cast<double>(std::clamp(seconds, -1.0e6f, 1.0e6f)) * 44100.0);
+}
 
 // The battery and combo meters' two bars: grey, then the fill scaled by f.
 void DrawMeterBars(Game& game, float x, float y, float w, float h, float f) {
@@ -131,11 +140,13 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
     if (decision.playerBoost) m_DialogRigEffects.Push({DialogRigEffect::PlayerBoost, *decision.playerBoost});
     if (decision.playerHealth) {
         m_DialogRigEffects.Push({DialogRigEffect::PlayerHealth, *decision.playerHealth});
-        // The damage swirl of a negative value comes with the rig effects.
+        // The damage swirl is a look, so it stays here with the camera shake.
+        if (*decision.playerHealth < 0.0f)
+            for (int i = 0; i < std::clamp(m_NumPlayers, 0, 2); ++i) m_PlayerCars[i].SpawnZigZagSwirl();
     }
     if (decision.stayAheadDistanceSeconds != -1.0f && t_CurrentMission)
         m_DialogRigEffects.Push({DialogRigEffect::StayAhead, decision.stayAheadDistanceSeconds, frame.trackTime,
-                                 static_cast<int64_t>(decision.duration * 44100.0f)});
+                                 DialogSecondsToSamples(decision.duration)});
 }
 
 void Game::ApplyDialogRigEffects() {
@@ -158,9 +169,21 @@ void Game::ApplyDialogRigEffects() {
                 for (int i = 0; i < players; ++i)
                     m_PlayerCars[i].m_Health += m_PlayerCars[i].GetMaxHealth() * effect.value;
                 break;
-            case DialogRigEffect::StayAhead:
-                // The stay-ahead rival's lead comes with the rival behaviours.
+            case DialogRigEffect::StayAhead: {
+                // Only a race with exactly one stay-ahead rival takes the lead.
+                StayAheadType* only = nullptr;
+                int count = 0;
+                for (Car* rival : m_ComputerCars)
+                    if (auto* type = rival ? dynamic_cast<StayAheadType*>(rival->m_Type.get()) : nullptr) {
+                        only = type;
+                        ++count;
+                    }
+                if (count != 1) break;
+                only->m_OverrideLead = DialogSecondsToSamples(effect.value);
+                only->m_OverrideStart = effect.start;
+                only->m_OverrideDuration = effect.hold;
                 break;
+            }
         }
     }
 }

@@ -20,6 +20,8 @@ public:
     }
 
     std::string m_Name;
+    // "title" of items.json: the name players read.
+    std::string m_Title;
     std::vector<std::vector<ItemAugment>> m_Levels;
     bool m_Purchased = false;
     int32_t m_Level = 0;

@@ -64,6 +64,7 @@ void LoadingScreen::LoadStartupSounds(Game& game) {
     game.m_MenuSelectionInstrument = instruments[1].get();
     game.m_SettingAdjustInstrument = instruments[2].get();
     game.m_SongSelectChangeInstrument = instruments[4].get();
+    game.m_ScreenEnterInstrument = instruments[5].get();
     game.m_FailSoundInstrument = instruments[6].get();
     game.m_UnlockInstrument = instruments[8].get();
     game.m_InterfaceInstruments.swap(instruments);

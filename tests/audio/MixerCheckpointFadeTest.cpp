@@ -53,6 +53,10 @@ TEST_F(MixerHarness, ATutorialRestartFadesTheMusicOutThenBackIn) {
     // music comes back over the second from it.
     m_Game->TutorialRestart(1000 + 44101);
     ASSERT_FALSE(m_Game->m_CheckpointFadeOut.load());
+    // The jump clears the voices and puts back only the song's own; the tone
+    // plays on from the new position.
+    ApplyEvents();
+    g_NoteQueue.enqueue(CueNote(Constant("tone after the jump", 441000, 8000), 0));
     m_Game->m_SongSamplePosition = -44100;
     out = Mix(88200);
     EXPECT_EQ(FadeLevel(out, 40000), 0.0f);

@@ -3,12 +3,15 @@
 #include <SFML/Window/Keyboard.hpp>
 
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "core/LoopWatchdog.h"
+#include "core/MainLoop.h"
 #include "platform/Time.h"
 
 namespace {
@@ -244,6 +247,35 @@ TEST(GameShutdown, JoinsTheInputThreadBeforeDeletingTheGame) {
     });
     ShutdownGame(game, true);
     EXPECT_TRUE(g_EndedBeforeDelete);
+    g_QuitInputThread = false;
+    g_MainThreadWatchdog.Reset();
+}
+
+// A stall in the shutdown is reported with the step it is in (here the join of an
+// input thread that is slow to end), and the steps come in the shutdown's order.
+TEST(GameShutdown, AStallNamesTheShutdownStepItIsIn) {
+    g_QuitInputThread = false;
+    g_MainThreadWatchdog.Reset();
+    std::vector<const char*> steps;
+    g_MainLoopStepRecord = &steps;
+    std::string report;
+    auto* game = new Game();
+    game->m_InputPollingThread = std::thread([&report] {
+        while (!g_QuitInputThread) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        report = StuckLoopReport(g_MainThreadWatchdog, platform::TickCount32() + 60'000);
+    });
+    ShutdownGame(game, true);
+    g_MainLoopStepRecord = nullptr;
+    EXPECT_NE(report.find("Loop seems stuck: main thread"), std::string::npos) << report;
+    EXPECT_NE(report.find(": shutdown: joining the input thread\n"), std::string::npos) << report;
+    const std::vector<std::string> expected = {
+        "shutdown: clearing particles",         "shutdown: leaving the current screen",
+        "shutdown: joining the input thread",   "shutdown: stopping the title music",
+        "shutdown: deleting queued screens",    "shutdown: background images",
+        "shutdown: killing the renderer",       "shutdown: tearing down audio",
+        "shutdown: deleting retired instruments", "shutdown: saving settings",
+        "shutdown: waiting for the audio thread", "shutdown: announcer clips"};
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     g_QuitInputThread = false;
     g_MainThreadWatchdog.Reset();
 }

@@ -313,7 +313,7 @@ TEST_F(GameplayInputTest, WhoGetsWhichInput) {
 
 TEST_F(GameplayInputTest, PausedPracticePadButtons) {
     Game& g = *m_Game;
-    g.m_SongEndSample = 30 * kSec;  // bar lines at 0, 8, 16 and 24 s
+    g.m_SongEndSample = 30 * kSec;  // at 60 BPM the lines of eight beats fall every 4 s
     g.m_PracticeMode = true;
     g.m_Paused = true;
     // A seek's snippet would play on, unpaused, until the mixer moved 6300 samples.
@@ -324,7 +324,7 @@ TEST_F(GameplayInputTest, PausedPracticePadButtons) {
     EXPECT_FLOAT_EQ(g_EditorCursor.value, 0.0f);
     Pad(18, true, 0);  // right stick up: PageUp
     Steps(0);
-    EXPECT_FLOAT_EQ(g_EditorCursor.value, 8.0f);
+    EXPECT_FLOAT_EQ(g_EditorCursor.value, 4.0f);
     Pad(4, true, 0);  // left shoulder: the restart point
     Steps(0);
     EXPECT_TRUE(g.m_RestartPointSet);
@@ -335,7 +335,7 @@ TEST_F(GameplayInputTest, PausedPracticePadButtons) {
     g.m_PracticeMode = false;
     Pad(5, true, 0);
     Steps(0);
-    EXPECT_FLOAT_EQ(g_EditorCursor.value, 8.0f);
+    EXPECT_FLOAT_EQ(g_EditorCursor.value, 4.0f);
 }
 
 TEST_F(GameplayInputTest, TheWindowAndTimingKeys) {

@@ -84,7 +84,7 @@ protected:
         for (const KeyRecord& r : TakeKeys()) codes.push_back(r.pressed ? r.key : -1 - r.key);
         return codes;
     }
-    void Hold(int key, bool down) { m_Keyboard.keys.down[key] = down; }
+    void Hold(int key, bool down) { m_Keyboard.Hold(key, down); }
     // Song time of the poll that comes `polls` polls after the last one.
     int64_t SongTimeAhead(int polls) const { return 100 * (m_PollCount + polls); }
 

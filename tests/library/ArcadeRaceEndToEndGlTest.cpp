@@ -67,10 +67,17 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_ARCADE=1"});
     });
     std::vector<std::string> failed;
+    // A key's answer is looked for from the key on; a step without a key goes on
+    // from where the last answer was found (it may have come in the same write).
+    size_t cursor = 0;
     auto step = [&](const char* key, const std::string& want, int ms = 15000) {
-        const size_t from = logSize();
+        const size_t from = key ? logSize() : cursor;
         if (key && ArcadeRaceKey(display, key) != 0) failed.push_back(std::string("xdotool ") + key);
-        if (!ArcadeRaceLogAfter(dir.Path(), from, want, ms)) failed.push_back(std::string(key ? key : "") + " -> " + want);
+        if (!ArcadeRaceLogAfter(dir.Path(), from, want, ms)) {
+            failed.push_back(std::string(key ? key : "") + " -> " + want);
+            return;
+        }
+        cursor = testsupport::ReadFile(logPath).find(want, from) + 1;
     };
     const bool listed = WaitForLog(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 60000) &&
                         WaitForLog(dir.Path(), "GAINED FOCUS", 20000);

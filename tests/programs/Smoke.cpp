@@ -43,12 +43,21 @@
 // the race it asks for a restart once. When the results screen is current it
 // logs the player's tallies, the rivals and the starts, and quits.
 //
+// KORVANE_SMOKE_RACE=results and =resultsfail race Mirevane the same way as a
+// SCORE run without rivals or restart: autoplay hits every note, or (fail) no
+// note is played and the misses wreck the rig. On the results screen the driver
+// logs "race smoke results: showing" once and waits for the player (a test
+// sends Return); when the arcade list follows it logs "race smoke results: back
+// to the list" and quits.
+//
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
 // flashes. It keeps the race going for 8 s of song time, counts the effects it
-// saw in the particle list, and logs "race smoke particles: ..." before quitting.
+// saw in the particle list, and logs "race smoke particles: ..." before quitting;
+// meanwhile it reads its frames back around the hit flashes and the in-world
+// particle pass and logs what they added ("race smoke flashes: ...").
 //
 // KORVANE_SMOKE_RACE=effects and KORVANE_SMOKE_PICTURES=1: see SmokeEffects.cpp.
 //
@@ -80,6 +89,7 @@
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
+#include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
 #include "programs/SmokePause.h"
 #include "race/Car.h"
@@ -161,13 +171,16 @@ public:
             if (!m_AutoplayAfterStart) {
                 m_AutoplayAfterStart = true;
                 g_AutoPlay = true;
+                StartFlashProbe();
             }
             CountEffects();
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
             g_AutoPlay = false;
+            StopFlashProbe();
             Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";
+            Logger::Get() << FlashProbeReport() << "\n";
             game.m_QuitGame = true;
             return;
         }
@@ -224,12 +237,18 @@ private:
 // KORVANE_SMOKE_RACE=start, run from the main loop as a special event.
 class StartSmokeDriver : public SeasonalEvent {
 public:
+    // 0 the restart scenario; 1 a SCORE run to the results and back; 2 the same, failed.
+    explicit StartSmokeDriver(int results = 0) : m_Results(results) {}
     void Update() override {
         Game& game = *Game::Get();
         if (m_Done) return;
         if (!m_Song) {
             if (!m_Focus.Ready(game)) return;
             Start(game);
+            return;
+        }
+        if (m_Results) {
+            FollowResults(game);
             return;
         }
         // The race start switches autoplay off: a start since the last update
@@ -257,6 +276,18 @@ public:
     }
 
 private:
+    void FollowResults(Game& game) {
+        const std::string screen = game.m_CurrentScreen ? game.m_CurrentScreen->GetName() : "";
+        if (screen == "ScoreScreen" && !m_Showing) {
+            m_Showing = true;
+            g_AutoPlay = false;
+            Logger::Get() << "race smoke results: showing\n";
+        } else if (screen == "SongSelectionScreen" && m_Showing) {
+            m_Done = true;
+            Logger::Get() << "race smoke results: back to the list\n";
+            game.m_QuitGame = true;
+        }
+    }
     static void Autoplay() {
         g_AutoPlayDeterministic = true;
         g_AutoPlayAccuracy = 1.0f;
@@ -265,8 +296,8 @@ private:
     void Start(Game& game) {
         game.m_MissionMode = false;
         game.m_NumPlayers = 1;
-        game.m_RaceMode = 2;
-        game.m_ArcadeRivalCount = 5;
+        game.m_RaceMode = m_Results ? 1 : 2;
+        game.m_ArcadeRivalCount = m_Results ? 0 : 5;
         for (Car& car : game.m_PlayerRigs) car.m_RigLevel = 2;
         SongData* entry = FindSongByKey("Mirevane");
         if (!entry) {
@@ -286,7 +317,7 @@ private:
         // The race runs with no screen, as after the song loading screen.
         game.GoToScreen(nullptr);
         ++m_Starts;
-        Autoplay();
+        if (m_Results != 2) Autoplay();
     }
 
     std::unique_ptr<SongData> m_OwnEntry;
@@ -296,6 +327,8 @@ private:
     bool m_Restarted = false;
     bool m_Done = false;
     int m_Starts = 0;
+    int m_Results = 0;
+    bool m_Showing = false;
 };
 
 class SmokeScreen : public Screen {
@@ -770,10 +803,12 @@ int main(int argc, char** argv) {
         const std::string mode = race;
         if (mode == "pause")
             return RunPauseSmoke(argc, argv);
-        if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start")
+        if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
+            mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
-                if (mode == "start")
-                    game.m_SpecialEvents.push_back(std::make_shared<StartSmokeDriver>());
+                if (mode == "start" || mode == "results" || mode == "resultsfail")
+                    game.m_SpecialEvents.push_back(
+                        std::make_shared<StartSmokeDriver>(mode == "results" ? 1 : mode == "resultsfail" ? 2 : 0));
                 else
                     game.m_SpecialEvents.push_back(
                         std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));

@@ -101,7 +101,7 @@ public:
             m_Before = EffectCounts();
             Logger::Get() << "race smoke effects: autoplay: jump notes " << NotesBefore(m_AutoplayEnd, 4, 4)
                           << ", line notes " << NotesBefore(m_AutoplayEnd, 5, 8) << Describe(m_Before) << "\n";
-            m_Keyboard.keys.down[column1] = true;
+            m_Keyboard.Hold(column1, true);
             m_Stage = 3;
         } else if (m_Stage == 3) {
             // The race's input step is not in the main loop yet: this screen
@@ -113,7 +113,7 @@ public:
                 m_Stage = 4;
             }
         } else if (m_Stage == 4 && t >= m_PressedAt + 8820) {
-            m_Keyboard.keys.down[column1] = false;
+            m_Keyboard.Hold(column1, false);
             m_Stage = 5;
         } else if (m_Stage == 5 && !KeyHeld(game, column1)) {
             game.m_PlayerRigs[0].SetButtonHeld(1, false);

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/GraphicsGlFixture.h"
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "campaign/RequirementMeter.h"
 #include "core/Game.h"
+#include "render/GameScreenMessages.h"
 
 namespace {
 
@@ -71,4 +76,106 @@ TEST_F(GraphicsGlTest, PromptsWithoutABindingDrawNothing) {
     gl().Clear();
     gl().Run([&] { game().DrawInputPrompt(0, {10, 10, 40, 40}, 1.0f); });
     EXPECT_EQ(LitPixels().count, 0);
+}
+
+namespace {
+
+// A window-sized target, so that message lines are glyphs of real size.
+class MessageFloodGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::LinkContentFonts();
+        m_Game = std::make_unique<ScopedGame>();
+        game().m_AssetFolder = ".\\";
+        m_Harness = std::make_unique<testsupport::GlHarness>(game(), 960, 540);
+        if (!m_Harness->Ok()) GTEST_SKIP() << m_Harness->Problem();
+        m_Harness->BuildGameShaders();
+        game().m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
+        ASSERT_NE(game().m_FontVT323.Glyphs(), nullptr);
+    }
+    void TearDown() override {
+        if (m_Harness && m_Harness->Ok()) m_Harness->Run([this] {
+                game().FreeScreenMessages();
+                GraphicsBase::ReleaseMatching(nullptr);
+            });
+        m_Harness.reset();
+        m_Game.reset();
+    }
+    Game& game() { return **m_Game; }
+    void Post(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto message = std::make_unique<ScreenMessage>();
+            message->text = "message " + std::to_string(i) + " of the flood";
+            game().m_ShownScreenMessages.push_back(std::move(message));
+        }
+    }
+    std::vector<testsupport::Rgba> Read() { return m_Harness->ReadAll(0); }
+    // The picture of every shown line drawn on its own, newest at the bottom.
+    std::vector<testsupport::Rgba> DrawEachLine() {
+        m_Harness->Clear();
+        m_Harness->Run([this] {
+            game().SetSingleViewport();
+            float y = 1.0f;
+            for (auto it = game().m_ShownScreenMessages.rbegin(); it != game().m_ShownScreenMessages.rend(); ++it) {
+                y -= 0.015f;
+                (*it)->displayText.Draw(0.031f, y, 1.0f);
+            }
+        });
+        return Read();
+    }
+    std::unique_ptr<ScopedGame> m_Game;
+    std::unique_ptr<testsupport::GlHarness> m_Harness;
+};
+
+int DifferingPixels(const std::vector<testsupport::Rgba>& a, const std::vector<testsupport::Rgba>& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        differing += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a;
+    return differing;
+}
+
+int LitRowsOf(const std::vector<testsupport::Rgba>& pixels, int width, int height) {
+    int rows = 0;
+    for (int y = 0; y < height; ++y) {
+        bool lit = false;
+        for (int x = 0; x < width && !lit; ++x) lit = pixels[static_cast<size_t>(y) * width + x].a > 128;
+        rows += lit;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The shown lines go out in one call, yet the picture is the one each line's
+// own draw makes, the 600 of a flood included (those above the window are not
+// drawn at all); a new line moves the others up, and the list follows it.
+TEST_F(MessageFloodGlTest, AFloodDrawsWhatEachLineWouldDraw) {
+    const int width = m_Harness->Width(), height = m_Harness->Height();
+    for (const int count : {1, 600}) {
+        SCOPED_TRACE(count);
+        game().m_ShownScreenMessages.clear();
+        Post(count);
+        // Built in one frame, drawn from the kept list in the next.
+        for (int frame = 0; frame < 2; ++frame) {
+            m_Harness->Clear();
+            m_Harness->Run([this] {
+                game().SetSingleViewport();
+                DrawShownScreenMessages(game());
+            });
+        }
+        const std::vector<testsupport::Rgba> together = Read();
+        const std::vector<testsupport::Rgba> each = DrawEachLine();
+        EXPECT_EQ(DifferingPixels(together, each), 0);
+        // One line near the bottom; the flood fills the window to its top.
+        const int rows = LitRowsOf(each, width, height);
+        if (count == 1) EXPECT_LT(rows, height / 20);
+        else EXPECT_GT(rows, height / 2);
+    }
+
+    // One more line: everything moves up a line, and the list is rebuilt.
+    Post(1);
+    m_Harness->Clear();
+    m_Harness->Run([this] { DrawShownScreenMessages(game()); });
+    const std::vector<testsupport::Rgba> moved = Read();
+    EXPECT_EQ(DifferingPixels(moved, DrawEachLine()), 0);
 }

@@ -19,8 +19,12 @@
 #include "graphics/Model.h"
 #include "graphics/ViewTransform.h"
 #include "platform/Time.h"
+#include "race/Car.h"
+#include "race/rivals/RacerType.h"
+#include "race/rivals/StayAheadType.h"
 #include "render/HudLayout.h"
 #include "render/MissionDialogStep.h"
+#include "render/NewParticle.h"
 #include "render/Particle.h"
 #include "render/RaceFrame.h"
 #include "story/TerminalText.h"
@@ -467,6 +471,97 @@ TEST_F(DialogGame, EffectsOfAThousandEntriesAreAppliedOnceEach) {
     m_Game->ApplyDialogRigEffects();
     EXPECT_EQ(m_Game->m_NextDialogLine, 1000);
     EXPECT_NEAR(m_Game->m_PlayerCars[0].m_BoostPower, 1000 * 40.0f * 0.001f, 1e-2f);
+}
+
+namespace {
+
+// The live particles of one kind in the registry.
+int LiveParticlesOfKind(const std::string& kind) {
+    std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+    int n = 0;
+    for (Particle* particle : g_Particles)
+        if (auto* spawned = dynamic_cast<NewParticle*>(particle); spawned && spawned->m_Kind == kind) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(DialogGame, OnlyALossOfHealthSwirlsAndEveryPlayerSwirls) {
+    struct Case {
+        const char* name;
+        double health;
+        int players;
+        int swirls;
+    };
+    const Case cases[] = {
+        {"a loss, one player", -0.1, 1, 1},
+        {"a loss, two players", -0.1, 2, 2},
+        {"a gain", 0.1, 2, 0},
+        {"none at all", 0.0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearParticles();
+        m_Game->m_NumPlayers = c.players;
+        for (Car& rig : m_Game->m_PlayerCars) rig.m_Spin = 0.0f;
+        SetLines(json::array({Entry({{"playerHealth", c.health}})}));
+        Frame(5.0);
+        // Drawn at once on this thread; the health waits for the main thread.
+        EXPECT_EQ(LiveParticlesOfKind("ZigZagSwirl"), c.swirls);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FLOAT_EQ(m_Game->m_PlayerCars[i].m_Spin, i < c.swirls ? 6.2831853f : 0.0f) << i;
+        m_Game->ApplyDialogRigEffects();
+    }
+}
+
+TEST_F(DialogGame, AStayAheadLineLeadsOnlyASingleStayAheadRival) {
+    MissionNode mission;
+    t_CurrentMission = &mission;
+    Car first, second, racer;
+    auto* firstType = first.SetAIType<StayAheadType>();
+    auto* secondType = second.SetAIType<StayAheadType>();
+    racer.SetAIType<RacerType>();
+    struct Case {
+        const char* name;
+        std::vector<Car*> rivals;
+        bool led;
+    };
+    const Case cases[] = {
+        {"one stay-ahead rival among racers", {&racer, &first, &racer}, true},
+        {"two of them", {&first, &second}, false},
+        {"none", {&racer}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (StayAheadType* type : {firstType, secondType})
+            type->m_OverrideLead = type->m_OverrideStart = type->m_OverrideDuration = StayAheadType::kNoOverride;
+        m_Game->m_ComputerCars = c.rivals;
+        SetLines(json::array({Entry({{"stayAheadDistanceSeconds", 2.5}, {"duration", 3.0}})}));
+        Frame(5.0);
+        // Nothing changes on the render thread.
+        EXPECT_EQ(firstType->m_OverrideLead, StayAheadType::kNoOverride);
+        m_Game->ApplyDialogRigEffects();
+        EXPECT_EQ(firstType->m_OverrideLead, c.led ? 110250 : StayAheadType::kNoOverride);
+        EXPECT_EQ(firstType->m_OverrideStart, c.led ? 5 * 44100 : StayAheadType::kNoOverride);
+        EXPECT_EQ(firstType->m_OverrideDuration, c.led ? 3 * 44100 : StayAheadType::kNoOverride);
+        EXPECT_EQ(secondType->m_OverrideLead, StayAheadType::kNoOverride);
+    }
+    // Without a mission nothing is queued; a huge lead or duration is held to a
+    // million seconds rather than overflowing.
+    m_Game->m_ComputerCars = {&first};
+    t_CurrentMission = nullptr;
+    SetLines(json::array({Entry({{"stayAheadDistanceSeconds", 2.5}})}));
+    Frame(5.0);
+    m_Game->ApplyDialogRigEffects();
+    EXPECT_EQ(firstType->m_OverrideLead, StayAheadType::kNoOverride);
+    t_CurrentMission = &mission;
+    SetLines(json::array({Entry({{"stayAheadDistanceSeconds", 1e30}, {"duration", 1e30}})}));
+    Frame(5.0);
+    m_Game->ApplyDialogRigEffects();
+    EXPECT_EQ(firstType->m_OverrideLead, int64_t{44100} * 1000000);
+    EXPECT_EQ(firstType->m_OverrideDuration, int64_t{44100} * 1000000);
+    m_Game->m_ComputerCars.clear();
+    t_CurrentMission = nullptr;
 }
 
 TEST(ScreenMessages, OrderExpiryAndFloods) {

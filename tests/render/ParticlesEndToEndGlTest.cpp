@@ -1,6 +1,7 @@
 // Particles in the real game: the start-up loading thread digs up the demo
 // particles.json, and an autoplayed race of Velkaron (KORVANE_SMOKE_RACE=
-// particles) spawns button flashes and hold glows from its hits.
+// particles) spawns button flashes and hold glows from its hits and shows its
+// hit flashes in its frames.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,4 +68,39 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     EXPECT_GT(std::stoi(m[2]), 0) << m[0];
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("hit flash dropped"), std::string::npos) << log;
+
+    // The race's own frames read back around the hit-flash step: a frame with
+    // one column's flash alive gains pixels of that column's colour, low in
+    // the view and up the track ahead, the columns from left to right; the
+    // frame in which flashes end (7350 samples on) gains none.
+    std::smatch flashes;
+    ASSERT_TRUE(std::regex_search(log, flashes, std::regex(R"(race smoke flashes:[^\n]*)"))) << log;
+    const std::string report = flashes[0];
+    int columnsSeen = 0;
+    double previousX = -1.0;
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        std::smatch c;
+        ASSERT_TRUE(std::regex_search(report, c,
+                                      std::regex("column " + std::to_string(column) +
+                                                 R"( frames (\d+) pixels (\d+) x ([-0-9.e]+) colour ([-0-9.e]+) lowest ([-0-9.e]+);)")))
+            << report;
+        if (std::stoi(c[1]) == 0) continue;
+        ++columnsSeen;
+        EXPECT_GT(std::stoll(c[2]), 25 * std::stoll(c[1])) << report;  // a strip, not a speck
+        EXPECT_GT(std::stod(c[4]), 0.9) << report;
+        EXPECT_GT(std::stod(c[5]), 0.6) << report;
+        EXPECT_GT(std::stod(c[3]), previousX) << report;
+        previousX = std::stod(c[3]);
+    }
+    EXPECT_GE(columnsSeen, 2) << report;
+    std::smatch ends;
+    ASSERT_TRUE(std::regex_search(report, ends, std::regex(R"(ended frames (\d+) pixels (\d+); glow frames (\d+) pixels (\d+))")))
+        << report;
+    EXPECT_GT(std::stoi(ends[1]), 0) << report;
+    EXPECT_EQ(std::stoll(ends[2]), 0) << report;
+    // Frames whose in-world pass holds only hold glows come up; whether the
+    // glow shows in them depends on where its note lies on the track (it
+    // follows the note's own pose), so its pixels are logged, not required.
+    EXPECT_GT(std::stoi(ends[3]), 0) << report;
 }

@@ -222,7 +222,7 @@ protected:
     void SetUp() override {
         entry.m_Key = "Velkaron";
         entry.m_Name = "Velkaron";
-        for (auto& r : ui.game->m_PlayerCars[0].m_ResultBlock) r = 7;
+        ui.game->m_PlayerCars[0].m_Judgements.m_Sync = 7;
     }
     void TearDown() override {
         t_CurrentMission = nullptr;
@@ -254,7 +254,7 @@ TEST_F(SongLoadingTest, ACoursesFirstSongEmptiesTheResultsItsNthKeepsNEntries) {
     EXPECT_EQ(ui.game->m_CurrentCourse, &course);
     auto third = std::make_unique<SongLoadingScreen>(nullptr, &course, 0, 2);
     EXPECT_EQ(ui.game->m_PlayerCars[0].m_PerSongResults.size(), 2u);
-    EXPECT_EQ(ui.game->m_PlayerCars[0].m_PerSongResults[1][0], 7) << "the last entry is the current block";
+    EXPECT_EQ(ui.game->m_PlayerCars[0].m_PerSongResults[1].m_Counts.m_Sync, 7) << "the last entry is the current counts";
     EXPECT_EQ(third->m_SongEntry, &entry) << "without an entry the course's song at the index";
     EXPECT_EQ(ui.game->m_CourseSongIndex, 2);
     // A ranked course fixes the difficulty of every player.

@@ -338,7 +338,9 @@ bool WriteModels(const std::string& runFolder) {
             mesh.AddVertex(x1, y0, z);
             mesh.AddVertex(x1, y1, z);
             mesh.AddVertex(x0, y1, z);
-            const int t0 = mesh.AddUv(0, 0), t1 = mesh.AddUv(1, 0), t2 = mesh.AddUv(1, 1), t3 = mesh.AddUv(0, 1);
+            // The loader flips v for pictures stored top row first; the screens
+            // show render targets, whose first row is the bottom: v runs down.
+            const int t0 = mesh.AddUv(0, 1), t1 = mesh.AddUv(1, 1), t2 = mesh.AddUv(1, 0), t3 = mesh.AddUv(0, 0);
             mesh.Triangle(1, t0, 2, t1, 3, t2);
             mesh.Triangle(1, t0, 3, t2, 4, t3);
             return mesh;
@@ -409,6 +411,14 @@ bool WritePictures(const std::string& runFolder) {
     ok = Picture(images + "scanlines.png", 4, 64, [](float, float v) {
         const bool line = static_cast<int>(v * 64.0f) % 2 == 0;
         return sf::Color(0, 0, 0, line ? 96 : 0);
+    }) && ok;
+    // The credits' backdrop on the terminal screens: a dim grid under a ring.
+    ok = Picture(images + "creditsscreen.png", 256, 128, [](float u, float v) {
+        const bool grid = std::fmod(u * 16.0f, 1.0f) < 0.06f || std::fmod(v * 8.0f, 1.0f) < 0.06f;
+        const float dx = (u - 0.5f) * 2.0f, dy = v - 0.5f;
+        const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+        if (r > 0.7f && r < 0.78f) return sf::Color(80, 255, 140, 220);
+        return grid ? sf::Color(40, 160, 90, 120) : sf::Color(0, 0, 0, 0);
     }) && ok;
     ok = Picture(images + "speedometer.png", 128, 128, [](float u, float v) {
         const float dx = u - 0.5f, dy = v - 0.5f;

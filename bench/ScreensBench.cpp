@@ -1,0 +1,104 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchGame.h"
+#include "core/Game.h"
+#include "library/SongData.h"
+#include "library/SongLibrary.h"
+#include "screens/ScoreScreen.h"
+#include "song/Song.h"
+
+namespace {
+
+// A fresh working folder for the saves a results screen writes.
+struct ScreensBenchFolder {
+    ScreensBenchFolder() {
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-screens-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+        std::filesystem::current_path(path);
+    }
+    ~ScreensBenchFolder() {
+        std::filesystem::current_path(previous);
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::filesystem::path previous, path;
+};
+
+// A catalogue of `count` songs, every fourth holding records, the first current.
+struct ScreensBenchCatalogue {
+    explicit ScreensBenchCatalogue(Game& game, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto song = std::make_unique<SongData>();
+            song->m_Key = song->m_Name = song->m_ScoreKey = "Song" + std::to_string(i);
+            if (i % 4 == 0) {
+                song->m_Score[2][0] = 0.5f;
+                song->m_BestTime[2][1] = 100.0f;
+                song->m_FullCombo[3][0] = true;
+            }
+            g_SongList.push_back(std::move(song));
+        }
+        current = std::make_unique<Song>(g_SongList.front().get());
+        t_CurrentSong = current.get();
+        game.m_RaceMode = 1;
+        game.m_SongEndSample = 6615000;
+        game.m_FinishSongTime = 6615000;
+        Car& rig = game.m_PlayerRigs[0];
+        rig.m_Active = true;
+        rig.m_RigLevel = 2;
+        rig.m_Judgements.m_Notes = 500;
+        rig.m_Judgements.m_Sync = 450;
+    }
+    ~ScreensBenchCatalogue() {
+        t_CurrentSong = nullptr;
+        current.reset();
+        ClearSongLibrary();
+    }
+    std::unique_ptr<Song> current;
+};
+
+}  // namespace
+
+// The results screen's set-up on a catalogue of 2,000 songs, 500 holding records:
+// the evaluation, the play log, the verdict and the scores save (the progress
+// save needs an unlock and does not run). The save's share is measured apart
+// and reported as "save_ms".
+static void BM_Screens_ScoreScreenSetUp(benchmark::State& state) {
+    ScreensBenchFolder folder;
+    BenchGame bench;
+    ScreensBenchCatalogue catalogue(*bench.game, 2000);
+    double saveSeconds = 0.0;
+    int64_t saves = 0;
+    for (auto _ : state) {
+        ScoreScreen screen(false);
+        screen.SetUp();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        SaveScores();
+        saveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++saves;
+        state.ResumeTiming();
+    }
+    state.counters["save_ms"] = saves ? saveSeconds * 1000.0 / static_cast<double>(saves) : 0.0;
+}
+BENCHMARK(BM_Screens_ScoreScreenSetUp)->Unit(benchmark::kMillisecond);
+
+// The play log of a race with 10,000 input poll intervals (the ten largest kept).
+static void BM_Screens_PlayLog10000InputTimes(benchmark::State& state) {
+    ScreensBenchFolder folder;
+    BenchGame bench;
+    ScreensBenchCatalogue catalogue(*bench.game, 1);
+    Game& game = *bench.game;
+    game.m_InputPollIntervals.clear();
+    for (int i = 0; i < 10000; ++i) game.m_InputPollIntervals.push_back((i * 7919) % 4410 + 1);
+    ScoreScreen screen(false);
+    for (auto _ : state) benchmark::DoNotOptimize(screen.WritePlayLog());
+}
+BENCHMARK(BM_Screens_PlayLog10000InputTimes)->Unit(benchmark::kMillisecond);

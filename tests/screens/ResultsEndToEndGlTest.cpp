@@ -1,0 +1,99 @@
+// A race finished in the real game's threads leads to the results screen: the
+// play log, the FAILED word, the scores file, and Return back to the list.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/TestSupport.h"
+#include "support/XOnlooker.h"
+
+namespace fs = std::filesystem;
+using testsupport::WaitForLog;
+
+namespace {
+
+fs::path ResultsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+
+int ResultsXdoKey(const std::string& display, const char* key) {
+    const std::string command =
+        "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
+        " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+}  // namespace
+
+TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheList) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(fs::is_directory(ResultsRunFolder() / "Sounds")) << "the run folder is not laid out";
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    testsupport::TempDir dir;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "logs" || name == "saves" || name == "settings.json") continue;
+        fs::create_symlink(entry.path(), dir.Path() / name);
+    }
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
+                                              SIGTERM, 150000,
+                                              {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null",
+                                               "KORVANE_SMOKE_RACE=resultsfail"});
+    });
+    const bool showing = WaitForLog(dir.Path(), "race smoke results: showing", 120000);
+    int lit = 0;
+    testsupport::Onlooker onlooker(server.Display());
+    const bool found = showing && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    if (found) {
+        onlooker.MoveToCorner();
+        // The texts fade in over half a second; a busy machine draws late.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int width = 0, height = 0;
+        onlooker.Size(width, height);
+        onlooker.Grab(width, height);
+        for (int y = 0; y < height / 2; y += 2)
+            for (int x = 0; x < width / 2; x += 2) {
+                const testsupport::Rgb c = onlooker.At(x, y);
+                if (c.Sum() > 300) ++lit;
+            }
+        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) {
+            const std::string command = "DISPLAY=" + server.Display() + " xwd -root -silent > " + keep + "/results.xwd";
+            std::system(command.c_str());
+        }
+    }
+    // Return within the first half second would do nothing; by now it confirms.
+    const bool keyed = found && ResultsXdoKey(server.Display(), "Return") == 0;
+    const bool back = WaitForLog(dir.Path(), "race smoke results: back to the list", 20000);
+    runner.join();
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    ASSERT_TRUE(showing) << log;
+    ASSERT_TRUE(found) << log;
+    EXPECT_TRUE(keyed);
+    EXPECT_TRUE(back) << log;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_GT(lit, 50) << "the FAILED word, the table and the word mark";
+    const size_t start = log.find("######################### PLAY LOG START #########################");
+    const size_t end = log.find("######################### PLAY LOG END #########################");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(log.find("PLAY LOG START", end), std::string::npos) << "one block";
+    const std::string block = log.substr(start, end - start);
+    EXPECT_NE(block.find("\tSong failed\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("\tDead: 1\n"), std::string::npos) << block;
+    const size_t results = log.find("SetCurrentScreen: ScoreScreen");
+    ASSERT_NE(results, std::string::npos);
+    EXPECT_NE(log.find("SetCurrentScreen: SongSelectionScreen", results), std::string::npos);
+    const std::string scores = testsupport::ReadFile(dir.Path() / "saves" / "scores.json");
+    EXPECT_NE(scores.find("\"version\":1"), std::string::npos) << scores;
+    EXPECT_EQ(scores.find("Mirevane"), std::string::npos) << "a failed race records nothing";
+    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos);
+}
