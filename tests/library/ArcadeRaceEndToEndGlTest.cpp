@@ -107,8 +107,11 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
             onQuit = ArcadeRaceLogAfter(dir.Path(), from, "selected QUIT", 3000);
         }
         if (!onQuit) failed.push_back("Down -> selected QUIT");
+        // The list may come back in the same instant as the quit's line: look from before it.
+        const size_t beforeQuit = logSize();
         step("Return", "quitting song");
-        step(nullptr, "SetCurrentScreen: SongSelectionScreen");
+        if (!ArcadeRaceLogAfter(dir.Path(), beforeQuit, "SetCurrentScreen: SongSelectionScreen", 15000))
+            failed.push_back("quit -> SetCurrentScreen: SongSelectionScreen");
     }
     // The window's close button ends the game.
     testsupport::Onlooker onlooker(display);
