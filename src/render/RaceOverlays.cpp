@@ -13,7 +13,7 @@
 #include "editors/WorldEditor.h"
 #include "graphics/Draw2D.h"
 #include "library/Course.h"
-#include "library/LibraryStartup.h"
+#include "library/PlayableCard.h"
 #include "race/Car.h"
 #include "render/RaceOverlayPlan.h"
 #include "render/RenderThread.h"
