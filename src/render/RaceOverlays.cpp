@@ -14,6 +14,7 @@
 #include "graphics/Draw2D.h"
 #include "library/Course.h"
 #include "library/PlayableCard.h"
+#include "library/SongMenuItem.h"
 #include "race/Car.h"
 #include "render/RaceOverlayPlan.h"
 #include "render/RenderThread.h"
@@ -168,7 +169,7 @@ void Game::DrawRaceOverlays(RenderThreadResources& hud) {
 
     OverlayStep("draw song info box");
     if (plan.songCard)
-        DrawPlayableCard(0.29f, 0.473f, plan.songCardAlpha, 1.0f, 0, song ? song->m_SongData : nullptr, m_CurrentCourse,
+        DrawPlayableCard(0.29f, 0.473f, plan.songCardAlpha, 1.0f, PlayerDifficulty(0), song ? song->m_SongData : nullptr, m_CurrentCourse,
                          true);
 
     OverlayStep("draw render editor ui");
