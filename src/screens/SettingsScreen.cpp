@@ -20,15 +20,17 @@ void SettingsScreen::SetUp() {
     m_TitleText.SetString("OPTIONS");
 }
 
-void SettingsScreen::Update() {
-    Game& game = *Game::Get();
-    bool back = false;
+bool SettingsScreen::BackRequested(const Game& game) {
     for (const sf::Event& event : game.m_FrameEvents)
-        if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) back = true;
+        if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) return true;
     for (const ControllerEvent& event : game.m_FrameControllerEvents)
         if (event.released == 0 && (event.button == kSettingsButtonBack || event.button == kSettingsButtonB))
-            back = true;
-    if (back) OnBack();
+            return true;
+    return false;
+}
+
+void SettingsScreen::Update() {
+    if (BackRequested(*Game::Get())) OnBack();
 }
 
 void SettingsScreen::OnBack() {

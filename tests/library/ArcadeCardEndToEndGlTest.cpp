@@ -22,12 +22,7 @@ namespace {
 
 fs::path CardRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-int CardKey(const std::string& display, const char* key) {
-    const std::string command = "DISPLAY=" + display +
-                                " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
-                                " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
+int CardKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
 void KeepCapture(const std::string& display, const char* name) {
     if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) {

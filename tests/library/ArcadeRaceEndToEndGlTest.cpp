@@ -22,14 +22,7 @@ namespace {
 
 fs::path ArcadeRaceRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-// The game reads keys by polling the keyboard every few milliseconds: a tap as
-// short as xdotool's own would be missed now and then, so each key is held
-// for 120 ms like a finger's press.
-int ArcadeRaceKey(const std::string& display, const char* key) {
-    const std::string command = "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync keydown " +
-                                key + " sleep 0.12 keyup " + key + " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
+int ArcadeRaceKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
 // The log from `from` on holds `text`; waits up to `ms`.
 bool ArcadeRaceLogAfter(const fs::path& dir, size_t from, const std::string& text, int ms) {

@@ -20,12 +20,7 @@ namespace {
 
 fs::path ResultsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-int ResultsXdoKey(const std::string& display, const char* key) {
-    const std::string command =
-        "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
-        " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
+int ResultsXdoKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
 }  // namespace
 

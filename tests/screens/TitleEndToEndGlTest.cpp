@@ -33,12 +33,7 @@ void LinkTitleContent(const fs::path& dir) {
     }
 }
 
-bool TitleXdoKeys(const std::string& display, const std::string& keys) {
-    const std::string command = "DISPLAY=" + display +
-                                " xdotool search --name KORVANE windowfocus --sync key --delay 250 --clearmodifiers " +
-                                keys + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool TitleXdoKeys(const std::string& display, const std::string& keys) { return testsupport::XdoTap(display, keys); }
 
 size_t TitleCount(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -199,6 +199,15 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 
 std::string GameBinary() { return KORVANE_BINARY; }
 
+bool XdoTap(const std::string& display, const std::string& keys) {
+    const std::string prefix = "DISPLAY=" + display + " xdotool ";
+    if (std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str()) != 0) return false;
+    std::istringstream words(keys);
+    std::string taps;
+    for (std::string key; words >> key;) taps += " keydown " + key + " sleep 0.12 keyup " + key + " sleep 0.13";
+    return taps.empty() || std::system((prefix + taps + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }
 
 std::string SmokeBinary() { return KORVANE_SMOKE; }

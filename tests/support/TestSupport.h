@@ -65,6 +65,14 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 // Path of the built game binary.
 std::string GameBinary();
 
+// Focuses the game's window on `display` and taps each of the space-separated
+// `keys` through the X server's test extension, holding each for 120 ms (the
+// game polls the keyboard every few milliseconds) and 250 ms apart. Typing is
+// not aimed at the window: a key that rebuilds the window (F11) would strand
+// its release on the destroyed one, and the key would stay down. False when
+// xdotool fails.
+bool XdoTap(const std::string& display, const std::string& keys);
+
 // Path of the test program that runs GameMain under main's guard and faults in
 // the main loop.
 std::string CrashChildBinary();

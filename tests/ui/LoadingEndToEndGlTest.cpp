@@ -60,12 +60,7 @@ bool LoadingLitNear(const std::vector<float>& rows, float share) {
     return false;
 }
 
-int LoadingXdoKey(const std::string& display, const char* key) {
-    const std::string command =
-        "DISPLAY=" + display + " xdotool search --name KORVANE windowfocus --sync key --clearmodifiers " + key +
-        " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
+int LoadingXdoKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
 class LoadingEndToEnd : public ::testing::Test {
 protected:
