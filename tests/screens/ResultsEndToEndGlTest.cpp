@@ -24,6 +24,17 @@ fs::path ResultsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "r
 
 int ResultsXdoKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
+// A fresh run folder: the laid-out content without settings, saves and logs, and
+// narration on.
+void ResultsRunIn(const fs::path& dir) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "logs" || name == "saves" || name == "settings.json") continue;
+        fs::create_symlink(entry.path(), dir / name);
+    }
+    testsupport::WriteFile(dir / "settings.json", R"({"narration": true})");
+}
+
 }  // namespace
 
 TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheList) {
@@ -32,12 +43,7 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    ResultsRunIn(dir.Path());
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
@@ -112,12 +118,7 @@ TEST(ResultsEndToEnd, AFullComboFadesTheSuccessMusicInAndRecordsTheScore) {
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    ResultsRunIn(dir.Path());
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
