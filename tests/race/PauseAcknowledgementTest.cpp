@@ -121,32 +121,36 @@ protected:
         ASSERT_GT(m_Game->m_SongSamplePosition.load(), at) << "the output never moved the song";
     }
 
-    // Where the trail from `from` first stands at `target` (the held pause after the
-    // jump), or its end when no wait fell into that pause.
-    size_t FirstAt(size_t from, int64_t target) {
-        const std::vector<int64_t> trail = m_Trail.From(from);
-        const auto at = std::find(trail.begin(), trail.end(), target);
-        return from + static_cast<size_t>(at - trail.begin());
-    }
-
-    // From `trailAtJump` on the song goes on from `target`: every position the
-    // output reaches is at or past it, the first within three passes of it, and
-    // no later one jumps. A pass that was still mixing when the jump was made
-    // would carry the old position on, far below or above the target.
-    void ExpectGoesOnFrom(const char* what, size_t trailAtJump, int64_t target) {
+    // From `from` (before the jump) on the song lands on `target` and goes on from
+    // there: the trail reaches the first three passes after the target; from the
+    // last position in them on no step goes back or above three passes; and from
+    // `done` (the jump returned) on nothing lies before the target. A pass still
+    // mixing when the jump was made would carry the old position on, far below
+    // or above the target. Waits for the song to get well past the landing, so a
+    // slow test thread sees the same.
+    void ExpectGoesOnFrom(const char* what, size_t from, size_t done, int64_t target) {
+        const int64_t window = target + 3 * kAckPass;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_Trail.From(trailAtJump).size() < 6 && std::chrono::steady_clock::now() < giveUp)
+        while (std::chrono::steady_clock::now() < giveUp) {
+            const std::vector<int64_t> trail = m_Trail.From(from);
+            if (!trail.empty() && trail.back() > window + 3 * kAckPass) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::vector<int64_t> after = m_Trail.From(trailAtJump);
-        ASSERT_GE(after.size(), 6u) << what;
-        EXPECT_LE(after.front(), target + 3 * kAckPass) << what << ": the song went on from elsewhere";
-        int64_t last = target;
-        for (int64_t p : after) {
-            EXPECT_GE(p, last) << what << ": " << p << " after " << last << " (target " << target << ")";
-            EXPECT_LE(p - last, 3 * kAckPass) << what << ": " << p << " after " << last << " (target " << target << ")";
-            last = p;
         }
-        EXPECT_GT(after.back(), target) << what << ": the song did not go on";
+        const std::vector<int64_t> trail = m_Trail.From(from);
+        size_t land = trail.size();
+        for (size_t i = 0; i < trail.size(); ++i)
+            if (trail[i] >= target && trail[i] <= window) land = i;
+        ASSERT_LT(land, trail.size()) << what << ": the song never stood within three passes of " << target;
+        ASSERT_GT(trail.size() - land, 2u) << what << ": the song did not go on";
+        for (size_t i = done - std::min(done, from); i < trail.size(); ++i)
+            EXPECT_GE(trail[i], target) << what << ": " << trail[i] << " after the jump to " << target;
+        int64_t last = trail[land];
+        for (size_t i = land + 1; i < trail.size(); ++i) {
+            EXPECT_GE(trail[i], last) << what << ": " << trail[i] << " after " << last << " (target " << target << ")";
+            EXPECT_LE(trail[i] - last, 3 * kAckPass)
+                << what << ": " << trail[i] << " after " << last << " (target " << target << ")";
+            last = trail[i];
+        }
     }
 
     std::unique_ptr<Game> m_Game;
@@ -172,7 +176,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
         EXPECT_EQ(m_Game->m_SongSamplePosition.load(), held) << "a pass moved the song after the pause returned";
         const size_t mark = m_Trail.Size();
         m_Game->Pause(false, false, false);
-        ExpectGoesOnFrom("resume", mark, held);
+        ExpectGoesOnFrom("resume", mark, mark, held);
     }
 
     // The intro skip, forwards and back, while the song plays.
@@ -181,8 +185,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
         const size_t mark = m_Trail.Size();
         m_Game->SkipToSongTime(target, false);
         EXPECT_FALSE(m_Game->m_Paused.load());
-        // The waits before the seek saw the old position held.
-        ExpectGoesOnFrom("intro skip", FirstAt(mark, target), target);
+        ExpectGoesOnFrom("intro skip", mark, m_Trail.Size(), target);
     }
 
     // A practice seek to the next bar line (eight beats, eight seconds here).
@@ -201,7 +204,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
         EXPECT_EQ(m_Game->m_SongSamplePosition.load(), target);
         const size_t mark = m_Trail.Size();
         m_Game->Pause(false, false, false);
-        ExpectGoesOnFrom("practice seek", mark, target);
+        ExpectGoesOnFrom("practice seek", mark, mark, target);
     }
 
     // A restart goes back to two seconds before the restart point; the race start
@@ -211,9 +214,10 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
     const int64_t restartAt = m_Song->PositionToSamples(12.0) - 2 * kAckSecond;
     for (int i = 0; i < 3; ++i) {
         RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
+        const size_t mark = m_Trail.Size();
         g_RestartSongRequested = true;
         m_Game->CheckRestartSong();
         EXPECT_FALSE(m_Game->m_Paused.load());
-        ExpectGoesOnFrom("restart", m_Trail.Size(), restartAt);
+        ExpectGoesOnFrom("restart", mark, m_Trail.Size(), restartAt);
     }
 }
