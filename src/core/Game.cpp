@@ -16,6 +16,7 @@
 #include "core/CommandSnapshot.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -280,7 +281,8 @@ void Game::ResetControllerBindingsA() {
 Campaign* Game::SetCurrentCampaign(Campaign* campaign) {
     if (m_CurrentCampaign && m_CurrentCampaign->m_Active && m_CurrentCampaign->m_HasState)
         m_CurrentCampaign->CaptureGameState();
-    m_CurrentCampaign = campaign;
+    // The mix reads it on the audio thread (air supply).
+    RelaxedStore(m_CurrentCampaign, campaign);
     if (campaign)
         for (Car& car : m_PlayerCars) std::memcpy(car.m_RigValues, campaign->m_RigValues, sizeof car.m_RigValues);
     if (campaign && campaign->m_HasState) campaign->m_Active = true;
