@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -41,16 +42,37 @@ struct CardWindow {
     int Y(float share) const { return static_cast<int>(static_cast<float>(H) * share); }
 };
 
-// The middle of a meter's bottom bar (always lit in the difficulty's colour).
+bool NearColour(const testsupport::Rgb& c, int r, int g, int b) {
+    return std::abs(c.r - r) < 40 && std::abs(c.g - g) < 40 && std::abs(c.b - b) < 40;
+}
+
+// A meter's bottom bar (always lit in the difficulty's colour): the pixel of its
+// middle column nearest the beginner colour. A small meter's bar is one pixel
+// high, so the rows from its top to its rounded bottom are all looked at.
 testsupport::Rgb MeterBottom(const testsupport::Onlooker& x, const CardWindow& w, float mx, float my, float size) {
     const float h = static_cast<float>(w.H);
     const int px = static_cast<int>(w.Left() + w.U() * mx + 0.71f * size * h * 0.5f);
-    const int py = static_cast<int>(h * my + 5.0f * 1.1f * size * h / 6.0f + size * h / 20.0f);
-    return x.At(px, py);
+    const int top = static_cast<int>(h * my + 5.0f * 1.1f * size * h / 6.0f);
+    testsupport::Rgb best = x.At(px, top);
+    auto distance = [](const testsupport::Rgb& c) { return std::abs(c.r - 255) + std::abs(c.g - 137) + std::abs(c.b - 169); };
+    for (int py = top - 1; py <= top + static_cast<int>(size * h / 10.0f) + 1; ++py)
+        if (distance(x.At(px, py)) < distance(best)) best = x.At(px, py);
+    return best;
 }
 
-bool NearColour(const testsupport::Rgb& c, int r, int g, int b) {
-    return std::abs(c.r - r) < 40 && std::abs(c.g - g) < 40 && std::abs(c.b - b) < 40;
+// Pixels of a layout rectangle (mode 1 x) brighter by `margin` than the median of
+// the rectangle: a dim text on whatever background lies behind it.
+int AboveMedianIn(const testsupport::Onlooker& x, const CardWindow& w, float x0, float y0, float x1, float y1,
+                  int margin) {
+    std::vector<int> sums;
+    for (int py = w.Y(y0); py < w.Y(y1); ++py)
+        for (int px = w.X(x0); px < w.X(x1); ++px)
+            if (px >= 0 && px < w.W) sums.push_back(x.At(px, py).Sum());
+    if (sums.empty()) return 0;
+    std::vector<int> sorted = sums;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    return static_cast<int>(std::count_if(sums.begin(), sums.end(), [&](int s) { return s > median + margin; }));
 }
 
 // Pixels brighter than a dark background in a layout rectangle (mode 1 x).
@@ -87,10 +109,10 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
     testsupport::Onlooker onlooker(display);
     const bool found = listed && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     CardWindow w;
-    testsupport::Rgb card, rowBefore;
-    std::vector<int> names;
-    int title = 0;
-    bool helped = false;
+    testsupport::Rgb card, rowBefore, rowAfter, loadingCard;
+    std::vector<int> names, dimNames;
+    int title = 0, loadingTitle = 0, emptyRow = -1;
+    bool helped = false, started = false;
     if (found) {
         onlooker.MoveToCorner();
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
@@ -99,15 +121,34 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
         KeepCapture(display, "arcade-list");
         card = MeterBottom(onlooker, w, 0.476f, 0.473f, 0.053f);
         rowBefore = MeterBottom(onlooker, w, 0.7707f, 0.2767f, 0.024f);
+        rowAfter = MeterBottom(onlooker, w, 0.412f, 0.708f, 0.024f);
         title = LitIn(onlooker, w, 0.52f, 0.473f, 0.75f, 0.5f);
         for (int j = 0; j < 5; ++j) {
             const float y = 0.369f + 0.0577f * static_cast<float>(j);
             names.push_back(LitIn(onlooker, w, 0.21f, y, 0.3f, y + 0.03f));
+            // Locked rows are drawn at a tenth of full alpha or so: brighter than
+            // what lies behind them, not bright.
+            dimNames.push_back(AboveMedianIn(onlooker, w, 0.21f, y, 0.3f, y + 0.03f, 30));
         }
+        // The same band right of the names holds no text.
+        emptyRow = AboveMedianIn(onlooker, w, 0.33f, 0.369f + 0.0577f * 3.0f, 0.42f, 0.369f + 0.0577f * 3.0f + 0.03f, 30);
         if (WaitForLog(dir.Path(), "GAINED FOCUS", 20000)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             helped = CardKey(display, "F1") == 0 &&
                      WaitForLog(dir.Path(), "press F2 to open editor options. \n", 15000);
+            // Enter opens the race options, Enter again starts: from a second on the
+            // card stands alone at 0.29, and the song loading screen draws it there.
+            started = CardKey(display, "Return") == 0 &&
+                      WaitForLog(dir.Path(), "narrator queueing up: race options.", 15000) &&
+                      CardKey(display, "Return") == 0 &&
+                      WaitForLog(dir.Path(), "SetCurrentScreen: SongLoadingScreen", 15000);
+            if (started) {
+                onlooker.Grab(w.W, w.H);
+                KeepCapture(display, "arcade-loading");
+                loadingCard = MeterBottom(onlooker, w, 0.29f, 0.473f, 0.053f);
+                loadingTitle = LitIn(onlooker, w, 0.34f, 0.473f, 0.55f, 0.5f);
+                started = WaitForLog(dir.Path(), "StartSong()", 30000);
+            }
         }
         onlooker.RequestClose();
     }
@@ -122,9 +163,16 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
     EXPECT_TRUE(NearColour(card, 255, 137, 169)) << card.r << " " << card.g << " " << card.b;
     EXPECT_GT(title, 20);
     EXPECT_TRUE(NearColour(rowBefore, 255, 137, 169)) << rowBefore.r << " " << rowBefore.g << " " << rowBefore.b;
+    EXPECT_TRUE(NearColour(rowAfter, 255, 137, 169)) << rowAfter.r << " " << rowAfter.g << " " << rowAfter.b;
     ASSERT_EQ(names.size(), 5u);
-    // HARD and EXTREME are locked at a first start and drawn too dim to count here.
     for (int j = 0; j < 3; ++j) EXPECT_GT(names[static_cast<size_t>(j)], 5) << "difficulty " << j;
+    // HARD and EXTREME are locked at a first start: dim, but there.
+    for (int j = 3; j < 5; ++j) EXPECT_GT(dimNames[static_cast<size_t>(j)], 40) << "difficulty " << j;
+    EXPECT_LT(emptyRow, 10);
+    // After Enter, Enter: the card at 0.29 as the race loads.
+    EXPECT_TRUE(started) << log;
+    EXPECT_TRUE(NearColour(loadingCard, 255, 137, 169)) << loadingCard.r << " " << loadingCard.g << " " << loadingCard.b;
+    EXPECT_GT(loadingTitle, 20);
     // F1: the help of the selected entry, through to its last sentence.
     EXPECT_TRUE(helped) << log;
     const size_t help = log.find("narrator queueing up: selected ");

@@ -48,7 +48,9 @@
 // note is played and the misses wreck the rig. On the results screen the driver
 // logs "race smoke results: showing" once and waits for the player (a test
 // sends Return); when the arcade list follows it logs "race smoke results: back
-// to the list" and quits.
+// to the list" and quits. In the success run it also logs the result music's
+// voice volume as the screen asks for the music and 2.5 s, 5 s and 10 s later,
+// with the loudest sample the null device played since the screen came.
 //
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
@@ -87,6 +89,7 @@
 #include "library/SongData.h"
 #include "library/SongSelectionScreen.h"
 #include "platform/CrashGuard.h"
+#include "platform/NullAudioDevice.h"
 #include "platform/QuitSignal.h"
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
@@ -101,6 +104,7 @@
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThread.h"
+#include "screens/ScoreScreen.h"
 #include "song/Song.h"
 #include "song/Track.h"
 #include "support/RaceHarness.h"
@@ -283,12 +287,37 @@ private:
         if (screen == "ScoreScreen" && !m_Showing) {
             m_Showing = true;
             g_AutoPlay = false;
-            Logger::Get() << "race smoke results: showing\n";
+            auto* results = static_cast<ScoreScreen*>(game.m_CurrentScreen.get());
+            std::ostringstream line;
+            line << "race smoke results: showing, new record " << results->m_NewRecord[0];
+            if (m_Results == 1) platform::NullDeviceCapture().Take();
+            Logger::Get() << line.str() << "\n";
+        } else if (screen == "ScoreScreen" && m_Results == 1) {
+            FollowMusicFade(game, *static_cast<ScoreScreen*>(game.m_CurrentScreen.get()));
         } else if (screen == "SongSelectionScreen" && m_Showing) {
             m_Done = true;
             Logger::Get() << "race smoke results: back to the list\n";
             game.m_QuitGame = true;
         }
+    }
+    // The success music's fade as the mixer reads it, at the first updates from
+    // the request and 2.5 s, 5 s and 10 s after it, and whether the null device
+    // heard it.
+    // The special events come before the screen's update in an iteration, so the
+    // volume read here was set between the last iteration's time and now.
+    void FollowMusicFade(Game& game, ScoreScreen& results) {
+        const int32_t asked = results.m_MusicStartMs.load();
+        const int32_t now = game.GetClockMilliseconds();
+        const int32_t last = m_LastUpdateMs;
+        m_LastUpdateMs = now;
+        if (asked == 0 || last == 0 || m_FadeSamples >= 4) return;
+        const std::vector<int16_t> heard = platform::NullDeviceCapture().Take();
+        for (int16_t s : heard) m_MusicPeak = std::max(m_MusicPeak, std::abs(static_cast<int>(s)));
+        static constexpr int32_t kAt[4] = {0, 2500, 5000, 10000};
+        if (last - asked < kAt[m_FadeSamples]) return;
+        Logger::Get() << "race smoke results: voice 2 after " << last - asked << " to " << now - asked << " ms at "
+                      << RelaxedLoad(game.m_Voices[2].m_Volume) << ", output peak " << m_MusicPeak << "\n";
+        if (++m_FadeSamples == 4) Logger::Get() << "race smoke results: music followed\n";
     }
     static void Autoplay() {
         g_AutoPlayDeterministic = true;
@@ -331,6 +360,9 @@ private:
     int m_Starts = 0;
     int m_Results = 0;
     bool m_Showing = false;
+    int m_FadeSamples = 0;
+    int m_MusicPeak = 0;
+    int32_t m_LastUpdateMs = 0;
 };
 
 class SmokeScreen : public Screen {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,17 @@ fs::path ResultsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "r
 
 int ResultsXdoKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
 
+// A fresh run folder: the laid-out content without settings, saves and logs, and
+// narration on.
+void ResultsRunIn(const fs::path& dir) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "logs" || name == "saves" || name == "settings.json") continue;
+        fs::create_symlink(entry.path(), dir / name);
+    }
+    testsupport::WriteFile(dir / "settings.json", R"({"narration": true})");
+}
+
 }  // namespace
 
 TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheList) {
@@ -30,12 +43,7 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    ResultsRunIn(dir.Path());
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
@@ -90,5 +98,81 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
     const std::string scores = testsupport::ReadFile(dir.Path() / "saves" / "scores.json");
     EXPECT_NE(scores.find("\"version\":1"), std::string::npos) << scores;
     EXPECT_EQ(scores.find("Mirevane"), std::string::npos) << "a failed race records nothing";
+    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos);
+}
+
+namespace {
+
+// The number after `part` on the log line that holds it, from `from` on; -1 when absent.
+double ResultsNumberAfter(const std::string& log, const std::string& part, size_t from = 0) {
+    const size_t at = log.find(part, from);
+    if (at == std::string::npos) return -1.0;
+    return std::atof(log.c_str() + at + part.size());
+}
+
+}  // namespace
+
+TEST(ResultsEndToEnd, AFullComboFadesTheSuccessMusicInAndRecordsTheScore) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(fs::is_directory(ResultsRunFolder() / "Sounds")) << "the run folder is not laid out";
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    testsupport::TempDir dir;
+    ResultsRunIn(dir.Path());
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
+                                              SIGTERM, 200000,
+                                              {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null",
+                                               "KORVANE_SMOKE_RACE=results"});
+    });
+    // The fade is followed for ten seconds from the music's request.
+    const bool faded = WaitForLog(dir.Path(), "race smoke results: music followed", 150000);
+    testsupport::Onlooker onlooker(server.Display());
+    const bool found = faded && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    const bool keyed = found && ResultsXdoKey(server.Display(), "Return") == 0;
+    const bool back = WaitForLog(dir.Path(), "race smoke results: back to the list", 20000);
+    if (!back && onlooker.Ok() && onlooker.FindWindow("KORVANE")) onlooker.RequestClose();
+    runner.join();
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    ASSERT_TRUE(faded) << log;
+    EXPECT_TRUE(keyed);
+    EXPECT_TRUE(back) << log;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(log.find("race smoke results: showing, new record 1"), std::string::npos) << log;
+    // TweenPower(0, 1, asked, 10 s, 0.5): 1 - (1 - t / 10)^0.5, whole from 10 s.
+    // Each line gives the span in which the screen set the volume it read.
+    const auto fade = [](double ms) { return 1.0 - std::sqrt(1.0 - std::min(ms / 10000.0, 1.0)); };
+    // The music starts silent as it is asked for.
+    const size_t asked = log.find("race smoke results: voice 2 after ");
+    ASSERT_NE(asked, std::string::npos) << log;
+    EXPECT_LT(ResultsNumberAfter(log, " ms at ", asked), 0.02) << log.substr(asked, 100);
+    const char* const marks[3] = {"voice 2 after 2", "voice 2 after 5", "voice 2 after 1"};
+    const double expected[3] = {0.134, 0.293, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        const size_t at = log.find(marks[i], log.find('\n', asked));
+        ASSERT_NE(at, std::string::npos) << marks[i] << "\n" << log;
+        const double from = ResultsNumberAfter(log, "voice 2 after ", at);
+        const double to = ResultsNumberAfter(log, " to ", at);
+        const double volume = ResultsNumberAfter(log, " ms at ", at);
+        EXPECT_GE(volume, fade(from) - 0.0005) << marks[i];
+        EXPECT_LE(volume, fade(to) + 0.0005) << marks[i];
+        // A slow frame reaches the mark late; the value stays near the round figure.
+        EXPECT_NEAR(volume, expected[i], i == 2 ? 0.0 : 0.02) << marks[i] << " after " << from << " ms";
+    }
+    // The music reaches the null device's output.
+    const size_t lastPeak = log.rfind("output peak ", log.find("race smoke results: music followed"));
+    EXPECT_GT(ResultsNumberAfter(log, "output peak ", lastPeak), 1000.0) << log;
+    // The narrator's summary on arrival.
+    EXPECT_NE(log.find("results. success. "), std::string::npos) << log;
+    EXPECT_NE(log.find("% accuracy. [helpbutton] for more details. press [confirmbutton] to continue. "),
+              std::string::npos)
+        << log;
+    // A full combo of Mirevane is in the scores file.
+    const std::string scores = testsupport::ReadFile(dir.Path() / "saves" / "scores.json");
+    EXPECT_NE(scores.find("Mirevane"), std::string::npos) << scores;
+    EXPECT_NE(scores.find("\"fullcombo\":true"), std::string::npos) << scores;
+    EXPECT_NE(scores.find("\"score\":"), std::string::npos) << scores;
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos);
 }

@@ -1,0 +1,223 @@
+// The song jumps that pause the output first (an intro skip, a practice seek, a
+// restart from the restart point) with the real output thread on a scripted
+// device of 20 ms passes: a pass still mixing when the jump is made would carry
+// the old position over the target, so the song must go on from exactly there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioOutput.h"
+#include "audio/AudioPositionRecord.h"
+#include "audio/AudioThreadEvent.h"
+#include "audio/CommandSnapshot.h"
+#include "audio/Mixer.h"
+#include "core/Game.h"
+#include "editors/Editor.h"
+#include "library/SongData.h"
+#include "platform/AudioDevice.h"
+#include "platform/ScriptedAudioDevice.h"
+#include "race/Car.h"
+#include "render/RenderEvent.h"
+#include "song/Song.h"
+#include "song/SongCommand.h"
+#include "support/TestSupport.h"
+#include "ui/Screen.h"
+
+namespace {
+
+constexpr int64_t kAckSecond = 44100;
+// Frames of one scripted pass: 20 ms at 44100 Hz (the mix goes in blocks, so a
+// pass moves the song by about this much).
+constexpr int64_t kAckPass = 882;
+
+// Positions the output thread had reached, one per device wait.
+class PositionTrail {
+public:
+    void Add(int64_t p) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Positions.push_back(p);
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Positions.size();
+    }
+    std::vector<int64_t> From(size_t index) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return {m_Positions.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_Positions.size())),
+                m_Positions.end()};
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<int64_t> m_Positions;
+};
+
+}  // namespace
+
+// A windowless Game at 60 BPM (a beat a second) with a render stand-in that
+// acknowledges waited events, and the output thread on a scripted device.
+class PauseAcknowledgement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::MakeGameWithSong(m_Game, m_Entry, m_Song, 60.0f);
+        m_Game->m_SongEndSample = 60 * kAckSecond;
+        m_Game->m_FirstNoteSample = 0;
+        m_Game->m_RaceMode = 2;
+        m_Game->m_NumPlayers = 1;
+        m_Game->m_RendererRunning = true;
+        m_Render = std::thread([this] {
+            while (!m_Stop) {
+                RenderEvent event;
+                if (m_Game->TakeRendererEvent(event)) m_Game->AcknowledgeRendererEvent(event);
+                std::this_thread::yield();
+            }
+        });
+        g_NewestPlaybackPosition.store(&g_PlaybackPositions[0]);
+        g_PlaybackPositions[0] = {0, 0};
+        g_PlaybackPositionIndex = 0;
+        m_Game->m_AudioMode = 1;
+        platform::ScriptedAudioDevice::Script script;
+        script.defaultPeriod = 200000;
+        script.bufferFrames = static_cast<uint32_t>(kAckPass);
+        script.onWait = [this](int) { m_Trail.Add(m_Game->m_SongSamplePosition.load()); };
+        platform::SetAudioDeviceFactory([script](bool exclusive) -> std::unique_ptr<platform::AudioDevice> {
+            platform::ScriptedAudioDevice::Script s = script;
+            s.exclusive = exclusive;
+            return std::make_unique<platform::ScriptedAudioDevice>(s);
+        });
+    }
+    void TearDown() override {
+        m_Game->TearDownAudio();
+        platform::SetAudioDeviceFactory({});
+        g_NewestPlaybackPosition.store(nullptr);
+        m_Stop = true;
+        m_Render.join();
+        m_Game->m_RendererRunning = false;
+        m_Game->m_CurrentScreen.reset();
+        m_Game->m_ScreensToDelete.clear();
+        for (SongNote n; g_NoteQueue.try_dequeue(n);) {
+        }
+        CommandSnapshot* snapshot = nullptr;
+        while (g_CommandSnapshotQueue.try_dequeue(snapshot)) delete snapshot;
+        t_CurrentSong = nullptr;
+        g_RestartSongRequested = false;
+        m_Game.reset();
+        g_Game = nullptr;
+    }
+
+    // The race runs and the output has moved the song past `at`.
+    void RunPast(int64_t at) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_Game->m_SongSamplePosition.load() <= at && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(m_Game->m_SongSamplePosition.load(), at) << "the output never moved the song";
+    }
+
+    // From `from` (before the jump) on the song lands on `target` and goes on from
+    // there: the trail reaches the first three passes after the target; from the
+    // last position in them on no step goes back or above three passes; and from
+    // `done` (the jump returned) on nothing lies before the target. A pass still
+    // mixing when the jump was made would carry the old position on, far below
+    // or above the target. Waits for the song to get well past the landing, so a
+    // slow test thread sees the same.
+    void ExpectGoesOnFrom(const char* what, size_t from, size_t done, int64_t target) {
+        const int64_t window = target + 3 * kAckPass;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            const std::vector<int64_t> trail = m_Trail.From(from);
+            if (!trail.empty() && trail.back() > window + 3 * kAckPass) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::vector<int64_t> trail = m_Trail.From(from);
+        size_t land = trail.size();
+        for (size_t i = 0; i < trail.size(); ++i)
+            if (trail[i] >= target && trail[i] <= window) land = i;
+        ASSERT_LT(land, trail.size()) << what << ": the song never stood within three passes of " << target;
+        ASSERT_GT(trail.size() - land, 2u) << what << ": the song did not go on";
+        for (size_t i = done - std::min(done, from); i < trail.size(); ++i)
+            EXPECT_GE(trail[i], target) << what << ": " << trail[i] << " after the jump to " << target;
+        int64_t last = trail[land];
+        for (size_t i = land + 1; i < trail.size(); ++i) {
+            EXPECT_GE(trail[i], last) << what << ": " << trail[i] << " after " << last << " (target " << target << ")";
+            EXPECT_LE(trail[i] - last, 3 * kAckPass)
+                << what << ": " << trail[i] << " after " << last << " (target " << target << ")";
+            last = trail[i];
+        }
+    }
+
+    std::unique_ptr<Game> m_Game;
+    std::unique_ptr<SongData> m_Entry;
+    std::unique_ptr<Song> m_Song;
+    std::thread m_Render;
+    std::atomic<bool> m_Stop{false};
+    PositionTrail m_Trail;
+};
+
+TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecondPasses) {
+    g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(*m_Song).release());
+    m_Game->StartSong();
+    m_Game->SetUpAudio();
+    ASSERT_TRUE(m_Game->m_AudioSetUp.load());
+    RunPast(2 * kAckPass);
+
+    // A pause holds the position from the moment it returns.
+    for (int i = 0; i < 3; ++i) {
+        m_Game->Pause(true, false, false);
+        const int64_t held = m_Game->m_SongSamplePosition.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(m_Game->m_SongSamplePosition.load(), held) << "a pass moved the song after the pause returned";
+        const size_t mark = m_Trail.Size();
+        m_Game->Pause(false, false, false);
+        ExpectGoesOnFrom("resume", mark, mark, held);
+    }
+
+    // The intro skip, forwards and back, while the song plays.
+    for (int64_t target : {20 * kAckSecond + 7, 3 * kAckSecond + 123, 25 * kAckSecond}) {
+        RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
+        const size_t mark = m_Trail.Size();
+        m_Game->SkipToSongTime(target, false);
+        EXPECT_FALSE(m_Game->m_Paused.load());
+        ExpectGoesOnFrom("intro skip", mark, m_Trail.Size(), target);
+    }
+
+    // A practice seek to the next bar line (eight beats, eight seconds here).
+    m_Game->m_PracticeMode = true;
+    for (int i = 0; i < 3; ++i) {
+        RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
+        m_Game->Pause(true, false, false);
+        const int64_t held = m_Game->m_SongSamplePosition.load();
+        // The bar lines run to the song's end, which each regeneration of this
+        // song without notes sets back to 0.
+        m_Game->m_SongEndSample = 60 * kAckSecond;
+        m_Game->PracticeSeek(61);
+        const int64_t target = m_Game->m_SongSamplePosition.load();
+        EXPECT_GT(target, held) << "PageUp goes to the next bar line";
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(m_Game->m_SongSamplePosition.load(), target);
+        const size_t mark = m_Trail.Size();
+        m_Game->Pause(false, false, false);
+        ExpectGoesOnFrom("practice seek", mark, mark, target);
+    }
+
+    // A restart goes back to two seconds before the restart point; the race start
+    // it ends with puts the song there once more.
+    m_Game->m_RestartPoint = Position(12.0f);
+    m_Game->m_RestartPointSet = true;
+    const int64_t restartAt = m_Song->PositionToSamples(12.0) - 2 * kAckSecond;
+    for (int i = 0; i < 3; ++i) {
+        RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
+        const size_t mark = m_Trail.Size();
+        g_RestartSongRequested = true;
+        m_Game->CheckRestartSong();
+        EXPECT_FALSE(m_Game->m_Paused.load());
+        ExpectGoesOnFrom("restart", mark, m_Trail.Size(), restartAt);
+    }
+}
