@@ -5,6 +5,7 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,6 +78,18 @@ void FrontEndDrawFrame(Game& game, Screen& screen) {
     glFinish();
 }
 
+// Milliseconds `part` takes with the GL work it queues, over `frames` runs:
+// where a frame's time goes, reported beside the frame itself.
+double PartMs(int frames, const std::function<void()>& part) {
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        part();
+        glFinish();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
 }  // namespace
 
 static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
@@ -86,6 +99,14 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
         clock.AdvanceMs(1000);
         FrontEndDrawFrame(game, title);
         for (auto _ : state) FrontEndDrawFrame(game, title);
+        state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] { title.Draw(); });
+        state.counters["composite_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+            game.m_ScreenStuff.BloomAndComposite();
+            game.m_Window->display();
+        });
         game.StopTitleMusic();
     });
 }
@@ -107,6 +128,23 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
         }
         state.counters["lines"] = credits.m_NextLine.load();
         for (auto _ : state) FrontEndDrawFrame(game, credits);
+        state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] { credits.Draw(); });
+        state.counters["room_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.BindFramebuffer();
+            game.DrawTerminalRoom();
+        });
+        state.counters["terminal_texts_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.BindTerminalFramebuffer(0);
+            game.UpdateTerminalTexts();
+            game.m_ScreenStuff.BindFramebuffer();
+        });
+        state.counters["composite_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+            game.m_ScreenStuff.BloomAndComposite();
+            game.m_Window->display();
+        });
     });
 }
 BENCHMARK(BM_Render_CreditsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
