@@ -79,7 +79,8 @@ void FrontEndDrawFrame(Game& game, Screen& screen) {
 }
 
 // Milliseconds `part` takes with the GL work it queues, over `frames` runs:
-// where a frame's time goes, reported beside the frame itself.
+// where a frame's time goes, reported beside the frame itself. Parts that draw
+// models clear first: a depth buffer left from the last run would hide them.
 double PartMs(int frames, const std::function<void()>& part) {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
@@ -100,7 +101,10 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
         FrontEndDrawFrame(game, title);
         for (auto _ : state) FrontEndDrawFrame(game, title);
         state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
-        state.counters["screen_draw_ms"] = PartMs(5, [&] { title.Draw(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            title.Draw();
+        });
         state.counters["composite_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();
             game.m_ScreenStuff.ApplyMotionBlur(0.5f);
@@ -129,9 +133,12 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
         state.counters["lines"] = credits.m_NextLine.load();
         for (auto _ : state) FrontEndDrawFrame(game, credits);
         state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
-        state.counters["screen_draw_ms"] = PartMs(5, [&] { credits.Draw(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            credits.Draw();
+        });
         state.counters["room_ms"] = PartMs(5, [&] {
-            game.m_ScreenStuff.BindFramebuffer();
+            game.m_ScreenStuff.ClearScreen();
             game.DrawTerminalRoom();
         });
         state.counters["terminal_texts_ms"] = PartMs(5, [&] {
