@@ -91,6 +91,16 @@ double PartMs(int frames, const std::function<void()>& part) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }
 
+// The empty frame's share: clear, composite and display.
+double CompositeMs(Game& game) {
+    return PartMs(5, [&] {
+        game.m_ScreenStuff.ClearScreen();
+        game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+        game.m_ScreenStuff.BloomAndComposite();
+        game.m_Window->display();
+    });
+}
+
 }  // namespace
 
 static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
@@ -105,12 +115,7 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
             game.m_ScreenStuff.ClearScreen();
             title.Draw();
         });
-        state.counters["composite_ms"] = PartMs(5, [&] {
-            game.m_ScreenStuff.ClearScreen();
-            game.m_ScreenStuff.ApplyMotionBlur(0.5f);
-            game.m_ScreenStuff.BloomAndComposite();
-            game.m_Window->display();
-        });
+        state.counters["composite_ms"] = CompositeMs(game);
         game.StopTitleMusic();
     });
 }
@@ -146,12 +151,7 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
             game.UpdateTerminalTexts();
             game.m_ScreenStuff.BindFramebuffer();
         });
-        state.counters["composite_ms"] = PartMs(5, [&] {
-            game.m_ScreenStuff.ClearScreen();
-            game.m_ScreenStuff.ApplyMotionBlur(0.5f);
-            game.m_ScreenStuff.BloomAndComposite();
-            game.m_Window->display();
-        });
+        state.counters["composite_ms"] = CompositeMs(game);
     });
 }
 BENCHMARK(BM_Render_CreditsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
