@@ -5,6 +5,7 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,6 +78,29 @@ void FrontEndDrawFrame(Game& game, Screen& screen) {
     glFinish();
 }
 
+// Milliseconds `part` takes with the GL work it queues, over `frames` runs:
+// where a frame's time goes, reported beside the frame itself. Parts that draw
+// models clear first: a depth buffer left from the last run would hide them.
+double PartMs(int frames, const std::function<void()>& part) {
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        part();
+        glFinish();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+// The empty frame's share: clear, composite and display.
+double CompositeMs(Game& game) {
+    return PartMs(5, [&] {
+        game.m_ScreenStuff.ClearScreen();
+        game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+        game.m_ScreenStuff.BloomAndComposite();
+        game.m_Window->display();
+    });
+}
+
 }  // namespace
 
 static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
@@ -86,6 +110,12 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
         clock.AdvanceMs(1000);
         FrontEndDrawFrame(game, title);
         for (auto _ : state) FrontEndDrawFrame(game, title);
+        state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            title.Draw();
+        });
+        state.counters["composite_ms"] = CompositeMs(game);
         game.StopTitleMusic();
     });
 }
@@ -107,6 +137,21 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
         }
         state.counters["lines"] = credits.m_NextLine.load();
         for (auto _ : state) FrontEndDrawFrame(game, credits);
+        state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            credits.Draw();
+        });
+        state.counters["room_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            game.DrawTerminalRoom();
+        });
+        state.counters["terminal_texts_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.BindTerminalFramebuffer(0);
+            game.UpdateTerminalTexts();
+            game.m_ScreenStuff.BindFramebuffer();
+        });
+        state.counters["composite_ms"] = CompositeMs(game);
     });
 }
 BENCHMARK(BM_Render_CreditsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -15,6 +15,8 @@
 #include "contentgen/DemoNoteAssets.h"
 #include "core/Game.h"
 #include "graphics/Shader.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
 #include "platform/X11Connection.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
@@ -61,6 +63,11 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
         state.SkipWithError("cannot link the shader files");
         return;
     }
+    // A still clock and a fixed seed: every run draws the same first frame, so
+    // its hash shows whether a change to the drawing changed the picture.
+    platform::FakeClock stillClock(10'000'000);
+    platform::ScopedClockSource stillClockGuard(&stillClock);
+    platform::Srand(1);
     g_Game = new Game();
     Game& game = *g_Game;
     game.m_AssetFolder = folder.string() + "/";
@@ -82,8 +89,13 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     std::vector<unsigned char> pixels(1280u * 720u * 4u);
     glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     int64_t lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    uint32_t hash = 2166136261u;  // FNV-1a over the frame's bytes
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        hash = (hash ^ pixels[i]) * 16777619u;
+        if (i % 4 == 0) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    }
     state.counters["lit_pixels"] = static_cast<double>(lit);
+    state.counters["frame_hash"] = static_cast<double>(hash);
     if (lit == 0) state.SkipWithError("the particles drew nothing");
     double lockSeconds = 0.0;
     for (auto _ : state) {

@@ -83,6 +83,15 @@ namespace {
 // hostile (17 bytes of run-length TGA can claim gigabytes of pixels).
 constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
 constexpr uint64_t kMaxPixelsPerByte = 4096;
+// A run-length TGA packet holds at most 128 pixels in two bytes (one grey
+// byte after its header byte); stb fills every claimed pixel even after the
+// bytes run out, so a TGA claiming more would be decoded from nothing.
+constexpr uint64_t kMaxTgaPixelsPerByte = 64;
+
+// stb tells TGA only by elimination; every other format it reads has a second
+// byte other than 0 or 1 (PNG 'P', JPEG 0xD8, BMP 'M', GIF 'I', PSD 'B', PNM
+// '5'/'6', HDR '?', PIC 0x80), while a TGA's second byte is its colour-map type.
+bool IsTga(const std::vector<uint8_t>& bytes) { return bytes.size() > 1 && bytes[1] <= 1; }
 
 bool SizeIsPlausible(const std::vector<uint8_t>& bytes, const std::string& path) {
     int width = 0, height = 0, channels = 0;
@@ -92,7 +101,8 @@ bool SizeIsPlausible(const std::vector<uint8_t>& bytes, const std::string& path)
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     // No format packs more than a few hundred pixels into a byte (run lengths,
     // deflate); far more is a header that lies about what follows.
-    if (width > 0 && height > 0 && pixels <= kMaxImagePixels && pixels <= bytes.size() * kMaxPixelsPerByte + 65536)
+    const uint64_t perByte = IsTga(bytes) ? kMaxTgaPixelsPerByte : kMaxPixelsPerByte;
+    if (width > 0 && height > 0 && pixels <= kMaxImagePixels && pixels <= bytes.size() * perByte + 65536)
         return true;
     Logger::Get() << "Bitmap::Preload() refused an image of " << width << " x " << height << " pixels: " << path
                   << "\n";

@@ -51,30 +51,52 @@ void BindParticleTexture(GLenum unit, GLuint name, GLint flagLocation) {
     glUniform1i(flagLocation, name != 0 ? 1 : 0);
 }
 
-// The particle program's own values, looked up once per program rather than by
+// The particle program's own value, looked up once per program rather than by
 // name at every draw.
-struct ParticleUniformLocations {
-    const Shader* shader = nullptr;
+GLint ParticleShaderDataLocation(const Shader& shader) {
+    thread_local const Shader* cachedShader = nullptr;
+    thread_local GLuint cachedProgram = 0;
+    thread_local GLint location = -1;
+    if (cachedShader != &shader || cachedProgram != shader.m_ShaderProgram) {
+        cachedShader = &shader;
+        cachedProgram = shader.m_ShaderProgram;
+        location = glGetUniformLocation(cachedProgram, "shaderData");
+    }
+    return location;
+}
+
+// One instance as the particle program reads it (attributes 4 to 15).
+struct ParticleInstanceData {
+    math::Mat4 instance;
+    math::Mat4 model;  // the particle's pose
+    math::Vec4 diffuseColor;
+    math::Vec4 emissiveColor;
+    math::Vec4 alpha;  // x: alpha, y: added alpha
+    math::Vec4 uv;     // xy: offset, zw: scale
+};
+static_assert(sizeof(ParticleInstanceData) == ParticleModel::kInstanceStride);
+
+// What one instanced call shares; a draw that differs in any of it starts the next.
+struct ParticleBatch {
+    bool open = false;
+    ParticleModel* model = nullptr;  // null: nothing queued
+    Shader* shader = nullptr;
     GLuint program = 0;
-    GLint alphaAdd = -1;
-    GLint defaultDiffuseColor = -1;
-    GLint defaultEmissiveColor = -1;
-    GLint shaderData = -1;
+    GLuint diffuse = 0, normal = 0, emissive = 0;
+    bool depthMask = true, depthTest = true;
+    math::Mat4 projection{1.0f}, view{1.0f};
+    math::Vec2 shaderData{0.0f};
+    std::vector<ParticleInstanceData> instances;
+
+    bool Joins(const ParticleModel* m, const Shader& s, GLuint d, GLuint n, GLuint e, bool mask, bool test,
+               const math::Mat4& p, const math::Mat4& v) const {
+        return model == m && shader == &s && program == s.m_ShaderProgram && diffuse == d && normal == n &&
+               emissive == e && depthMask == mask && depthTest == test && shaderData == m->m_UVOffset &&
+               projection == p && view == v;
+    }
 };
 
-const ParticleUniformLocations& ParticleLocationsFor(const Shader& shader) {
-    thread_local ParticleUniformLocations cached;
-    if (cached.shader != &shader || cached.program != shader.m_ShaderProgram) {
-        const GLuint program = shader.m_ShaderProgram;
-        cached.shader = &shader;
-        cached.program = program;
-        cached.alphaAdd = glGetUniformLocation(program, "alphaAdd");
-        cached.defaultDiffuseColor = glGetUniformLocation(program, "defaultDiffuseColor");
-        cached.defaultEmissiveColor = glGetUniformLocation(program, "defaultEmissiveColor");
-        cached.shaderData = glGetUniformLocation(program, "shaderData");
-    }
-    return cached;
-}
+thread_local ParticleBatch t_ParticleBatch;
 
 }  // namespace
 
@@ -168,58 +190,104 @@ void NewParticleModel::Update(float t, float dt) {
     }
 }
 
-void NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
+bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     Game* game = Game::Get();
     ParticleModel* model = m_Info->m_Model.get();
-    if (!game || !model || !game->m_ParticleShader) return;
+    if (!game || !model || !game->m_ParticleShader) return false;
     Shader& shader = *game->m_ParticleShader;
+    ParticleBatch& batch = t_ParticleBatch;
+    // An animated mesh uploads this particle's frame into the shared vertex
+    // buffer: what is queued of it draws first, with its own frame.
+    if (!model->m_FrameKeys.empty() && batch.model == model) FlushParticleBatch();
     model->SetAnimationTime(t, true);
-    if (model->m_Data.empty() || m_Instances.empty()) return;
+    if (model->m_Data.empty() || m_Instances.empty()) return false;
     if (model->m_VAO == -1) {
         Logger::Get() << "NewParticleModel::Draw() calling InitGl() on " << model->m_SourcePath << "\n";
         model->InitGl();
-        if (model->m_VAO == -1) return;
+        if (model->m_VAO == -1) return false;
     }
     const GLuint diffuse = model->GetDiffuseTextureHandle();
     const GLuint normal = model->GetNormalTextureHandle();
     const GLuint emissive = model->GetEmissiveTextureHandle();
-    // A thousand particles a pass make these calls a thousand times: an error is
-    // looked for once per draw (one left by an earlier call cleared first). The
-    // program and vertex array are unbound after each draw all the same: left
-    // bound, the next draw's uniform and buffer changes cost llvmpipe more than
+    const ViewTransform& view = game->m_ViewTransform;
+    const ParticleInfo& kind = *particle.m_Info;
+    if (!batch.Joins(model, shader, diffuse, normal, emissive, kind.m_DepthMask, kind.m_DepthTest,
+                     view.m_ProjectionMatrix, view.m_ViewMatrix)) {
+        FlushParticleBatch();
+        batch.model = model;
+        batch.shader = &shader;
+        batch.program = shader.m_ShaderProgram;
+        batch.diffuse = diffuse;
+        batch.normal = normal;
+        batch.emissive = emissive;
+        batch.depthMask = kind.m_DepthMask;
+        batch.depthTest = kind.m_DepthTest;
+        batch.projection = view.m_ProjectionMatrix;
+        batch.view = view.m_ViewMatrix;
+        batch.shaderData = model->m_UVOffset;
+    }
+    ParticleInstanceData data;
+    data.model = view.m_ModelMatrix;
+    data.diffuseColor = m_Info->m_DefaultDiffuseColor;
+    const float* emissiveColor = particle.m_OverrideDefaultEmissiveColor ? particle.m_DefaultEmissiveColor
+                                                                         : &m_Info->m_DefaultEmissiveColor.x;
+    data.emissiveColor = math::Vec4(emissiveColor[0], emissiveColor[1], emissiveColor[2], emissiveColor[3]);
+    data.alpha = math::Vec4(particle.m_Alpha * m_Alpha * flash, m_AlphaAdd, 0.0f, 0.0f);
+    data.uv = math::Vec4(m_UvOffset.x, m_UvOffset.y, m_UvScale.x, m_UvScale.y);
+    for (const math::Mat4& matrix : m_InstanceMatrices) {
+        data.instance = matrix;
+        batch.instances.push_back(data);
+    }
+    return true;
+}
+
+void BeginParticleBatch() { t_ParticleBatch.open = true; }
+
+void EndParticleBatch() {
+    FlushParticleBatch();
+    t_ParticleBatch.open = false;
+}
+
+void FlushParticleBatch() {
+    ParticleBatch& batch = t_ParticleBatch;
+    ParticleModel* model = batch.model;
+    batch.model = nullptr;
+    if (!model || batch.instances.empty() || glUseProgram == nullptr) {
+        batch.instances.clear();
+        return;
+    }
+    Shader& shader = *batch.shader;
+    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_FALSE));
+    if (batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+    else GL_CHECK(glDisable(GL_DEPTH_TEST));
+    // An error is looked for once per call (one left by an earlier call cleared
+    // first). The program and vertex array are unbound after each call: left
+    // bound, the next call's uniform and buffer changes cost llvmpipe more than
     // the binds save.
     static std::atomic<int> s_DrawErrorReports{0};
     glGetError();
-    glUseProgram(shader.m_ShaderProgram);
-    const ParticleUniformLocations& locations = ParticleLocationsFor(shader);
-    const ViewTransform& view = game->m_ViewTransform;
-    glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &view.m_ProjectionMatrix[0][0]);
-    glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &view.m_ViewMatrix[0][0]);
-    glUniformMatrix4fv(shader.m_ModelMatrixLocation, 1, GL_FALSE, &view.m_ModelMatrix[0][0]);
-    BindParticleTexture(GL_TEXTURE0, diffuse, shader.m_HaveDiffuseTextureLocation);
-    glUniform2fv(shader.m_UVOffsetLocation, 1, &m_UvOffset.x);
-    glUniform2fv(shader.m_UVScaleLocation, 1, &m_UvScale.x);
-    BindParticleTexture(GL_TEXTURE2, normal, shader.m_HaveNormalTextureLocation);
-    BindParticleTexture(GL_TEXTURE3, emissive, shader.m_HaveEmissiveTextureLocation);
-    glUniform1f(shader.m_AlphaLocation, particle.m_Alpha * m_Alpha * flash);
-    glUniform1f(locations.alphaAdd, m_AlphaAdd);
-    glUniform4fv(locations.defaultDiffuseColor, 1, &m_Info->m_DefaultDiffuseColor.x);
-    const float* emissiveColor = particle.m_OverrideDefaultEmissiveColor ? particle.m_DefaultEmissiveColor
-                                                                         : &m_Info->m_DefaultEmissiveColor.x;
-    glUniform4fv(locations.defaultEmissiveColor, 1, emissiveColor);
-    glUniform2fv(locations.shaderData, 1, &model->m_UVOffset.x);
+    glUseProgram(batch.program);
+    glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &batch.projection[0][0]);
+    glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &batch.view[0][0]);
+    BindParticleTexture(GL_TEXTURE0, batch.diffuse, shader.m_HaveDiffuseTextureLocation);
+    BindParticleTexture(GL_TEXTURE2, batch.normal, shader.m_HaveNormalTextureLocation);
+    BindParticleTexture(GL_TEXTURE3, batch.emissive, shader.m_HaveEmissiveTextureLocation);
+    glUniform2fv(ParticleShaderDataLocation(shader), 1, &batch.shaderData.x);
     glBindVertexArray(static_cast<GLuint>(model->m_VAO));
     glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_InstanceMatrices.size() * sizeof(math::Mat4)),
-                 m_InstanceMatrices.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.instances.size() * sizeof(ParticleInstanceData)),
+                 batch.instances.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
-                          static_cast<GLsizei>(m_Instances.size()));
+                          static_cast<GLsizei>(batch.instances.size()));
     glBindVertexArray(0);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-        ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "NewParticleModel::Draw (instanced particle draw)");
+        ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "FlushParticleBatch (instanced particle draw)");
+    if (!batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_TRUE));
+    batch.instances.clear();
 }
 
 // ---- NewParticle ----
@@ -270,18 +338,21 @@ void NewParticle::Draw(int64_t nowMs, float step) {
     if (game) {
         position = game->m_ViewTransform.ApplySpeedStretch(position);
         game->m_ViewTransform.SetModelMatrix(position, rotation, scale);
+    }
+    bool queued = false;
+    for (auto& model : m_Models) {
+        model->Update(age, step);
+        if (game && model->Draw(age, *this, flash)) queued = true;
+    }
+    if (game && !queued && glUseProgram != nullptr) {
+        // Drawing nothing still leaves the depth state a draw would leave.
         if (!m_Info->m_DepthMask) GL_CHECK(glDepthMask(GL_FALSE));
         if (m_Info->m_DepthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
         else GL_CHECK(glDisable(GL_DEPTH_TEST));
-    }
-    for (auto& model : m_Models) {
-        model->Update(age, step);
-        if (game) model->Draw(age, *this, flash);
-    }
-    if (game) {
         if (!m_Info->m_DepthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
         if (!m_Info->m_DepthMask) GL_CHECK(glDepthMask(GL_TRUE));
     }
+    if (!t_ParticleBatch.open) FlushParticleBatch();
 }
 
 void NewParticle::SetColor(float r, float g, float b, float a) {

@@ -28,8 +28,10 @@ public:
     // Steps the keyframes (at most one state a frame) and moves every instance
     // by `dt` seconds; `t` is the particle's age.
     void Update(float t, float dt);
-    // Render thread, particle lock held: one instanced draw of all instances.
-    void Draw(float t, NewParticle& particle, float flash);
+    // Render thread, particle lock held: queues every instance for the next
+    // instanced draw of its mesh (see BeginParticleBatch). False when nothing
+    // was queued (no program, mesh or instances).
+    bool Draw(float t, NewParticle& particle, float flash);
 
     int32_t m_StateIndex = -1;
     std::vector<ParticleInstance> m_Instances;
@@ -56,6 +58,7 @@ public:
     NewParticle(const std::string& kind, bool loop, const Transform& pose, const Transform& motion);
 
     void Draw(int64_t nowMs, float step) override;
+    bool DrawsInBatch() const override { return true; }
     // The emissive colour every model of the particle takes instead of its own.
     void SetColor(float r, float g, float b, float a);
 
@@ -72,3 +75,12 @@ public:
 private:
     void CreateModels();
 };
+
+// Render thread. Between Begin and End, the instances of consecutive particle
+// draws that share a mesh, textures, depth state and view go to the GPU as one
+// instanced call, in their order (so blending is as if each drew on its own);
+// outside, each particle draws at once. Flush draws what is queued: anything
+// else that draws in between must flush first.
+void BeginParticleBatch();
+void FlushParticleBatch();
+void EndParticleBatch();

@@ -9,6 +9,7 @@
 #include "graphics/GlCheck.h"
 #include "race/Car.h"
 #include "render/DialogParticle.h"
+#include "render/NewParticle.h"
 
 std::list<Particle*> g_Particles;
 std::map<int64_t, Particle*> g_ParticlesById;
@@ -77,6 +78,8 @@ void DrawParticles(bool inWorld, float step, int layer, uint8_t mask) {
     const int64_t now = game ? game->GetClockMilliseconds() : 0;
     const float width = game ? static_cast<float>(game->m_LayoutWidth.load(std::memory_order_relaxed)) : 0.0f;
     const float height = game ? static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed)) : 0.0f;
+    // Effects of one mesh drawn in a row go to the GPU as one instanced call.
+    BeginParticleBatch();
     for (Particle* particle : g_Particles) {
         if (particle->m_InWorld != inWorld || particle->m_Layer != layer || (particle->m_PassMask & mask) == 0) continue;
         const float age = static_cast<float>(now - particle->m_StartMs) / 1000.0f;
@@ -89,8 +92,10 @@ void DrawParticles(bool inWorld, float step, int layer, uint8_t mask) {
         // Whole pixels: the drift moves in steps.
         particle->m_DrawnRect[0] += static_cast<float>(static_cast<int>(width * particle->m_Drift[0] * age));
         particle->m_DrawnRect[1] += static_cast<float>(static_cast<int>(height * particle->m_Drift[1] * age));
+        if (!particle->DrawsInBatch()) FlushParticleBatch();
         particle->Draw(now, step);
     }
+    EndParticleBatch();
     // A destructor may add a particle (a dialog starting the next one): it is
     // appended behind the iterator and drawn from the next pass on.
     for (auto it = g_Particles.begin(); it != g_Particles.end();) {

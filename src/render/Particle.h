@@ -22,6 +22,9 @@ public:
     Particle& operator=(const Particle&) = delete;
 
     virtual void Draw(int64_t nowMs, float step) = 0;
+    // True when Draw only queues its GL work for the pass's batch: anything
+    // else drawing in a pass first flushes what is queued, so order holds.
+    virtual bool DrawsInBatch() const { return false; }
     // Just before ClearParticles deletes it.
     virtual void OnRemove() {}
 

@@ -133,13 +133,32 @@ TEST(Bitmap, JoinsTheRegistryOnlyWhenWhole) {
 
 TEST(Bitmap, AHeaderClaimingGigabytesOfPixelsIsRefusedUndecoded) {
     // Found by the fuzzer: 17 bytes of run-length TGA that claim 7710 x 65480
-    // pixels; decoding them took seconds and two gigabytes.
-    Bitmap bomb;
-    bomb.SetSource((std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/bitmap/tga-claims-gigabytes.tga").c_str(), true);
+    // pixels; decoding them took seconds and two gigabytes. The second: 10 648
+    // bytes of run-length TGA that claim 3855 x 3855, within the bound that
+    // suits PNG but far past the 128 pixels in two bytes a TGA packet can hold.
+    for (const char* name : {"tga-claims-gigabytes.tga", "rle-tga-claims-far-more-than-its-bytes-hold.tga"}) {
+        SCOPED_TRACE(name);
+        Bitmap bomb;
+        bomb.SetSource((std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/bitmap/" + name).c_str(), true);
+        testsupport::LogCapture log;
+        bomb.Preload();
+        EXPECT_EQ(bomb.m_Width, 0);
+        EXPECT_EQ(bomb.m_Height, 0);
+        EXPECT_NE(log.Text().find("Bitmap::Preload() refused an image of "), std::string::npos);
+        EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
+    }
+}
+
+TEST(Bitmap, AWellPackedTgaStillLoads) {
+    // One colour over 1024 x 1024: run-length packets of 128 pixels in five
+    // bytes, about 26 pixels a byte, well inside what a TGA may claim.
+    ScopedGame game;
+    game->m_AssetFolder = ".\\";
+    graphicsfixtures::WriteImage("Images/solid.tga", 1024, 1024, sf::Color::Red);
     testsupport::LogCapture log;
-    bomb.Preload();
-    EXPECT_EQ(bomb.m_Width, 0);
-    EXPECT_EQ(bomb.m_Height, 0);
-    EXPECT_NE(log.Text().find("Bitmap::Preload() refused an image of "), std::string::npos);
-    EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
+    Bitmap solid("Images\\solid.tga");
+    solid.Preload();
+    EXPECT_EQ(solid.m_Width, 1024);
+    EXPECT_EQ(solid.m_Height, 1024);
+    EXPECT_EQ(log.Text().find("refused"), std::string::npos);
 }
