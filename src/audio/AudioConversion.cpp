@@ -85,7 +85,8 @@ void AudioConversion::MixSpeech(uint8_t* buffer, uint32_t frames, int channels, 
 template <int N>
 long ResamplerPull(void* context, float** data) {
     auto* conversion = static_cast<AudioConversion*>(context);
-    audio_callback<N>(nullptr, conversion->m_PullBuffer, 400u * N, conversion->m_Paused);
+    constexpr uint32_t kPullBytes = static_cast<uint32_t>(AudioConversion::kPullFrames) * 4u * N;
+    audio_callback<N>(nullptr, conversion->m_PullBuffer, kPullBytes, conversion->m_Paused);
     // A paused mixer writes nothing: the converter must not keep the last block
     // to play again after the pause.
     if (conversion->m_Paused) std::fill_n(conversion->m_PullBuffer, AudioConversion::kPullFrames * N, 0.0f);

@@ -19,6 +19,11 @@ public:
         return x;
     }
 
+    // A left and a right filter over `count` samples each: exactly what Process
+    // gives sample by sample, the two channels worked side by side.
+    static void ProcessPair(LowHighPassFilter& left, LowHighPassFilter& right, const float* inLeft,
+                            const float* inRight, double* outLeft, double* outRight, uint32_t count);
+
     static constexpr int kSections = 4;
     int32_t m_Sections = kSections;
     float m_SampleRate = 44100.0f;

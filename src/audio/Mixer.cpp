@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVANE_MIX_AVX2 1
+#endif
 
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
@@ -295,6 +299,36 @@ struct VoiceSums {
     float unheard[kFrames];
 };
 
+// The music's three bands of a run, each channel's filter run over the whole run.
+struct BandRun {
+    double lowL[VoiceSums::kFrames];
+    double lowR[VoiceSums::kFrames];
+    double midL[VoiceSums::kFrames];
+    double midR[VoiceSums::kFrames];
+    double highL[VoiceSums::kFrames];
+    double highR[VoiceSums::kFrames];
+};
+
+// Asks for the frames a voice's next run reads, so that the next run finds them
+// in the cache instead of waiting on memory once per voice. (The compiler drops
+// its own prefetch built-in here as a call without effect; the instruction
+// itself stays.)
+void PrefetchNextRun(const uint32_t* data, int64_t frameCount, int64_t offset, int64_t playPosition, float rate,
+                     uint32_t count) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    const auto line = [](const uint32_t& word) { asm volatile("prefetcht0 %0" : : "m"(word)); };
+    const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(static_cast<float>(playPosition) * rate) + offset,
+                                              0, frameCount);
+    const int64_t last = std::clamp<int64_t>(first + static_cast<int64_t>(static_cast<float>(count) * rate) + 1,
+                                             first, frameCount);
+    // 16 frames to a 64-byte line.
+    for (int64_t i = first; i < last; i += 16) line(data[i]);
+    if (last > first) line(data[last - 1]);
+#else
+    (void)data, (void)frameCount, (void)offset, (void)playPosition, (void)rate, (void)count;
+#endif
+}
+
 // The read frame of a looping instrument: forwards to the loop end, backwards to
 // the loop start, and again.
 int64_t LoopedFrame(int64_t idx, int64_t start, int64_t length) {
@@ -325,6 +359,48 @@ inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL,
     *sumR += static_cast<float>(r) / 32768.0f;
 }
 
+#if defined(KORVANE_MIX_AVX2)
+// AddPlainFrames' loop eight frames at a time, for processors with AVX2: each lane
+// does the same single operations in the same order, so the sums are the same
+// to the bit. Returns the frames done.
+__attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g,
+                                                           const PanFactors& pan, float* sumL, float* sumR) {
+    uint32_t j = 0;
+    const __m256 gain = _mm256_set1_ps(g);
+    const __m256 low = _mm256_set1_ps(-32768.0f);
+    const __m256 high = _mm256_set1_ps(32767.0f);
+    const __m256 leftPan = _mm256_set1_ps(pan.left);
+    const __m256 rightPan = _mm256_set1_ps(pan.right);
+    const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+    for (; j + 8 <= count; j += 8) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
+        const __m256i left = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+        const __m256i right = _mm256_srai_epi32(w, 16);
+        __m256i l = _mm256_cvttps_epi32(
+            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(left), gain), low), high));
+        __m256i r = _mm256_cvttps_epi32(
+            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(right), gain), low), high));
+        if (pan.panned) {
+            l = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(l), leftPan));
+            r = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(r), rightPan));
+        }
+        _mm256_storeu_ps(sumL + j,
+                         _mm256_add_ps(_mm256_loadu_ps(sumL + j), _mm256_mul_ps(_mm256_cvtepi32_ps(l), scale)));
+        _mm256_storeu_ps(sumR + j,
+                         _mm256_add_ps(_mm256_loadu_ps(sumR + j), _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale)));
+    }
+    return j;
+}
+
+bool MixerHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 // The common case: `count` frames read straight from `words` at full gain. The
 // same arithmetic as AddFrame, four frames at a time: with |g| < 65536 every
 // product fits 32 bits, and clipping before truncating gives what truncating
@@ -332,6 +408,9 @@ inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL,
 void AddPlainFrames(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
                     float* sumR) {
     uint32_t j = 0;
+#if defined(KORVANE_MIX_AVX2)
+    if (MixerHasAvx2()) j = AddPlainFramesWide(words, count, g, pan, sumL, sumR);
+#endif
 #if defined(__SSE2__)
     const __m128 gain = _mm_set1_ps(g);
     const __m128 low = _mm_set1_ps(-32768.0f);
@@ -490,6 +569,7 @@ void MixVoiceRun(const BlockState& b, MixerVoice& v, int64_t position0, int64_t 
         ++playPosition;
     }
     v.m_PlayPosition = playPosition;
+    if (data && v.m_Instrument) PrefetchNextRun(data, frameCount, offset, playPosition, rate, count);
 }
 
 // F14: the checkpoint fade of tutorials and the fade at the end of a course
@@ -590,6 +670,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     Song* song = t_CurrentSong;
     CommandSnapshot* commands = song ? g_CommandSnapshot : nullptr;
     VoiceSums sums;
+    BandRun bands;
     uint32_t f = 0;
     // The block goes in runs of frames. A run's first frame does F1 and F2 in
     // full; the run ends before the next command comes due, so within it only the
@@ -628,6 +709,14 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         std::fill(sums.unheard, sums.unheard + count, 0.0f);
         for (MixerVoice& v : game.m_Voices) MixVoiceRun(b, v, position, step, count, sums);
 
+        // F5: the three bands of the music, each filter over the whole run.
+        LowHighPassFilter::ProcessPair(g_LowBandLeft, g_LowBandRight, sums.musicL, sums.musicR, bands.lowL,
+                                       bands.lowR, count);
+        LowHighPassFilter::ProcessPair(g_HighBandLeft, g_HighBandRight, sums.musicL, sums.musicR, bands.highL,
+                                       bands.highR, count);
+        BandPassFilter::ProcessPair(g_MidBandLeft, g_MidBandRight, sums.musicL, sums.musicR, bands.midL, bands.midR,
+                                    count);
+
         for (uint32_t j = 0; j < count; ++j) {
             // The song clock of the run's later frames (F1 without a due command).
             if (j > 0 && commands) {
@@ -635,15 +724,11 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
                 ++mixed;
             }
             float* frame = out + static_cast<size_t>(f + j) * channels;
-            const float musicL = sums.musicL[j], musicR = sums.musicR[j];
             float cueL = sums.cueL[j], cueR = sums.cueR[j];
-            // F5, F6: three limited bands with the race effects.
-            double lowL = g_LowBandLeft.Process(musicL);
-            double highL = g_HighBandLeft.Process(musicL);
-            double midL = g_MidBandLeft.Process(musicL);
-            double lowR = g_LowBandRight.Process(musicR);
-            double highR = g_HighBandRight.Process(musicR);
-            double midR = g_MidBandRight.Process(musicR);
+            // F5, F6: the three bands limited, with the race effects.
+            double lowL = bands.lowL[j], lowR = bands.lowR[j];
+            double midL = bands.midL[j], midR = bands.midR[j];
+            double highL = bands.highL[j], highR = bands.highR[j];
             game.m_LowLimiter.Process(lowL, lowR, &lowL, &lowR, 1.0, mixed);
             game.m_MidLimiter.Process(midL, midR, &midL, &midR, 1.0, mixed);
             game.m_HighLimiter.Process(highL, highR, &highL, &highR, 1.0, mixed);

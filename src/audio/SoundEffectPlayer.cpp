@@ -222,6 +222,7 @@ void SoundEffectPlayer::Apply(const SfxCommand& command) {
             return;
         }
         voice->m_Effect = command.m_Effect;
+        m_VoiceScanEnd = std::max(m_VoiceScanEnd, static_cast<int32_t>(voice - m_Voices) + 1);
         voice->m_PlayId = command.m_PlayId;
         voice->m_Source = command.m_Source >= 0 && command.m_Source < kSourceCount ? command.m_Source : -1;
         voice->m_Volume = command.m_Volume;
@@ -280,10 +281,17 @@ void SoundEffectPlayer::Mix(int16_t out[2], int64_t now, double speed) {
     SfxCommand command;
     while (m_Commands.try_dequeue(command)) Apply(command);
 
+    if (m_VoiceScanEnd == 0) {
+        // Nothing plays: silence, and no chain advances.
+        out[0] = out[1] = 0;
+        return;
+    }
     int sums[kChainCount][2] = {};
     bool used[kChainCount] = {};
     int highest = -1;
-    for (SfxVoice& v : m_Voices) {
+    int32_t busyEnd = 0;
+    for (int32_t i = 0; i < m_VoiceScanEnd; ++i) {
+        SfxVoice& v = m_Voices[i];
         SoundEffect* effect = v.m_Effect;
         if (!effect) continue;
         const int64_t frames = effect->m_Data ? effect->m_FrameCount : 0;
@@ -317,7 +325,9 @@ void SoundEffectPlayer::Mix(int16_t out[2], int64_t now, double speed) {
         used[v.m_Chain] = true;
         highest = std::max(highest, v.m_Chain);
         ++v.m_Played;
+        busyEnd = i + 1;
     }
+    m_VoiceScanEnd = busyEnd;
 
     int outL = 0, outR = 0;
     for (int c = 0; c <= highest; ++c) {

@@ -114,6 +114,10 @@ public:
     // Audio thread only, from then on.
     SourceGains m_SourceGains[kSourceCount];
     SfxVoice m_Voices[kVoiceCount];
+    // The voices from here on are idle (audio thread): a play takes the first
+    // idle voice, so the busy ones gather at the front and a frame with no
+    // effect playing looks at none of them.
+    int32_t m_VoiceScanEnd = 0;
     moodycamel::ReaderWriterQueue<SfxCommand> m_Commands{15};
     // Makes the single-producer queue safe for many producers.
     std::mutex m_CommandMutex;

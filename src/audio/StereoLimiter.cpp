@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The envelope's fall per frame at the settings every limiter keeps, worked out
+// once: two divisions a frame for the same number cost the mixer more than the
+// rest of the limiter.
+constexpr double kUsualFallSeconds = 0.1;
+constexpr double kUsualSampleRate = 44100.0;
+constexpr double kUsualFallPerFrame = 1.0 / kUsualFallSeconds / kUsualSampleRate;
+}  // namespace
+
 void StereoLimiter::Process(double left, double right, double* outLeft, double* outRight, double reference,
                             int64_t now) {
     const double l = left * m_PreGain;
@@ -10,10 +19,14 @@ void StereoLimiter::Process(double left, double right, double* outLeft, double* 
     const double p = std::fabs(std::fabs(l) > std::fabs(r) ? l : r);
 
     // Instant rise; a linear fall that does not stop at the new peak.
-    if (p > m_Envelope)
+    if (p > m_Envelope) {
         m_Envelope = p;
-    else
-        m_Envelope = std::max(m_Envelope - 1.0 / m_EnvelopeFallSeconds / m_SampleRate, 0.0);
+    } else {
+        const double fall = m_EnvelopeFallSeconds == kUsualFallSeconds && m_SampleRate == kUsualSampleRate
+                                ? kUsualFallPerFrame
+                                : 1.0 / m_EnvelopeFallSeconds / m_SampleRate;
+        m_Envelope = std::max(m_Envelope - fall, 0.0);
+    }
 
     const double threshold = reference * m_Loudness.load(std::memory_order_relaxed);
     const bool over = m_Envelope > threshold;

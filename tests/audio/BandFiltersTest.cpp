@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "audio/BandPassFilter.h"
 #include "audio/LowHighPassFilter.h"
@@ -66,4 +67,92 @@ TEST(BandFiltersTest, ANewBandKeepsTheFilterState) {
     EXPECT_EQ(filter.m_W1[0], w1);
     EXPECT_EQ(filter.m_Low, 100.0);
     EXPECT_EQ(filter.m_High, 2000.0);
+}
+
+namespace {
+
+// A loud, uneven signal with silence in it, so the state runs through large
+// values and decays towards nothing.
+float PairInput(uint32_t i, uint32_t seed) {
+    if ((i / 300) % 4 == 3) return 0.0f;
+    const uint32_t h = (i + 1) * 2654435761u ^ seed * 40503u;
+    return static_cast<float>(static_cast<int32_t>(h % 60001u) - 30000) / 16384.0f;
+}
+
+std::vector<double> FilterState(const LowHighPassFilter& f) {
+    std::vector<double> state;
+    for (const double* w : {f.m_W0, f.m_W1, f.m_W2}) state.insert(state.end(), w, w + LowHighPassFilter::kSections);
+    return state;
+}
+std::vector<double> FilterState(const BandPassFilter& f) {
+    std::vector<double> state;
+    for (const double* w : {f.m_W0, f.m_W1, f.m_W2, f.m_W3, f.m_W4})
+        state.insert(state.end(), w, w + BandPassFilter::kSections);
+    return state;
+}
+
+// Runs `left` and `right` through ProcessPair in runs of the given lengths and
+// copies of them through Process; every output and the state must agree to the
+// bit.
+template <typename Filter>
+void ExpectPairEqualsProcess(Filter left, Filter right, const std::vector<uint32_t>& runs, const char* name) {
+    Filter soloLeft = left, soloRight = right;
+    uint32_t done = 0;
+    for (uint32_t count : runs) {
+        std::vector<float> inL(count), inR(count);
+        for (uint32_t j = 0; j < count; ++j) {
+            inL[j] = PairInput(done + j, 1);
+            inR[j] = PairInput(done + j, 2);
+        }
+        std::vector<double> outL(count + 1, -7.0), outR(count + 1, -7.0);
+        Filter::ProcessPair(left, right, inL.data(), inR.data(), outL.data(), outR.data(), count);
+        for (uint32_t j = 0; j < count; ++j) {
+            ASSERT_EQ(outL[j], soloLeft.Process(inL[j])) << name << " left, sample " << done + j;
+            ASSERT_EQ(outR[j], soloRight.Process(inR[j])) << name << " right, sample " << done + j;
+        }
+        // Nothing past the run is written.
+        EXPECT_EQ(outL[count], -7.0) << name;
+        EXPECT_EQ(outR[count], -7.0) << name;
+        done += count;
+    }
+    EXPECT_EQ(FilterState(left), FilterState(soloLeft)) << name << ": left state";
+    EXPECT_EQ(FilterState(right), FilterState(soloRight)) << name << ": right state";
+}
+
+}  // namespace
+
+TEST(BandFiltersTest, APairWorksEachChannelExactlyAsAlone) {
+    // Runs as the mixer makes them (up to 128), empty and single ones, and a
+    // long one.
+    const std::vector<uint32_t> runs = {0, 1, 100, 37, 128, 1, 0, 2000, 63};
+    ExpectPairEqualsProcess(LowHighPassFilter(197.5f, true), LowHighPassFilter(197.5f, true), runs, "low pass");
+    ExpectPairEqualsProcess(LowHighPassFilter(3005.0f, false), LowHighPassFilter(3005.0f, false), runs, "high pass");
+    // Channels that differ go each their own way.
+    ExpectPairEqualsProcess(LowHighPassFilter(1900.0f, true), LowHighPassFilter(500.0f, true), runs, "two cutoffs");
+    ExpectPairEqualsProcess(LowHighPassFilter(1900.0f, true), LowHighPassFilter(1900.0f, false), runs,
+                            "low and high");
+    ExpectPairEqualsProcess(BandPassFilter(202.5, 2995.0, 44100.0), BandPassFilter(202.5, 2995.0, 44100.0), runs,
+                            "band pass");
+    ExpectPairEqualsProcess(BandPassFilter(200.0, 7000.0, 44100.0), BandPassFilter(600.0, 4100.0, 44100.0), runs,
+                            "two bands");
+}
+
+TEST(BandFiltersTest, APairOfOneFilterRunsItTwiceASample) {
+    // Left then right, sample by sample, as two Process calls would.
+    LowHighPassFilter shared(197.5f, true);
+    LowHighPassFilter solo = shared;
+    const float inL[3] = {0.5f, -0.25f, 1.0f}, inR[3] = {0.125f, 0.75f, -1.0f};
+    double outL[3], outR[3];
+    LowHighPassFilter::ProcessPair(shared, shared, inL, inR, outL, outR, 3);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(outL[j], solo.Process(inL[j]));
+        EXPECT_EQ(outR[j], solo.Process(inR[j]));
+    }
+    BandPassFilter band(202.5, 2995.0, 44100.0);
+    BandPassFilter soloBand = band;
+    BandPassFilter::ProcessPair(band, band, inL, inR, outL, outR, 3);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(outL[j], soloBand.Process(inL[j]));
+        EXPECT_EQ(outR[j], soloBand.Process(inR[j]));
+    }
 }

@@ -266,3 +266,29 @@ TEST_F(SoundEffectPlayerTest, PlaysFromTwoThreadsGetDistinctIds) {
     all.insert(ids[1].begin(), ids[1].end());
     EXPECT_EQ(all.size(), 20000u);
 }
+
+TEST_F(SoundEffectPlayerTest, AnEffectBehindEndedOnesKeepsPlayingAndTheirVoicesAreReused) {
+    // Three plays take voices 0, 1 and 2; the first two end long before the third.
+    auto shortLeft = Constant(3, 100, 0);
+    auto shortRight = Constant(5, 0, 200);
+    auto longOne = Constant(1000, 7, 9);
+    m_Player.Play(shortLeft, -1, 1.0f, 0, 1.0f, 0.0f);
+    m_Player.Play(shortRight, -1, 1.0f, 0, 1.0f, 0.0f);
+    m_Player.Play(longOne, -1, 1.0f, 0, 1.0f, 0.0f);
+    EXPECT_EQ(Mix(), std::make_pair(107, 209));
+    for (int i = 0; i < 10; ++i) Mix();
+    EXPECT_EQ(BusyVoices(), 1);
+    EXPECT_EQ(m_Player.m_Voices[2].m_Effect, longOne.get());
+    EXPECT_EQ(Mix(), std::make_pair(7, 9));
+    // A new play takes the first idle voice, in front of the one still playing.
+    m_Player.Play(shortLeft, -1, 1.0f, 0, 1.0f, 0.0f);
+    EXPECT_EQ(Mix(), std::make_pair(107, 9));
+    EXPECT_EQ(m_Player.m_Voices[0].m_Effect, shortLeft.get());
+    // Once everything has ended the player is silent, until the next play.
+    m_Player.Stop(m_Player.m_Voices[2].m_PlayId);
+    for (int i = 0; i < 5; ++i) Mix();
+    EXPECT_EQ(BusyVoices(), 0);
+    EXPECT_EQ(Mix(), std::make_pair(0, 0));
+    m_Player.Play(longOne, -1, 1.0f, 0, 1.0f, 0.0f);
+    EXPECT_EQ(Mix(), std::make_pair(7, 9));
+}
