@@ -10,8 +10,13 @@
 #include "core/Game.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
+#include "audio/Mixer.h"
+#include "screens/AccessibilityScreen.h"
+#include "screens/AudioCuesScreen.h"
+#include "screens/GameSettingsMenu.h"
 #include "screens/ScoreScreen.h"
 #include "song/Song.h"
+#include "song/SongNote.h"
 
 namespace {
 
@@ -102,3 +107,53 @@ static void BM_Screens_PlayLog10000InputTimes(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(screen.WritePlayLog());
 }
 BENCHMARK(BM_Screens_PlayLog10000InputTimes)->Unit(benchmark::kMillisecond);
+
+// The pop-up's list laid out afresh from the game's values (at every opening and
+// GAME MODE change), under the lock the render thread's draw waits on.
+static void BM_Screens_GameSettingsMenuRebuildItems(benchmark::State& state) {
+    BenchGame bench;
+    GameSettingsMenu menu;
+    menu.SetUp();
+    int mode = 0;
+    for (auto _ : state) {
+        bench.game->m_GameMode = mode = (mode + 1) % 3;
+        menu.RebuildItems();
+        benchmark::DoNotOptimize(menu.m_Items.data());
+    }
+}
+BENCHMARK(BM_Screens_GameSettingsMenuRebuildItems)->Unit(benchmark::kMicrosecond);
+
+// Construction and set-up of the accessibility options: 29 rows, 39 speeds and
+// 7 x 14 colours.
+static void BM_Screens_AccessibilityScreenSetUp(benchmark::State& state) {
+    BenchGame bench;
+    for (auto _ : state) {
+        AccessibilityScreen screen(0);
+        screen.SetUp();
+        benchmark::DoNotOptimize(screen.m_Menu.m_Items.data());
+    }
+}
+BENCHMARK(BM_Screens_AccessibilityScreenSetUp)->Unit(benchmark::kMicrosecond);
+
+// One frame of the audible cues options with a selection move and a change of
+// input device: the settings applied, a cue preview queued and the ten help
+// texts rewritten.
+static void BM_Screens_AudioCuesScreenUpdate(benchmark::State& state) {
+    BenchGame bench;
+    Game& game = *bench.game;
+    game.LoadCueSounds();
+    AudioCuesScreen screen;
+    screen.SetUp();
+    const int first = screen.m_CueSoundItems[0].m_Index;
+    int step = 0;
+    SongNote note;
+    for (auto _ : state) {
+        ++step;
+        game.m_LastInputDevice = step % 2;
+        screen.m_Menu.SetSelected(first + step % 19, false);
+        screen.Update();
+        while (g_NoteQueue.try_dequeue(note)) {
+        }
+    }
+}
+BENCHMARK(BM_Screens_AudioCuesScreenUpdate)->Unit(benchmark::kMicrosecond);

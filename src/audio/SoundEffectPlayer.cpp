@@ -52,7 +52,7 @@ int32_t SoundEffectPlayer::Play(const std::unique_ptr<SoundEffect>& effect, int 
 }
 
 int32_t SoundEffectPlayer::PlayEffect(SoundEffect* effect, int source, float volume, int chain, float rate,
-                                      float pan) {
+                                      float pan, int32_t stopAfterFrames) {
     // Two threads playing at once must not share an id.
     const int32_t id = m_NextPlayId.fetch_add(1, std::memory_order_relaxed);
     if (!effect) return 0;
@@ -71,6 +71,7 @@ int32_t SoundEffectPlayer::PlayEffect(SoundEffect* effect, int source, float vol
                                               (static_cast<float>(platform::kRandMax) / (hi - lo));
         command.m_Pan = pan;
         command.m_Chain = chain;
+        command.m_StopAfterFrames = stopAfterFrames > 0 ? stopAfterFrames : -1;
         Post(command);
     }
     return effect->m_CopiesPerPlay < 1 ? 0 : id;
@@ -231,6 +232,7 @@ void SoundEffectPlayer::Apply(const SfxCommand& command) {
         voice->m_Chain = command.m_Chain >= 0 && command.m_Chain < kChainCount ? command.m_Chain : 0;
         voice->m_Played = 0;
         voice->m_RateOffset = 0;
+        voice->m_FramesLeft = command.m_StopAfterFrames;
         return;
     }
     case Command_Stop:
@@ -325,6 +327,10 @@ void SoundEffectPlayer::Mix(int16_t out[2], int64_t now, double speed) {
         used[v.m_Chain] = true;
         highest = std::max(highest, v.m_Chain);
         ++v.m_Played;
+        if (v.m_FramesLeft > 0 && --v.m_FramesLeft == 0) {
+            Finish(v);
+            continue;
+        }
         busyEnd = i + 1;
     }
     m_VoiceScanEnd = busyEnd;

@@ -50,6 +50,8 @@ public:
         float m_Volume = 1.0f;
         float m_Pan = 0.0f;
         int32_t m_Chain = 0;
+        // Output frames left before the voice stops by itself; -1 plays to the end.
+        int32_t m_FramesLeft = -1;
     };
     struct EffectChain {
         bool m_LimiterOn = false;
@@ -71,6 +73,7 @@ public:
         float m_NewRate = 1.0f;
         float m_Pan = 0.0f;
         int32_t m_Chain = 0;
+        int32_t m_StopAfterFrames = -1;
     };
 
     static SoundEffectPlayer& Get();
@@ -81,10 +84,13 @@ public:
     SoundEffectPlayer& operator=(const SoundEffectPlayer&) = delete;
 
     // Starts the effect's copies under one play id, which is returned (0 when the
-    // effect has no copies). Any thread.
+    // effect has no copies). Any thread. With `stopAfterFrames` above 0 the audio
+    // thread stops the play itself after that many output frames, so no timer
+    // has to outlive the caller.
     int32_t Play(const std::unique_ptr<SoundEffect>& effect, int source, float volume, int chain, float rate,
                  float pan);
-    int32_t PlayEffect(SoundEffect* effect, int source, float volume, int chain, float rate, float pan);
+    int32_t PlayEffect(SoundEffect* effect, int source, float volume, int chain, float rate, float pan,
+                       int32_t stopAfterFrames = -1);
     // These act on busy voices only: a play id whose sound has ended is let be.
     void Stop(int playId);
     void StopAll();

@@ -292,3 +292,24 @@ TEST_F(SoundEffectPlayerTest, AnEffectBehindEndedOnesKeepsPlayingAndTheirVoicesA
     m_Player.Play(longOne, -1, 1.0f, 0, 1.0f, 0.0f);
     EXPECT_EQ(Mix(), std::make_pair(7, 9));
 }
+
+TEST_F(SoundEffectPlayerTest, APlayWithALengthStopsItselfAndLeavesOtherPlaysAlone) {
+    auto loop = Constant(1000, 100, 100);
+    loop->m_Loop = true;
+    const int timed = m_Player.PlayEffect(loop.get(), -1, 1.0f, 0, 2.0f, 0.0f, 300);
+    const int second = m_Player.PlayEffect(loop.get(), -1, 1.0f, 0, 1.0f, 0.0f, 500);
+    const int untimed = m_Player.PlayEffect(loop.get(), -1, 1.0f, 0, 1.0f, 0.0f);
+    ASSERT_NE(timed, second);
+    for (int i = 0; i < 299; ++i) Mix();
+    EXPECT_EQ(BusyVoices(), 3) << "a length counts output frames, whatever the rate";
+    Mix();
+    EXPECT_EQ(BusyVoices(), 2);
+    EXPECT_EQ(loop->m_FinishedCount.load(), 1);
+    for (int i = 0; i < 200; ++i) Mix();
+    EXPECT_EQ(BusyVoices(), 1) << "the second preview ends on its own count";
+    for (int i = 0; i < 5000; ++i) Mix();
+    EXPECT_EQ(BusyVoices(), 1) << "a play without a length loops on";
+    m_Player.Stop(untimed);
+    Mix();
+    EXPECT_EQ(BusyVoices(), 0);
+}

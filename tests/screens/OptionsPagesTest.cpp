@@ -26,7 +26,7 @@ TEST_F(OptionsPagesTest, EachPageAnnouncesAndGoesBackToItsRow) {
         int row;
     };
     const Case cases[] = {
-        {"AccessibilityScreen", [] { return std::make_unique<AccessibilityScreen>(0); }, "Accessibility Options. ", -1},
+        {"AccessibilityScreen", [] { return std::make_unique<AccessibilityScreen>(0); }, "Accessibility Options, vertical menu with 29 items, selected NARRATION checkbox, checked, Provide spoken audio to describe the user interface, press enter to toggle", -1},
         {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(1); }, "keyboard settings. ", 1},
         {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(3); }, "controller settings. ", 3},
         {"MouseScreen", [] { return std::make_unique<MouseScreen>(); }, "arcade-style controller settings. ", 4},
