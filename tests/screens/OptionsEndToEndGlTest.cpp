@@ -45,13 +45,22 @@ size_t OptionsCount(const std::string& text, const std::string& part) {
     return n;
 }
 
+// What the game queued for speech: the "narrator queueing up: " lines.
+std::vector<std::string> OptionsQueuedSpeech(const std::string& log) {
+    std::vector<std::string> texts;
+    const std::string prefix = "] narrator queueing up: ";
+    for (const std::string& line : testsupport::Lines(log))
+        if (const size_t at = line.find(prefix); at != std::string::npos) texts.push_back(line.substr(at + prefix.size()));
+    return texts;
+}
+
 bool OptionsSaid(const std::string& log, const std::string& text) {
-    const std::vector<std::string> spoken = testsupport::SpokenTexts(log);
+    const std::vector<std::string> spoken = OptionsQueuedSpeech(log);
     return std::find(spoken.begin(), spoken.end(), text) != spoken.end();
 }
 
 bool OptionsSaidStart(const std::string& log, const std::string& start) {
-    for (const std::string& text : testsupport::SpokenTexts(log))
+    for (const std::string& text : OptionsQueuedSpeech(log))
         if (text.rfind(start, 0) == 0) return true;
     return false;
 }
