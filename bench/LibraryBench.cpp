@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <memory>
 
 #include "audio/Mixer.h"
@@ -20,6 +22,7 @@
 #include "library/SortMethod.h"
 #include "library/SongSelectionAssets.h"
 #include "library/TrackInfoTexts.h"
+#include "library/UserTracks.h"
 // The tests' recording canvas: a frame without a window.
 #include "../tests/library/RecordingCanvas.h"
 #include "audio/Mixer.h"
@@ -112,6 +115,34 @@ static void BM_Library_DigUpSongData500Folders(benchmark::State& state) {
 }
 BENCHMARK(BM_Library_DigUpSongData500Folders)->Unit(benchmark::kMillisecond);
 
+// 1000 user-track folders three levels deep (10 groups of 10 of 10), each with a
+// track.json, and a scores file holding 500 records.
+static void BM_Library_DigUpUgc1000Folders(benchmark::State& state) {
+    LibraryBenchGame bench("ugc");
+    bench.m_Game.m_AssetFolder = ".\\";
+    json scores = {{"version", 1}};
+    int n = 0;
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < 10; ++b)
+            for (int c = 0; c < 10; ++c, ++n) {
+                const std::string folder = "Tracks/G" + std::to_string(a) + "/S" + std::to_string(b) + "/T" +
+                                           std::to_string(c);
+                contentgen::WriteText(bench.Root() + "/" + folder + "/track.json", Summary(n).dump(1, '\t'));
+                if (n % 2 == 0)
+                    scores["scores"]["Tracks\\G" + std::to_string(a) + "\\S" + std::to_string(b) + "\\T" +
+                                     std::to_string(c)] = Records();
+            }
+    contentgen::WriteText(bench.Root() + "/saves/scores.json", scores.dump());
+    for (auto _ : state) {
+        DigUpUgc();
+        benchmark::DoNotOptimize(g_SongList.data());
+    }
+    if (g_SongList.size() != 1000) state.SkipWithError("not every track folder became an entry");
+    // 1110 folders: the 1000 tracks and the 110 group folders (each found is logged).
+    state.SetItemsProcessed(state.iterations() * 1110);
+}
+BENCHMARK(BM_Library_DigUpUgc1000Folders)->Unit(benchmark::kMillisecond);
+
 // 2000 songs with records at every difficulty in all three timing modes.
 static void BM_Library_SaveScores2000Songs(benchmark::State& state) {
     constexpr int kSongs = 2000;
@@ -193,6 +224,35 @@ static void BM_Library_BuildSongMenuItems2000SongsFromEmpty(benchmark::State& st
     RunBuildSongMenuItems(state, "arcade-rows-empty", true);
 }
 BENCHMARK(BM_Library_BuildSongMenuItems2000SongsFromEmpty)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A new track beside 1000 songs: the folder, the file, and the row rebuild under
+// the row-list lock. The lock's share is timed apart ("lock_ms": the list
+// rebuild and the selection of the new row).
+static void BM_Library_CreateNewTrack1000Songs(benchmark::State& state) {
+    LibraryBenchGame bench("new-track");
+    bench.m_Game.m_AssetFolder = ".\\";
+    FillArcadeCatalogue(bench.m_Game);
+    g_SongList.resize(1000);
+    RecordingNarrator narrator;
+    int n = 0;
+    double lockSeconds = 0.0;
+    for (auto _ : state) {
+        if (!CreateNewTrack("Bench Track " + std::to_string(n++))) state.SkipWithError("no track made");
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
+            BuildSongMenuItems();
+        }
+        lockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_SongList.pop_back();
+        narrator.requests.clear();
+        state.ResumeTiming();
+    }
+    state.counters["lock_ms"] = n ? lockSeconds * 1000.0 / n : 0.0;
+    g_SongMenuItems.clear();
+}
+BENCHMARK(BM_Library_CreateNewTrack1000Songs)->Unit(benchmark::kMillisecond);
 
 // A search that matches no row walks the whole list once.
 static void BM_Library_SearchNext2000Rows(benchmark::State& state) {

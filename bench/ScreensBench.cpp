@@ -10,11 +10,13 @@
 #include "core/Game.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
+#include "audio/Announcer.h"
 #include "audio/Mixer.h"
 #include "screens/AccessibilityScreen.h"
 #include "screens/AudioCuesScreen.h"
 #include "screens/GameSettingsMenu.h"
 #include "screens/ScoreScreen.h"
+#include "screens/SettingsScreen.h"
 #include "song/Song.h"
 #include "song/SongNote.h"
 
@@ -157,3 +159,28 @@ static void BM_Screens_AudioCuesScreenUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Screens_AudioCuesScreenUpdate)->Unit(benchmark::kMicrosecond);
+
+// The options screen's set-up with 40 fullscreen modes (two colour depths of 20
+// sizes) and 10 announcer packs: every row, the resolution labels and the
+// announcer choices.
+static void BM_Screens_SettingsScreenSetUp(benchmark::State& state) {
+    ScreensBenchFolder folder;
+    BenchGame bench;
+    std::vector<sf::VideoMode> modes;
+    for (unsigned i = 0; i < 20; ++i)
+        for (unsigned depth : {32u, 16u}) modes.emplace_back(3840 - i * 128, 2160 - i * 72, depth);
+    auto savedModes = SettingsScreen::s_FullscreenModesSource;
+    SettingsScreen::s_FullscreenModesSource = [&modes] { return modes; };
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "BenchPack" + std::to_string(i);
+        g_Announcers[name] = std::make_unique<Announcer>(name);
+    }
+    for (auto _ : state) {
+        SettingsScreen screen(-1);
+        screen.SetUp();
+        benchmark::DoNotOptimize(screen.m_Menu.m_Items.data());
+    }
+    for (int i = 0; i < 10; ++i) g_Announcers.erase("BenchPack" + std::to_string(i));
+    SettingsScreen::s_FullscreenModesSource = savedModes;
+}
+BENCHMARK(BM_Screens_SettingsScreenSetUp)->Unit(benchmark::kMillisecond);

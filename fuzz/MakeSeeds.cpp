@@ -63,6 +63,7 @@ void FromRunFolder(const fs::path& run) {
         const std::vector<uint8_t> bytes = ReadAll(path);
         if (file == "song.json" || file == "track.json") {
             Put("song", name, bytes);
+            if (file == "track.json") Put("usertrack", name, bytes);
             json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
             if (root.is_object()) {
                 if (root.contains("track")) PutText("track", name, root["track"].dump());

@@ -1,6 +1,10 @@
 #include "editors/WorldEditor.h"
 
+#include <algorithm>
+
 #include "core/Game.h"
+#include "platform/Random.h"
+#include "world/SetPieces.h"
 #include "graphics/Shader.h"
 
 void WorldEditor::LoadWorld(const nlohmann::json& root, Song* song) {
@@ -46,3 +50,31 @@ void WorldEditor::ApplyEnvironment() {
 }
 
 void WorldEditor::AutopopulateWorld(Song* song) { (void)song; }
+
+WorldEditor::RandomChoice WorldEditor::ChooseRandomEnvironment(const std::string& key) {
+    int32_t seed = 0;
+    for (char c : key) seed += static_cast<int8_t>(c);
+    platform::Srand(static_cast<uint32_t>(seed));
+    std::vector<std::string> environments;
+    {
+        std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
+        for (const SetPieceEntry& entry : g_Environments)
+            if (entry.m_Name != "Simdeck" && entry.m_Name != "Dark") environments.push_back(entry.m_Name);
+    }
+    std::sort(environments.begin(), environments.end());
+    environments.erase(std::unique(environments.begin(), environments.end()), environments.end());
+    RandomChoice choice;
+    if (environments.size() == 1) choice.m_Environment = environments.front();
+    if (environments.size() >= 2)
+        choice.m_Environment =
+            environments[static_cast<size_t>(platform::Rand()) % (environments.size() - 1)];
+    return choice;
+}
+
+nlohmann::json WorldEditor::RandomWorldJson(const std::string& key) {
+    const RandomChoice choice = ChooseRandomEnvironment(key);
+    nlohmann::json world;
+    if (!choice.m_Environment.empty()) world["EnvironmentName"] = choice.m_Environment;
+    if (!choice.m_Skybox.empty()) world["skybox"] = choice.m_Skybox;
+    return world;
+}

@@ -57,6 +57,19 @@ public:
     std::map<std::string, Environment> m_EnvironmentMap;
     // The environment behind the front-end screens, or null while none is loaded.
     Environment* GetSimdeckEnvironment();
+
+    // A world picked from a key (a new track's name): the same key gives the
+    // same pick on every run with the same registries. Empty names: none.
+    struct RandomChoice {
+        std::string m_Environment;
+        std::string m_Skybox;
+    };
+    // Candidates are the loaded environments but "Simdeck" and "Dark", by name;
+    // with two or more the draw is taken mod (count - 1), so the last is never
+    // picked. No skybox until set pieces carry their flags.
+    static RandomChoice ChooseRandomEnvironment(const std::string& key);
+    // {"EnvironmentName", "skybox"} of the pick; null when nothing was picked.
+    static nlohmann::json RandomWorldJson(const std::string& key);
     // Places the current environment's automatic scenery along the song's
     // track. The scenery placement comes with the world; it places nothing yet.
     void AutopopulateWorld(Song* song);

@@ -54,6 +54,12 @@ void BackgroundImages::Request(const PlayableBase* playable) {
     m_RequestedPlayable = playable;
 }
 
+void BackgroundImages::ForgetPlayable(const PlayableBase* playable) {
+    if (!playable || m_RequestedPlayable != playable) return;
+    m_RequestedPlayable = nullptr;
+    m_RequestPending = false;
+}
+
 float BackgroundImages::FadeAlpha(const LoadedImage& image, int32_t t) {
     if (!image.fadingOut) return std::clamp(static_cast<float>(t - image.addedTime) / 200.0f, 0.0f, 1.0f);
     return 1.0f - std::clamp(static_cast<float>(t - (image.fadeOutStart + 200)) / 200.0f, 0.0f, 1.0f);

@@ -40,6 +40,8 @@ public:
 
     // Main thread.
     void Request(const PlayableBase* playable);
+    // Main thread, before an entry is destroyed: a request for it is dropped.
+    void ForgetPlayable(const PlayableBase* playable);
     // Main thread, every loop iteration: reaps finished workers, drops faded
     // pairs and acts on a settled request.
     void Update();

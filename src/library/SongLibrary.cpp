@@ -167,8 +167,6 @@ void SetSongPackName(const std::string& key, const std::string& packName) {
 
 void ClearSongLibrary() { g_SongList.clear(); }
 
-void DigUpUgc() {}
-
 void DigUpSongData(std::string productName) {
     Game* game = Game::Get();
     const std::string assetFolder = game ? game->m_AssetFolder : std::string(".\\");

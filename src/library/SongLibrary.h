@@ -40,7 +40,9 @@ void SetSongHiddenFlag(const std::string& key);
 void SetSongPackName(const std::string& key, const std::string& packName);
 // Destroys every entry of the library.
 void ClearSongLibrary();
-// Rebuilds the user-track part of the library (user tracks come later: nothing yet).
+// Rebuilds the user-track part of the library: every user-track entry goes, then
+// each folder below the asset folder's "Tracks\\" with a track.json is loaded
+// (library/UserTracks.cpp).
 void DigUpUgc();
 
 // The scores file, "saves\\scores.json" below the game folder.

@@ -173,12 +173,20 @@ void SongSelectionScreen::SetUp() {
     m_SetUpTime.store(game.GetClockMilliseconds());
     g_InfoPlayable.store(nullptr);
 
-    // The user-track commands join their menu with the user-track tools.
-    m_CreateTrackCommand.Init(&m_UGCMenu, "CREATE A NEW TRACK", "", nullptr, this);
-    m_OpenTracksFolderCommand.Init(&m_UGCMenu, "OPEN THE TRACKS FOLDER", "", nullptr, this);
-    m_ReadmeCommand.Init(&m_UGCMenu, "OPEN THE EDITOR README.TXT", "", nullptr, this);
-    m_RefreshTracksCommand.Init(&m_UGCMenu, "REFRESH TRACKS", "", nullptr, this);
-    m_CancelCommand.Init(&m_UGCMenu, "CANCEL", "", nullptr, this);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_UGCMenu.m_Mutex);
+        m_UGCMenu.Clear();
+        m_CreateTrackCommand.Init(&m_UGCMenu, "CREATE A NEW TRACK", "", &SongSelectionScreen::OnUserTrackCommand, this);
+        m_RefreshTracksCommand.Init(&m_UGCMenu, "REFRESH TRACKS", "", &SongSelectionScreen::OnUserTrackCommand, this);
+        m_OpenTracksFolderCommand.Init(&m_UGCMenu, "OPEN THE TRACKS FOLDER", "", &SongSelectionScreen::OnUserTrackCommand,
+                                       this);
+        m_ReadmeCommand.Init(&m_UGCMenu, "OPEN THE EDITOR README.TXT", "", &SongSelectionScreen::OnReadmeCommand, this);
+        m_ReadmeCommand.m_GapAfter = true;
+        m_CancelCommand.Init(&m_UGCMenu, "CANCEL", "", &SongSelectionScreen::OnUserTrackCommand, this);
+        for (MenuCommand* command : {&m_CreateTrackCommand, &m_RefreshTracksCommand, &m_OpenTracksFolderCommand,
+                                     &m_ReadmeCommand, &m_CancelCommand})
+            m_UGCMenu.AddItem(command);
+    }
     SetUpRaceItems();
 
     SetUpButtons();

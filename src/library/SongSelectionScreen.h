@@ -154,6 +154,11 @@ public:
     InvisibleUIButton m_CardButtons[12];
     InvisibleUIButton m_SelectedCardButton;
 
+    // The user-track menu's commands (CREATE, REFRESH, OPEN THE TRACKS FOLDER,
+    // CANCEL) and its read-me command; each closes the menu.
+    static void OnUserTrackCommand(void* context);
+    static void OnReadmeCommand(void* context);
+
 private:
     // Selects the row the list should open on (set-up, under the lock).
     void RestoreSelection();

@@ -459,9 +459,17 @@ void SongSelectionScreen::TogglePlayerTwo(int pad) {
 }
 
 void SongSelectionScreen::ToggleTrackEditorMenu() {
-    // An empty modal menu would keep the focus for ever: it opens once it has
-    // its commands.
-    Logger::Get() << "not yet wired: SongSelectionScreen::ToggleTrackEditorMenu()\n";
+    const bool open = !m_TrackEditorMenuOpen.load(std::memory_order_relaxed);
+    m_TrackEditorMenuOpen.store(open, std::memory_order_relaxed);
+    if (open) {
+        for (size_t i = 0; i < m_UGCMenu.m_Items.size(); ++i)
+            if (m_UGCMenu.IsSelectable(m_UGCMenu.m_Items[i])) {
+                m_UGCMenu.SetSelected(static_cast<int>(i), false);
+                break;
+            }
+    }
+    SetModalFocus(&m_UGCMenu, open);
+    SayInterrupting("editor menu. " + m_UGCMenu.GetNarrationText());
 }
 
 void SongSelectionScreen::StartRace() {

@@ -53,7 +53,7 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
     m_Game->GoToScreen(std::make_unique<SongSelectionScreen>(false));
     ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
 
-    EXPECT_EQ(g_TrackCountText.m_String, "/ 18 TOTAL");
+    EXPECT_EQ(g_TrackCountText.m_String, "/ 20 TOTAL") << "18 songs and the two demo user tracks";
     std::vector<std::string> groups;
     {
         ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);

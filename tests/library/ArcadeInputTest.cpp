@@ -5,6 +5,9 @@
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +18,13 @@
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "core/ScreenMessage.h"
+#include "graphics/BackgroundImages.h"
 #include "library/SongSelectionAssets.h"
 #include "library/SongSelectionScreen.h"
 #include "library/TrackListSupport.h"
 #include "platform/Keyboard.h"
+#include "platform/OpenExternal.h"
+#include "platform/WindowState.h"
 #include "platform/Time.h"
 #include "song/SongNote.h"
 #include "ui/RecordingNarrator.h"
@@ -801,4 +807,142 @@ TEST_F(ArcadeInputTest, HoldingTheDpadStartsAtMostOnePreviewLoader) {
     EXPECT_GT(g_SelectedItemIndex, first + 50);
     EXPECT_LE(m_Screen->m_PreviewPlayer.m_Request, 1u);
     Frame({}, {ControllerEvent{0, 1, 10}});
+}
+
+TEST_F(ArcadeInputTest, TheUserTrackMenuOpensClosesAndRunsItsCommands) {
+    m_Game->m_AssetFolder = ".\\";
+    AddSong("Song");
+    SongSelectionScreen& screen = Open();
+    ASSERT_EQ(screen.m_UGCMenu.m_Items.size(), 5u);
+
+    // F2 opens it on its first row; Escape, F2, pad B and CANCEL close it.
+    struct CloseCase {
+        const char* name;
+        std::function<void()> close;
+    };
+    const CloseCase closes[] = {
+        {"Escape", [this] { Key(sf::Keyboard::Escape); }},
+        {"F2", [this] { Key(sf::Keyboard::F2); }},
+        {"pad B", [this] { Frame({}, {Press(3)}); }},
+        {"CANCEL",
+         [this, &screen] {
+             screen.m_UGCMenu.SetSelected(screen.m_CancelCommand.m_Index, false);
+             Key(sf::Keyboard::Return);
+         }},
+    };
+    for (const CloseCase& c : closes) {
+        SCOPED_TRACE(c.name);
+        Drain();
+        Key(sf::Keyboard::F2);
+        ASSERT_TRUE(screen.m_TrackEditorMenuOpen.load());
+        EXPECT_EQ(GetModalFocus(), &screen.m_UGCMenu);
+        Drain();
+        EXPECT_EQ(m_Spoken,
+                  "editor menu. vertical menu with 5 items, selected CREATE A NEW TRACK button, press enter to activate");
+        c.close();
+        EXPECT_FALSE(screen.m_TrackEditorMenuOpen.load());
+        EXPECT_NE(GetModalFocus(), &screen.m_UGCMenu);
+        EXPECT_EQ(m_Screen.get(), &screen) << "the list stays";
+    }
+
+    // A cancelled name prompt makes nothing.
+    Key(sf::Keyboard::F2);
+    Key(sf::Keyboard::Return);
+    ASSERT_EQ(GetModalFocus(), &screen.m_TextPrompt);
+    EXPECT_EQ(screen.m_TextPrompt.m_PromptText.m_String, "ENTER A NAME FOR THE NEW TRACK");
+    const size_t songs = g_SongList.size();
+    Key(sf::Keyboard::Escape);
+    EXPECT_NE(GetModalFocus(), &screen.m_TextPrompt);
+    EXPECT_EQ(g_SongList.size(), songs);
+    EXPECT_FALSE(std::filesystem::exists("Tracks"));
+
+    // The tracks folder opens as an absolute path and the window goes down; the read-me does not minimise.
+    std::filesystem::create_directories("Tracks");
+    Write("Tracks/readme.txt", std::string("read me"));
+    platform::RecordingLauncher launcher;
+    platform::SetExternalLauncher(&launcher);
+    platform::WindowStateRecorder windows;
+    platform::SetWindowStateControl(&windows);
+    Key(sf::Keyboard::F2);
+    ASSERT_TRUE(screen.m_TrackEditorMenuOpen.load());
+    screen.m_UGCMenu.SetSelected(screen.m_OpenTracksFolderCommand.m_Index, false);
+    Key(sf::Keyboard::Return);
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], std::filesystem::absolute("Tracks").lexically_normal().string());
+    EXPECT_EQ(windows.calls.size(), 1u);
+    EXPECT_FALSE(screen.m_TrackEditorMenuOpen.load());
+    Key(sf::Keyboard::F2);
+    screen.m_UGCMenu.SetSelected(screen.m_ReadmeCommand.m_Index, false);
+    Key(sf::Keyboard::Return);
+    ASSERT_EQ(launcher.launched.size(), 2u);
+    EXPECT_EQ(launcher.launched[1], std::filesystem::absolute("Tracks/readme.txt").lexically_normal().string());
+    EXPECT_EQ(windows.calls.size(), 1u);
+    EXPECT_FALSE(screen.m_TrackEditorMenuOpen.load());
+    EXPECT_NE(GetModalFocus(), &screen.m_UGCMenu);
+    platform::SetExternalLauncher(nullptr);
+    platform::SetWindowStateControl(nullptr);
+}
+
+TEST_F(ArcadeInputTest, RefreshingTheUserTracksKeepsHoldersAndTheIndexSafe) {
+    m_Game->m_AssetFolder = ".\\";
+    for (const char* name : {"Alpha", "Bravo", "Charlie"})
+        Write(std::string("Tracks/") + name + "/track.json", nlohmann::json{{"name", name}});
+    DigUpUgc();
+    AddSong("Zulu");
+    SongSelectionScreen& screen = Open();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Zulu"}));
+
+    // Preview Bravo, then refresh before its background request is read.
+    Select("Bravo");
+    m_Screen->m_LastMoveTime = m_Game->GetClockMilliseconds();
+    m_Clock.AdvanceMs(101);
+    Frame();
+    const PlayableBase* oldBravo = Selected();
+    ASSERT_EQ(g_LastPreviewedSong.load(), oldBravo);
+    m_Game->m_LastSelectedPlayable = const_cast<PlayableBase*>(oldBravo);
+    g_InfoPlayable = oldBravo;
+    BackgroundImages::Instance().Request(oldBravo);
+    Key(sf::Keyboard::F2);
+    screen.m_UGCMenu.SetSelected(screen.m_RefreshTracksCommand.m_Index, false);
+    Key(sf::Keyboard::Return);
+    EXPECT_FALSE(screen.m_TrackEditorMenuOpen.load());
+    EXPECT_EQ(g_SelectedItemIndex, 1) << "the index is kept";
+    const PlayableBase* newBravo = Selected();
+    ASSERT_NE(newBravo, nullptr);
+    EXPECT_EQ(newBravo->GetName(), "Bravo");
+    EXPECT_EQ(g_LastPreviewedSong.load(), newBravo);
+    EXPECT_EQ(g_InfoPlayable.load(), newBravo);
+    EXPECT_EQ(m_Game->m_LastSelectedPlayable.load(), newBravo);
+    EXPECT_EQ(BackgroundImages::Instance().RequestedPlayable(), nullptr) << "the pending request is dropped";
+    EXPECT_FALSE(BackgroundImages::Instance().RequestPending());
+    // Moving on works from the kept row.
+    Key(sf::Keyboard::Right);
+    m_Clock.AdvanceMs(200);
+    Frame();
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_NE(Selected(), newBravo);
+
+    // Deleted on disk: the holders let go and the index is clamped to the shorter list.
+    std::filesystem::remove_all("Tracks/Bravo");
+    std::filesystem::remove_all("Tracks/Charlie");
+    for (const auto& song : g_SongList)
+        if (song->m_Name == "Charlie") g_LastPreviewedSong = song.get();
+    ASSERT_NE(g_LastPreviewedSong.load(), nullptr);
+    g_SelectedItemIndex = 3;
+    Key(sf::Keyboard::F2);
+    screen.m_UGCMenu.SetSelected(screen.m_RefreshTracksCommand.m_Index, false);
+    Key(sf::Keyboard::Return);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Zulu"}));
+    EXPECT_EQ(g_SelectedItemIndex, 1);
+    // Nothing or a living entry (the list may preview the row it rests on again).
+    const SongData* previewed = g_LastPreviewedSong.load();
+    EXPECT_TRUE(previewed == nullptr || std::any_of(g_SongList.begin(), g_SongList.end(),
+                                                    [previewed](const auto& song) { return song.get() == previewed; }));
+
+    // The selection restore finds a re-made entry by its key.
+    m_Game->m_LastSelectedPlayable = const_cast<PlayableBase*>(Selected());
+    m_Screen.reset();
+    g_ModalFocusStack.clear();
+    Open();
+    EXPECT_EQ(Selected()->GetName(), "Zulu");
 }

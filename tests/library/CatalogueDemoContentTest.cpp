@@ -36,8 +36,20 @@ protected:
 TEST_F(DemoCatalogueTest, EveryStartBuildsTheBaseCatalogue) {
     testsupport::LogCapture log;
     LoadCatalogue();
-    ASSERT_EQ(g_SongList.size(), g_BaseSongKeys.size());
+    // The base songs, then the two demo user tracks in walk order.
+    ASSERT_EQ(g_SongList.size(), g_BaseSongKeys.size() + 2);
     for (size_t i = 0; i < g_BaseSongKeys.size(); ++i) EXPECT_EQ(Entry(i)->m_Key, g_BaseSongKeys[i]);
+    const size_t base = g_BaseSongKeys.size();
+    EXPECT_EQ(Entry(base)->m_Name, "Demo Nested Track");
+    EXPECT_EQ(Entry(base)->m_ScoreKey, "Tracks\\DemoGroup\\DemoNested");
+    EXPECT_EQ(Entry(base + 1)->m_Name, "Demo User Track");
+    for (size_t i = base; i < base + 2; ++i) {
+        EXPECT_TRUE(Entry(i)->m_IsUgc);
+        EXPECT_EQ(Entry(i)->m_Artist, "Demo Artist Three");
+        EXPECT_EQ(Entry(i)->m_Creator, "Demo Creator");
+        EXPECT_EQ(Entry(i)->m_Url.rfind("https://example.net/", 0), 0u);
+        EXPECT_GT(Entry(i)->m_Rating[2], 0.0f);
+    }
     EXPECT_EQ(g_BaseSongKeys.size(), contentgen::CatalogueSongKeys().size());
     for (const std::string& key : contentgen::CatalogueSongKeys()) EXPECT_NE(FindSongByKey(key), nullptr) << key;
 
@@ -94,12 +106,13 @@ TEST_F(DemoCatalogueTest, InstalledPacksReplaceTheirBaseSongs) {
     Install(contentgen::kZipPackName, std::string(contentgen::kZipPackName) + ".zip");
     Install(contentgen::kFolderPackName, contentgen::kFolderPackName);
     LoadCatalogue();
-    ASSERT_EQ(g_SongList.size(), g_BaseSongKeys.size() + 1);
+    // The base songs but Mirevane, the two demo user tracks, then the packs' songs.
+    ASSERT_EQ(g_SongList.size(), g_BaseSongKeys.size() + 3);
     SongData* mirevane = FindSongByKey("Mirevane");
-    EXPECT_EQ(mirevane, Entry(g_BaseSongKeys.size() - 1));
+    EXPECT_EQ(mirevane, Entry(g_BaseSongKeys.size() + 1));
     EXPECT_EQ(mirevane->m_PackName, contentgen::kZipPackName);
     EXPECT_EQ(mirevane->m_DlcFolder, std::string(contentgen::kZipPackName) + ".zip");
-    SongData* dive = Entry(g_BaseSongKeys.size());
+    SongData* dive = Entry(g_BaseSongKeys.size() + 2);
     EXPECT_EQ(dive->m_Key, contentgen::kFolderPackSongKey);
     EXPECT_EQ(dive->m_PackName, "VelmoraDive");
     Song song(mirevane->m_Key, mirevane);

@@ -502,7 +502,7 @@ bool WriteCueSounds(const std::string& runFolder) {
 
 // A user track as the track editor saves it: line notes, holds, a steering
 // hold, a tempo change and a "track" block.
-Files DemoUserTrack() {
+Files DemoUserTrack(const char* name = "Demo User Track", const char* url = "https://example.net/demo-user-track") {
     const double bpm = 110.0, bpm2 = 132.0;
     const int measures = 12;
     Files files;
@@ -511,10 +511,10 @@ Files DemoUserTrack() {
     json song = {{"version", 3},
                  {"volume", 0.7},
                  {"button4CanBeOnCeiling", true},
-                 {"name", "Demo User Track"},
+                 {"name", name},
                  {"artist", "Demo Artist Three"},
                  {"creator", "Demo Creator"},
-                 {"url", "https://example.net/demo-user-track"}};
+                 {"url", url}};
     song["instruments"] = json::array({
         {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {0.5, 1, 1.5, 2, 2.5, 3, 3.5}}, {"colorIndex", 1}},
         {{"name", "tone"}, {"sample", "tone.wav"}, {"keySound", false}, {"volume", 0.8}, {"colorIndex", 3}},
@@ -561,6 +561,10 @@ bool GenerateDemoContent(const std::string& runFolder) {
     ok = WriteCueSounds(runFolder) && ok;
     ok = WriteMusicLoops(runFolder) && ok;
     ok = WriteFolder(runFolder + "/Tracks/" + kDemoUserTrackKey, DemoUserTrack()) && ok;
+    // A folder that only groups tracks, with one track inside.
+    ok = WriteFolder(runFolder + "/Tracks/DemoGroup/DemoNested",
+                     DemoUserTrack("Demo Nested Track", "https://example.net/demo-nested-track")) &&
+         ok;
     ok = WriteAnnouncerPack(runFolder) && ok;
     ok = WriteFolder(runFolder + "/Songs/Velkaron", Velkaron()) && ok;
     ok = WriteFolder(runFolder + "/Songs/Nathrelle", Nathrelle()) && ok;
