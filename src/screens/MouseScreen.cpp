@@ -250,7 +250,7 @@ void MouseScreen::Draw() {
     const float n = static_cast<float>(m_RowCount.load(std::memory_order_relaxed));
     const float t = 0.5f - n * 0.02f * 1.5f * 0.5f;
     m_HeaderText.Draw(0.1f, t - 0.07f, 1.0f);
-    m_WarningText.Draw(0.5f, 0.956f, 1.0f);
+    m_WarningText.Draw(0.0f, 0.956f, 1.0f);
     const float w = static_cast<float>(game.m_windowWidth.load(std::memory_order_relaxed));
     const float h = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
     const float area = static_cast<float>(game.m_LayoutWidth.load(std::memory_order_relaxed));

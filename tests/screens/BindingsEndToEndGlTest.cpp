@@ -178,6 +178,11 @@ TEST(BindingsEndToEnd, GamepadAndArcadeControllerPagesInTheRunningGame) {
     EXPECT_LT(gamepad.RuleShare(gamepad.X1(0.92f), gamepad.X1(0.98f), gamepad.Y(0.083f)), 0.2);
     // The arcade page's rule at 0.145.
     EXPECT_GT(area.RuleShare(area.X1(0.1f) + 4, area.X1(0.9f) - 4, area.Y(0.145f)), 0.95);
+    // The warning line, centred at 0.956 of the height: as much of it left of the middle as right.
+    const int warnLeft = area.MaxIn(area.width / 2 - area.width / 5, area.Y(0.945f), area.width / 2 - 10, area.Y(0.99f));
+    const int warnRight = area.MaxIn(area.width / 2 + 10, area.Y(0.945f), area.width / 2 + area.width / 5, area.Y(0.99f));
+    EXPECT_GT(warnLeft, 150);
+    EXPECT_GT(warnRight, 150);
     // The four arrows: faint at rest, the up one full while up is held; gone with the option.
     struct Box {
         float x, y;
@@ -203,4 +208,141 @@ TEST(BindingsEndToEnd, GamepadAndArcadeControllerPagesInTheRunningGame) {
     EXPECT_LT(capture.MaxIn(rowsX0, rowsY0, rowsX1, rowsY1), 60);
     EXPECT_GT(capture.MaxIn(capture.X1(0.3f), capture.Y(0.47f), capture.X1(0.7f), capture.Y(0.5f)), 200)
         << "the capture prompt";
+}
+
+namespace {
+
+// The text of the last "narrator queueing up: " line of a log.
+std::string LastQueued(const std::string& log) {
+    const std::string mark = "narrator queueing up: ";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos) return "";
+    const size_t end = log.find('\n', at);
+    return log.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+}
+
+}  // namespace
+
+// The keyboard page and the arcade page as a new player reaches them: the title,
+// OPTIONS, KEYBOARD..., a capture, back, ARCADE STYLE CONTROLLERS..., back, and
+// the options screen's save.
+TEST(BindingsEndToEnd, ANewPlayerRebindsAKeyAndSwitchesOnMouseAxes) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    ASSERT_TRUE(fs::is_directory(BindingsRunFolder() / "Sounds")) << "the run folder is not laid out";
+    testsupport::TempDir dir;
+    LinkBindingsContent(dir.Path());
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string display = server.Display();
+    auto log = [&] { return testsupport::ReadFile(dir.Path() / "logs" / "log.txt"); };
+    auto waitFor = [&](const std::string& text, int ms = 10000) { return testsupport::WaitForLog(dir.Path(), text, ms); };
+    auto waitForNth = [&](const std::string& text, size_t n) {
+        for (int waited = 0; waited < 10000; waited += 50) {
+            const std::string now = log();
+            size_t count = 0;
+            for (size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++count;
+            if (count >= n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // Taps keys, then waits until the log has grown by a queued narration.
+    auto tap = [&](const std::string& keys) {
+        const size_t before = log().size();
+        if (!testsupport::XdoTap(display, keys)) return false;
+        for (int waited = 0; waited < 5000; waited += 50) {
+            const std::string now = log();
+            if (now.size() > before && now.find("narrator queueing up: ", before) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // Down until the narration names the row.
+    auto selectRow = [&](const std::string& label) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int i = 0; i < 40; ++i) {
+            if (LastQueued(log()).find("selected " + label) != std::string::npos) return true;
+            if (!tap("Down")) return false;
+        }
+        return false;
+    };
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        // SIGTERM once the options screen has saved on its way back.
+        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt",
+                                              "saving settings", SIGTERM, 180000,
+                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
+    });
+    testsupport::Onlooker look(display);
+    Shot page, capture;
+    std::string stuck;
+    auto step = [&](bool ok, const char* what) {
+        if (!ok && stuck.empty()) stuck = what;
+        return ok;
+    };
+    bool ok = step(waitFor("loading thread done", 40000) && waitFor("GAINED FOCUS", 20000), "start") &&
+              step(testsupport::XdoTap(display, "space") && waitFor("SetCurrentScreen: TitleScreen", 15000), "title") &&
+              step(selectRow("OPTIONS"), "OPTIONS row") &&
+              step(tap("Return") && waitFor("SetCurrentScreen: SettingsScreen"), "options screen") &&
+              step(selectRow("KEYBOARD"), "KEYBOARD row") &&
+              step(tap("Return") && waitFor("SetCurrentScreen: ButtonMappingScreen"), "keyboard page");
+    if (ok && look.Ok() && look.FindWindow("KORVANE")) {
+        look.MoveToCorner();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        page = Take(look, display, "keyboard");
+    }
+    ok = ok && step(tap("Down") && tap("Return"), "capture") &&
+         step(waitFor("narrator queueing up: Press the new button, or the delete key to cancel"), "capture narration");
+    if (ok && page.width) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        capture = Take(look, display, "keyboard-capture");
+    }
+    ok = ok && step(tap("Escape") && waitFor("WIDE NOTES key mapping, bound to Escape"), "Escape binds") &&
+         step(tap("Escape") && waitForNth("SetCurrentScreen: SettingsScreen", 2), "back") &&
+         step(selectRow("KEYBOARD"), "back on KEYBOARD") &&
+         step(tap("Down") && tap("Down") && tap("Return") && waitFor("SetCurrentScreen: MouseScreen"), "arcade page") &&
+         step(tap("space") && waitFor("narrator queueing up: checked"), "check box") &&
+         step(testsupport::XdoTap(display, "Escape") && waitForNth("SetCurrentScreen: SettingsScreen", 3), "back 2");
+    // The options screen's own way back saves; the run then gets SIGTERM.
+    ok = ok && step(testsupport::XdoTap(display, "Escape"), "options back");
+    runner.join();
+    const std::string text = log();
+    if (text.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    EXPECT_TRUE(ok) << "stuck at " << stuck << "\n" << text;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> spoken = {
+        "SetCurrentScreen: ButtonMappingScreen",
+        "narrator queueing up: keyboard settings, vertical menu with 34 items, selected USE DEFAULTS button, press "
+        "[confirmbutton] to activate",
+        "narrator queueing up: Press the new button, or the delete key to cancel",
+        "WIDE NOTES key mapping, bound to Escape",
+        "SetCurrentScreen: MouseScreen",
+        "narrator queueing up: arcade-style controller settings, vertical menu with 22 items, selected ENABLE MOUSE "
+        "AXIS INPUT checkbox, not checked, ",
+        "saving settings",
+    };
+    size_t at = 0;
+    for (const std::string& line : spoken) {
+        const size_t where = text.find(line, at);
+        ASSERT_NE(where, std::string::npos) << "missing after " << at << ": " << line << "\n" << text;
+        at = where + 1;
+    }
+    const std::string settings = testsupport::ReadFile(dir.Path() / "settings.json");
+    EXPECT_NE(settings.find("\"Button4\":{\"key\":36}"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"EnableMouseDirectionalInput\":true"), std::string::npos) << settings;
+
+    ASSERT_GT(page.width, 0) << "the window was never read";
+    // The keyboard page's rule at 0.059 of the height over 0.1 to 0.9 of the area.
+    EXPECT_GT(page.RuleShare(page.X1(0.1f) + 4, page.X1(0.9f) - 4, page.Y(0.059f)), 0.95);
+    EXPECT_LT(page.RuleShare(page.X1(0.92f), page.X1(0.98f), page.Y(0.059f)), 0.2);
+    // The capture box (black at 0xCC) over 0.125 to 0.875 of the area and a quarter to three quarters
+    // of the height: the rows under it fade, the prompt shows at its middle, rows outside stay.
+    const int x0 = page.X1(0.13f), x1 = page.X1(0.3f), y0 = page.Y(0.3f), y1 = page.Y(0.45f);
+    EXPECT_GT(page.MaxIn(x0, y0, x1, y1), 100);
+    EXPECT_LT(capture.MaxIn(x0, y0, x1, y1), 60);
+    EXPECT_GT(capture.MaxIn(capture.X1(0.3f), capture.Y(0.47f), capture.X1(0.7f), capture.Y(0.5f)), 200);
+    EXPECT_GT(capture.MaxIn(capture.X1(0.1f), capture.Y(0.8f), capture.X1(0.12f), capture.Y(0.95f)), 100)
+        << "rows below the box stay";
 }
