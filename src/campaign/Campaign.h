@@ -65,6 +65,14 @@ public:
     // The highest rig class the player has unlocked (the rig tier of a mission race).
     virtual int32_t HighestUnlockedRigClass() const { return m_RigTier; }
 
+    // The options screen's resets. Each makes this campaign current and saves a
+    // backup first, then saves again. ResetProgress: credits back to the start,
+    // no saved progress, no purchases or levels. ResetPurchases: no purchases or
+    // levels, credits back to the start (re-awarded missions come with the
+    // campaign's mission list).
+    void ResetProgress();
+    void ResetPurchases();
+
     // The campaign's item of that name, or null.
     LoadoutItem* FindItemByName(const std::string& name) const;
 

@@ -31,15 +31,16 @@ void IntegerItem::SetValue(int value) {
 }
 
 // Stepped in 64 bits, so a step past the int range wraps instead of overflowing.
+// A stored value outside the range steps back into it (the nearer end).
 void IntegerItem::Decrement() {
     const int64_t next = static_cast<int64_t>(m_Value) - m_Step;
-    m_Value = next < m_Minimum ? m_Maximum : static_cast<int32_t>(next);
+    m_Value = m_Value > m_Maximum ? m_Maximum : next < m_Minimum ? m_Maximum : static_cast<int32_t>(next);
     AfterChange();
 }
 
 void IntegerItem::Increment() {
     const int64_t next = static_cast<int64_t>(m_Value) + m_Step;
-    m_Value = next > m_Maximum ? m_Minimum : static_cast<int32_t>(next);
+    m_Value = m_Value < m_Minimum ? m_Minimum : next > m_Maximum ? m_Minimum : static_cast<int32_t>(next);
     AfterChange();
 }
 

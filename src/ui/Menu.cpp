@@ -196,7 +196,7 @@ sf::Color Menu::RowLabelColor(size_t index) const {
     if (static_cast<int32_t>(index) == m_SelectedIndex)
         color.a = 255;
     else
-        color.a = item->m_Disabled ? 68 : 119;
+        color.a = item->m_Disabled || item->m_Dimmed ? 68 : 119;
     return color;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <SFML/Window/Event.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -84,6 +85,9 @@ public:
     bool m_GapAfter = false;
     // Greyed: shown, never selected, clicks ignored.
     bool m_Disabled = false;
+    // Drawn faint like a greyed row, yet still selectable (a command that has
+    // nothing to do yet). The render thread reads it.
+    std::atomic<bool> m_Dimmed{false};
 
 protected:
     // The speech form of the label; a menu bar's title adds its access key.

@@ -46,7 +46,7 @@ TEST_F(OptionsPagesTest, EachPageAnnouncesAndGoesBackToItsRow) {
             if (way == 1) Pad(0);
             if (way == 2) Pad(3);
             ASSERT_EQ(Current(), "SettingsScreen");
-            EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, c.row);
+            EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, c.row);
         }
     }
 }
