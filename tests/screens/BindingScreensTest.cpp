@@ -127,7 +127,7 @@ TEST_F(BindingScreensTest, KeyboardCaptureBindsEscapeAndTheNextEscapeLeaves) {
     EXPECT_EQ(game->m_KeyBindings[KeySlot::Button0 + 4].key, K::Space) << "applied only on leaving";
     Press(K::Escape);
     ASSERT_EQ(Current(), "SettingsScreen");
-    EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, 1);
+    EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, 1);
     EXPECT_EQ(game->m_KeyBindings[KeySlot::Button0 + 4], BoundKey(K::Escape));
 }
 
@@ -209,7 +209,7 @@ TEST_F(BindingScreensTest, KeysAndPages) {
              game->m_KeyBindings[KeySlot::Button0] = BoundKey(K::Z);
              Pad(3);
              ASSERT_EQ(Current(), "SettingsScreen");
-             EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, 3);
+             EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, 3);
              EXPECT_EQ(game->m_KeyBindings[KeySlot::Button0], BoundKey(K::Z));
          }},
         {"the sensitivities reach the Game on leaving",
@@ -266,7 +266,7 @@ TEST_F(BindingScreensTest, GamepadCaptureUnbindAndWayBack) {
 
     Pad(3);
     ASSERT_EQ(Current(), "SettingsScreen");
-    EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, 3);
+    EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, 3);
     EXPECT_EQ(game->m_ControllerBindings[ControllerSlot::Button0 + 4], 3);
     EXPECT_EQ(game->m_ControllerBindings[ControllerSlot::Button0], kControllerButtonNotSet);
 }
@@ -351,7 +351,7 @@ TEST_F(BindingScreensTest, MouseScreenAppliesEveryUpdate) {
     }
     Press(K::Escape);
     ASSERT_EQ(Current(), "SettingsScreen");
-    EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, 4);
+    EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, 4);
     EXPECT_TRUE(game->m_EnableMouseDirectionalInput);
 }
 
@@ -421,7 +421,7 @@ TEST_F(BindingScreensTest, MouseBindPopUpAndClickCapture) {
     EXPECT_EQ(game->m_MouseBindings[MouseSlot::MoveLeft], (MouseBinding{4, 1}));
     Press(K::Escape);
     ASSERT_EQ(Current(), "SettingsScreen");
-    EXPECT_EQ(ScreenAs<SettingsScreen>().m_SelectedItem, 4);
+    EXPECT_EQ(ScreenAs<SettingsScreen>().m_ReturnItem, 4);
 }
 
 // Return on a row that binds nothing opens no pop-up, and a pop-up choice made
