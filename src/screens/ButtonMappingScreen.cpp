@@ -210,12 +210,7 @@ void ButtonMappingScreen::Draw() {
     const float n = static_cast<float>(m_RowCount.load(std::memory_order_relaxed));
     const float t = 0.5f - n * 0.016f * 1.5f * 0.5f;
     m_HeaderText.Draw(0.1f, t - 0.05f, 1.0f);
-    const float w = static_cast<float>(game.m_windowWidth.load(std::memory_order_relaxed));
-    const float h = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
-    const float area = static_cast<float>(game.m_LayoutWidth.load(std::memory_order_relaxed));
-    const float x0 = static_cast<float>(static_cast<int>(w / 2.0f - area / 2.0f)) + 0.1f * area;
-    game.SetPackedColor(255, 255, 255, 255);
-    DrawLineOnWindow(game, x0, h * (t - 0.033f), x0 + 0.8f * area, h * (t - 0.033f), 1.0f, false, nullptr);
+    DrawAreaRule(game, t - 0.033f);
     m_Menu.DrawAt(0.1f, t);
 }
 
