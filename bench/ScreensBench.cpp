@@ -15,6 +15,8 @@
 #include "screens/AccessibilityScreen.h"
 #include "screens/AudioCuesScreen.h"
 #include "screens/GameSettingsMenu.h"
+#include "screens/ButtonMappingScreen.h"
+#include "screens/MouseScreen.h"
 #include "screens/ScoreScreen.h"
 #include "screens/SettingsScreen.h"
 #include "song/Song.h"
@@ -184,3 +186,32 @@ static void BM_Screens_SettingsScreenSetUp(benchmark::State& state) {
     SettingsScreen::s_FullscreenModesSource = savedModes;
 }
 BENCHMARK(BM_Screens_SettingsScreenSetUp)->Unit(benchmark::kMillisecond);
+// The keyboard binding page built and set up: 34 rows from the Game's bindings.
+static void BM_Screens_ButtonMappingScreenSetUp(benchmark::State& state) {
+    BenchGame bench;
+    bench.game->ResetKeyboardBindings();
+    for (auto _ : state) {
+        ButtonMappingScreen screen(1);
+        screen.SetUp();
+        benchmark::DoNotOptimize(screen.m_Menu.m_Items.size());
+    }
+}
+BENCHMARK(BM_Screens_ButtonMappingScreenSetUp)->Unit(benchmark::kMicrosecond);
+
+// One update of the arcade-controller page without input: every value and the
+// 16 mouse bindings into the Game, and the joystick switch.
+static void BM_Screens_MouseScreenUpdate(benchmark::State& state) {
+    BenchGame bench;
+    Game& game = *bench.game;
+    MouseScreen screen;
+    screen.SetUp();
+    game.m_FrameEvents.clear();
+    game.m_FrameControllerEvents.clear();
+    game.m_MouseEvents.clear();
+    for (auto _ : state) {
+        screen.Update();
+        benchmark::DoNotOptimize(game.m_MouseBindings[0]);
+    }
+    game.m_TitleMusicPlayer.m_WantedPath.clear();
+}
+BENCHMARK(BM_Screens_MouseScreenUpdate)->Unit(benchmark::kNanosecond);

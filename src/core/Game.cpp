@@ -69,13 +69,6 @@ const sf::Color kAccentColors[7] = {{166, 232, 232}, {150, 180, 225}, {239, 75, 
 const sf::Color kDifficultyColors[5] = {
     {255, 137, 169}, {0, 153, 0}, {135, 143, 19}, {239, 65, 54}, {182, 0, 167}};
 
-KeyBinding Key(sf::Keyboard::Key key, bool shift = false, bool ctrl = false) {
-    KeyBinding b;
-    b.key = key;
-    b.shift = shift;
-    b.ctrl = ctrl;
-    return b;
-}
 
 }  // namespace
 
@@ -236,27 +229,33 @@ void Game::Initialize(const char* assetFolder) {
                                      prompts[i].slot, 2);
 }
 
+// Only the key codes (and the timing keys' own modifier) are written: a flag the
+// player set on a default key, and every slot the table does not name, stay.
 void Game::ResetKeyboardBindings() {
     using K = sf::Keyboard;
     const K::Key buttons[9] = {K::D, K::F, K::J, K::K, K::Space, K::E, K::R, K::U, K::I};
-    for (int i = 0; i < 9; ++i) m_KeyBindings[KeySlot::Button0 + i] = Key(buttons[i]);
-    m_KeyBindings[KeySlot::ButtonAlternate0 + 4] = Key(K::V);
+    for (int i = 0; i < 9; ++i) m_KeyBindings[KeySlot::Button0 + i].key = buttons[i];
+    m_KeyBindings[KeySlot::ButtonAlternate0 + 4].key = K::V;
     const K::Key editor[10] = {K::A, K::S, K::D, K::F, K::Space, K::Q, K::W, K::E, K::R, K::G};
-    for (int i = 0; i < 10; ++i) m_KeyBindings[KeySlot::Editor0 + i] = Key(editor[i]);
-    m_KeyBindings[KeySlot::MoveLeft0] = Key(K::E);
-    m_KeyBindings[KeySlot::MoveLeft1] = Key(K::U);
-    m_KeyBindings[KeySlot::MoveRight0] = Key(K::R);
-    m_KeyBindings[KeySlot::MoveRight1] = Key(K::I);
-    m_KeyBindings[KeySlot::Boost0] = Key(K::H);
-    m_KeyBindings[KeySlot::DedicatedHyper0] = Key(K::G);
-    m_KeyBindings[KeySlot::ItemHyper0] = Key(K::Return);
-    m_KeyBindings[KeySlot::ItemHyper1] = Key(K::Tab);
-    m_KeyBindings[KeySlot::Pause] = Key(K::Escape);
-    m_KeyBindings[KeySlot::NarrateHelp] = Key(K::F1);
-    m_ButtonTimingUpMapping = Key(K::Up, false, true);
-    m_ButtonTimingDownMapping = Key(K::Down, false, true);
-    m_DrawTimingUpMapping = Key(K::Up, true, false);
-    m_DrawTimingDownMapping = Key(K::Down, true, false);
+    for (int i = 0; i < 10; ++i) m_KeyBindings[KeySlot::Editor0 + i].key = editor[i];
+    m_KeyBindings[KeySlot::MoveLeft0].key = K::E;
+    m_KeyBindings[KeySlot::MoveLeft1].key = K::U;
+    m_KeyBindings[KeySlot::MoveRight0].key = K::R;
+    m_KeyBindings[KeySlot::MoveRight1].key = K::I;
+    m_KeyBindings[KeySlot::Boost0].key = K::H;
+    m_KeyBindings[KeySlot::DedicatedHyper0].key = K::G;
+    m_KeyBindings[KeySlot::ItemHyper0].key = K::Return;
+    m_KeyBindings[KeySlot::ItemHyper1].key = K::Tab;
+    m_KeyBindings[KeySlot::Pause].key = K::Escape;
+    m_KeyBindings[KeySlot::NarrateHelp].key = K::F1;
+    m_ButtonTimingUpMapping.key = K::Up;
+    m_ButtonTimingUpMapping.ctrl = true;
+    m_ButtonTimingDownMapping.key = K::Down;
+    m_ButtonTimingDownMapping.ctrl = true;
+    m_DrawTimingUpMapping.key = K::Up;
+    m_DrawTimingUpMapping.shift = true;
+    m_DrawTimingDownMapping.key = K::Down;
+    m_DrawTimingDownMapping.shift = true;
 }
 
 void Game::ResetControllerBindingsA() {

@@ -52,3 +52,12 @@ void DrawFilledRect(Game& game, sf::RenderTarget*, const ScreenRect& pixels) {
 void DrawFilledScreenRect(Game& game, const ScreenRect& layout, int mode) {
     DrawFilledRect(game, nullptr, MakeScreenRectFromRect(mode, layout));
 }
+
+void DrawAreaRule(Game& game, float y) {
+    const float w = static_cast<float>(game.m_windowWidth.load(std::memory_order_relaxed));
+    const float h = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
+    const float area = static_cast<float>(game.m_LayoutWidth.load(std::memory_order_relaxed));
+    const float x0 = static_cast<float>(static_cast<int>(w / 2.0f - area / 2.0f)) + 0.1f * area;
+    game.SetPackedColor(255, 255, 255, 255);
+    DrawLineOnWindow(game, x0, h * y, x0 + 0.8f * area, h * y, 1.0f, false, nullptr);
+}

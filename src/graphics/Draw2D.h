@@ -19,3 +19,5 @@ void DrawOutlinedScreenRect(Game& game, const ScreenRect& layout, int mode, floa
 // A size strictly between 0 and 1 pixel becomes 1, so a hairline never vanishes.
 void DrawFilledRect(Game& game, sf::RenderTarget* target, const ScreenRect& pixels);
 void DrawFilledScreenRect(Game& game, const ScreenRect& layout, int mode);
+// A white one-pixel rule from 0.1 to 0.9 of the 16:10 area's width, at `y` window heights.
+void DrawAreaRule(Game& game, float y);

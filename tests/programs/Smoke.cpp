@@ -54,6 +54,7 @@
 //
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
+// KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
@@ -96,6 +97,7 @@
 #include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeEditorBar.h"
+#include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
 #include "race/Car.h"
 #include "race/Entity.h"
@@ -839,6 +841,8 @@ int main(int argc, char** argv) {
             return RunPauseSmoke(argc, argv);
         if (mode == "editorbar")
             return RunEditorBarSmoke(argc, argv);
+        if (mode == "bindings")
+            return RunBindingsSmoke(argc, argv);
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
             mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {

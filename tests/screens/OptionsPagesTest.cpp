@@ -27,9 +27,9 @@ TEST_F(OptionsPagesTest, EachPageAnnouncesAndGoesBackToItsRow) {
     };
     const Case cases[] = {
         {"AccessibilityScreen", [] { return std::make_unique<AccessibilityScreen>(0); }, "Accessibility Options, vertical menu with 29 items, selected NARRATION checkbox, checked, Provide spoken audio to describe the user interface, press enter to toggle", -1},
-        {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(1); }, "keyboard settings. ", 1},
-        {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(3); }, "controller settings. ", 3},
-        {"MouseScreen", [] { return std::make_unique<MouseScreen>(); }, "arcade-style controller settings. ", 4},
+        {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(1); }, "keyboard settings, vertical menu with 34 items, selected USE DEFAULTS button, press enter to activate", 1},
+        {"ButtonMappingScreen", [] { return std::make_unique<ButtonMappingScreen>(3); }, "controller settings, vertical menu with 32 items, selected USE DEFAULTS button, press enter to activate", 3},
+        {"MouseScreen", [] { return std::make_unique<MouseScreen>(); }, "arcade-style controller settings, vertical menu with 22 items, selected ENABLE MOUSE AXIS INPUT checkbox, not checked, Enable support for controllers that use mouse axes., press enter to toggle", 4},
     };
     game->m_Narration = 1;
     for (const Case& c : cases) {

@@ -1,0 +1,3 @@
+#pragma once
+// KORVANE_SMOKE_RACE=bindings of korvane_smoke.
+int RunBindingsSmoke(int argc, char** argv);
