@@ -52,6 +52,7 @@
 //
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
+// KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
@@ -92,6 +93,7 @@
 #include "programs/SmokeEffects.h"
 #include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
+#include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokePause.h"
 #include "race/Car.h"
@@ -807,6 +809,8 @@ int main(int argc, char** argv) {
             return RunPauseSmoke(argc, argv);
         if (mode == "editorbar")
             return RunEditorBarSmoke(argc, argv);
+        if (mode == "course" || mode == "courseranks")
+            return RunCourseSmoke(argc, argv, mode == "course");
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
             mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {
