@@ -1,5 +1,6 @@
 #include "library/CatalogueJson.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -64,4 +65,40 @@ const nlohmann::json* CatalogueMember(const nlohmann::json& object, const char* 
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
+}
+
+void AppendJsonKey(std::string& out, const std::string& key) {
+    bool plain = true;
+    for (unsigned char c : key) plain = plain && c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    if (plain) {
+        out += '"';
+        out += key;
+        out += '"';
+    } else {
+        out += nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out += ':';
+}
+
+void AppendJsonNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    // The library's own shortest round-trip form, so the bytes match its dump.
+    std::array<char, 64> buffer{};
+    char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), static_cast<size_t>(end - buffer.data()));
+}
+
+void AppendJsonObject(std::string& out, const std::map<std::string, std::string>& members) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, text] : members) {
+        if (!first) out += ',';
+        first = false;
+        AppendJsonKey(out, key);
+        out += text;
+    }
+    out += '}';
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -20,3 +22,12 @@ float CatalogueFloatOr(const nlohmann::json& object, const char* key, float defa
 
 // The member of an object, or null when the value is not an object or lacks it.
 const nlohmann::json* CatalogueMember(const nlohmann::json& object, const char* key);
+
+// Pieces of a file written as the json library writes it compactly, for saves
+// too large to build as a document first. A key is quoted and escaped (text that
+// is not UTF-8 gets replacement characters instead of failing the save) and
+// followed by its colon; a number that is not finite is written null.
+void AppendJsonKey(std::string& out, const std::string& key);
+void AppendJsonNumber(std::string& out, double value);
+// An object of members already written, in the json library's member order.
+void AppendJsonObject(std::string& out, const std::map<std::string, std::string>& members);

@@ -1,6 +1,7 @@
 #include "library/PlayableBase.h"
 
 #include <algorithm>
+#include <array>
 
 #include <nlohmann/json.hpp>
 
@@ -67,31 +68,49 @@ void PlayableBase::ReadScores(const json& scores) {
     }
 }
 
-void PlayableBase::WriteScores(json& scores) const {
-    // Built once: a save writes thousands of these.
-    static const std::string kTimingKeys[kTimingCount] = {ScoreKeyForTimingMode(0), ScoreKeyForTimingMode(1),
-                                                          ScoreKeyForTimingMode(2)};
-    static const std::string kDifficultyNames[kDifficultyCount] = {DifficultyName(0), DifficultyName(1),
-                                                                   DifficultyName(2), DifficultyName(3),
-                                                                   DifficultyName(4)};
-    const std::string key = GetScoreKey();
-    for (int t = 0; t < kTimingCount; ++t) {
-        json& timing = scores[kTimingKeys[t]];
-        if (!timing.is_object()) timing = json::object();
-        bool any = false;
-        for (int d = 0; d < kDifficultyCount && !any; ++d)
-            any = m_Score[d][t] != 0.0f || m_FullCombo[d][t] || m_BestTime[d][t] != 0.0f ||
-                  m_BestRivalsBeaten[d][t] != -1;
-        if (!any) continue;
-        json playable = json::object();
-        for (int d = 0; d < kDifficultyCount; ++d) {
-            json record = json::object();
-            if (m_Score[d][t] != 0.0f) record.emplace("score", static_cast<double>(m_Score[d][t]));
-            if (m_FullCombo[d][t]) record.emplace("fullcombo", true);
-            if (m_BestTime[d][t] != 0.0f) record.emplace("bestTime4", static_cast<double>(m_BestTime[d][t]));
-            if (m_BestRivalsBeaten[d][t] != -1) record.emplace("bestRivalBeaten4", m_BestRivalsBeaten[d][t]);
-            playable.emplace(kDifficultyNames[d], std::move(record));
+bool PlayableBase::WriteScores(int t, std::string& out) const {
+    if (t < 0 || t >= kTimingCount) return false;
+    bool any = false;
+    for (int d = 0; d < kDifficultyCount && !any; ++d)
+        any = m_Score[d][t] != 0.0f || m_FullCombo[d][t] || m_BestTime[d][t] != 0.0f || m_BestRivalsBeaten[d][t] != -1;
+    if (!any) return false;
+    // The difficulties in the order of their names, as the json library keeps members.
+    static const std::array<int, kDifficultyCount> kByName = [] {
+        std::array<int, kDifficultyCount> order{};
+        for (int d = 0; d < kDifficultyCount; ++d) order[d] = d;
+        std::sort(order.begin(), order.end(), [](int a, int b) { return DifficultyName(a) < DifficultyName(b); });
+        return order;
+    }();
+    out += '{';
+    for (int i = 0; i < kDifficultyCount; ++i) {
+        const int d = kByName[i];
+        if (i) out += ',';
+        AppendJsonKey(out, DifficultyName(d));
+        out += '{';
+        bool first = true;
+        auto member = [&](const char* quotedName) {
+            if (!first) out += ',';
+            first = false;
+            out += quotedName;
+        };
+        if (m_BestRivalsBeaten[d][t] != -1) {
+            member("\"bestRivalBeaten4\":");
+            out += std::to_string(m_BestRivalsBeaten[d][t]);
         }
-        timing[key] = std::move(playable);
+        if (m_BestTime[d][t] != 0.0f) {
+            member("\"bestTime4\":");
+            AppendJsonNumber(out, static_cast<double>(m_BestTime[d][t]));
+        }
+        if (m_FullCombo[d][t]) {
+            member("\"fullcombo\":");
+            out += "true";
+        }
+        if (m_Score[d][t] != 0.0f) {
+            member("\"score\":");
+            AppendJsonNumber(out, static_cast<double>(m_Score[d][t]));
+        }
+        out += '}';
     }
+    out += '}';
+    return true;
 }

@@ -37,9 +37,11 @@ public:
     // Copies this entry's records out of a parsed scores document; a null
     // document (no file) changes nothing.
     void ReadScores(const nlohmann::json& scores);
-    // Puts this entry's records into the document being built; an entry whose
-    // records of a timing mode are all at their defaults adds nothing there.
-    void WriteScores(nlohmann::json& scores) const;
+    // Appends this entry's records of one timing mode to `out`: the object the
+    // scores file holds under its score key, written as the json library writes
+    // it compactly (members in its order). False, with nothing appended, when the
+    // records of that mode are all at their defaults.
+    bool WriteScores(int timing, std::string& out) const;
 
     // Upper-cased name contains the upper-cased text; "" matches everything.
     static bool NameMatchesSearch(const std::string& name, const std::string& text);

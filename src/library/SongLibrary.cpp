@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Game.h"
+#include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "library/CatalogueJson.h"
 #include "library/Course.h"
@@ -251,13 +253,34 @@ json LoadScoresDocument() {
 }
 
 void SaveScores() {
-    json scores = json::object();
-    scores["version"] = 1;
-    for (const auto& song : g_SongList) song->WriteScores(scores);
-    for (const auto& course : g_CourseList) course->WriteScores(scores);
+    // Written straight as text: a document of every record is thousands of small
+    // objects to build, write out and free on each save.
+    std::map<std::string, std::string> members;
+    members["version"] = "1";
+    if (!g_SongList.empty() || !g_CourseList.empty()) {
+        std::map<std::string, std::string> timings[PlayableBase::kTimingCount];
+        auto add = [&timings](const PlayableBase& playable) {
+            const std::string key = playable.GetScoreKey();
+            for (int t = 0; t < PlayableBase::kTimingCount; ++t) {
+                std::string text;
+                text.reserve(512);
+                // A later entry of the same key replaces an earlier one.
+                if (playable.WriteScores(t, text)) timings[t].insert_or_assign(key, std::move(text));
+            }
+        };
+        for (const auto& song : g_SongList) add(*song);
+        for (const auto& course : g_CourseList) add(*course);
+        for (int t = 0; t < PlayableBase::kTimingCount; ++t) {
+            std::string text;
+            AppendJsonObject(text, timings[t]);
+            members[ScoreKeyForTimingMode(t)] = std::move(text);
+        }
+    }
     const PlayerCourseRanks& ranks = PlayerCourseRanks::Get();
-    scores["PlayersRankedCourseScoreRank"] = ranks.m_ScoreRank.load();
-    scores["PlayersRankedCourseTimeRank"] = ranks.m_TimeRank.load();
+    members["PlayersRankedCourseScoreRank"] = std::to_string(ranks.m_ScoreRank.load());
+    members["PlayersRankedCourseTimeRank"] = std::to_string(ranks.m_TimeRank.load());
+    std::string file;
+    AppendJsonObject(file, members);
 
     platform::CreateDirectoryWin(GameFolderPath() + "\\saves");
     const std::string target = platform::NativePath(ScoresFilePath());
@@ -277,6 +300,6 @@ void SaveScores() {
         g_ScoresFileBroken = false;
     }
     std::string failedStep;
-    if (!FileSystem::WriteFileAtomically(target, scores.dump(), &failedStep))
+    if (!FileSystem::WriteFileAtomically(target, file, &failedStep))
         Logger::Get() << FileSystem::SaveFailureText(failedStep) << " saves\\scores.json: " << failedStep << "\n";
 }

@@ -61,16 +61,7 @@ class FocusWidget : public UIBase {};
 class GameplayInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Entry = std::make_unique<SongData>();
-        m_Entry->m_Key = "test";
-        m_Song = std::make_unique<Song>(m_Entry.get());
-        auto& timeline = m_Entry->m_BPMChanges.m_Timeline;
-        timeline.m_Nodes.clear();
-        timeline.SetValue(Position(0.0f), 60.0f, 0);
-        m_Song->RebuildTempoMap();
-        t_CurrentSong = m_Song.get();
+        testsupport::MakeGameWithSong(m_Game, m_Entry, m_Song, 60.0f);
         Game& g = *m_Game;
         g.m_SongEndSample = 60 * kSec;
         g.m_FirstNoteSample = 10 * kSec;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "core/FileSystem.h"
 #include "core/GameHelpers.h"
 #include "support/LogCapture.h"
@@ -28,6 +30,36 @@ TEST_F(LibraryTest, ACatalogueWithNothingPlayedSavesTheBareFile) {
     AddSong("Velkaron");
     SaveScores();
     EXPECT_EQ(Read("saves/scores.json"), kNothingPlayed);
+}
+
+// The file is written as text, not through a document: it must be exactly what
+// the json library writes for the same content (member order, numbers, escapes).
+TEST_F(LibraryTest, TheSavedTextIsTheJsonLibrarysOwnCompactForm) {
+    const std::string keys[] = {"Tracks\\A\\B", "quote\"d", "Zeta", "alpha", "ümlaut", "tab\there", "Zeta"};
+    int n = 0;
+    for (const std::string& key : keys) {
+        SongData* song = AddSong(key);
+        ++n;
+        song->m_Score[n % 5][n % 3] = 0.1f * static_cast<float>(n) + 0.0001f;
+        song->m_FullCombo[(n + 1) % 5][n % 3] = true;
+        song->m_BestTime[(n + 2) % 5][(n + 1) % 3] = 60.25f * static_cast<float>(n);
+        song->m_BestRivalsBeaten[(n + 2) % 5][(n + 1) % 3] = n - 3;
+    }
+    // Values the library writes in its own way; the last "Zeta" replaces the first.
+    g_SongList[0]->m_Score[4][2] = std::numeric_limits<float>::quiet_NaN();
+    g_SongList[1]->m_BestTime[0][0] = std::numeric_limits<float>::infinity();
+    g_SongList[2]->m_Score[0][0] = 1e-30f;
+    g_SongList[3]->m_Score[0][0] = 123456789.0f;
+    // Not UTF-8: replaced, never a failed save.
+    AddSong(std::string("bad\xff") + "key")->m_Score[0][0] = 0.5f;
+    PlayerCourseRanks::Get().m_ScoreRank = 4000000000u;
+    SaveScores();
+    const std::string text = Read("saves/scores.json");
+    EXPECT_EQ(json::parse(text).dump(), text);
+    EXPECT_NE(text.find(R"("Tracks\\A\\B":{)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("score":null)"), std::string::npos) << text;
+    EXPECT_NE(text.find("bad\xef\xbf\xbdkey"), std::string::npos) << text;
+    EXPECT_EQ(json::parse(text)["scores_medium"]["Zeta"]["medium"]["score"], json(static_cast<double>(0.1f * 7.0f + 0.0001f)));
 }
 
 TEST_F(LibraryTest, RecordsAreReadAsTheFileHoldsThem) {

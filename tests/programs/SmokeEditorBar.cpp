@@ -27,9 +27,9 @@
 #include "platform/Keyboard.h"
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokeFocus.h"
+#include "programs/SmokeRaceStart.h"
 #include "programs/SmokeScript.h"
 #include "song/Song.h"
-#include "song/Track.h"
 #include "ui/Narrator.h"
 #include "ui/UIBase.h"
 
@@ -79,22 +79,13 @@ public:
 
 private:
     void Start(Game& game) {
-        game.m_MissionMode = false;
-        game.m_NumPlayers = 1;
-        game.m_RaceMode = 2;
-        game.m_ArcadeRivalCount = 0;
+        smoke::PrepareSoloRace(game);
         m_Entry = std::make_unique<SongData>();
         m_Entry->m_IsUgc = true;
         m_Entry->m_Key = "Tracks\\DemoUserTrack";
         m_Entry->m_Name = "DemoUserTrack";
         m_Song = std::make_unique<Song>(m_Entry->m_Key, m_Entry.get());
-        t_CurrentSong = m_Song.get();
-        m_Song->GenerateCommands(false, false);
-        game.m_Track->GenerateTrackVertices(m_Song.get());
-        game.SetCurrentSong(m_Song.get());
-        game.ResetPlayerCars();
-        game.StartSong();
-        game.GoToScreen(nullptr);
+        smoke::StartRaceOnSong(game, *m_Song);
     }
 
     smoke::FocusSettle m_Focus;

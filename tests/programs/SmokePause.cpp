@@ -29,11 +29,11 @@
 #include "platform/Keyboard.h"
 #include "platform/NullAudioDevice.h"
 #include "programs/SmokeFocus.h"
+#include "programs/SmokeRaceStart.h"
 #include "programs/SmokePause.h"
 #include "programs/SmokeScript.h"
 #include "race/Car.h"
 #include "song/Song.h"
-#include "song/Track.h"
 #include "ui/Narrator.h"
 
 namespace {
@@ -68,10 +68,7 @@ public:
 
 private:
     void Start(Game& game) {
-        game.m_MissionMode = false;
-        game.m_NumPlayers = 1;
-        game.m_RaceMode = 2;
-        game.m_ArcadeRivalCount = 0;
+        smoke::PrepareSoloRace(game);
         SongData* entry = FindSongByKey("Velkaron");
         if (!entry) {
             m_OwnEntry = std::make_unique<SongData>();
@@ -80,13 +77,7 @@ private:
             entry = m_OwnEntry.get();
         }
         m_Song = std::make_unique<Song>("Velkaron", entry);
-        t_CurrentSong = m_Song.get();
-        m_Song->GenerateCommands(false, false);
-        game.m_Track->GenerateTrackVertices(m_Song.get());
-        game.SetCurrentSong(m_Song.get());
-        game.ResetPlayerCars();
-        game.StartSong();
-        game.GoToScreen(nullptr);
+        smoke::StartRaceOnSong(game, *m_Song);
     }
 
     smoke::FocusSettle m_Focus;

@@ -25,6 +25,7 @@
 #include "song/Song.h"
 #include "song/SongCommand.h"
 #include "ui/RecordingNarrator.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -53,16 +54,7 @@ int CountOutputKind(const std::vector<AudioThreadEvent>& events, int kind) {
 class PauseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Entry = std::make_unique<SongData>();
-        m_Entry->m_Key = "test";
-        m_Song = std::make_unique<Song>(m_Entry.get());
-        auto& timeline = m_Entry->m_BPMChanges.m_Timeline;
-        timeline.m_Nodes.clear();
-        timeline.SetValue(Position(0.0f), 120.0f, 0);
-        m_Song->RebuildTempoMap();
-        t_CurrentSong = m_Song.get();
+        testsupport::MakeGameWithSong(m_Game, m_Entry, m_Song, 120.0f);
         m_Game->m_SongEndSample = 13 * kSecond;
         m_Game->m_Narration = 1;
         m_Game->m_HyperEndSound = std::make_unique<SoundEffect>();

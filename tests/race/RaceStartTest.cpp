@@ -50,6 +50,7 @@
 #include "ui/SongLoadingScreen.h"
 #include "screens/ScoreScreen.h"
 #include "core/MessageChannel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -84,17 +85,8 @@ struct RenderRecord {
 class RaceStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Game = std::make_unique<Game>();
-        g_Game = m_Game.get();
-        m_Entry = std::make_unique<SongData>();
-        m_Entry->m_Key = "test";
+        testsupport::MakeGameWithSong(m_Game, m_Entry, m_Song, 60.0f);
         m_Entry->m_Name = "Test Song";
-        m_Song = std::make_unique<Song>(m_Entry.get());
-        auto& timeline = m_Entry->m_BPMChanges.m_Timeline;
-        timeline.m_Nodes.clear();
-        timeline.SetValue(Position(0.0f), 60.0f, 0);
-        m_Song->RebuildTempoMap();
-        t_CurrentSong = m_Song.get();
         m_Game->m_SongEndSample = 10 * kSecond;
         m_Game->m_FirstNoteSample = 0;
         m_Game->m_RaceMode = 2;

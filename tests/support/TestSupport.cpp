@@ -16,6 +16,8 @@
 
 #include "contentgen/DemoSongs.h"
 #include "core/Game.h"
+#include "library/SongData.h"
+#include "song/Song.h"
 
 namespace testsupport {
 
@@ -254,6 +256,20 @@ std::unique_ptr<Game> OpenDemoGame(const std::string& folder) {
     game->m_AssetFolder = folder + "/";
     game->Initialize(game->m_AssetFolder.c_str());
     return game;
+}
+
+void MakeGameWithSong(std::unique_ptr<Game>& game, std::unique_ptr<SongData>& entry, std::unique_ptr<Song>& song,
+                      float bpm) {
+    game = std::make_unique<Game>();
+    g_Game = game.get();
+    entry = std::make_unique<SongData>();
+    entry->m_Key = "test";
+    song = std::make_unique<Song>(entry.get());
+    auto& timeline = entry->m_BPMChanges.m_Timeline;
+    timeline.m_Nodes.clear();
+    timeline.SetValue(Position(0.0f), bpm, 0);
+    song->RebuildTempoMap();
+    t_CurrentSong = song.get();
 }
 
 }  // namespace testsupport

@@ -7,12 +7,20 @@
 #include <vector>
 
 class Game;
+class Song;
+class SongData;
 
 namespace testsupport {
 
 // A Game initialised on demo content freshly generated into `folder` and
 // current as g_Game; null (and g_Game unset) when the content could not be made.
 std::unique_ptr<Game> OpenDemoGame(const std::string& folder);
+
+// A fresh Game current as g_Game, and an in-memory song (key "test") at one
+// tempo from its start, current on this thread. The caller clears t_CurrentSong
+// and g_Game when it lets them go.
+void MakeGameWithSong(std::unique_ptr<Game>& game, std::unique_ptr<SongData>& entry, std::unique_ptr<Song>& song,
+                      float bpm);
 
 // A fresh folder below the system temp folder, removed with the object.
 class TempDir {

@@ -1,0 +1,27 @@
+#include "programs/SmokeRaceStart.h"
+
+#include "core/Game.h"
+#include "song/Track.h"
+#include "ui/Screen.h"
+#include "song/Song.h"
+
+namespace smoke {
+
+void PrepareSoloRace(Game& game) {
+    game.m_MissionMode = false;
+    game.m_NumPlayers = 1;
+    game.m_RaceMode = 2;
+    game.m_ArcadeRivalCount = 0;
+}
+
+void StartRaceOnSong(Game& game, Song& song) {
+    t_CurrentSong = &song;
+    song.GenerateCommands(false, false);
+    game.m_Track->GenerateTrackVertices(&song);
+    game.SetCurrentSong(&song);
+    game.ResetPlayerCars();
+    game.StartSong();
+    game.GoToScreen(nullptr);
+}
+
+}  // namespace smoke
