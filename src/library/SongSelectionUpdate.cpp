@@ -13,6 +13,7 @@
 #include "audio/RaceSoundEffects.h"
 #include "audio/SoundEffectPlayer.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/ProtectedObjectAccess.h"
@@ -374,7 +375,7 @@ void SongSelectionScreen::MoveEntries(bool forward, int player) {
     if (limits) {
         const int limit = now->m_Playable->IsUgc() ? 4 : game.m_HighestUnlockedDifficulty;
         for (Car& car : game.m_PlayerCars)
-            if (car.m_RigLevel > limit) car.m_RigLevel = limit;
+            if (car.m_RigLevel > limit) RelaxedStore(car.m_RigLevel, static_cast<int32_t>(limit));
     }
     const bool groupChanged = DifficultyGroup(oldDifficulty) != DifficultyGroup(now->m_Difficulty);
     OnListMoved(forward ? -1.0f : 1.0f, groupChanged, player);
@@ -446,12 +447,12 @@ void SongSelectionScreen::Confirm() {
 void SongSelectionScreen::TogglePlayerTwo(int pad) {
     Game& game = *Game::Get();
     if (game.m_NumPlayers == 1) {
-        game.m_NumPlayers = 2;
+        RelaxedStore(game.m_NumPlayers, int32_t{2});
         game.m_SecondPlayerDeviceIndex = pad;
         PlayInterfaceSound(&game.m_UnlockInstrument);
         SayInterrupting("player 2 joined. ");
     } else if (game.IsPlayerTwoDevice(pad)) {
-        game.m_NumPlayers = 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
         PlayInterfaceSound(&game.m_MenuSelectionInstrument);
         SayInterrupting("player 2 quit. ");
     }
@@ -504,7 +505,7 @@ bool SongSelectionScreen::LaunchRaceWhenDue() {
         // The list's drawing reads the difficulties under the list lock.
         std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
         if (game.m_GameMode != 0 && !game.m_Player2UsesVisibleCues)
-            game.m_PlayerCars[1].m_RigLevel = game.m_PlayerCars[0].m_RigLevel;
+            RelaxedStore(game.m_PlayerCars[1].m_RigLevel, game.m_PlayerCars[0].m_RigLevel);
     }
     game.SetCurrentMission(nullptr);
     SongData* song = nullptr;

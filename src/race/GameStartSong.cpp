@@ -84,8 +84,9 @@ void Game::StartSong() {
     // 1.-2. Practice mode and the per-race values.
     if (mission || m_CurrentCourse) m_PracticeMode = false;
     PracticeModeLabel();
-    m_AutoDrawDistanceTarget = 1000.0f;
-    m_AutoDrawDistance = 1000.0f;
+    // The render thread adjusts both while it draws.
+    RelaxedStore(m_AutoDrawDistanceTarget, 1000.0f);
+    RelaxedStore(m_AutoDrawDistance, 1000.0f);
     m_CueGain.store(1.0f);
     m_MusicBalance.store(0.0f);
 

@@ -10,6 +10,7 @@
 
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "core/LoopWatchdog.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -74,22 +75,27 @@ void UpdateDrawDistance(Game& game, float previousSpeedStretch) {
     if (game.Editing() != 0) {
         game.m_DrawDistanceUnits = game.m_FadeDistance = 2000.0f;
     } else {
-        switch (game.m_DrawDistance) {
+        // The options screen and the race start change these on the main thread.
+        switch (RelaxedLoad(game.m_DrawDistance)) {
             case 0: game.m_DrawDistanceUnits = game.m_FadeDistance = 400.0f; break;
             case 1: game.m_DrawDistanceUnits = game.m_FadeDistance = 1000.0f; break;
             case 2: game.m_DrawDistanceUnits = game.m_FadeDistance = 3000.0f; break;
             case 3: {
-                const float target = game.m_DrawDistanceFPSTarget > 0.0f ? game.m_DrawDistanceFPSTarget : 60.0f;
+                const float fpsTarget = RelaxedLoad(game.m_DrawDistanceFPSTarget);
+                const float target = fpsTarget > 0.0f ? fpsTarget : 60.0f;
                 const float budget = 1000000.0f / target;
                 const float work = static_cast<float>(game.m_RenderFrameWorkUs.load(std::memory_order_relaxed));
                 const float f = work / 8333.0f;
-                float& goal = game.m_AutoDrawDistanceTarget;
+                float goal = RelaxedLoad(game.m_AutoDrawDistanceTarget);
                 if (work > 0.95f * budget) goal = std::max(300.0f, goal - f * 7.5f);
                 else if (work < 0.85f * budget) goal = std::min(5000.0f / (1.0f + previousSpeedStretch), goal + f * 0.5f);
+                RelaxedStore(game.m_AutoDrawDistanceTarget, goal);
+                float smoothed = RelaxedLoad(game.m_AutoDrawDistance);
                 // Without work measured yet the smoothing has nothing to go by.
-                if (f > 0.0f) game.m_AutoDrawDistance += (goal - game.m_AutoDrawDistance) / (10.0f / f);
+                if (f > 0.0f) smoothed += (goal - smoothed) / (10.0f / f);
+                RelaxedStore(game.m_AutoDrawDistance, smoothed);
                 game.m_DrawDistanceUnits = goal;
-                game.m_FadeDistance = game.m_AutoDrawDistance;
+                game.m_FadeDistance = smoothed;
                 break;
             }
             default: break;  // an unknown setting keeps what was there

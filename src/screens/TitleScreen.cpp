@@ -114,7 +114,8 @@ void TitleScreen::SetUp() {
     m_Menu.SetSelected(std::clamp(g_TitleMenuIndex, 0, itemCount - 1), false);
     m_VersionText.SetFont(&game.m_FontRajdhaniRegular, 0.013f, 0);
     m_VersionText.SetString(VersionLine());
-    game.m_NumPlayers = 1;
+    // The audio thread reads it for the mix.
+    RelaxedStore(game.m_NumPlayers, int32_t{1});
     ReapplyAllMissionUnlocks();
     m_CrashNoticeText.SetFont(&game.m_FontRajdhaniBold, 0.022f, 1);
     m_CrashNoticeText.m_Centered = true;

@@ -299,10 +299,10 @@ private:
     }
     void Start(Game& game) {
         game.m_MissionMode = false;
-        game.m_NumPlayers = 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
         game.m_RaceMode = m_Results ? 1 : 2;
         game.m_ArcadeRivalCount = m_Results ? 0 : 5;
-        for (Car& car : game.m_PlayerRigs) car.m_RigLevel = 2;
+        for (Car& car : game.m_PlayerRigs) RelaxedStore(car.m_RigLevel, int32_t{2});
         SongData* entry = FindSongByKey("Mirevane");
         if (!entry) {
             m_OwnEntry = std::make_unique<SongData>();

@@ -28,6 +28,7 @@
 #include <atomic>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
 #include "graphics/BackgroundImages.h"
@@ -139,9 +140,9 @@ private:
 
     void Start(Game& game) {
         m_Started = true;
-        game.m_NumPlayers = 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
         const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
-        game.m_PlayerCars[0].m_RigLevel = difficulty && *difficulty ? std::atoi(difficulty) : 4;
+        RelaxedStore(game.m_PlayerCars[0].m_RigLevel, difficulty && *difficulty ? std::atoi(difficulty) : 4);
         if (!m_Harness.LoadSong("Velkaron")) {
             Logger::Get() << "race smoke effects: set-up failed\n";
             game.m_QuitGame = true;

@@ -1,6 +1,7 @@
 #include "programs/SmokeRaceStart.h"
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "song/Track.h"
 #include "ui/Screen.h"
 #include "song/Song.h"
@@ -9,7 +10,7 @@ namespace smoke {
 
 void PrepareSoloRace(Game& game) {
     game.m_MissionMode = false;
-    game.m_NumPlayers = 1;
+    RelaxedStore(game.m_NumPlayers, int32_t{1});
     game.m_RaceMode = 2;
     game.m_ArcadeRivalCount = 0;
 }
