@@ -15,6 +15,7 @@
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "library/Course.h"
 #include "library/PlayerCourseRanks.h"
@@ -86,7 +87,7 @@ private:
         }
         game.m_MissionMode = false;
         game.SetCurrentMission(nullptr);
-        game.m_NumPlayers = 1;
+        RelaxedStore(game.m_NumPlayers, int32_t{1});
         game.m_RaceMode = 1;
         game.m_ArcadeRivalCount = 0;
         game.m_TimingDifficulty = 0;
