@@ -1,5 +1,5 @@
 // Building the catalogue of a large pack, saving the scores of a large catalogue,
-// and the arcade list's rows, frame and info texts.
+// the expansion scan, the courses, and the arcade list's rows, frame and info texts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,9 +11,14 @@
 #include <memory>
 
 #include "audio/Mixer.h"
+#include "content/DataScramble.h"
+#include "content/ZipWriter.h"
 #include "contentgen/AudioWriters.h"
+#include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/ProtectedObjectAccess.h"
+#include "library/Course.h"
+#include "library/LibraryStartup.h"
 #include "library/ProductManager.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
@@ -390,3 +395,83 @@ static void BM_Library_UpdateTrackInfoTextsUnchanged(benchmark::State& state) {
     if (relaidOut != 0) state.SkipWithError("a text was laid out again");
 }
 BENCHMARK(BM_Library_UpdateTrackInfoTextsUnchanged)->Unit(benchmark::kMicrosecond);
+
+// 50 expansion folders and 50 archives, each with its dlcinfo and song names.
+static void BM_Library_DigUpDlcFolders(benchmark::State& state) {
+    constexpr int kEach = 50;
+    LibraryBenchGame bench("dlc");
+    std::vector<uint8_t> info = [] {
+        const std::string text = json{{"dlcVersion", 1}, {"DLCTitle", "Bench Pack"}}.dump();
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        ScrambleWords(bytes, FileSystem::ScrambleKeyFromName("dlcinfo"));
+        return bytes;
+    }();
+    for (int i = 0; i < kEach; ++i) {
+        const std::string names = json{{"DLCName", "Folder" + std::to_string(i)}, {"SongNames", {"One"}}}.dump();
+        contentgen::WriteBytes(bench.Root() + "/DLC/Folder" + std::to_string(i) + "/dlcinfo", info);
+        contentgen::WriteText(bench.Root() + "/DLC/Folder" + std::to_string(i) + "/Songs/tracknames.json", names);
+        ZipWriter zip;
+        zip.AddFile("dlcinfo", info);
+        zip.AddFolder("Songs/");
+        zip.AddFile("Songs/tracknames.json",
+                    json{{"DLCName", "Archive" + std::to_string(i)}, {"SongNames", {"One"}}}.dump());
+        contentgen::WriteBytes(bench.Root() + "/DLC/Archive" + std::to_string(i) + ".zip", zip.Finish());
+    }
+    for (auto _ : state) {
+        DigUpDlcFolders();
+        benchmark::DoNotOptimize(bench.m_Game.m_ContentRoots.data());
+    }
+    if (bench.m_Game.m_ContentRoots.size() != 2 * kEach + 1) state.SkipWithError("not every expansion registered");
+    state.SetItemsProcessed(state.iterations() * 2 * kEach);
+    bench.m_Game.m_DlcFolderByName.clear();
+}
+BENCHMARK(BM_Library_DigUpDlcFolders)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// 1000 songs, the base keys among them, so that every course is built.
+void FillCourseCatalogue() {
+    for (int i = 0; i < 1000; ++i) {
+        auto song = std::make_unique<SongData>();
+        song->m_Key = song->m_ScoreKey =
+            static_cast<size_t>(i) < g_BaseSongKeys.size() ? g_BaseSongKeys[static_cast<size_t>(i)] : "Song" + std::to_string(i);
+        g_SongList.push_back(std::move(song));
+    }
+}
+
+}  // namespace
+
+// The course build with a scores file of 500 played songs and courses, read
+// and parsed every time.
+static void BM_Library_LoadCourses(benchmark::State& state) {
+    LibraryBenchGame bench("courses");
+    FillCourseCatalogue();
+    json scores = {{"version", 1}, {"PlayersRankedCourseScoreRank", 300}};
+    for (int i = 0; i < 500; ++i) {
+        const std::string key = i < 20 ? "course__RankedCourse" + std::to_string(i % 10 + 1) : "Song" + std::to_string(i);
+        for (const char* timing : {"scores", "scores_medium", "scores_loose"}) scores[timing][key] = Records();
+    }
+    contentgen::WriteText(bench.Root() + "/saves/scores.json", scores.dump());
+    for (auto _ : state) {
+        LoadCourses();
+        benchmark::DoNotOptimize(g_CourseList.data());
+    }
+    if (g_CourseList.size() != 20) state.SkipWithError("not every course was built");
+    g_CourseList.clear();
+}
+BENCHMARK(BM_Library_LoadCourses)->Unit(benchmark::kMillisecond);
+
+// The lock of the last ranked course, asked for every drawn row.
+static void BM_Library_CourseIsLocked(benchmark::State& state) {
+    LibraryBenchGame bench("course-lock");
+    FillCourseCatalogue();
+    LoadCourses();
+    const Course* last = FindCourse("RankedCourse10");
+    if (!last) {
+        state.SkipWithError("no course 10");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(last->IsLocked());
+    g_CourseList.clear();
+}
+BENCHMARK(BM_Library_CourseIsLocked)->Unit(benchmark::kNanosecond);

@@ -128,6 +128,11 @@ void HandMade() {
             R"({"campaign-Default":{"credits":40,"progress":[]},"unlocks":{"difficulty":3,"rivalDifficulty":2},)"
             R"("totalPlayTimeSeconds":12.5,"raceType":2,"numRivals":3,"lastPlayedSong":"DemoDive1"})");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
+    // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
+    PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");
+    PutText("dlcinfo", "info-old-archive", "\x02" R"({"dlcVersion": 2.5, "DLCTitle": ["not", "text"]})");
+    PutText("dlcinfo", "names-folder", "\x01" R"({"DLCName": "Seed", "SongNames": ["One"]})");
+    PutText("dlcinfo", "names-archive", "\x03" R"({"DLCName": 7})");
     PutText("obj", "triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n");
     PutText("obj", "square.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\nf -4 -2 -1\n");
     sf::Image image;

@@ -46,9 +46,7 @@ const json* ObjectMember(const json& object, const std::string& key) {
 
 PlayableBase* FindPlayableByKey(const std::string& key) {
     if (SongData* song = FindSongByKey(key)) return song;
-    for (const auto& course : g_CourseList)
-        if (course->m_Key == key) return course.get();
-    return nullptr;
+    return FindCourse(key);
 }
 
 }  // namespace

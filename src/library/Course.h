@@ -36,3 +36,6 @@ private:
     // The difficulty a track is raced at when the player chose d.
     int TrackDifficulty(const std::pair<SongData*, int>& track, int d) const { return m_Ranking ? track.second : d; }
 };
+
+// The course of the course list with exactly this key, or null.
+Course* FindCourse(const std::string& key);

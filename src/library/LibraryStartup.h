@@ -1,10 +1,15 @@
 #pragma once
+#include <string>
 
 // The library's start-up steps besides the song catalogue.
 
-// Registers every expansion folder and ".zip" file below "DLC\\" and its
-// content name. The expansion scan comes later: it logs and registers none.
+// Registers every expansion folder, then every ".zip" file, below "DLC\\":
+// each becomes a content root, and its product name (when it gives a new one)
+// an installed product whose songs the library loads.
 void DigUpDlcFolders();
-// Builds the built-in courses into the course list. The courses come later:
-// the list stays as it is.
+// Registers one expansion given the path of its folder or archive (the asset
+// folder + "DLC\\" + its name).
+void LoadExpansionFolder(std::string path);
+// Builds the built-in courses into the course list, reads their records, and
+// drops every course whose songs are not all in the library.
 void LoadCourses();

@@ -5,6 +5,7 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "graphics/ScreenRect.h"
 #include "library/Course.h"
 
 PlayerCourseRanks& PlayerCourseRanks::Get() {
@@ -27,4 +28,34 @@ void SavePlayerCourseRank(PlayerCourseRanks& ranks, const Course& course) {
         log << "\tinteger old rank " << stored.load() << "\n";
         stored.store(rank);
     }
+}
+
+int FractionToPercentBucket(float x, float* remainder) {
+    const float y = x * 99.0f;
+    // Held to 0..99 before it becomes an integer: NaN and infinities included.
+    const double floored = std::floor(static_cast<double>(y));
+    const int bucket = std::isnan(floored) ? 0 : static_cast<int>(std::clamp(floored, 0.0, 99.0));
+    if (remainder) *remainder = y - static_cast<float>(bucket);
+    return bucket;
+}
+
+float* ScaledScreenPosition(float* point, int mode, float a, float b) {
+    if (mode == 0) {
+        point[0] = a;
+        point[1] = b;
+        return point;
+    }
+    Game* game = Game::Get();
+    if (!game || mode < 1 || mode > 3) return point;
+    const int W = game->m_windowWidth.load(std::memory_order_relaxed);
+    const int H = game->m_windowHeight.load(std::memory_order_relaxed);
+    const int U = game->m_LayoutWidth.load(std::memory_order_relaxed);
+    const float c = static_cast<float>(LayoutAreaLeft(W, U));
+    switch (mode) {
+        case 1: point[0] = static_cast<float>(U) * a + c; point[1] = static_cast<float>(H) * b; break;
+        case 2: point[0] = static_cast<float>(H) * a + c; point[1] = static_cast<float>(H) * b; break;
+        case 3: point[0] = static_cast<float>(W) * a; point[1] = static_cast<float>(H) * b; break;
+        default: break;
+    }
+    return point;
 }

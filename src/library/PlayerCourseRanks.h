@@ -21,3 +21,13 @@ private:
 // the score rank (otherwise) to the ranked course's index, lowered by the
 // assists, when that is larger. Nothing for a course that is not ranked.
 void SavePlayerCourseRank(PlayerCourseRanks& ranks, const Course& course);
+
+// The bucket 0..99 of a fraction on a curve of 100 points (x × 99, floored and
+// held to 0..99; NaN is bucket 0), with x × 99 minus the bucket in `remainder`
+// when given.
+int FractionToPercentBucket(float x, float* remainder = nullptr);
+
+// A layout point in window pixels, in the modes of MakeScreenRect (0 pixels,
+// 1 widths of the centred 16:10 area, 2 window heights from that area's left
+// edge, 3 window widths); any other mode leaves the point as it was.
+float* ScaledScreenPosition(float* point, int mode, float a, float b);

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "audio/Announcer.h"
 #include "audio/Mixer.h"
 #include "audio/PlayInstrument.h"
 #include "contentgen/DemoSongs.h"
 #include "core/GameHelpers.h"
 #include "graphics/BackgroundImages.h"
+#include "library/Course.h"
+#include "library/ProductManager.h"
 #include "library/SongSelectionAssets.h"
 #include "library/SongSelectionScreen.h"
 #include "library/TrackListSupport.h"
@@ -25,6 +28,19 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
     LoadingScreen loading;
     std::thread(&LoadingScreen::LoadingThread, &loading).join();
     ASSERT_TRUE(loading.IsDoneLoading());
+
+    // Both expansion packs are registered, their songs and the second voice
+    // loaded, and every course built.
+    EXPECT_EQ(m_Game->m_ContentRoots, (std::vector<std::string>{"", "VelmoraDive", "CorvellanTrackPackA.zip"}));
+    EXPECT_EQ(ProductManager::Get().m_InstalledProducts,
+              (std::vector<std::string>{"", "VelmoraDive", "CorvellanTrackPackA"}));
+    EXPECT_NE(Announcer::Find("DemoVoice"), nullptr);
+    EXPECT_NE(Announcer::Find("DemoVoiceAlt"), nullptr);
+    ASSERT_NE(FindSongByKey("DemoDive1"), nullptr);
+    EXPECT_EQ(FindSongByKey("DemoDive1")->m_DlcFolder, "VelmoraDive");
+    ASSERT_NE(FindSongByKey("Mirevane"), nullptr);
+    EXPECT_EQ(FindSongByKey("Mirevane")->m_DlcFolder, "CorvellanTrackPackA.zip");
+    EXPECT_EQ(g_CourseList.size(), 20u);
 
     // The shared texts and pictures as start-up loading leaves them.
     EXPECT_EQ(g_TrackCountText.m_String, "");
@@ -53,7 +69,9 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
     m_Game->GoToScreen(std::make_unique<SongSelectionScreen>(false));
     ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
 
-    EXPECT_EQ(g_TrackCountText.m_String, "/ 20 TOTAL") << "18 songs and the two demo user tracks";
+    // The songs of the base content and of both packs, and the two demo user
+    // tracks (courses are not counted).
+    EXPECT_EQ(g_TrackCountText.m_String, "/ 21 TOTAL");
     std::vector<std::string> groups;
     {
         ProtectedObjectAccess<std::vector<std::unique_ptr<SongMenuItem>>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
@@ -65,6 +83,17 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
                 EXPECT_FALSE(song->IsHidden()) << song->m_Key;
             }
         }
+        int courseRows = 0, lockedCourseRows = 0, packRows = 0;
+        for (const auto& row : *rows) {
+            if (const auto* course = dynamic_cast<const Course*>(row->m_Playable)) {
+                ++courseRows;
+                if (course->IsLocked()) ++lockedCourseRows;
+            }
+            if (SongData* song = row->GetSong(); song && !song->m_DlcFolder.empty()) ++packRows;
+        }
+        EXPECT_EQ(courseRows, 20);
+        EXPECT_EQ(lockedCourseRows, 6);  // Trial Sequence 05 to 10
+        EXPECT_GE(packRows, 2);
         EXPECT_EQ(g_SelectedItemIndex, 0);
         SongData* first = (*rows)[0]->GetSong();
         ASSERT_NE(first, nullptr);
@@ -72,9 +101,9 @@ TEST_F(TrackListTest, DemoContentOpensInCollectionOrderWithItsAssets) {
         EXPECT_EQ(BackgroundImages::Instance().RequestedPlayable(), first);
     }
     const std::vector<std::string> packs = {"", "Act3Pack", "Act4Pack", "BrivoPack", "CorvellanTrackPackA",
-                                            "CorvellanTrackPackB"};
+                                            "CorvellanTrackPackB", "VelmoraDive"};
     ASSERT_GE(groups.size(), packs.size());
-    EXPECT_EQ(std::vector<std::string>(groups.begin(), groups.begin() + 6), packs);
+    EXPECT_EQ(std::vector<std::string>(groups.begin(), groups.begin() + 7), packs);
     for (size_t i = packs.size(); i < groups.size(); ++i) EXPECT_GE(groups[i], "zzzzw") << groups[i];
     for (const char* hidden : {"Tutorial", "DriftTutorial", "Vortessa"}) EXPECT_EQ(IndexOf(hidden), -1) << hidden;
 

@@ -55,6 +55,7 @@
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
+// KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
@@ -96,6 +97,7 @@
 #include "programs/SmokeEffects.h"
 #include "programs/SmokeFlashProbe.h"
 #include "programs/SmokeFocus.h"
+#include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
@@ -843,6 +845,8 @@ int main(int argc, char** argv) {
             return RunEditorBarSmoke(argc, argv);
         if (mode == "bindings")
             return RunBindingsSmoke(argc, argv);
+        if (mode == "course" || mode == "courseranks")
+            return RunCourseSmoke(argc, argv, mode == "course");
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
             mode == "resultsfail")
             return RunGameMainGuarded(argc, argv, [mode](Game& game) {

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -15,6 +17,7 @@
 namespace contentgen {
 
 const char* const kAnnouncerPackName = "DemoVoice";
+const char* const kAltAnnouncerPackName = "DemoVoiceAlt";
 
 namespace {
 
@@ -126,6 +129,28 @@ Pcm SpeakLine(const std::string& text, uint32_t seed) {
         return spoken[text] = Render(Tone(seed));
     }
     return spoken[text] = Render(FromSpeech(mono, ring.SampleRate()));
+}
+
+std::map<std::string, std::vector<uint8_t>> AltAnnouncerPackFiles() {
+    // A smaller voice: the race's start and end, and the menus' greetings.
+    const char* const kept[] = {"go.wav", "nice.wav", "missed.wav", "finish.wav", "failed.wav", "welcome.wav"};
+    std::map<std::string, std::vector<uint8_t>> files;
+    json clips = json::array();
+    uint32_t seed = 1;
+    for (const Line& line : Lines()) {
+        const uint32_t lineSeed = seed++;
+        if (std::find(std::begin(kept), std::end(kept), std::string(line.file)) == std::end(kept)) continue;
+        files[line.file] = MakeWav(SpeakLine(line.text, lineSeed), 2, kRate);
+        clips.push_back({{"file", line.file}, {"events", line.events}});
+    }
+    const json pack = {{"name", kAltAnnouncerPackName},
+                       {"title", "Demo Voice Alt"},
+                       {"speaker", "The demo announcer, shorter"},
+                       {"volume", 0.9},
+                       {"clips", clips}};
+    const std::string text = pack.dump(1, '\t');
+    files["announcer.json"] = std::vector<uint8_t>(text.begin(), text.end());
+    return files;
 }
 
 bool WriteAnnouncerPack(const std::string& runFolder) {

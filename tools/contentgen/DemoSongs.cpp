@@ -590,6 +590,11 @@ bool GenerateDemoContent(const std::string& runFolder) {
         const std::string songFolder = std::string("Songs/") + kPackSongKey + "/";
         zip.AddFolder(songFolder);
         for (const auto& [name, bytes] : pack) zip.AddFile(songFolder + name, bytes, MethodFor(name));
+        // A second announcer pack, found through the archive's content root.
+        const std::string voiceFolder = std::string("Announcers/") + kAltAnnouncerPackName + "/";
+        zip.AddFolder("Announcers/");
+        zip.AddFolder(voiceFolder);
+        for (const auto& [name, bytes] : AltAnnouncerPackFiles()) zip.AddFile(voiceFolder + name, bytes);
         ok = WriteBytes(runFolder + "/DLC/" + kZipPackName + ".zip", zip.Finish()) && ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zip pack failed: %s\n", e.what());

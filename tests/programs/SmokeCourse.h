@@ -1,0 +1,3 @@
+#pragma once
+// KORVANE_SMOKE_RACE=course and =courseranks of korvane_smoke.
+int RunCourseSmoke(int argc, char** argv, bool race);
