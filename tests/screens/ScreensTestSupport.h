@@ -11,6 +11,7 @@
 #include "audio/Instrument.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "ui/Screen.h"
 #include "platform/Clipboard.h"
 #include "platform/OpenExternal.h"
 #include "platform/Time.h"
