@@ -59,9 +59,10 @@ bool OptionsSaid(const std::string& log, const std::string& text) {
     return std::find(spoken.begin(), spoken.end(), text) != spoken.end();
 }
 
+// A queued text that starts with `start`, or holds it after "selected " (a menu move).
 bool OptionsSaidStart(const std::string& log, const std::string& start) {
     for (const std::string& text : OptionsQueuedSpeech(log))
-        if (text.rfind(start, 0) == 0) return true;
+        if (text.rfind(start, 0) == 0 || text.find("selected " + start) != std::string::npos) return true;
     return false;
 }
 
@@ -148,7 +149,7 @@ TEST_F(OptionsEndToEnd, ANewTrackAndAVolumeChangeSurviveARestart) {
         for (int x = static_cast<int>(left + 0.92f * area); x < static_cast<int>(left + area) - 2; ++x)
             ruleOutside += whiteIn(x);
     }
-    steps = steps && tap("Down Down Down Down Down Down Down Down") && WaitForSpeech("MASTER VOLUME", 5000) &&
+    steps = steps && tap("Down Down Down Down Down Down Down Down") && WaitForSpeech("MASTER VOLUME, value 78", 5000) &&
             tap("Left") && tap("Escape") && WaitForNth("SetCurrentScreen: TitleScreen", 3, 10000);
     if (onlooker.Ok()) onlooker.RequestClose();
     runner.join();
