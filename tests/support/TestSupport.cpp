@@ -206,7 +206,12 @@ bool XdoTap(const std::string& display, const std::string& keys) {
     if (std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str()) != 0) return false;
     std::istringstream words(keys);
     std::string taps;
-    for (std::string key; words >> key;) taps += " keydown " + key + " sleep 0.12 keyup " + key + " sleep 0.13";
+    // A chord is held longer: the game reads its modifiers from the keyboard when
+    // the main loop takes the key, which a loaded machine may do late.
+    for (std::string key; words >> key;) {
+        const char* hold = key.find('+') != std::string::npos ? " sleep 0.4" : " sleep 0.12";
+        taps += " keydown " + key + hold + " keyup " + key + " sleep 0.13";
+    }
     return taps.empty() || std::system((prefix + taps + " >/dev/null 2>&1").c_str()) == 0;
 }
 
