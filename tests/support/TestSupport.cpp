@@ -206,11 +206,19 @@ bool XdoTap(const std::string& display, const std::string& keys) {
     if (std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str()) != 0) return false;
     std::istringstream words(keys);
     std::string taps;
-    // A chord is held longer: the game reads its modifiers from the keyboard when
-    // the main loop takes the key, which a loaded machine may do late.
     for (std::string key; words >> key;) {
-        const char* hold = key.find('+') != std::string::npos ? " sleep 0.4" : " sleep 0.12";
-        taps += " keydown " + key + hold + " keyup " + key + " sleep 0.13";
+        const size_t plus = key.rfind('+');
+        if (plus == std::string::npos) {
+            taps += " keydown " + key + " sleep 0.12 keyup " + key + " sleep 0.13";
+            continue;
+        }
+        // The game reads some modifiers live from the keyboard when the main loop
+        // takes the key, which a loaded machine may do a second late: the
+        // modifiers stay down well after the key is let go. Holding the key
+        // itself that long would make it repeat.
+        const std::string modifiers = key.substr(0, plus), last = key.substr(plus + 1);
+        taps += " keydown " + modifiers + " keydown " + last + " sleep 0.12 keyup " + last + " sleep 1.5 keyup " +
+                modifiers + " sleep 0.13";
     }
     return taps.empty() || std::system((prefix + taps + " >/dev/null 2>&1").c_str()) == 0;
 }
