@@ -235,8 +235,8 @@ void Car::DischargeAndLeech(int64_t ct, float x) {
             race::SpawnParticle("ImpactSpark", other->m_SharedTransform, {}, &red);
         }
         if (m_LeechedSpeed != 0.0f && other->m_Speed > 0.0f) {
-            if (other->m_Speed > 0.01f) m_Speed += m_LeechedSpeed;
-            other->m_Speed = std::max(other->m_Speed - m_LeechedSpeed, 0.0f);
+            if (other->m_Speed > 0.01f) RelaxedStore(m_Speed, m_Speed + m_LeechedSpeed);
+            RelaxedStore(other->m_Speed, std::max(other->m_Speed - m_LeechedSpeed, 0.0f));
             const race::Rgba blue{0.0f, 0.0f, 1.0f, 1.0f};
             race::SpawnParticle("ImpactSpark", other->m_SharedTransform, {}, &blue);
         }

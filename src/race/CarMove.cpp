@@ -208,7 +208,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             if (effect.targetSpeed != 0.0f)
                 ApproachSpeed(effect.targetSpeed, q * effect.amount, effect.accelerationWeight);
             else if (effect.loss != 0.0f)
-                m_Speed = std::max(m_Speed * (1.0f - effect.loss / 60.0f) - q * effect.drag * m_SpeedFactor, 0.0f);
+                RelaxedStore(m_Speed, std::max(m_Speed * (1.0f - effect.loss / 60.0f) - q * effect.drag * m_SpeedFactor, 0.0f));
         }
         m_SpeedChange = m_Speed - before;
     }
@@ -224,7 +224,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     }
 
     // 16. Drag; heat cools.
-    if (top > 0.0f) m_Speed -= m_Speed / top * 0.2f / 60.0f;
+    if (top > 0.0f) RelaxedStore(m_Speed, m_Speed - m_Speed / top * 0.2f / 60.0f);
     m_Heat = std::max(m_Heat - 0.058333f, 0.0f);
 
     // 17. The turn pushes the heading.
@@ -282,7 +282,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         }
         if (m_BoostPower < 0.2f) {
             m_BoostPower = 0.2f;
-            m_HyperDrift = false;
+            RelaxedStore(m_HyperDrift, false);
             if (player && !wrecked) race::PlaySound("hyperend", m_SoundSource, 1.0f, 1.0f, 0.0f);
             if (m_HyperCompletions == 0 || m_HyperHits[1] != 0) {
                 ++m_HyperCompletions;
@@ -372,7 +372,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         if (m_ReturningFromBoost) loss *= 0.5f;
         const float speed = std::max(m_Speed, 0.0f);
         if (top > 0.0f)
-            m_Speed = speed - speed / top * loss / 60.0f * m_TurnSlow * (m_Boosting ? m_TurnSlowWhileSteering : 1.0f);
+            RelaxedStore(m_Speed, speed - speed / top * loss / 60.0f * m_TurnSlow * (m_Boosting ? m_TurnSlowWhileSteering : 1.0f));
         if (m_InSteeringSection) ApproachSpeed(top, 0.04375f, m_Acceleration);
     }
 
@@ -445,7 +445,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     }
 
     // 42. Flat-track mode slows the rig.
-    if (game->m_FlatTrackEnabled && !score) m_Speed = std::max(m_Speed - 0.02f, 0.0f);
+    if (game->m_FlatTrackEnabled && !score) RelaxedStore(m_Speed, std::max(m_Speed - 0.02f, 0.0f));
 }
 
 void Car::UpdateDrafting(int64_t ct, int64_t t, float x) {

@@ -49,7 +49,7 @@ void Car::Steer(float x, bool fromPlayer) {
     const float b = fromPlayer ? 0.2f : 0.1f;
     const float c = fromPlayer ? std::numbers::pi_v<float> / 4.0f : std::numbers::pi_v<float> / 2.0f;
     const float sign = x < 0.0f ? -1.0f : 1.0f;
-    m_Lean += std::clamp((sign * std::pow(std::fabs(x), 0.6f) * c - m_Lean) * b, -b, b);
+    RelaxedStore(m_Lean, m_Lean + std::clamp((sign * std::pow(std::fabs(x), 0.6f) * c - m_Lean) * b, -b, b));
 }
 
 float Car::SpeedCurve(float x) const {

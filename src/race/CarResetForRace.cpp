@@ -108,7 +108,7 @@ void Car::ResetForRace(int rigIndex) {
     m_ChargedBoost = false;
     m_HeldOnBoostStart = false;
     m_HyperOnBoostStart = false;
-    m_HyperDrift = false;
+    RelaxedStore(m_HyperDrift, false);
     m_HyperBegun = false;
     m_Drafting = false;
     m_BoostAnnounced = false;
@@ -159,11 +159,11 @@ void Car::ResetForRace(int rigIndex) {
     if (laterCourseSong) {
         m_Health = health;
         m_BoostPower = power;
-        m_Speed = m_IsPaceCar ? game->m_PaceCarSpeed : speed;
+        RelaxedStore(m_Speed, m_IsPaceCar ? game->m_PaceCarSpeed : speed);
         m_Combo = combo;
     } else {
         m_BoostPower = 0.0f;
-        m_Speed = 0.0f;
+        RelaxedStore(m_Speed, 0.0f);
         m_Combo = 0;
         m_BoostPowerShown = 0.0f;
         const bool keepHealth = game && !game->m_CurrentCourse && game->m_CurrentCampaign &&

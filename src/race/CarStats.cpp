@@ -9,6 +9,7 @@
 #include "campaign/MissionRequirement.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "race/RivalStatPoints.h"
 #include "story/Loadout.h"
@@ -116,7 +117,7 @@ void Car::SetUpStats() {
     m_TurnSlowWhileSteering = 1.0f;
     m_MaxHealth = (e - 1.0f) * 5.0f + 30.0f + P[0] * 10.0f;
     m_TurnSlow = 1.0f - 0.0125f * P[1];
-    m_TopSpeed = (std::trunc(e) - 1.0f) * 0.38f + 1.0f + 0.2f * P[2];
+    RelaxedStore(m_TopSpeed, (std::trunc(e) - 1.0f) * 0.38f + 1.0f + 0.2f * P[2]);
     m_Acceleration = P[3] * 0.6f + (e - 1.0f) * 0.31666f;
     m_HealthRegeneration = 0.0f;
     m_BoostChargeRegeneration = 0.0f;
@@ -175,7 +176,7 @@ void Car::ApplyItemEffect(const ItemAugment& effect) {
         case 0: m_MaxHealth += amount; break;
         case 1: m_HealthRegeneration += amount; break;
         case 2: m_BoostChargeRegeneration += amount; break;
-        case 3: m_TopSpeed += amount; break;
+        case 3: RelaxedStore(m_TopSpeed, m_TopSpeed + amount); break;
         case 4: m_Acceleration += amount; break;
         case 5: m_BoostAcceleration += amount; break;
         case 6: m_HyperDuration += amount; break;

@@ -230,7 +230,7 @@ void Game::SkipToSongTime(int64_t t, bool placeRivalsBehind) {
             Car* rival = m_ComputerCars[i];
             const int64_t rate = rival->CurrentClockRecord().rate;
             rival->SyncClock(t, t - 176400 - 44100 * static_cast<int64_t>(i), rate);
-            rival->m_Speed = 0.0f;
+            RelaxedStore(rival->m_Speed, 0.0f);
         }
         return;
     }
