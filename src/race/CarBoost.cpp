@@ -143,7 +143,7 @@ bool Car::OnBoostButton(int64_t t) {
     RelaxedStore(m_BoostEnd, b + 44100000);
     m_NextLineNoteStart[0] = b + 44100000;
     m_NextLineNoteStart[1] = b + 44100000;
-    m_BoostStart = b;
+    RelaxedStore(m_BoostStart, b);
     if (!wasBoosting) m_FirstBoostOfChain = b;
     RelaxedStore(m_Boosting, true);
     m_StreakHits = 0;

@@ -92,7 +92,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         track.FrameAt(track.SampleToParam(ts + 2205), p2, r2);
         const math::Vec3 d = math::Rotate(glm::inverse(r1), p2 - p1);
         m_PrevTrackTurn = m_TrackTurn;
-        m_TrackTurn = std::atan(d.x / 5.0f) / 3.0f;
+        RelaxedStore(m_TrackTurn, std::atan(d.x / 5.0f) / 3.0f);
         m_SpeedScale = 1.0f;
     }
 
@@ -186,7 +186,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     m_Lateral = {t, v * 60.0f, next};
     m_LateralVelocity = v;
     if (std::fabs((l + r) / 2.0f - next) < 1.0f) m_ReturningFromBoost = false;
-    m_LateralHistoryIndex = m_LateralHistoryIndex >= 59 ? 0 : m_LateralHistoryIndex + 1;
+    RelaxedStore(m_LateralHistoryIndex, m_LateralHistoryIndex >= 59 ? 0 : m_LateralHistoryIndex + 1);
     m_LateralHistory[m_LateralHistoryIndex] = next;
     x = next;
 
@@ -225,7 +225,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
 
     // 16. Drag; heat cools.
     if (top > 0.0f) RelaxedStore(m_Speed, m_Speed - m_Speed / top * 0.2f / 60.0f);
-    m_Heat = std::max(m_Heat - 0.058333f, 0.0f);
+    RelaxedStore(m_Heat, std::max(m_Heat - 0.058333f, 0.0f));
 
     // 17. The turn pushes the heading.
     float u = score ? 2.0f * m_TrackTurn * (m_InSteeringSection ? 1.0f : 0.25f)
@@ -337,7 +337,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
 
     // 25. Health within its bounds, the shield regenerates; meters and heat.
     Heal(0.0f, false);
-    m_Shield = std::min(m_Shield + m_MaxShield / 600.0f, m_MaxShield);
+    RelaxedStore(m_Shield, std::min(m_Shield + m_MaxShield / 600.0f, m_MaxShield));
     DrainPickupMeter();
     DamageFromHeat();
 

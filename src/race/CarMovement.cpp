@@ -34,7 +34,7 @@ bool BoostTutorialLocksSteering() {
 float SpeedFactor(float x) { return 1.0f / (x / 100.0f + 1.0f); }
 
 void Car::EndBoost(bool playSound) {
-    m_Boosting = false;
+    RelaxedStore(m_Boosting, false);
     m_BoostAutoSteer = false;
     if (!IsPlayer()) return;
     if (playSound) race::PlaySound("steering_end", -1, 1.0f, 1.0f, 0.0f);

@@ -133,7 +133,7 @@ void Car::OnRigContact(Car& a, Car& b) {
     if (a.m_StaticCharge > 0.0f) {
         const race::Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
         race::SpawnParticle("BarrierImpact", a.m_SharedTransform, {}, &yellow);
-        a.m_StaticCharge = 0.0f;
+        RelaxedStore(a.m_StaticCharge, 0.0f);
         ++a.m_Blocks;
         race::PlaySound("staticDischarge", a.m_SoundSource, 1.0f, 1.0f, 0.0f);
     }

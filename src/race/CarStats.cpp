@@ -131,7 +131,7 @@ void Car::SetUpStats() {
     m_BoostCharges = 1;
     m_ChargeResetOnMiss = true;
     m_SpeedFromButtons = 0.0f;
-    m_MaxShield = 0.0f;
+    RelaxedStore(m_MaxShield, 0.0f);
     m_LeechedBoostPower = 0.0f;
     m_LeechedHealth = 0.0f;
     m_LeechedSpeed = 0.0f;
@@ -160,8 +160,8 @@ void Car::SetUpStats() {
     m_BaseTurnSlow = m_TurnSlow;
     if (mission && mission->HasModifier(9)) m_Handling = 1.5f;
     if (isPlayer && mission) {
-        if (mission->m_DamageShieldTest) m_MaxShield += 5.0f;
-        if (mission->m_StaticElectricity) m_MaxShield += 10.0f;
+        if (mission->m_DamageShieldTest) RelaxedStore(m_MaxShield, m_MaxShield + 5.0f);
+        if (mission->m_StaticElectricity) RelaxedStore(m_MaxShield, m_MaxShield + 10.0f);
         if (mission->m_BatteringRam) {
             m_BatteringRam = 1.0f;
             m_DraftingBonus = 1.2f;
@@ -183,7 +183,7 @@ void Car::ApplyItemEffect(const ItemAugment& effect) {
         case 7: m_BoostTopSpeed += amount; break;
         case 8: m_MissDamage -= amount; break;
         case 9: m_MissSpeedLoss -= amount; break;
-        case 10: m_MaxShield += amount; break;
+        case 10: RelaxedStore(m_MaxShield, m_MaxShield + amount); break;
         case 11: m_BoostCharges += static_cast<int32_t>(amount); break;
         case 12: m_ChargeResetOnMiss = false; break;
         case 13: m_BoostCapacity -= amount; break;
