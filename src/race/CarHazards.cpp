@@ -139,7 +139,7 @@ void Car::ApplySurface(int64_t ct, float x) {
     if (ct < game->m_SongEndSample) type = game->m_Track->TrackTypeAt(Position(game->SamplesToBeats(ct)), false);
     RelaxedStore(m_Surface, type);
     const bool band = std::fabs(x) < 2.666f;
-    if (type == TrackType_Slow) m_Speed -= 0.1f;
+    if (type == TrackType_Slow) RelaxedStore(m_Speed, m_Speed - 0.1f);
     if ((type == TrackType_DamageMiddle && !band) || (type == TrackType_DamageSides && band)) RelaxedStore(m_Surface, 1);
     const bool damaging = type == TrackType_Damage || (type == TrackType_DamageMiddle && band) ||
                           (type == TrackType_DamageSides && !band);

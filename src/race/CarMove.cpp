@@ -235,7 +235,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         if (m_HyperDrift) u *= 0.5f;
     }
     RelaxedStore(m_Heading, std::clamp(RelaxedLoad(m_Heading) + u, -1.0f, 1.0f));
-    if (m_SteerInput == 0.0f) m_Lean += std::clamp(-m_Lean * 0.15f, -0.15f, 0.15f);
+    if (m_SteerInput == 0.0f) RelaxedStore(m_Lean, m_Lean + std::clamp(-m_Lean * 0.15f, -0.15f, 0.15f));
 
     // 18. A held boost drains power.
     if (m_BoostDraining) {
