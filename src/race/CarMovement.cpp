@@ -61,11 +61,11 @@ float Car::SpeedCurve(float x) const {
     return x / 250.0f * 6.4f - 0.4f + curve.Evaluate(u) * m_SuperBoostPower;
 }
 
-float Car::GetSpeedFactor() const { return 1.0f / (m_Speed / m_SpeedScale / 100.0f + 1.0f); }
+float Car::GetSpeedFactor() const { return 1.0f / (RelaxedLoad(m_Speed) / m_SpeedScale / 100.0f + 1.0f); }
 
 float Car::SpeedCurvePlusOne(float x) const { return SpeedCurve(x) + 1.0f; }
 
-float Car::GetTopSpeed() const { return m_TopSpeed * 70.0f; }
+float Car::GetTopSpeed() const { return RelaxedLoad(m_TopSpeed) * 70.0f; }
 
 float Car::SmoothBoostGauge(int64_t dt) {
     if (BoostTutorialLocksSteering()) return 0.0f;
