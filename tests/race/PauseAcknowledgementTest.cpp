@@ -20,6 +20,7 @@
 #include "audio/CommandSnapshot.h"
 #include "audio/Mixer.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Editor.h"
 #include "library/SongData.h"
 #include "platform/AudioDevice.h"
@@ -189,7 +190,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
     }
 
     // A practice seek to the next bar line (eight beats, eight seconds here).
-    m_Game->m_PracticeMode = true;
+    RelaxedStore(m_Game->m_PracticeMode, true);  // the mixer reads it
     for (int i = 0; i < 3; ++i) {
         RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
         m_Game->Pause(true, false, false);
