@@ -210,8 +210,8 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
 
     // A restart goes back to two seconds before the restart point; the race start
     // it ends with puts the song there once more.
-    m_Game->m_RestartPoint = Position(12.0f);
-    m_Game->m_RestartPointSet = true;
+    m_Game->m_RestartPoint = Position(12.0f);  // the flag below publishes it to the mixer
+    std::atomic_ref<bool>(m_Game->m_RestartPointSet).store(true, std::memory_order_release);
     const int64_t restartAt = m_Song->PositionToSamples(12.0) - 2 * kAckSecond;
     for (int i = 0; i < 3; ++i) {
         RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
