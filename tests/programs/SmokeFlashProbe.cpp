@@ -53,13 +53,14 @@ struct FlashProbeState {
     int64_t endPixels = 0;
     int glowFrames = 0;
     int64_t glowPixels = 0;
-    // The hit's own hold glows (they follow the player's lane frame), taken
-    // out of the game's in-world pass and drawn by the same registry pass
-    // right after it: frames with live ones, frames drawing one already
-    // killed (a pass still draws what was killed since the last), and frames
-    // just after the last live one (the registry holds none).
+    // The hit's own hold glows (they follow the player's lane frame): live
+    // ones are taken out of the game's in-world pass and drawn by the same
+    // registry pass right after it (which also removes what was killed in
+    // between, a frame early). Frames with live ones, frames whose pass still
+    // draws one already killed, and frames just after the last live one (the
+    // registry holds none).
     std::vector<std::pair<int64_t, uint8_t>> hitGlowIds;
-    int hitGlowRead = 0;  // 0 none, 1 alive, 3 killed
+    int hitGlowRead = 0;
     int framesSinceHitGlow = 1000;
     int hitGlowFrames = 0;
     int64_t hitGlowPixels = 0;
@@ -67,7 +68,6 @@ struct FlashProbeState {
     int hitGlowLowest = 0;
     int afterFrames = 0;
     int killedFrames = 0;
-    int64_t killedPixels = 0;
 };
 
 // A pass bit no player's view uses.
@@ -176,14 +176,20 @@ void OnRaceStep(const char* label) {
                 else if (!glow) ++others;
                 // A hit's glow follows the player's lane frame; a coming note's its own pose.
                 if (!glow || particle->m_Follow != game->m_ViewTransforms[0]) continue;
-                ++(done ? hitKilled : hitAlive);
+                // A killed one is drawn by the game's pass once more and removed at its end.
+                if (done) {
+                    ++hitKilled;
+                    continue;
+                }
+                ++hitAlive;
                 // Drawn by a pass of its own after the game's, so its pixels are known.
                 probe.hitGlowIds.push_back({particle->m_Id, particle->m_PassMask});
                 particle->m_PassMask = kHitGlowMask;
             }
         }
         probe.glowRead = glows > 0 && others == 0 && ReadFrame(probe, probe.before);
-        probe.hitGlowRead = hitKilled > 0 ? 3 : hitAlive > 0 ? 1 : 0;
+        probe.hitGlowRead = hitAlive > 0 ? 1 : 0;
+        if (hitKilled > 0) ++probe.killedFrames;
         if (hitAlive > 0) probe.framesSinceHitGlow = 0;
         else if (++probe.framesSinceHitGlow <= 6) ++probe.afterFrames;
         return;
@@ -209,15 +215,10 @@ void OnRaceStep(const char* label) {
         }
         if (!read || !ReadFrame(probe, probe.after) || probe.after.size() != probe.before.size()) return;
         const Change change = Compare(probe);
-        if (hitGlowRead == 1) {
-            ++probe.hitGlowFrames;
-            probe.hitGlowPixels += change.pixels;
-            probe.hitGlowSumX += change.sumX;
-            probe.hitGlowLowest = std::max(probe.hitGlowLowest, change.lowest);
-        } else {
-            ++probe.killedFrames;
-            probe.killedPixels += change.pixels;
-        }
+        ++probe.hitGlowFrames;
+        probe.hitGlowPixels += change.pixels;
+        probe.hitGlowSumX += change.sumX;
+        probe.hitGlowLowest = std::max(probe.hitGlowLowest, change.lowest);
     }
 }
 
@@ -360,7 +361,7 @@ std::string HitGlowReport() {
          << " ms; drawn: alive frames " << probe.hitGlowFrames << " pixels " << probe.hitGlowPixels << " x "
          << (probe.hitGlowPixels > 0 ? probe.hitGlowSumX / static_cast<double>(probe.hitGlowPixels) : 0.0)
          << " lowest " << (probe.height > 0 ? static_cast<double>(probe.hitGlowLowest) / probe.height : 0.0)
-         << "; killed frames " << probe.killedFrames << " pixels " << probe.killedPixels << "; frames after, none listed "
+         << "; killed frames " << probe.killedFrames << "; frames after, none listed "
          << probe.afterFrames;
     return line.str();
 }

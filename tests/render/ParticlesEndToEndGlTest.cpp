@@ -114,7 +114,7 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
         log, glows,
         std::regex(R"(race smoke hit glows: (\d+) glows, ended (\d+), without a hold (\d+), start late ([-0-9.e+]+) ms, )"
                    R"(alive short ([-0-9.e+]+) ms, gone late ([-0-9.e+]+) ms, update gap ([-0-9.e+]+) ms; drawn: alive )"
-                   R"(frames (\d+) pixels (\d+) x ([-0-9.e+]+) lowest ([-0-9.e+]+); killed frames (\d+) pixels (\d+); )"
+                   R"(frames (\d+) pixels (\d+) x ([-0-9.e+]+) lowest ([-0-9.e+]+); killed frames (\d+); )"
                    R"(frames after, none listed (\d+))")))
         << log;
     const std::string glowLine = glows[0];
@@ -129,5 +129,5 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     EXPECT_GT(std::stoi(glows[8]), 0) << glowLine;
     EXPECT_GT(std::stoll(glows[9]), 25 * std::stoll(glows[8])) << glowLine;
     EXPECT_GT(std::stod(glows[11]), 0.6) << glowLine;  // low in the view, at the rig
-    EXPECT_GT(std::stoi(glows[14]), 0) << glowLine;
+    EXPECT_GT(std::stoi(glows[13]), 0) << glowLine;
 }
