@@ -85,6 +85,14 @@ protected:
         // Speech would reach the same device.
         std::ofstream(m_Dir.Path() / "settings.json") << "{\"narration\": false}";
     }
+    // The game with the tap's log, until the options screen comes (SIGTERM then).
+    std::thread Run(const std::string& display, int giveUpMs, testsupport::RunResult& result) {
+        return std::thread([this, display, giveUpMs, &result] {
+            result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
+                                                  "SetCurrentScreen: SettingsScreen", SIGTERM, giveUpMs,
+                                                  {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=tap"});
+        });
+    }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     bool WaitForNth(const std::string& part, size_t n, int ms) {
         for (int waited = 0; waited < ms; waited += 50) {
@@ -141,11 +149,7 @@ TEST_F(CuePreviewsEndToEnd, MovingOntoACueAndItsPanningPlaysItFromLeftToRight) {
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     const std::string display = server.Display();
     testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
-                                              "SetCurrentScreen: SettingsScreen", SIGTERM, 240000,
-                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=tap"});
-    });
+    std::thread runner = Run(display, 240000, result);
     bool steps = ReachAudioCues(display);
     // Let the screen's own sounds end.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -224,11 +228,7 @@ TEST_F(CuePreviewsEndToEnd, TheTitleMusicPlaysOnTheListAfterTheAccessibilityOpti
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     const std::string display = server.Display();
     testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
-                                              "SetCurrentScreen: SettingsScreen", SIGTERM, 150000,
-                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=tap"});
-    });
+    std::thread runner = Run(display, 150000, result);
     auto keys = [&](const std::string& k) { return testsupport::XdoTap(display, k); };
     // Music heard on a screen: a second of it logged with the screen current.
     auto music = [&](const std::string& screen, size_t n) {
