@@ -7,6 +7,7 @@
 
 #include "audio/SoundEffectPlayer.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "race/Judgement.h"
@@ -139,7 +140,7 @@ void Game::ConnectPauseMenuActions() {
     m_PauseQuit.m_Command = [this] { m_PauseQuitRequested = true; };
     m_PauseSetRestartPoint.m_Command = [this] { ToggleRestartPoint(); };
     m_PausePracticeMode.m_Command = [this] {
-        m_PracticeMode = !m_PracticeMode;
+        RelaxedStore(m_PracticeMode, !m_PracticeMode);
         if (m_PracticeMode) {
             Narrator::Get() << "practice mode on.  scroll with [PracticeModeNavigation]\n";
         } else {

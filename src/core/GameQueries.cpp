@@ -6,6 +6,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -80,7 +81,7 @@ bool Game::CanSkipIntro(float seconds) const {
 void Game::ResetForNewSong() {
     for (Editor* editor : m_Editors)
         if (editor) editor->OnSongStart();
-    m_PracticeMode = false;
+    RelaxedStore(m_PracticeMode, false);
 }
 
 // ---- Gameplay switches and assist factors ----

@@ -143,7 +143,7 @@ void CheckRaceFinish(Game& game, int64_t t) {
         car.m_Place = car.GetRacePosition(t);
         // What the place reads from now on.
         car.m_FinalPlace = car.m_Place;
-        car.m_Finished = true;
+        RelaxedStore(car.m_Finished, true);
         car.m_FinishRaceTime = car.RaceClockAt(t);
         car.m_FinishStamp = t;
         if (!car.IsPlayer()) continue;

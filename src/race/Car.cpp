@@ -152,8 +152,9 @@ bool Car::CanPlayNotes(int64_t t, int noteType) const {
     if (RelaxedLoad(m_Wrecked)) return false;
     Game* game = Game::Get();
     if (game) {
-        if (RelaxedLoad(game->m_PracticeMode) && RelaxedLoad(game->m_RestartPointSet) && t_CurrentSong &&
-            t < t_CurrentSong->PositionToSamples(game->m_RestartPoint.value))
+        if (RelaxedLoad(game->m_PracticeMode) &&
+            std::atomic_ref<bool>(game->m_RestartPointSet).load(std::memory_order_acquire) && t_CurrentSong &&
+            t < t_CurrentSong->PositionToSamples(RelaxedLoad(game->m_RestartPoint.value)))
             return false;
         if (t_CurrentMission && RelaxedLoad(game->m_RaceResult) == -2) return false;
     }

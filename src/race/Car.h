@@ -338,6 +338,8 @@ public:
     float m_AccelWhine = 0.0f;
     float m_SlideAmount = 0.0f;
     float m_SlideSide = 0.0f;
+    // The chase camera reads m_Speed, m_TopSpeed, m_Lean and the hyper drift
+    // fields on the render thread: the main thread stores them relaxed.
     float m_Speed = 0.0f;
     float m_SpeedFactor = 1.0f;
     float m_TopSpeedReached = 0.0f;

@@ -104,7 +104,7 @@ float Car::ApproachSpeed(float target, float amount, float weight) {
         g = 0.5f;
     }
     const float m = std::pow(std::fabs(std::min(v / (1.2f * target), 1.0f) - 1.0f), 3.0f);
-    m_Speed = m * b * std::max(weight, 0.0f) + (g - f) * b + v;
+    RelaxedStore(m_Speed, m * b * std::max(weight, 0.0f) + (g - f) * b + v);
     return m_Speed;
 }
 
@@ -143,7 +143,7 @@ bool Car::OnBoostButton(int64_t t) {
     RelaxedStore(m_BoostEnd, b + 44100000);
     m_NextLineNoteStart[0] = b + 44100000;
     m_NextLineNoteStart[1] = b + 44100000;
-    m_BoostStart = b;
+    RelaxedStore(m_BoostStart, b);
     if (!wasBoosting) m_FirstBoostOfChain = b;
     RelaxedStore(m_Boosting, true);
     m_StreakHits = 0;
@@ -153,7 +153,7 @@ bool Car::OnBoostButton(int64_t t) {
     if (m_BoostAcceleration > 1.0f)
         m_BoostSounds[1] = race::PlaySound("turboSpeedBoost", m_SoundSource, volume, rate, 0.0f);
     m_ColourComboPower = 0.0f;
-    m_HyperDrift = false;
+    RelaxedStore(m_HyperDrift, false);
     m_BoostState = 1;
     return true;
 }
@@ -216,7 +216,7 @@ bool Car::ActivateHyper(int64_t t) {
     EndBoost(true);
     RelaxedStore(m_BoostEnd, kLongAgo);
     RelaxedStore(m_HyperStart, g);
-    m_HyperDrift = true;
+    RelaxedStore(m_HyperDrift, true);
     m_BoostState = 3;
     m_ColourComboPower = 0.0f;
     ++m_HyperCount;

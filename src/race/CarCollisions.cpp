@@ -67,7 +67,7 @@ bool Car::CollideRigs(int64_t t) {
             const float r = std::clamp(b.m_BatteringRam, 0.0f, 1.0f);
             const float q = std::clamp(o, 0.0f, 1.0f);
             const float v = b.m_Speed;
-            b.m_Speed = v + q * ((v - target) * r + target - v);
+            RelaxedStore(b.m_Speed, v + q * ((v - target) * r + target - v));
             const float e = o * 0.2f * (1.0f - b.m_BatteringRam);
             b.AddSpeedEffect(e, 0.0f, e, b.ToCarTime(t));
         }

@@ -27,10 +27,10 @@ float Car::TakeDamage(float amount, bool shieldFirst, bool lethal) {
     if (!(amount > 0.0f)) return 0.0f;
     float d = amount;
     if (shieldFirst) {
-        m_Shield -= amount;
+        RelaxedStore(m_Shield, m_Shield - amount);
         if (m_Shield >= 0.0f) return 0.0f;
         d = -m_Shield;
-        m_Shield = 0.0f;
+        RelaxedStore(m_Shield, 0.0f);
     }
     const float before = m_Health;
     const float h = std::max(before - d, 0.0f);
@@ -60,7 +60,7 @@ void Car::Heal(float amount, bool restartTween) {
 
 bool Car::AddHeat(float x) {
     const float old = m_Heat;
-    m_Heat = old + x;
+    RelaxedStore(m_Heat, old + x);
     if (m_Heat > 30.0f && !(old > 30.0f)) race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &kRed);
     return old > 30.0f;
 }
@@ -69,11 +69,11 @@ void Car::AddStaticCharge(float x) {
     if (!IsPlayer()) return;
     Game* game = Game::Get();
     race::PlaySound(platform::Rand() % 2 == 0 ? "staticGain1" : "staticGain2", m_SoundSource, 1.0f, 1.0f, 0.0f);
-    m_StaticCharge += x;
+    RelaxedStore(m_StaticCharge, m_StaticCharge + x);
     if (m_StaticCharge > 50.0f) {
         TakeDamage(20.0f, true, true);
         AddSpeedEffect(2.5f, 7.5f, 0.1f, game ? game->m_TickSample : 0);
-        m_StaticCharge = 0.0f;
+        RelaxedStore(m_StaticCharge, 0.0f);
         race::PlaySound("rigDeath", m_SoundSource, 1.0f, 1.0f, 0.0f);
         race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &kYellow);
         if (++m_StaticExplosions == 1 && game) game->TriggerDialogEvent("firstStaticExplosion", false);

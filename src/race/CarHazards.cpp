@@ -137,10 +137,10 @@ void Car::ApplySurface(int64_t ct, float x) {
     const bool player = IsPlayer();
     int type = 1;
     if (ct < game->m_SongEndSample) type = game->m_Track->TrackTypeAt(Position(game->SamplesToBeats(ct)), false);
-    m_Surface = type;
+    RelaxedStore(m_Surface, type);
     const bool band = std::fabs(x) < 2.666f;
-    if (type == TrackType_Slow) m_Speed -= 0.1f;
-    if ((type == TrackType_DamageMiddle && !band) || (type == TrackType_DamageSides && band)) m_Surface = 1;
+    if (type == TrackType_Slow) RelaxedStore(m_Speed, m_Speed - 0.1f);
+    if ((type == TrackType_DamageMiddle && !band) || (type == TrackType_DamageSides && band)) RelaxedStore(m_Surface, 1);
     const bool damaging = type == TrackType_Damage || (type == TrackType_DamageMiddle && band) ||
                           (type == TrackType_DamageSides && !band);
     if (damaging) {
@@ -209,7 +209,7 @@ void Car::DischargeAndLeech(int64_t ct, float x) {
     if (m_StaticCharge > 0.0f && std::fabs(x) > 5.0f) {
         const race::Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
         race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &yellow);
-        m_StaticCharge = 0.0f;
+        RelaxedStore(m_StaticCharge, 0.0f);
         race::PlaySound("staticDischarge", m_SoundSource, 1.0f, 1.0f, 0.0f);
     }
     if (ct <= 0 || (m_LeechedBoostPower == 0.0f && m_LeechedHealth == 0.0f && m_LeechedSpeed == 0.0f)) return;
@@ -235,8 +235,8 @@ void Car::DischargeAndLeech(int64_t ct, float x) {
             race::SpawnParticle("ImpactSpark", other->m_SharedTransform, {}, &red);
         }
         if (m_LeechedSpeed != 0.0f && other->m_Speed > 0.0f) {
-            if (other->m_Speed > 0.01f) m_Speed += m_LeechedSpeed;
-            other->m_Speed = std::max(other->m_Speed - m_LeechedSpeed, 0.0f);
+            if (other->m_Speed > 0.01f) RelaxedStore(m_Speed, m_Speed + m_LeechedSpeed);
+            RelaxedStore(other->m_Speed, std::max(other->m_Speed - m_LeechedSpeed, 0.0f));
             const race::Rgba blue{0.0f, 0.0f, 1.0f, 1.0f};
             race::SpawnParticle("ImpactSpark", other->m_SharedTransform, {}, &blue);
         }

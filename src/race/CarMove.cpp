@@ -92,7 +92,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         track.FrameAt(track.SampleToParam(ts + 2205), p2, r2);
         const math::Vec3 d = math::Rotate(glm::inverse(r1), p2 - p1);
         m_PrevTrackTurn = m_TrackTurn;
-        m_TrackTurn = std::atan(d.x / 5.0f) / 3.0f;
+        RelaxedStore(m_TrackTurn, std::atan(d.x / 5.0f) / 3.0f);
         m_SpeedScale = 1.0f;
     }
 
@@ -186,7 +186,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     m_Lateral = {t, v * 60.0f, next};
     m_LateralVelocity = v;
     if (std::fabs((l + r) / 2.0f - next) < 1.0f) m_ReturningFromBoost = false;
-    m_LateralHistoryIndex = m_LateralHistoryIndex >= 59 ? 0 : m_LateralHistoryIndex + 1;
+    RelaxedStore(m_LateralHistoryIndex, m_LateralHistoryIndex >= 59 ? 0 : m_LateralHistoryIndex + 1);
     m_LateralHistory[m_LateralHistoryIndex] = next;
     x = next;
 
@@ -208,7 +208,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             if (effect.targetSpeed != 0.0f)
                 ApproachSpeed(effect.targetSpeed, q * effect.amount, effect.accelerationWeight);
             else if (effect.loss != 0.0f)
-                m_Speed = std::max(m_Speed * (1.0f - effect.loss / 60.0f) - q * effect.drag * m_SpeedFactor, 0.0f);
+                RelaxedStore(m_Speed, std::max(m_Speed * (1.0f - effect.loss / 60.0f) - q * effect.drag * m_SpeedFactor, 0.0f));
         }
         m_SpeedChange = m_Speed - before;
     }
@@ -224,8 +224,8 @@ void Car::Move(float seconds, float beats, int64_t t) {
     }
 
     // 16. Drag; heat cools.
-    if (top > 0.0f) m_Speed -= m_Speed / top * 0.2f / 60.0f;
-    m_Heat = std::max(m_Heat - 0.058333f, 0.0f);
+    if (top > 0.0f) RelaxedStore(m_Speed, m_Speed - m_Speed / top * 0.2f / 60.0f);
+    RelaxedStore(m_Heat, std::max(m_Heat - 0.058333f, 0.0f));
 
     // 17. The turn pushes the heading.
     float u = score ? 2.0f * m_TrackTurn * (m_InSteeringSection ? 1.0f : 0.25f)
@@ -235,7 +235,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         if (m_HyperDrift) u *= 0.5f;
     }
     RelaxedStore(m_Heading, std::clamp(RelaxedLoad(m_Heading) + u, -1.0f, 1.0f));
-    if (m_SteerInput == 0.0f) m_Lean += std::clamp(-m_Lean * 0.15f, -0.15f, 0.15f);
+    if (m_SteerInput == 0.0f) RelaxedStore(m_Lean, m_Lean + std::clamp(-m_Lean * 0.15f, -0.15f, 0.15f));
 
     // 18. A held boost drains power.
     if (m_BoostDraining) {
@@ -282,7 +282,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         }
         if (m_BoostPower < 0.2f) {
             m_BoostPower = 0.2f;
-            m_HyperDrift = false;
+            RelaxedStore(m_HyperDrift, false);
             if (player && !wrecked) race::PlaySound("hyperend", m_SoundSource, 1.0f, 1.0f, 0.0f);
             if (m_HyperCompletions == 0 || m_HyperHits[1] != 0) {
                 ++m_HyperCompletions;
@@ -337,7 +337,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
 
     // 25. Health within its bounds, the shield regenerates; meters and heat.
     Heal(0.0f, false);
-    m_Shield = std::min(m_Shield + m_MaxShield / 600.0f, m_MaxShield);
+    RelaxedStore(m_Shield, std::min(m_Shield + m_MaxShield / 600.0f, m_MaxShield));
     DrainPickupMeter();
     DamageFromHeat();
 
@@ -372,7 +372,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         if (m_ReturningFromBoost) loss *= 0.5f;
         const float speed = std::max(m_Speed, 0.0f);
         if (top > 0.0f)
-            m_Speed = speed - speed / top * loss / 60.0f * m_TurnSlow * (m_Boosting ? m_TurnSlowWhileSteering : 1.0f);
+            RelaxedStore(m_Speed, speed - speed / top * loss / 60.0f * m_TurnSlow * (m_Boosting ? m_TurnSlowWhileSteering : 1.0f));
         if (m_InSteeringSection) ApproachSpeed(top, 0.04375f, m_Acceleration);
     }
 
@@ -445,7 +445,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
     }
 
     // 42. Flat-track mode slows the rig.
-    if (game->m_FlatTrackEnabled && !score) m_Speed = std::max(m_Speed - 0.02f, 0.0f);
+    if (game->m_FlatTrackEnabled && !score) RelaxedStore(m_Speed, std::max(m_Speed - 0.02f, 0.0f));
 }
 
 void Car::UpdateDrafting(int64_t ct, int64_t t, float x) {

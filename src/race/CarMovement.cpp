@@ -34,7 +34,7 @@ bool BoostTutorialLocksSteering() {
 float SpeedFactor(float x) { return 1.0f / (x / 100.0f + 1.0f); }
 
 void Car::EndBoost(bool playSound) {
-    m_Boosting = false;
+    RelaxedStore(m_Boosting, false);
     m_BoostAutoSteer = false;
     if (!IsPlayer()) return;
     if (playSound) race::PlaySound("steering_end", -1, 1.0f, 1.0f, 0.0f);
@@ -49,7 +49,7 @@ void Car::Steer(float x, bool fromPlayer) {
     const float b = fromPlayer ? 0.2f : 0.1f;
     const float c = fromPlayer ? std::numbers::pi_v<float> / 4.0f : std::numbers::pi_v<float> / 2.0f;
     const float sign = x < 0.0f ? -1.0f : 1.0f;
-    m_Lean += std::clamp((sign * std::pow(std::fabs(x), 0.6f) * c - m_Lean) * b, -b, b);
+    RelaxedStore(m_Lean, m_Lean + std::clamp((sign * std::pow(std::fabs(x), 0.6f) * c - m_Lean) * b, -b, b));
 }
 
 float Car::SpeedCurve(float x) const {
@@ -61,11 +61,11 @@ float Car::SpeedCurve(float x) const {
     return x / 250.0f * 6.4f - 0.4f + curve.Evaluate(u) * m_SuperBoostPower;
 }
 
-float Car::GetSpeedFactor() const { return 1.0f / (m_Speed / m_SpeedScale / 100.0f + 1.0f); }
+float Car::GetSpeedFactor() const { return 1.0f / (RelaxedLoad(m_Speed) / m_SpeedScale / 100.0f + 1.0f); }
 
 float Car::SpeedCurvePlusOne(float x) const { return SpeedCurve(x) + 1.0f; }
 
-float Car::GetTopSpeed() const { return m_TopSpeed * 70.0f; }
+float Car::GetTopSpeed() const { return RelaxedLoad(m_TopSpeed) * 70.0f; }
 
 float Car::SmoothBoostGauge(int64_t dt) {
     if (BoostTutorialLocksSteering()) return 0.0f;

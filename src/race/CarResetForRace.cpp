@@ -28,7 +28,7 @@ void StopBarSound(BarTween& bar) {
 }  // namespace
 
 void Car::StopSounds() {
-    m_SubmergedGauge = 1.0f;
+    RelaxedStore(m_SubmergedGauge, 1.0f);
     SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
     for (int32_t* id : {&m_EngineSound, &m_SlideSound, &m_WallSound, &m_DraftSound, &m_AlongsideSound}) {
         if (*id != -1) sounds.Stop(*id);
@@ -62,7 +62,7 @@ void Car::ResetForRace(int rigIndex) {
     m_CompletedSteeringSection = Position(-1.0f);
     m_SuggestBoost = true;
     m_LastSuggestion = -44100;
-    m_LastWeaponTime = -441000;
+    RelaxedStore(m_LastWeaponTime, int64_t{-441000});
     m_WeaponsFired = 0;
     m_SteerAlignStamp = -882000;
     m_LastHyperTurn = -44100;
@@ -73,7 +73,7 @@ void Car::ResetForRace(int rigIndex) {
     m_RaceClock = ClockRecord{0, 44100, 0};
     m_AIDifficulty = 1.0f;
     m_SpeedFactor = 1.0f;
-    m_SubmergedGauge = 1.0f;
+    RelaxedStore(m_SubmergedGauge, 1.0f);
     m_FollowsSteering = 1.0f;
     m_BoostGaugeDrawn = 1.0f;
     m_AIError = 0.2f;
@@ -87,28 +87,28 @@ void Car::ResetForRace(int rigIndex) {
     m_EmptyPressColumn = -1;
     m_AheadOfPaceCar = true;
     RelaxedStore(m_BoostAvailable, true);
-    m_DedicatedHyperTime = -882000;
+    RelaxedStore(m_DedicatedHyperTime, int64_t{-882000});
     m_SuperBoostTime = -882000;
     m_LastPowerEvent = -441000;
     RelaxedStore(m_NoteLockStart, int64_t{-441000});
-    m_NoteLockLength = 0;
-    m_JumpStart = -4410000;
+    RelaxedStore(m_NoteLockLength, int64_t{0});
+    RelaxedStore(m_JumpStart, int64_t{-4410000});
     m_LastMissTime = -8820000;
     m_HyperChargeParticle = -1;
     // Flags, counters and accumulators.
-    m_Finished = false;
+    RelaxedStore(m_Finished, false);
     m_FinalPlace = 0;
     m_PlaceAtPlayerFinish = {};
     m_FinishStamp = -1;
     m_FinishRaceTime = -1;
     RelaxedStore(m_Wrecked, false);
     RelaxedStore(m_Boosting, false);
-    m_BoostHeld = false;
+    RelaxedStore(m_BoostHeld, false);
     m_BoostDraining = false;
     m_ChargedBoost = false;
     m_HeldOnBoostStart = false;
     m_HyperOnBoostStart = false;
-    m_HyperDrift = false;
+    RelaxedStore(m_HyperDrift, false);
     m_HyperBegun = false;
     m_Drafting = false;
     m_BoostAnnounced = false;
@@ -128,11 +128,11 @@ void Car::ResetForRace(int rigIndex) {
     m_DamageTaken = 0.0f;
     m_HealOverflow = 0.0f;
     m_WastedPower = 0.0f;
-    m_Heat = 0.0f;
-    m_StaticCharge = 0.0f;
+    RelaxedStore(m_Heat, 0.0f);
+    RelaxedStore(m_StaticCharge, 0.0f);
     m_CoinMeter = 0.0f;
     m_CoinsCollected = 0;
-    m_Shield = 0.0f;
+    RelaxedStore(m_Shield, 0.0f);
     m_SpeedChange = 0.0f;
     m_TopSpeedReached = 0.0f;
     m_TopDraftingSpeed = 0.0f;
@@ -159,11 +159,11 @@ void Car::ResetForRace(int rigIndex) {
     if (laterCourseSong) {
         m_Health = health;
         m_BoostPower = power;
-        m_Speed = m_IsPaceCar ? game->m_PaceCarSpeed : speed;
+        RelaxedStore(m_Speed, m_IsPaceCar ? game->m_PaceCarSpeed : speed);
         m_Combo = combo;
     } else {
         m_BoostPower = 0.0f;
-        m_Speed = 0.0f;
+        RelaxedStore(m_Speed, 0.0f);
         m_Combo = 0;
         m_BoostPowerShown = 0.0f;
         const bool keepHealth = game && !game->m_CurrentCourse && game->m_CurrentCampaign &&

@@ -55,7 +55,7 @@ void Car::DecideRace(int64_t t, int64_t playersTime) {
 
     // 4. Stats.
     m_TurnSlow = std::max(0.0f, m_BaseTurnSlow - 0.0125f * c);
-    m_TopSpeed = std::clamp(m_BaseTopSpeed + 0.2f * c, 0.001f, 2.76f);
+    RelaxedStore(m_TopSpeed, std::clamp(m_BaseTopSpeed + 0.2f * c, 0.001f, 2.76f));
     m_Acceleration = std::clamp(m_BaseAcceleration + 0.6f * c, 0.001f, 3.94998f);
 
     // 5-6. The skill in effect: better when the players play well.
@@ -133,7 +133,7 @@ void Car::OnRigContact(Car& a, Car& b) {
     if (a.m_StaticCharge > 0.0f) {
         const race::Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
         race::SpawnParticle("BarrierImpact", a.m_SharedTransform, {}, &yellow);
-        a.m_StaticCharge = 0.0f;
+        RelaxedStore(a.m_StaticCharge, 0.0f);
         ++a.m_Blocks;
         race::PlaySound("staticDischarge", a.m_SoundSource, 1.0f, 1.0f, 0.0f);
     }

@@ -9,6 +9,7 @@
 #include "campaign/MissionRequirement.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "race/RivalStatPoints.h"
 #include "story/Loadout.h"
@@ -116,7 +117,7 @@ void Car::SetUpStats() {
     m_TurnSlowWhileSteering = 1.0f;
     m_MaxHealth = (e - 1.0f) * 5.0f + 30.0f + P[0] * 10.0f;
     m_TurnSlow = 1.0f - 0.0125f * P[1];
-    m_TopSpeed = (std::trunc(e) - 1.0f) * 0.38f + 1.0f + 0.2f * P[2];
+    RelaxedStore(m_TopSpeed, (std::trunc(e) - 1.0f) * 0.38f + 1.0f + 0.2f * P[2]);
     m_Acceleration = P[3] * 0.6f + (e - 1.0f) * 0.31666f;
     m_HealthRegeneration = 0.0f;
     m_BoostChargeRegeneration = 0.0f;
@@ -130,7 +131,7 @@ void Car::SetUpStats() {
     m_BoostCharges = 1;
     m_ChargeResetOnMiss = true;
     m_SpeedFromButtons = 0.0f;
-    m_MaxShield = 0.0f;
+    RelaxedStore(m_MaxShield, 0.0f);
     m_LeechedBoostPower = 0.0f;
     m_LeechedHealth = 0.0f;
     m_LeechedSpeed = 0.0f;
@@ -159,8 +160,8 @@ void Car::SetUpStats() {
     m_BaseTurnSlow = m_TurnSlow;
     if (mission && mission->HasModifier(9)) m_Handling = 1.5f;
     if (isPlayer && mission) {
-        if (mission->m_DamageShieldTest) m_MaxShield += 5.0f;
-        if (mission->m_StaticElectricity) m_MaxShield += 10.0f;
+        if (mission->m_DamageShieldTest) RelaxedStore(m_MaxShield, m_MaxShield + 5.0f);
+        if (mission->m_StaticElectricity) RelaxedStore(m_MaxShield, m_MaxShield + 10.0f);
         if (mission->m_BatteringRam) {
             m_BatteringRam = 1.0f;
             m_DraftingBonus = 1.2f;
@@ -175,14 +176,14 @@ void Car::ApplyItemEffect(const ItemAugment& effect) {
         case 0: m_MaxHealth += amount; break;
         case 1: m_HealthRegeneration += amount; break;
         case 2: m_BoostChargeRegeneration += amount; break;
-        case 3: m_TopSpeed += amount; break;
+        case 3: RelaxedStore(m_TopSpeed, m_TopSpeed + amount); break;
         case 4: m_Acceleration += amount; break;
         case 5: m_BoostAcceleration += amount; break;
         case 6: m_HyperDuration += amount; break;
         case 7: m_BoostTopSpeed += amount; break;
         case 8: m_MissDamage -= amount; break;
         case 9: m_MissSpeedLoss -= amount; break;
-        case 10: m_MaxShield += amount; break;
+        case 10: RelaxedStore(m_MaxShield, m_MaxShield + amount); break;
         case 11: m_BoostCharges += static_cast<int32_t>(amount); break;
         case 12: m_ChargeResetOnMiss = false; break;
         case 13: m_BoostCapacity -= amount; break;

@@ -24,7 +24,7 @@ void Car::ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t r
         const int i = follows.IndexAtOrBefore(at.value);
         const bool followsCenter = i >= 0 ? follows.m_Nodes[static_cast<size_t>(i)].m_Value : follows.m_DefaultNode.m_Value;
         if (followsCenter) x -= g;
-        else x -= track.TrackMiddleAt(m_RigLevel, at) - g;
+        else x -= track.TrackMiddleAt(RelaxedLoad(m_RigLevel), at) - g;
     }
     Transform frame;
     if (game && song) frame = game->m_Track->FrameAtSongPosition(*song, beats, math::Vec2(-x, 0.0f));
@@ -32,7 +32,7 @@ void Car::ComputeTransform(math::Vec3& position, math::Quat& rotation, int64_t r
     position = frame.position + up;
     if (surfacePosition) *surfacePosition = frame.position;
     if (baseRotation) *baseRotation = frame.rotation;
-    const float lean = relativeToCamera ? m_Lean / 5.0f * RelaxedLoad(m_BoostGauge) : m_Lean;
+    const float lean = relativeToCamera ? RelaxedLoad(m_Lean) / 5.0f * RelaxedLoad(m_BoostGauge) : RelaxedLoad(m_Lean);
     rotation = frame.rotation * math::AxisAngle(math::Vec3(0.0f, 0.0f, 1.0f), lean);
 }
 

@@ -5,12 +5,13 @@
 #include "core/Game.h"
 #include "core/MessageChannel.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/GraphicsBase.h"
 #include "render/RenderEvent.h"
 #include "song/Track.h"
 
 void Game::EndSong(bool quit) {
-    m_PracticeMode = false;
+    RelaxedStore(m_PracticeMode, false);
     m_SongFinished.store(true);
     m_Underwater.store(false);
 

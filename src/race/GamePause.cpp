@@ -141,13 +141,19 @@ std::string RestartPointText(const Position& p) {
 
 void Game::ToggleRestartPoint() {
     if (m_RestartPointSet) {
-        m_RestartPointSet = false;
+        RelaxedStore(m_RestartPointSet, false);
         Narrator::Get() << "cleared\n";
         m_PauseSetRestartPoint.SetLabel("SET RESTART POINT");
         return;
     }
-    m_RestartPoint = g_EditorCursor;
-    m_RestartPointSet = true;
+    // The mixer reads the point's beat once it sees the flag: the point first,
+    // then the flag with release.
+    const Position point = g_EditorCursor;
+    m_RestartPoint.wholeBeat = point.wholeBeat;
+    m_RestartPoint.numerator = point.numerator;
+    m_RestartPoint.denominator = point.denominator;
+    RelaxedStore(m_RestartPoint.value, point.value);
+    std::atomic_ref<bool>(m_RestartPointSet).store(true, std::memory_order_release);
     // The line stream interrupts what is being said.
     Narrator::Get() << ("set to " + RestartPointText(m_RestartPoint) + "\n");
     m_PauseSetRestartPoint.SetLabel("CLEAR RESTART POINT");
@@ -230,7 +236,7 @@ void Game::SkipToSongTime(int64_t t, bool placeRivalsBehind) {
             Car* rival = m_ComputerCars[i];
             const int64_t rate = rival->CurrentClockRecord().rate;
             rival->SyncClock(t, t - 176400 - 44100 * static_cast<int64_t>(i), rate);
-            rival->m_Speed = 0.0f;
+            RelaxedStore(rival->m_Speed, 0.0f);
         }
         return;
     }

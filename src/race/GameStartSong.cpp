@@ -82,7 +82,7 @@ void Game::StartSong() {
     MissionNode* mission = t_CurrentMission;
 
     // 1.-2. Practice mode and the per-race values.
-    if (mission || m_CurrentCourse) m_PracticeMode = false;
+    if (mission || m_CurrentCourse) RelaxedStore(m_PracticeMode, false);
     PracticeModeLabel();
     // The render thread adjusts both while it draws.
     RelaxedStore(m_AutoDrawDistanceTarget, 1000.0f);

@@ -10,6 +10,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 #include "editors/SongEditor.h"
 #include "editors/WorldEditor.h"
 #include "graphics/GlCheck.h"
@@ -167,7 +168,7 @@ bool SongNote::IsHoldGlowActive(int64_t t, int64_t commandTime, const Car& rig) 
     if (m_ButtonType == 9) return false;
     const bool column = m_ButtonType >= 0 && m_ButtonType <= 3;
     const bool line = m_ButtonType >= 5 && m_ButtonType <= 8;
-    return (m_HoldLength != 0 && column) || rig.m_HyperDrift || (m_Glow && column) || (m_HoldLength != 0 && line);
+    return (m_HoldLength != 0 && column) || RelaxedLoad(rig.m_HyperDrift) || (m_Glow && column) || (m_HoldLength != 0 && line);
 }
 
 void InitFlagPairs(Game& game) {

@@ -95,10 +95,10 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     const math::Quat Q = math::Slerp(T, R, std::max(rig.LaneValueAtNow(frame.drawTime, frame.frameStep), g));
 
     // 3: speed and distance values.
-    camera.speed = ApproachClamped(camera.speed, rig.m_Speed, 0.25f, 1.0f);
+    camera.speed = ApproachClamped(camera.speed, RelaxedLoad(rig.m_Speed), 0.25f, 1.0f);
     camera.distanceOffset = ApproachClamped(camera.distanceOffset, 0.0f, 0.125f, 0.1f);
-    if (m_RaceMode == 1 && rig.m_RigLevel >= 0 && rig.m_RigLevel <= 4)
-        camera.speed = 35.0f + 10.0f * static_cast<float>(rig.m_RigLevel);
+    const int32_t rigLevel = RelaxedLoad(rig.m_RigLevel);
+    if (m_RaceMode == 1 && rigLevel >= 0 && rigLevel <= 4) camera.speed = 35.0f + 10.0f * static_cast<float>(rigLevel);
     const float s = camera.speed;
     RelaxedStore(rig.m_ViewValue, s);
 
@@ -187,12 +187,13 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     if (raceCamera) {
         camera.distanceKick = RampValue(frame.trackStep, 735, camera.distanceKick, 0.0f, 0.06f, 0.025f);
         camera.kickFollower = RampValue(frame.trackStep, 735, camera.kickFollower, camera.distanceKick, 0.1f, 0.075f);
-        const float rating = std::max(rig.m_TopSpeed * 70.0f, 1.0f);
+        const float rating = std::max(RelaxedLoad(rig.m_TopSpeed) * 70.0f, 1.0f);
         const float w = -(s / rating * 0.125f + camera.kickFollower);
         E += D * w;
         O += D * w;
         float kickTarget = math::Clamp01(camera.kickFollower / 3.0f);
-        if (rig.m_HyperDrift && frame.drawTime > rig.m_HyperStart + rig.m_HyperLockout) kickTarget = 1.0f;
+        if (RelaxedLoad(rig.m_HyperDrift) && frame.drawTime > RelaxedLoad(rig.m_HyperStart) + RelaxedLoad(rig.m_HyperLockout))
+            kickTarget = 1.0f;
         m_AberrationKick = RampValue(frame.trackStep, 735, m_AberrationKick, kickTarget, 0.1f, 0.075f);
         const math::Vec3 floorPoint = P + upT * 0.5f;
         const float above = glm::dot(E - floorPoint, upT);
@@ -222,7 +223,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
 
     // 19: projection.
     m_ViewTransform.m_EyePosition = E;
-    const int players = std::clamp(m_NumPlayers, 1, 2);
+    const int players = std::clamp(RelaxedLoad(m_NumPlayers), 1, 2);
     const float windowWidth = static_cast<float>(std::max(1, m_windowWidth.load(std::memory_order_relaxed)));
     const float windowHeight = static_cast<float>(std::max(1, m_windowHeight.load(std::memory_order_relaxed)));
     const float width = players == 2 ? windowWidth / 2.0f : windowWidth;

@@ -214,7 +214,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
 
         RaceStep("now draw 3d stuff");
         if (m_CompositeShader && m_CompositeShader->Bind()) {
-            const float rating = std::max(m_PlayerCars[k].m_TopSpeed * 70.0f, 1.0f);
+            const float rating = std::max(RelaxedLoad(m_PlayerCars[k].m_TopSpeed) * 70.0f, 1.0f);
             const float aberration =
                 Editing() != 0 ? 0.0f : m_RaceCamera[k].speed / rating * 1.5f + 0.5f + m_AberrationKick;
             m_CompositeShader->SetFloat("aberrationPc", aberration);

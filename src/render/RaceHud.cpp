@@ -11,6 +11,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
@@ -299,7 +300,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                 state.hyperTutorial = mission && mission->m_HyperTutorial;
                 state.missionTutorial = mission && mission->m_Tutorial;
                 state.boostPromptFlag = rig.m_BoostPromptFlag;
-                state.hyperDrift = rig.m_HyperDrift;
+                state.hyperDrift = RelaxedLoad(rig.m_HyperDrift);
                 state.boostReady = rig.IsBoostReady(frame.drawTime);
                 state.rigLevel = rig.m_RigLevel;
                 state.songTime = static_cast<float>(frame.drawTime);

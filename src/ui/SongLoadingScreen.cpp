@@ -312,7 +312,7 @@ void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {
     const std::string folder = screen->m_SongFolder;
     SongData* const entry = screen->m_SongEntry;
     log << "SongLoadingScreen::LoadingThread()\n";
-    game.m_RestartPointSet = false;
+    RelaxedStore(game.m_RestartPointSet, false);
     t_CurrentMission = mission;
     if (!mission) {
         std::lock_guard<std::mutex> lock(game.m_DialogMutex);

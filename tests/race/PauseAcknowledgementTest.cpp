@@ -20,6 +20,7 @@
 #include "audio/CommandSnapshot.h"
 #include "audio/Mixer.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Editor.h"
 #include "library/SongData.h"
 #include "platform/AudioDevice.h"
@@ -189,7 +190,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
     }
 
     // A practice seek to the next bar line (eight beats, eight seconds here).
-    m_Game->m_PracticeMode = true;
+    RelaxedStore(m_Game->m_PracticeMode, true);  // the mixer reads it
     for (int i = 0; i < 3; ++i) {
         RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);
         m_Game->Pause(true, false, false);
@@ -209,8 +210,8 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
 
     // A restart goes back to two seconds before the restart point; the race start
     // it ends with puts the song there once more.
-    m_Game->m_RestartPoint = Position(12.0f);
-    m_Game->m_RestartPointSet = true;
+    m_Game->m_RestartPoint = Position(12.0f);  // the flag below publishes it to the mixer
+    std::atomic_ref<bool>(m_Game->m_RestartPointSet).store(true, std::memory_order_release);
     const int64_t restartAt = m_Song->PositionToSamples(12.0) - 2 * kAckSecond;
     for (int i = 0; i < 3; ++i) {
         RunPast(m_Game->m_SongSamplePosition.load() + 2 * kAckPass);

@@ -2,13 +2,16 @@
 // the passes draw into a recording backend.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/CoreTestSupport.h"
 #include "campaign/MissionNode.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
 #include "render/NoteModels.h"
@@ -246,6 +249,47 @@ TEST_F(FrameFixture, CameraSoloScoreLanesFixTheSpeed) {
         m_Game->ComputeRaceCamera(0, frame);
         EXPECT_FLOAT_EQ(m_Game->m_RaceCamera[0].speed, 35.0f + 10.0f * static_cast<float>(lane));
     }
+}
+
+TEST_F(FrameFixture, CameraReadsTheRigWhileTheMainThreadSetsItUpAndMovesIt) {
+    // The render thread aims the camera while the main thread sets the rig up
+    // (a restart) and moves it: top speed, speed, lean and hyper drift are
+    // published as relaxed atomics, so the thread sanitizer sees no race and
+    // every frame is whole.
+    Car& rig = m_Game->m_PlayerCars[0];
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<bool> finite{true};
+    std::thread render([&] {
+        RaceFrame frame = FrameAt(22050);
+        while (!stop.load() || frames.load() < 20) {
+            frame.frameStep = frame.trackStep = 735;
+            m_Game->ComputeRaceCamera(0, frame);
+            if (!std::isfinite(m_Game->m_RaceCamera[0].speed) || !std::isfinite(m_Game->m_AberrationKick))
+                finite = false;
+            frames.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        rig.SetUpStats();
+        rig.ApproachSpeed(60.0f, 1.0f, 1.0f);
+        rig.Steer(i % 2 ? 0.5f : -0.5f, true);
+        RelaxedStore(rig.m_HyperStart, int64_t{0});
+        RelaxedStore(rig.m_HyperDrift, i % 2 == 0);
+    }
+    stop = true;
+    render.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GE(frames.load(), 20);
+
+    // Settled, the camera speed reaches the rig's and a hyper drift past its
+    // lock-out kicks the aberration up.
+    RelaxedStore(rig.m_HyperDrift, true);
+    RaceFrame frame = FrameAt(22050);
+    frame.frameStep = frame.trackStep = 735;
+    for (int i = 0; i < 400; ++i) m_Game->ComputeRaceCamera(0, frame);
+    EXPECT_NEAR(m_Game->m_RaceCamera[0].speed, rig.m_Speed, 1e-3f);
+    EXPECT_GT(m_Game->m_AberrationKick, 0.9f);
 }
 
 TEST_F(FrameFixture, CameraStaysAboveTheTrackAndFinite) {

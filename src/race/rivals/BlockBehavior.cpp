@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "race/RaceEffects.h"
 #include "render/Particle.h"
@@ -19,7 +20,7 @@ void BlockBehavior::Update(int64_t t, int64_t playersTime) {
     if (m_Target && !m_Target->m_Boosting) {
         a = m_Target->m_Lateral.base;
         const Game* game = Game::Get();
-        if (game) car.m_Speed = std::max(0.0f, game->m_PlayerRigs[0].m_Speed - 30.0f);
+        if (game) RelaxedStore(car.m_Speed, std::max(0.0f, game->m_PlayerRigs[0].m_Speed - 30.0f));
     }
     car.m_TargetOverride += (a - car.m_TargetOverride) / 20.0f;
 }

@@ -5,6 +5,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 
 void PatrolType::Decide(int64_t t, int64_t playersTime) {
@@ -16,7 +17,7 @@ void PatrolType::Decide(int64_t t, int64_t playersTime) {
     // 1-2. Standing, or creeping at half the player's speed up to 2 s ahead;
     // the clock follows the speed factor. Patrols neither judge nor rubber-band.
     const int64_t r = car.ToCarTime(t);
-    car.m_Speed = t < r && r < t + 88200 ? player.m_Speed * 0.5f : 0.0f;
+    RelaxedStore(car.m_Speed, t < r && r < t + 88200 ? player.m_Speed * 0.5f : 0.0f);
     const int64_t rate = std::max<int64_t>(0, static_cast<int64_t>(car.m_SpeedFactor * 735.0f)) * 60;
     car.SyncClock(t, r, rate);
     // 3. Its line: beside a caught player, a side of the track, or the middle.

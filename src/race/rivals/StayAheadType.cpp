@@ -6,6 +6,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "song/Song.h"
 #include "song/SongCommand.h"
@@ -46,7 +47,7 @@ void StayAheadType::Decide(int64_t t, int64_t playersTime) {
     if (!game) return;
     Car& player = game->m_PlayerRigs[0];
     // 1. Faster than player 1 on the HUD.
-    car.m_Speed = player.m_Speed + 50.0f;
+    RelaxedStore(car.m_Speed, player.m_Speed + 50.0f);
 
     // 2-3. The lead it heads for, and how slowly.
     int64_t target;
