@@ -4,8 +4,11 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "core/Game.h"
@@ -101,6 +104,35 @@ static void BM_Render_RaceOverlaysPracticePause(benchmark::State& state) {
             game.m_Window->display();
             glFinish();
         }
+        // What the frame holds besides the pass: the pass alone (with the GL work
+        // it queues), the clear and display alone, and the pixels the pass lights
+        // (the pause menu is drawn, not skipped).
+        const auto msOf = [](const std::function<void()>& part) {
+            constexpr int kRuns = 20;
+            glFinish();
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRuns; ++i) {
+                part();
+                glFinish();
+            }
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
+        };
+        glClear(GL_COLOR_BUFFER_BIT);
+        state.counters["pass_ms"] = msOf([&] { game.DrawRaceOverlays(*resources); });
+        state.counters["clear_display_ms"] = msOf([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            game.m_Window->display();
+        });
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        game.DrawRaceOverlays(*resources);
+        glFinish();
+        std::vector<unsigned char> pixels(1280u * 720u * 4u);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+        state.counters["lit_pixels"] = lit;
         g_ShowFps = false;
         t_CurrentSong = nullptr;
     }
