@@ -13,6 +13,7 @@
 #include "BenchWindow.h"
 #include "core/Game.h"
 #include "graphics/GraphicsBase.h"
+#include "platform/Time.h"
 #include "platform/X11Connection.h"
 #include "render/RenderThreadResources.h"
 #include "song/Song.h"
@@ -73,8 +74,14 @@ static void BM_Render_RaceOverlaysPracticePause(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
+    // A race 40 s old whose song started 10 s in: its fade-in is long over (a
+    // song start of 0 reads as "not started" and keeps the window black).
+    platform::FakeClock clock{10'000'000};
+    platform::ScopedClockSource clockGuard{&clock};
     g_Game = new Game();
     Game& game = *g_Game;
+    clock.AdvanceMs(40'000);
+    game.m_SongStartMs = game.GetClockMilliseconds() - 30'000;
     game.m_AssetFolder = ContentFolder();
     OpenBenchWindow(game, 1280, 720);
     game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
