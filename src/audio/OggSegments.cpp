@@ -22,7 +22,9 @@ uint32_t OggSegments::SegmentFramesFor(uint32_t frames, unsigned threads) {
     if (threads <= 1 || frames <= kLeastSegmentedFrames) return 0;
     // Four segments a thread even out threads that the machine runs slower; a
     // segment's seek costs about two frames of decoding, so none is very short.
-    const uint32_t quarter = static_cast<uint32_t>(frames / (4ull * threads));
+    // Rounded up, so that no short remainder costs a decoder's set-up of its own.
+    const uint64_t parts = 4ull * threads;
+    const uint32_t quarter = static_cast<uint32_t>((frames + parts - 1) / parts);
     return std::max<uint32_t>(quarter, 2 * 44100);
 }
 

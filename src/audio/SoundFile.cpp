@@ -1,10 +1,13 @@
 #include "audio/SoundFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "audio/OggSegments.h"
 #include "audio/Sample.h"
+#include "core/FilePieces.h"
 #include "core/FileSystem.h"
 #include "core/Logger.h"
 #include "core/SideBySide.h"
@@ -29,6 +32,16 @@ bool EndsWithLastPage(const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
+// A large WAV's sample bytes, read in pieces straight into m_Frames.
+struct SoundFile::WavPieces {
+    FilePieces file;
+    uint64_t start = 0;
+    uint64_t bytes = 0;
+    uint64_t pieceBytes = 0;
+    // One flag a piece, each written by the thread that reads that piece.
+    std::vector<uint8_t> failed;
+};
+
 SoundFile::SoundFile() = default;
 SoundFile::~SoundFile() = default;
 
@@ -39,12 +52,20 @@ void SoundFile::LoadNow(const SoundFilePaths& paths, unsigned threads) {
 
 void SoundFile::Read(const SoundFilePaths& paths, unsigned threads) {
     m_Paths = paths;
+    ReadFiles(threads, true);
+}
+
+void SoundFile::ReadFiles(unsigned threads, bool inPieces) {
+    const SoundFilePaths& paths = m_Paths;
     m_Frames.reset();
     m_FrameCount = 0;
     m_Segments.reset();
+    m_WavPieces.reset();
     bool wavRead = false;
     if (!paths.m_Wav.empty()) {
-        wavRead = FileSystem::ReadFile(paths.m_Wav, m_Bytes);
+        const LargeWav large = inPieces ? PlanLargeWav(threads) : LargeWav::NotTaken;
+        if (large == LargeWav::Planned) return;
+        wavRead = large == LargeWav::BytesRead || FileSystem::ReadFile(paths.m_Wav, m_Bytes);
         size_t start = 0;
         uint32_t dataBytes = 0;
         if (wavRead && FindWavData(m_Bytes.data(), m_Bytes.size(), paths.m_Wav, start, dataBytes) == WavData::Found &&
@@ -82,10 +103,63 @@ void SoundFile::Read(const SoundFilePaths& paths, unsigned threads) {
     DecodeSerially();
 }
 
-size_t SoundFile::SegmentCount() const { return m_Segments ? m_Segments->Count() : 0; }
+SoundFile::LargeWav SoundFile::PlanLargeWav(unsigned threads) {
+    auto pieces = std::make_unique<WavPieces>();
+    // Anything unusual (an archive entry, a small or unreadable file, a broken
+    // header) takes the whole-file read, which says what is wrong.
+    if (!pieces->file.Open(m_Paths.m_Wav) || pieces->file.Size() < kLeastPieceReadBytes) return LargeWav::NotTaken;
+    const uint64_t size = pieces->file.Size();
+    constexpr size_t kHeadBytes = 64 * 1024;
+    std::vector<uint8_t> head(kHeadBytes);
+    if (!pieces->file.ReadAt(0, head.data(), head.size())) return LargeWav::NotTaken;
+    size_t start = 0;
+    uint32_t dataBytes = 0;
+    if (std::memcmp(head.data(), "RIFF", 4) != 0) {
+        // Not a WAV (an Ogg under the same name): its bytes, read once.
+        try {
+            m_Bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            return LargeWav::NotTaken;
+        }
+        platform::PreferLargePages(m_Bytes.data(), m_Bytes.size());
+        std::memcpy(m_Bytes.data(), head.data(), head.size());
+        if (pieces->file.ReadAt(head.size(), m_Bytes.data() + head.size(), size - head.size()))
+            return LargeWav::BytesRead;
+        m_Bytes = platform::Bytes();
+        return LargeWav::NotTaken;
+    }
+    if (!FindWavDataInHead(head.data(), head.size(), size, start, dataBytes) || dataBytes < 4) return LargeWav::NotTaken;
+    const uint32_t frames = dataBytes / 4;
+    m_Frames.reset(new (std::nothrow) uint32_t[frames]);
+    if (!m_Frames) return LargeWav::NotTaken;
+    platform::PreferLargePages(m_Frames.get(), static_cast<size_t>(frames) * 4);
+    m_FrameCount = frames;
+    pieces->start = start;
+    pieces->bytes = static_cast<uint64_t>(frames) * 4;
+    // Two pieces a thread, none under a megabyte, each a whole number of pages.
+    constexpr uint64_t kLeastPieceBytes = 1u << 20;
+    const uint64_t count = std::clamp<uint64_t>(pieces->bytes / kLeastPieceBytes, 1, 2ull * std::max(1u, threads));
+    pieces->pieceBytes = (pieces->bytes / count + 4095) / 4096 * 4096;
+    pieces->failed.assign(static_cast<size_t>((pieces->bytes + pieces->pieceBytes - 1) / pieces->pieceBytes), 0);
+    m_WavPieces = std::move(pieces);
+    return LargeWav::Planned;
+}
+
+size_t SoundFile::SegmentCount() const {
+    if (m_Segments) return m_Segments->Count();
+    return m_WavPieces ? m_WavPieces->failed.size() : 0;
+}
 
 void SoundFile::DecodeSegment(size_t index) {
-    if (m_Segments) m_Segments->Decode(index);
+    if (m_Segments) {
+        m_Segments->Decode(index);
+    } else if (m_WavPieces && index < m_WavPieces->failed.size()) {
+        WavPieces& p = *m_WavPieces;
+        const uint64_t at = index * p.pieceBytes;
+        const uint64_t count = std::min(p.pieceBytes, p.bytes - at);
+        auto* to = reinterpret_cast<uint8_t*>(m_Frames.get()) + at;
+        p.failed[index] = p.file.ReadAt(p.start + at, to, static_cast<size_t>(count)) ? 0 : 1;
+    }
 }
 
 void SoundFile::DecodeSerially() {
@@ -106,6 +180,13 @@ void SoundFile::Decoded(bool ok, uint32_t statedFrames) {
 }
 
 void SoundFile::Finish(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount) {
+    if (m_WavPieces) {
+        const bool whole = std::count(m_WavPieces->failed.begin(), m_WavPieces->failed.end(), 1) == 0;
+        m_WavPieces.reset();
+        // A piece that could not be read (the file changed meanwhile, say): the
+        // whole file again on this thread, as a serial load reads it.
+        if (!whole) ReadFiles(1, false);
+    }
     if (m_Segments) {
         uint32_t stated = 0;
         const bool ok = m_Segments->Finish(m_Frames, m_FrameCount, m_Rate, stated);

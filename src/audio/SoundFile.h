@@ -6,6 +6,7 @@
 
 #include "platform/Bytes.h"
 
+class FilePieces;
 class OggSegments;
 
 // Where one sound file is looked for, in the game's order: a WAV first, then
@@ -22,10 +23,14 @@ struct SoundFilePaths {
 };
 
 // The one loader of sound files, for Sample and SoundEffect: reads the bytes
-// once, takes a WAV's frames with one copy, and decodes an Ogg, a long one in
-// segments that can run on several threads (see OggSegments).
+// once, takes a WAV's frames with one copy (a large WAV on disk is read straight
+// into its frames, in pieces), and decodes an Ogg, a long one in segments; the
+// pieces and segments can run on several threads (see OggSegments).
 class SoundFile {
 public:
+    // A WAV on disk from this size on is read in pieces straight into its frames.
+    static constexpr uint64_t kLeastPieceReadBytes = 4u << 20;
+
     SoundFile();
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
@@ -35,8 +40,9 @@ public:
     void LoadNow(const SoundFilePaths& paths, unsigned threads);
 
     // In steps, for loads that share threads: Read finds and reads the file,
-    // taking a WAV and decoding a short Ogg; with `threads` above one a long Ogg
-    // is left in segments for DecodeSegment. Finish gives the frames.
+    // taking a WAV and decoding a short Ogg; a large WAV's reads, and with
+    // `threads` above one a long Ogg, are left in pieces for DecodeSegment.
+    // Finish gives the frames.
     void Read(const SoundFilePaths& paths, unsigned threads);
     size_t SegmentCount() const;
     void DecodeSegment(size_t index);
@@ -45,6 +51,10 @@ public:
     void Finish(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount);
 
 private:
+    struct WavPieces;
+    enum class LargeWav { NotTaken, Planned, BytesRead };
+    void ReadFiles(unsigned threads, bool inPieces);
+    LargeWav PlanLargeWav(unsigned threads);
     void DecodeSerially();
     void Decoded(bool ok, uint32_t statedFrames);
 
@@ -54,4 +64,5 @@ private:
     uint32_t m_FrameCount = 0;
     int m_Rate = 0;
     std::unique_ptr<OggSegments> m_Segments;
+    std::unique_ptr<WavPieces> m_WavPieces;
 };

@@ -482,17 +482,18 @@ uint32_t Read32(const uint8_t* b) {
 }
 }  // namespace
 
-WavData FindWavData(const uint8_t* bytes, size_t n, const std::string& path, size_t& start, uint32_t& dataBytes) {
+namespace {
+enum class WavScan { Found, NotWav, NoDataChunk, PastEnd, HeadTooShort };
+
+// The chunk walk of a WAV file of n bytes whose first `available` are at hand.
+WavScan ScanWavChunks(const uint8_t* bytes, size_t available, uint64_t n, size_t& start, uint32_t& dataBytes) {
     start = 0;
     dataBytes = 0;
-    // Not a WAV (an Ogg file under a hashed name, say): the caller tries another reader.
-    if (!bytes || n < 4 || std::memcmp(bytes, "RIFF", 4) != 0) return WavData::NotWav;
-    size_t pos = 12;
+    if (!bytes || n < 4 || available < 4 || std::memcmp(bytes, "RIFF", 4) != 0) return WavScan::NotWav;
+    uint64_t pos = 12;
     for (;;) {
-        if (pos > n || n - pos < 8) {
-            Logger::Get() << "WAV file has no complete data chunk: " << path << "\n";
-            return WavData::Broken;
-        }
+        if (pos > n || n - pos < 8) return WavScan::NoDataChunk;
+        if (pos + 8 > available) return WavScan::HeadTooShort;
         if (std::memcmp(bytes + pos, "fmt ", 4) == 0) {
             pos += Read32(bytes + pos + 4) == 18 ? 26 : 24;
         } else if (std::memcmp(bytes + pos, "data", 4) == 0) {
@@ -502,13 +503,35 @@ WavData FindWavData(const uint8_t* bytes, size_t n, const std::string& path, siz
         }
     }
     const uint32_t size = Read32(bytes + pos + 4);
-    if (size > n - (pos + 8)) {
-        Logger::Get() << "WAV data chunk runs past the end of the file: " << path << "\n";
-        return WavData::Broken;
-    }
-    start = pos + 8;
+    if (size > n - (pos + 8)) return WavScan::PastEnd;
+    start = static_cast<size_t>(pos + 8);
     dataBytes = size;
-    return WavData::Found;
+    return WavScan::Found;
+}
+}  // namespace
+
+WavData FindWavData(const uint8_t* bytes, size_t n, const std::string& path, size_t& start, uint32_t& dataBytes) {
+    // Not a WAV (an Ogg file under a hashed name, say): the caller tries another reader.
+    switch (ScanWavChunks(bytes, n, n, start, dataBytes)) {
+        case WavScan::Found:
+            return WavData::Found;
+        case WavScan::NotWav:
+            return WavData::NotWav;
+        case WavScan::PastEnd:
+            Logger::Get() << "WAV data chunk runs past the end of the file: " << path << "\n";
+            return WavData::Broken;
+        default:
+            Logger::Get() << "WAV file has no complete data chunk: " << path << "\n";
+            return WavData::Broken;
+    }
+}
+
+bool FindWavDataInHead(const uint8_t* head, size_t available, uint64_t fileSize, size_t& start, uint32_t& dataBytes) {
+    if (ScanWavChunks(head, std::min<uint64_t>(available, fileSize), fileSize, start, dataBytes) == WavScan::Found)
+        return true;
+    start = 0;
+    dataBytes = 0;
+    return false;
 }
 
 std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& frameCount) {

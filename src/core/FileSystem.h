@@ -109,6 +109,10 @@ std::unique_ptr<uint8_t[]> LoadWavSamples(const std::string& path, uint32_t& fra
 // line naming `path`, for a WAV without a complete data chunk.
 enum class WavData { Found, NotWav, Broken };
 WavData FindWavData(const uint8_t* bytes, size_t size, const std::string& path, size_t& start, uint32_t& dataBytes);
+// The same search over the first `available` bytes of a file of `fileSize` bytes,
+// without a log line: true when FindWavData on the whole file would give Found
+// with this start and size; false when it would not or the head is too short to tell.
+bool FindWavDataInHead(const uint8_t* head, size_t available, uint64_t fileSize, size_t& start, uint32_t& dataBytes);
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 

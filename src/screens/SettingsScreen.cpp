@@ -12,6 +12,7 @@
 #include "campaign/Campaign.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "platform/OpenExternal.h"
 #include "platform/Paths.h"
@@ -286,8 +287,9 @@ void SettingsScreen::AddRows() {
 void SettingsScreen::ApplyImmediateVideoRows() {
     Game& game = *Game::Get();
     game.m_Bloom = m_BloomItem.m_Value;
-    if (std::optional<int> distance = ChoiceIndex(m_DrawDistanceItem)) game.m_DrawDistance = *distance;
-    game.m_DrawDistanceFPSTarget = static_cast<float>(m_FpsTargetItem.m_Value);
+    // The render thread adapts the draw distance from these while the screen is open.
+    if (std::optional<int> distance = ChoiceIndex(m_DrawDistanceItem)) RelaxedStore(game.m_DrawDistance, *distance);
+    RelaxedStore(game.m_DrawDistanceFPSTarget, static_cast<float>(m_FpsTargetItem.m_Value));
     game.m_MotionBlur = m_MotionBlurItem.m_Value;
 }
 

@@ -133,6 +133,8 @@ TEST(OggSegments, ShortStreamsAndOneThreadAreNotCut) {
     const uint32_t segment = OggSegments::SegmentFramesFor(180 * 44100, 8);
     EXPECT_GT(segment, 0u);
     EXPECT_LT(segment, 180u * 44100u / 8u);
+    // Four a thread, without a short remainder of its own.
+    EXPECT_EQ((180u * 44100u + segment - 1) / segment, 32u);
     EXPECT_GE(OggSegments::SegmentFramesFor(11 * 44100, 64), 2u * 44100u);
 }
 

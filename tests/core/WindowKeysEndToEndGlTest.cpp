@@ -41,11 +41,7 @@ TEST(WindowKeysEndToEnd, F9AndF10SizeTheWindowAndTheSettingsKeepIt) {
     testsupport::NestedXServer server(1920, 1080);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(WindowKeysRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": false, "windoww": 1280, "windowh": 720})");
     const std::string display = server.Display();
     testsupport::RunResult result;
@@ -88,7 +84,7 @@ TEST(WindowKeysEndToEnd, F9AndF10SizeTheWindowAndTheSettingsKeepIt) {
     ASSERT_TRUE(ready) << log;
     EXPECT_EQ(startW, 1280);
     EXPECT_EQ(startH, 720);
-    EXPECT_EQ(failed, "");
+    EXPECT_EQ(failed, "") << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string settings = testsupport::ReadFile(dir.Path() / "settings.json");
     EXPECT_NE(settings.find("\"windoww\":1920"), std::string::npos) << settings;

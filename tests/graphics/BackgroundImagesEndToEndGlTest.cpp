@@ -32,11 +32,7 @@ struct PicturesLook {
 PicturesLook LookAtPictures(const std::string& settings) {
     PicturesLook look;
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PicturesRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", settings);
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) return look;
@@ -107,11 +103,7 @@ TEST(BackgroundImagesEndToEnd, VelkaronsPicturesShowCentredUnderTheVignetteWithT
 
 TEST(BackgroundImagesEndToEnd, SigtermWhileAPictureLoaderRunsEndsCleanly) {
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PicturesRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"bloom": false})");
     const char* display = std::getenv("DISPLAY");
     const auto result = testsupport::RunProgramUntil(

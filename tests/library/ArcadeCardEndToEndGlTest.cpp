@@ -92,11 +92,7 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(CardRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false})");
     const std::string display = server.Display();
     testsupport::RunResult result;

@@ -22,19 +22,6 @@ namespace {
 
 fs::path ArcadeRaceRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-int ArcadeRaceKey(const std::string& display, const char* key) { return testsupport::XdoTap(display, key) ? 0 : 1; }
-
-// The log from `from` on holds `text`; waits up to `ms`.
-bool ArcadeRaceLogAfter(const fs::path& dir, size_t from, const std::string& text, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        const std::string log = testsupport::ReadFile(dir / "logs" / "log.txt");
-        if (log.size() > from && log.find(text, from) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
 }  // namespace
 
 TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
@@ -43,15 +30,10 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(ArcadeRaceRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "sortMethod": "Collection"})");
     const std::string display = server.Display();
     const fs::path logPath = dir.Path() / "logs" / "log.txt";
-    auto logSize = [&] { return testsupport::ReadFile(logPath).size(); };
 
     testsupport::RunResult result;
     std::thread runner([&] {
@@ -59,19 +41,8 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
                                               "never printed", SIGTERM, 120000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_ARCADE=1"});
     });
-    std::vector<std::string> failed;
-    // A key's answer is looked for from the key on; a step without a key goes on
-    // from where the last answer was found (it may have come in the same write).
-    size_t cursor = 0;
-    auto step = [&](const char* key, const std::string& want, int ms = 15000) {
-        const size_t from = key ? logSize() : cursor;
-        if (key && ArcadeRaceKey(display, key) != 0) failed.push_back(std::string("xdotool ") + key);
-        if (!ArcadeRaceLogAfter(dir.Path(), from, want, ms)) {
-            failed.push_back(std::string(key ? key : "") + " -> " + want);
-            return;
-        }
-        cursor = testsupport::ReadFile(logPath).find(want, from) + 1;
-    };
+    testsupport::KeyedLogSteps steps(display, dir.Path());
+    auto step = [&](const char* key, const std::string& want, int ms = 15000) { steps.Step(key, want, ms); };
     const bool listed = WaitForLog(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 60000) &&
                         WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
     if (listed) {
@@ -95,16 +66,16 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
         // RESTART sits between them while the race allows restarts.
         bool onQuit = false;
         for (int i = 0; i < 3 && !onQuit; ++i) {
-            const size_t from = logSize();
-            ArcadeRaceKey(display, "Down");
-            onQuit = ArcadeRaceLogAfter(dir.Path(), from, "selected QUIT", 3000);
+            const size_t from = steps.LogSize();
+            testsupport::XdoTap(display, "Down");
+            onQuit = testsupport::LogHasAfter(dir.Path(), from, "selected QUIT", 3000);
         }
-        if (!onQuit) failed.push_back("Down -> selected QUIT");
+        if (!onQuit) steps.m_Failed.push_back("Down -> selected QUIT");
         // The list may come back in the same instant as the quit's line: look from before it.
-        const size_t beforeQuit = logSize();
+        const size_t beforeQuit = steps.LogSize();
         step("Return", "quitting song");
-        if (!ArcadeRaceLogAfter(dir.Path(), beforeQuit, "SetCurrentScreen: SongSelectionScreen", 15000))
-            failed.push_back("quit -> SetCurrentScreen: SongSelectionScreen");
+        if (!testsupport::LogHasAfter(dir.Path(), beforeQuit, "SetCurrentScreen: SongSelectionScreen", 15000))
+            steps.m_Failed.push_back("quit -> SetCurrentScreen: SongSelectionScreen");
     }
     // The window's close button ends the game.
     testsupport::Onlooker onlooker(display);
@@ -114,7 +85,7 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(listed) << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    for (const std::string& what : failed) ADD_FAILURE() << what << "\n" << log;
+    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
     // Every preview on the way loaded.
     EXPECT_EQ(log.find("AsyncAudioPlayer could not load"), std::string::npos) << log;
     EXPECT_EQ(log.find("Song load error"), std::string::npos) << log;

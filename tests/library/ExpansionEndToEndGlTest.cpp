@@ -39,11 +39,7 @@ protected:
         ASSERT_TRUE(fs::is_directory(ExpansionRunFolder() / "DLC")) << "the run folder is not laid out";
         // The working folder sees the run folder's content but keeps its own
         // log, settings and saves.
-        for (const fs::directory_entry& entry : fs::directory_iterator(ExpansionRunFolder())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "logs" || name == "saves" || name == "settings.json") continue;
-            fs::create_symlink(entry.path(), m_Dir.Path() / name);
-        }
+        testsupport::LinkRunContent(m_Dir.Path());
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     static std::string Display() {

@@ -91,10 +91,7 @@ public:
 
     void Update() override {
         if (m_Left) Logger::Get() << "menu test screen updated after it was left\n";
-        int presses = 0;
-        for (const sf::Event& event : Game::Get()->m_FrameEvents)
-            if (event.type == sf::Event::KeyPressed) ++presses;
-        if (presses) g_Progress.Update([presses] { g_Progress.keyPressesSeen += presses; });
+        g_Progress.CountKeyPresses(Game::Get()->m_FrameEvents);
         m_Menu.HandleInput();
     }
 

@@ -55,6 +55,7 @@
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
+// KORVANE_SMOKE_RACE=tap: see SmokeTap.cpp.
 // KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
@@ -101,6 +102,7 @@
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
+#include "programs/SmokeTap.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/NewParticle.h"
@@ -184,6 +186,8 @@ public:
                 StartFlashProbe();
             }
             CountEffects();
+            PlayFirstHold(game);
+            ObserveHitGlows(game);
             if (game.GetSongTimeSamples() < 8 * 44100) return;
             m_Done = true;
             g_AutoPlay = false;
@@ -191,6 +195,7 @@ public:
             Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";
             Logger::Get() << FlashProbeReport() << "\n";
+            Logger::Get() << HitGlowReport() << "\n";
             game.m_QuitGame = true;
             return;
         }
@@ -845,6 +850,8 @@ int main(int argc, char** argv) {
             return RunEditorBarSmoke(argc, argv);
         if (mode == "bindings")
             return RunBindingsSmoke(argc, argv);
+        if (mode == "tap")
+            return RunTapSmoke(argc, argv);
         if (mode == "course" || mode == "courseranks")
             return RunCourseSmoke(argc, argv, mode == "course");
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||
@@ -856,6 +863,7 @@ int main(int argc, char** argv) {
                 else
                     game.m_SpecialEvents.push_back(
                         std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
+                if (mode == "particles") UseHoldKeyboard();
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")

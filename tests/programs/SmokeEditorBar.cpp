@@ -59,10 +59,7 @@ public:
             if (m_Focus.Ready(game)) Start(game);
             return;
         }
-        int presses = 0;
-        for (const sf::Event& event : game.m_FrameEvents)
-            if (event.type == sf::Event::KeyPressed) ++presses;
-        if (presses) g_BarProgress.Update([presses] { g_BarProgress.keyPressesSeen += presses; });
+        g_BarProgress.CountKeyPresses(game.m_FrameEvents);
         if (!game.m_Paused.load() && !g_BarRacePaused.load() && game.GetSongTimeSamples() > 44100 * 3 / 2) {
             game.Pause(true, false, false);
             g_BarRacePaused = true;

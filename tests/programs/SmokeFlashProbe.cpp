@@ -2,19 +2,26 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "core/Game.h"
+#include "core/InputBindings.h"
+#include "core/Logger.h"
+#include "platform/Keyboard.h"
 #include "render/HitFlash.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
 #include "render/RaceStepProbe.h"
+#include "race/Car.h"
+#include "song/Song.h"
 
 namespace {
 
@@ -46,7 +53,25 @@ struct FlashProbeState {
     int64_t endPixels = 0;
     int glowFrames = 0;
     int64_t glowPixels = 0;
+    // The hit's own hold glows (they follow the player's lane frame): live
+    // ones are taken out of the game's in-world pass and drawn by the same
+    // registry pass right after it (which also removes what was killed in
+    // between, a frame early). Frames with live ones, frames whose pass still
+    // draws one already killed, and frames just after the last live one (the
+    // registry holds none).
+    std::vector<std::pair<int64_t, uint8_t>> hitGlowIds;
+    int hitGlowRead = 0;
+    int framesSinceHitGlow = 1000;
+    int hitGlowFrames = 0;
+    int64_t hitGlowPixels = 0;
+    double hitGlowSumX = 0.0;
+    int hitGlowLowest = 0;
+    int afterFrames = 0;
+    int killedFrames = 0;
 };
+
+// A pass bit no player's view uses.
+constexpr uint8_t kHitGlowMask = 0x80;
 
 FlashProbeState& Probe() {
     static FlashProbeState* state = new FlashProbeState();
@@ -138,28 +163,208 @@ void OnRaceStep(const char* label) {
     }
     if (std::strcmp(label, "draw some particles") == 0) {
         // Only frames whose in-world pass holds nothing but hold glows.
-        int glows = 0, others = 0;
+        int glows = 0, others = 0, hitAlive = 0, hitKilled = 0;
+        probe.hitGlowIds.clear();
         {
             std::lock_guard<std::recursive_mutex> particles(g_ParticleMutex);
             for (Particle* particle : g_Particles) {
                 if (!particle->m_InWorld || particle->m_Layer != 0 || (particle->m_PassMask & 1) == 0) continue;
                 const auto* effect = dynamic_cast<const NewParticle*>(particle);
-                if (effect && effect->m_Kind == "HoldGlow" && !particle->m_Done.load()) ++glows;
-                else ++others;
+                const bool glow = effect && effect->m_Kind == "HoldGlow";
+                const bool done = particle->m_Done.load();
+                if (glow && !done) ++glows;
+                else if (!glow) ++others;
+                // A hit's glow follows the player's lane frame; a coming note's its own pose.
+                if (!glow || particle->m_Follow != game->m_ViewTransforms[0]) continue;
+                // A killed one is drawn by the game's pass once more and removed at its end.
+                if (done) {
+                    ++hitKilled;
+                    continue;
+                }
+                ++hitAlive;
+                // Drawn by a pass of its own after the game's, so its pixels are known.
+                probe.hitGlowIds.push_back({particle->m_Id, particle->m_PassMask});
+                particle->m_PassMask = kHitGlowMask;
             }
         }
         probe.glowRead = glows > 0 && others == 0 && ReadFrame(probe, probe.before);
+        probe.hitGlowRead = hitAlive > 0 ? 1 : 0;
+        if (hitKilled > 0) ++probe.killedFrames;
+        if (hitAlive > 0) probe.framesSinceHitGlow = 0;
+        else if (++probe.framesSinceHitGlow <= 6) ++probe.afterFrames;
         return;
     }
-    if (std::strcmp(label, "done drawing particles") == 0 && probe.glowRead) {
-        probe.glowRead = false;
-        if (!ReadFrame(probe, probe.after) || probe.after.size() != probe.before.size()) return;
-        ++probe.glowFrames;
-        probe.glowPixels += Compare(probe).pixels;
+    if (std::strcmp(label, "done drawing particles") == 0) {
+        if (probe.glowRead) {
+            probe.glowRead = false;
+            if (ReadFrame(probe, probe.after) && probe.after.size() == probe.before.size()) {
+                ++probe.glowFrames;
+                probe.glowPixels += Compare(probe).pixels;
+            }
+        }
+        const int hitGlowRead = probe.hitGlowRead;
+        probe.hitGlowRead = 0;
+        if (hitGlowRead == 0) return;
+        const bool read = ReadFrame(probe, probe.before);
+        // The same registry pass the game's is, over the hit glows alone.
+        DrawParticles(true, 1.0f / 60.0f, 0, kHitGlowMask);
+        {
+            std::lock_guard<std::recursive_mutex> particles(g_ParticleMutex);
+            for (const auto& [id, mask] : probe.hitGlowIds)
+                if (Particle* particle = FindParticle(id)) particle->m_PassMask = mask;
+        }
+        if (!read || !ReadFrame(probe, probe.after) || probe.after.size() != probe.before.size()) return;
+        const Change change = Compare(probe);
+        ++probe.hitGlowFrames;
+        probe.hitGlowPixels += change.pixels;
+        probe.hitGlowSumX += change.sumX;
+        probe.hitGlowLowest = std::max(probe.hitGlowLowest, change.lowest);
     }
 }
 
 }  // namespace
+
+namespace {
+
+// Main thread: each hit glow by id.
+struct HitGlowLife {
+    int64_t holdStart = 0;
+    int64_t holdEnd = 0;
+    int64_t firstSeen = 0;
+    int64_t lastAlive = 0;
+    int64_t goneAt = -1;
+};
+
+struct HitGlowWatch {
+    std::map<int64_t, HitGlowLife> glows;
+    int64_t lastUpdate = -1;
+    int64_t longestUpdateGap = 0;
+};
+
+HitGlowWatch& HitGlows() {
+    static HitGlowWatch* watch = new HitGlowWatch();
+    return *watch;
+}
+
+// Main thread: the hold a player plays on the fake keyboard.
+struct HoldPlay {
+    int stage = 0;  // 0 to find, 1 to press, 2 to release, 3 done
+    int key = -1;
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+HoldPlay& PlayedHold() {
+    static HoldPlay* play = new HoldPlay();
+    return *play;
+}
+
+platform::FakeKeyboard& HoldKeyboard() {
+    static platform::FakeKeyboard* keyboard = new platform::FakeKeyboard();
+    return *keyboard;
+}
+
+}  // namespace
+
+void UseHoldKeyboard() { platform::SetKeyboardSource(&HoldKeyboard()); }
+
+void PlayFirstHold(Game& game) {
+    HoldPlay& play = PlayedHold();
+    const int64_t now = game.GetSongTimeSamples();
+    Song* song = t_CurrentSong;
+    if (play.stage == 0 && song) {
+        for (const auto& command : song->m_PlayerCommands[0]) {
+            if (!command || command->m_Time < now + 22050) continue;
+            for (const SongNote& note : command->m_Notes) {
+                const int type = note.m_ButtonType;
+                if (note.m_HoldLength <= 0 || type < 0 || type > 4) continue;
+                play.key = game.m_KeyBindings[KeySlot::Button0 + type].key;
+                if (play.key < 0) continue;
+                play.start = command->m_Time;
+                play.end = command->m_Time + note.m_HoldLength;
+                play.stage = 1;
+                Logger::Get() << "race smoke hold: column " << type << " from " << play.start << " to " << play.end
+                              << "\n";
+                break;
+            }
+            if (play.stage == 1) break;
+        }
+        if (play.stage == 0) play.stage = 3;  // none ahead
+    }
+    // Pressed a little early, as the input thread stamps the press when it polls.
+    if (play.stage == 1 && now >= play.start - 441) {
+        HoldKeyboard().Hold(play.key, true);
+        play.stage = 2;
+    } else if (play.stage == 2 && now >= play.end) {
+        HoldKeyboard().Hold(play.key, false);
+        play.stage = 3;
+    }
+}
+
+void ObserveHitGlows(Game& game) {
+    HitGlowWatch& watch = HitGlows();
+    const int64_t now = game.GetSongTimeSamples();
+    if (watch.lastUpdate >= 0) watch.longestUpdateGap = std::max(watch.longestUpdateGap, now - watch.lastUpdate);
+    watch.lastUpdate = now;
+    std::vector<int64_t> alive;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+        for (Particle* particle : g_Particles) {
+            const auto* effect = dynamic_cast<const NewParticle*>(particle);
+            if (!effect || effect->m_Kind != "HoldGlow" || particle->m_Follow != game.m_ViewTransforms[0] ||
+                particle->m_Done.load())
+                continue;
+            alive.push_back(particle->m_Id);
+        }
+    }
+    const Car& rig = game.m_PlayerRigs[0];
+    for (int64_t id : alive) {
+        auto [it, added] = watch.glows.try_emplace(id);
+        HitGlowLife& life = it->second;
+        if (added) {
+            life.firstSeen = now;
+            for (const LaneSlot& slot : rig.m_LaneSlots)
+                if (slot.effectHandle == id) {
+                    life.holdStart = slot.noteTime;
+                    life.holdEnd = slot.noteTime + slot.holdLength;
+                }
+        }
+        life.lastAlive = now;
+    }
+    for (auto& [id, life] : watch.glows)
+        if (life.goneAt < 0 && std::find(alive.begin(), alive.end(), id) == alive.end()) life.goneAt = now;
+}
+
+std::string HitGlowReport() {
+    const HitGlowWatch& watch = HitGlows();
+    // In milliseconds: the most any glow started after its hit, ended before its
+    // hold's end (last update alive), and outlived it (first update gone).
+    int ended = 0, unknown = 0;
+    double startLate = 0.0, aliveShort = -1e9, goneLate = -1e9;
+    for (const auto& [id, life] : watch.glows) {
+        if (life.holdEnd <= life.holdStart) {
+            ++unknown;
+            continue;
+        }
+        if (life.goneAt < 0) continue;  // still held when the run ended
+        ++ended;
+        startLate = std::max(startLate, static_cast<double>(life.firstSeen - life.holdStart) / 44.1);
+        aliveShort = std::max(aliveShort, static_cast<double>(life.holdEnd - life.lastAlive) / 44.1);
+        goneLate = std::max(goneLate, static_cast<double>(life.goneAt - life.holdEnd) / 44.1);
+    }
+    FlashProbeState& probe = Probe();
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    std::ostringstream line;
+    line << "race smoke hit glows: " << watch.glows.size() << " glows, ended " << ended << ", without a hold "
+         << unknown << ", start late " << startLate << " ms, alive short " << aliveShort << " ms, gone late "
+         << goneLate << " ms, update gap " << static_cast<double>(watch.longestUpdateGap) / 44.1
+         << " ms; drawn: alive frames " << probe.hitGlowFrames << " pixels " << probe.hitGlowPixels << " x "
+         << (probe.hitGlowPixels > 0 ? probe.hitGlowSumX / static_cast<double>(probe.hitGlowPixels) : 0.0)
+         << " lowest " << (probe.height > 0 ? static_cast<double>(probe.hitGlowLowest) / probe.height : 0.0)
+         << "; killed frames " << probe.killedFrames << "; frames after, none listed "
+         << probe.afterFrames;
+    return line.str();
+}
 
 void StartFlashProbe() { g_RaceStepProbe.store(&OnRaceStep, std::memory_order_release); }
 

@@ -53,10 +53,7 @@ public:
             return;
         }
         // The previous iteration's keys, as the script waits for them.
-        int presses = 0;
-        for (const sf::Event& event : game.m_FrameEvents)
-            if (event.type == sf::Event::KeyPressed) ++presses;
-        if (presses) g_PauseProgress.Update([presses] { g_PauseProgress.keyPressesSeen += presses; });
+        g_PauseProgress.CountKeyPresses(game.m_FrameEvents);
         if (!g_PauseRaceRunning.load() && game.GetSongTimeSamples() > 44100 * 3 / 2) g_PauseRaceRunning = true;
         if (g_PauseScriptDone.load() && !m_Quit) {
             m_Quit = true;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include <SFML/Window/Event.hpp>
+
 #include "core/Logger.h"
 #include "platform/Keyboard.h"
 #include "platform/RecordingSpeech.h"
@@ -34,6 +36,14 @@ struct ScriptProgress {
             change();
         }
         changed.notify_all();
+    }
+    // The frame's key presses, which the script waits for.
+    template <typename Events>
+    void CountKeyPresses(const Events& frameEvents) {
+        int presses = 0;
+        for (const sf::Event& event : frameEvents)
+            if (event.type == sf::Event::KeyPressed) ++presses;
+        if (presses) Update([&] { keyPressesSeen += presses; });
     }
     template <typename Done>
     bool WaitFor(Done done, std::chrono::milliseconds limit = kGiveUp) {

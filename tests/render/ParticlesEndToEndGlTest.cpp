@@ -103,4 +103,31 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     // glow shows in them depends on where its note lies on the track (it
     // follows the note's own pose), so its pixels are logged, not required.
     EXPECT_GT(std::stoi(ends[3]), 0) << report;
+
+    // A held note played by key (autoplay judges holds without a glow): the
+    // hit's own glow, which follows the player's lane frame, is listed from
+    // the hit to the end of the hold and not after it (within one main-loop
+    // update either side), and the in-world pass draws it near the rig.
+    ASSERT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: column [0-4] from \d+ to \d+)"))) << log;
+    std::smatch glows;
+    ASSERT_TRUE(std::regex_search(
+        log, glows,
+        std::regex(R"(race smoke hit glows: (\d+) glows, ended (\d+), without a hold (\d+), start late ([-0-9.e+]+) ms, )"
+                   R"(alive short ([-0-9.e+]+) ms, gone late ([-0-9.e+]+) ms, update gap ([-0-9.e+]+) ms; drawn: alive )"
+                   R"(frames (\d+) pixels (\d+) x ([-0-9.e+]+) lowest ([-0-9.e+]+); killed frames (\d+); )"
+                   R"(frames after, none listed (\d+))")))
+        << log;
+    const std::string glowLine = glows[0];
+    EXPECT_GE(std::stoi(glows[1]), 1) << glowLine;
+    EXPECT_GE(std::stoi(glows[2]), 1) << glowLine;
+    EXPECT_EQ(std::stoi(glows[3]), 0) << glowLine;
+    const double gap = std::stod(glows[7]) + 20.0;
+    EXPECT_LT(std::stod(glows[4]), gap) << glowLine;  // there from the hit
+    EXPECT_LT(std::stod(glows[5]), gap) << glowLine;  // until the hold's end
+    EXPECT_LT(std::stod(glows[6]), gap) << glowLine;  // and gone after it
+    EXPECT_GE(std::stod(glows[6]), 0.0) << glowLine;
+    EXPECT_GT(std::stoi(glows[8]), 0) << glowLine;
+    EXPECT_GT(std::stoll(glows[9]), 25 * std::stoll(glows[8])) << glowLine;
+    EXPECT_GT(std::stod(glows[11]), 0.6) << glowLine;  // low in the view, at the rig
+    EXPECT_GT(std::stoi(glows[13]), 0) << glowLine;
 }

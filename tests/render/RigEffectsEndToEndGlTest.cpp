@@ -24,11 +24,7 @@ namespace {
 fs::path EffectsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
 void LinkEffectsContent(const fs::path& dir) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(EffectsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
+    testsupport::LinkRunContent(dir);
     testsupport::WriteFile(dir / "settings.json", R"({"bloom": false, "motionBlur": false})");
 }
 

@@ -23,14 +23,6 @@ namespace {
 
 fs::path BindingsRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-void LinkBindingsContent(const fs::path& dir) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(BindingsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
-}
-
 // The window as read at one moment, with the 16:10 area's metrics.
 struct Shot {
     int width = 0, height = 0;
@@ -89,7 +81,7 @@ TEST(BindingsEndToEnd, GamepadAndArcadeControllerPagesInTheRunningGame) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
     ASSERT_TRUE(fs::is_directory(BindingsRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::TempDir dir;
-    LinkBindingsContent(dir.Path());
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
     const fs::path holds = dir.Path() / "holds";
     fs::create_directory(holds);
@@ -231,7 +223,7 @@ TEST(BindingsEndToEnd, ANewPlayerRebindsAKeyAndSwitchesOnMouseAxes) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
     ASSERT_TRUE(fs::is_directory(BindingsRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::TempDir dir;
-    LinkBindingsContent(dir.Path());
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";

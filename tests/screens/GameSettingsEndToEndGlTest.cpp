@@ -64,11 +64,7 @@ protected:
         if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
         ASSERT_TRUE(fs::is_directory(SettingsRunFolder() / "Sounds")) << "the run folder is not laid out";
-        for (const fs::directory_entry& entry : fs::directory_iterator(SettingsRunFolder())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "logs" || name == "saves" || name == "settings.json") continue;
-            fs::create_symlink(entry.path(), m_Dir.Path() / name);
-        }
+        testsupport::LinkRunContent(m_Dir.Path());
         std::ofstream(m_Dir.Path() / "settings.json") << "{\"narration\": true}";
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }

@@ -23,17 +23,6 @@ namespace {
 
 fs::path RoadRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-// The log from `from` on holds `text`; waits up to `ms`.
-bool RoadLogAfter(const fs::path& dir, size_t from, const std::string& text, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        const std::string log = testsupport::ReadFile(dir / "logs" / "log.txt");
-        if (log.size() > from && log.find(text, from) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
 size_t RoadCount(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -59,15 +48,10 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    for (const fs::directory_entry& entry : fs::directory_iterator(RoadRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir.Path() / name);
-    }
+    testsupport::LinkRunContent(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
     const std::string display = server.Display();
     const fs::path logPath = dir.Path() / "logs" / "log.txt";
-    auto logSize = [&] { return testsupport::ReadFile(logPath).size(); };
 
     // The help of the list after the race is the last thing asked for: then SIGTERM.
     testsupport::RunResult result;
@@ -76,18 +60,8 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
                                               "press F2 to open editor options. ", SIGTERM, 240000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
-    std::vector<std::string> failed;
-    size_t cursor = 0;
-    auto step = [&](const char* keys, const std::string& want, int ms = 15000) {
-        const size_t from = keys ? logSize() : cursor;
-        if (keys && !testsupport::XdoTap(display, keys)) failed.push_back(std::string("xdotool ") + keys);
-        if (!RoadLogAfter(dir.Path(), from, want, ms)) {
-            failed.push_back(std::string(keys ? keys : "") + " -> " + want);
-            return false;
-        }
-        cursor = testsupport::ReadFile(logPath).find(want, from) + 1;
-        return true;
-    };
+    testsupport::KeyedLogSteps steps(display, dir.Path());
+    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
     testsupport::Onlooker onlooker(display);
     int red = -1, lit = -1;
     int64_t leftAfterMs = -1;
@@ -132,12 +106,12 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
             road = step("F1", "press F2 to open editor options. ", 15000);
         }
     } else if (road) {
-        failed.push_back("the window was not found");
+        steps.m_Failed.push_back("the window was not found");
     }
     runner.join();
     const std::string log = testsupport::ReadFile(logPath);
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    for (const std::string& what : failed) ADD_FAILURE() << what << "\n" << log;
+    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
     ASSERT_TRUE(road) << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     // The results: one play log of a failed race with the rig wrecked.

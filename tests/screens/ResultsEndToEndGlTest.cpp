@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,33 +28,46 @@ int ResultsXdoKey(const std::string& display, const char* key) { return testsupp
 // A fresh run folder: the laid-out content without settings, saves and logs, and
 // narration on.
 void ResultsRunIn(const fs::path& dir) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(ResultsRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
+    testsupport::LinkRunContent(dir);
     testsupport::WriteFile(dir / "settings.json", R"({"narration": true})");
 }
 
+// The smoke program in one of its results modes on a nested X of its own.
+class ResultsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+        ASSERT_TRUE(fs::is_directory(ResultsRunFolder() / "Sounds")) << "the run folder is not laid out";
+        m_Server = std::make_unique<testsupport::NestedXServer>(1280, 720);
+        if (m_Server->Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        ResultsRunIn(m_Dir.Path());
+    }
+    void TearDown() override {
+        if (m_Runner.joinable()) m_Runner.join();
+    }
+    void Start(const std::string& mode, int ms) {
+        m_Runner = std::thread([this, mode, ms] {
+            m_Result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
+                                                    "never printed", SIGTERM, ms,
+                                                    {"DISPLAY=" + Display(), "KORVANE_AUDIO=null",
+                                                     "KORVANE_SMOKE_RACE=" + mode});
+        });
+    }
+    std::string Display() const { return m_Server->Display(); }
+
+    testsupport::TempDir m_Dir;
+    std::unique_ptr<testsupport::NestedXServer> m_Server;
+    testsupport::RunResult m_Result;
+    std::thread m_Runner;
+};
+
 }  // namespace
 
-TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheList) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    ASSERT_TRUE(fs::is_directory(ResultsRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    ResultsRunIn(dir.Path());
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
-                                              SIGTERM, 150000,
-                                              {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null",
-                                               "KORVANE_SMOKE_RACE=resultsfail"});
-    });
-    const bool showing = WaitForLog(dir.Path(), "race smoke results: showing", 120000);
+TEST_F(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheList) {
+    Start("resultsfail", 150000);
+    const bool showing = WaitForLog(m_Dir.Path(), "race smoke results: showing", 120000);
     int lit = 0;
-    testsupport::Onlooker onlooker(server.Display());
+    testsupport::Onlooker onlooker(Display());
     const bool found = showing && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (found) {
         onlooker.MoveToCorner();
@@ -68,21 +82,21 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
                 if (c.Sum() > 300) ++lit;
             }
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) {
-            const std::string command = "DISPLAY=" + server.Display() + " xwd -root -silent > " + keep + "/results.xwd";
+            const std::string command = "DISPLAY=" + Display() + " xwd -root -silent > " + keep + "/results.xwd";
             std::system(command.c_str());
         }
     }
     // Return within the first half second would do nothing; by now it confirms.
-    const bool keyed = found && ResultsXdoKey(server.Display(), "Return") == 0;
-    const bool back = WaitForLog(dir.Path(), "race smoke results: back to the list", 20000);
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    const bool keyed = found && ResultsXdoKey(Display(), "Return") == 0;
+    const bool back = WaitForLog(m_Dir.Path(), "race smoke results: back to the list", 20000);
+    m_Runner.join();
+    const std::string log = testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(showing) << log;
     ASSERT_TRUE(found) << log;
     EXPECT_TRUE(keyed);
     EXPECT_TRUE(back) << log;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(m_Result.exitCode, 0) << m_Result.output;
     EXPECT_GT(lit, 50) << "the FAILED word, the table and the word mark";
     const size_t start = log.find("######################### PLAY LOG START #########################");
     const size_t end = log.find("######################### PLAY LOG END #########################");
@@ -95,7 +109,7 @@ TEST(ResultsEndToEnd, AWreckedRaceShowsFailedSavesScoresAndReturnGoesBackToTheLi
     const size_t results = log.find("SetCurrentScreen: ScoreScreen");
     ASSERT_NE(results, std::string::npos);
     EXPECT_NE(log.find("SetCurrentScreen: SongSelectionScreen", results), std::string::npos);
-    const std::string scores = testsupport::ReadFile(dir.Path() / "saves" / "scores.json");
+    const std::string scores = testsupport::ReadFile(m_Dir.Path() / "saves" / "scores.json");
     EXPECT_NE(scores.find("\"version\":1"), std::string::npos) << scores;
     EXPECT_EQ(scores.find("Mirevane"), std::string::npos) << "a failed race records nothing";
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos);
@@ -112,34 +126,22 @@ double ResultsNumberAfter(const std::string& log, const std::string& part, size_
 
 }  // namespace
 
-TEST(ResultsEndToEnd, AFullComboFadesTheSuccessMusicInAndRecordsTheScore) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    ASSERT_TRUE(fs::is_directory(ResultsRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    ResultsRunIn(dir.Path());
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, dir.Str(), "logs/log.txt", "never printed",
-                                              SIGTERM, 200000,
-                                              {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null",
-                                               "KORVANE_SMOKE_RACE=results"});
-    });
+TEST_F(ResultsEndToEnd, AFullComboFadesTheSuccessMusicInAndRecordsTheScore) {
+    Start("results", 200000);
     // The fade is followed for ten seconds from the music's request.
-    const bool faded = WaitForLog(dir.Path(), "race smoke results: music followed", 150000);
-    testsupport::Onlooker onlooker(server.Display());
+    const bool faded = WaitForLog(m_Dir.Path(), "race smoke results: music followed", 150000);
+    testsupport::Onlooker onlooker(Display());
     const bool found = faded && onlooker.Ok() && onlooker.FindWindow("KORVANE");
-    const bool keyed = found && ResultsXdoKey(server.Display(), "Return") == 0;
-    const bool back = WaitForLog(dir.Path(), "race smoke results: back to the list", 20000);
+    const bool keyed = found && ResultsXdoKey(Display(), "Return") == 0;
+    const bool back = WaitForLog(m_Dir.Path(), "race smoke results: back to the list", 20000);
     if (!back && onlooker.Ok() && onlooker.FindWindow("KORVANE")) onlooker.RequestClose();
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    m_Runner.join();
+    const std::string log = testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(faded) << log;
     EXPECT_TRUE(keyed);
     EXPECT_TRUE(back) << log;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(m_Result.exitCode, 0) << m_Result.output;
     EXPECT_NE(log.find("race smoke results: showing, new record 1"), std::string::npos) << log;
     // TweenPower(0, 1, asked, 10 s, 0.5): 1 - (1 - t / 10)^0.5, whole from 10 s.
     // Each line gives the span in which the screen set the volume it read.
@@ -170,7 +172,7 @@ TEST(ResultsEndToEnd, AFullComboFadesTheSuccessMusicInAndRecordsTheScore) {
               std::string::npos)
         << log;
     // A full combo of Mirevane is in the scores file.
-    const std::string scores = testsupport::ReadFile(dir.Path() / "saves" / "scores.json");
+    const std::string scores = testsupport::ReadFile(m_Dir.Path() / "saves" / "scores.json");
     EXPECT_NE(scores.find("Mirevane"), std::string::npos) << scores;
     EXPECT_NE(scores.find("\"fullcombo\":true"), std::string::npos) << scores;
     EXPECT_NE(scores.find("\"score\":"), std::string::npos) << scores;

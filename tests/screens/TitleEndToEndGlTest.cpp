@@ -24,17 +24,6 @@ namespace {
 
 fs::path TitleRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-// The run folder's content without its settings, saves and logs.
-void LinkTitleContent(const fs::path& dir) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(TitleRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
-}
-
-bool TitleXdoKeys(const std::string& display, const std::string& keys) { return testsupport::XdoTap(display, keys); }
-
 size_t TitleCount(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -70,7 +59,7 @@ protected:
         if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
         ASSERT_TRUE(fs::is_directory(TitleRunFolder() / "Sounds")) << "the run folder is not laid out";
-        LinkTitleContent(m_Dir.Path());
+        testsupport::LinkRunContent(m_Dir.Path());
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     // Waits for the n-th appearance of a line part.
@@ -99,7 +88,7 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     });
     testsupport::Onlooker onlooker(display);
     bool steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) &&
-                 WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && TitleXdoKeys(display, "space") &&
+                 WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && testsupport::XdoTap(display, "space") &&
                  WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
     int width = 0, height = 0, yellow = 0, picture = 0, room = 0;
     if (steps && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
@@ -113,7 +102,7 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/title.xwd").c_str());
     }
-    steps = steps && TitleXdoKeys(display, "Down Down Down Return") &&
+    steps = steps && testsupport::XdoTap(display, "Down Down Down Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: CreditsScreen", 10000);
     if (steps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -123,11 +112,11 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/credits.xwd").c_str());
     }
     const bool credits = steps;
-    steps = steps && TitleXdoKeys(display, "Escape") && WaitForNth("SetCurrentScreen: TitleScreen", 2, 10000);
-    steps = steps && TitleXdoKeys(display, "Up Return") &&
-            WaitForLog(m_Dir.Path(), "SetCurrentScreen: SettingsScreen", 10000) && TitleXdoKeys(display, "Escape") &&
+    steps = steps && testsupport::XdoTap(display, "Escape") && WaitForNth("SetCurrentScreen: TitleScreen", 2, 10000);
+    steps = steps && testsupport::XdoTap(display, "Up Return") &&
+            WaitForLog(m_Dir.Path(), "SetCurrentScreen: SettingsScreen", 10000) && testsupport::XdoTap(display, "Escape") &&
             WaitForNth("SetCurrentScreen: TitleScreen", 3, 10000);
-    steps = steps && TitleXdoKeys(display, "Up Return") &&
+    steps = steps && testsupport::XdoTap(display, "Up Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: SongSelectionScreen", 10000);
     if (onlooker.Ok()) onlooker.RequestClose();
     runner.join();
@@ -157,7 +146,7 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     testsupport::Onlooker look(display);
     steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) && WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) &&
-            TitleXdoKeys(display, "space") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
+            testsupport::XdoTap(display, "space") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
     int hint = -1000;
     if (steps && look.Ok() && look.FindWindow("KORVANE")) {
         look.MoveToCorner();
@@ -167,12 +156,12 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
         hint = TitleHintPixels(look, width, height);
     }
     // F11 rebuilds the window in full screen; the title goes on in it.
-    const bool toggled = steps && TitleXdoKeys(display, "F11") &&
+    const bool toggled = steps && testsupport::XdoTap(display, "F11") &&
                          WaitForLog(m_Dir.Path(), "Changing video settings!", 10000) &&
                          WaitForNth("SetCurrentScreen: TitleScreen", 2, 15000);
-    steps = toggled && TitleXdoKeys(display, "Return") &&
+    steps = toggled && testsupport::XdoTap(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
-            TitleXdoKeys(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
+            testsupport::XdoTap(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
     again.join();
     const std::string log2 = Log();
     EXPECT_TRUE(steps) << log2;

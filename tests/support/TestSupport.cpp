@@ -201,6 +201,41 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 
 std::string GameBinary() { return KORVANE_BINARY; }
 
+bool LogHasAfter(const std::filesystem::path& dir, size_t from, const std::string& text, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        const std::string log = ReadFile(dir / "logs" / "log.txt");
+        if (log.size() > from && log.find(text, from) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+KeyedLogSteps::KeyedLogSteps(std::string display, std::filesystem::path dir)
+    : m_Display(std::move(display)), m_Dir(std::move(dir)) {}
+
+size_t KeyedLogSteps::LogSize() const { return ReadFile(m_Dir / "logs" / "log.txt").size(); }
+
+bool KeyedLogSteps::Step(const char* keys, const std::string& want, int ms) {
+    const size_t from = keys ? LogSize() : m_Cursor;
+    if (keys && !XdoTap(m_Display, keys)) m_Failed.push_back(std::string("xdotool ") + keys);
+    if (!LogHasAfter(m_Dir, from, want, ms)) {
+        m_Failed.push_back(std::string(keys ? keys : "") + " -> " + want);
+        return false;
+    }
+    m_Cursor = ReadFile(m_Dir / "logs" / "log.txt").find(want, from) + 1;
+    return true;
+}
+
+void LinkRunContent(const std::filesystem::path& dir) {
+    const std::filesystem::path run = std::filesystem::path(KORVANE_BINARY).parent_path() / "run";
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(run)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "logs" || name == "saves" || name == "settings.json") continue;
+        std::filesystem::create_symlink(entry.path(), dir / name);
+    }
+}
+
 bool XdoTap(const std::string& display, const std::string& keys) {
     const std::string prefix = "DISPLAY=" + display + " xdotool ";
     if (std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str()) != 0) return false;

@@ -72,6 +72,31 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 
 // Path of the built game binary.
 std::string GameBinary();
+// The game's log in `dir` (logs/log.txt) holds `text` after byte `from`; waits
+// up to `ms`.
+bool LogHasAfter(const std::filesystem::path& dir, size_t from, const std::string& text, int ms);
+
+// Keys typed into a running game and the log line each must bring. A key's
+// answer is looked for from the key on; a step without keys goes on from where
+// the last answer was found (it may have come in the same write). What failed is
+// kept as text for the test to report with the log.
+class KeyedLogSteps {
+public:
+    KeyedLogSteps(std::string display, std::filesystem::path dir);
+    bool Step(const char* keys, const std::string& want, int ms = 15000);
+    size_t LogSize() const;
+
+    std::vector<std::string> m_Failed;
+
+private:
+    std::string m_Display;
+    std::filesystem::path m_Dir;
+    size_t m_Cursor = 0;
+};
+
+// Links the game's laid-out run folder (beside the binary) into `dir`, less its
+// logs, saves and settings, so a run there starts as a new player's would.
+void LinkRunContent(const std::filesystem::path& dir);
 
 // Focuses the game's window on `display` and taps each of the space-separated
 // `keys` through the X server's test extension, holding each for 120 ms (the

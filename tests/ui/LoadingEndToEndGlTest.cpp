@@ -25,11 +25,7 @@ fs::path LoadingRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "r
 // A working folder that sees the run folder's content but keeps its own log,
 // settings and saves.
 void LinkLoadingContent(const fs::path& dir, const std::string& settings) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(LoadingRunFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "logs" || name == "saves" || name == "settings.json") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
+    testsupport::LinkRunContent(dir);
     testsupport::WriteFile(dir / "settings.json", settings);
 }
 
