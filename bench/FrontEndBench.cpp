@@ -1,23 +1,31 @@
-// Frames of the title screen and of the credits with every line typed, at
-// 1280 x 720 with "bloom" and "motionBlur" off: compare with
+// Frames of the title screen, of the credits with every line typed and of the
+// results, at 1280 x 720 with "bloom" and "motionBlur" off: compare with
 // BM_Render_EmptyFrame1280x720Plain of the same run.
 #include <GL/glew.h>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "core/Game.h"
+#include "library/SongData.h"
+#include "library/SongLibrary.h"
+#include "graphics/Bitmap.h"
 #include "graphics/GraphicsBase.h"
 #include "platform/Time.h"
 #include "platform/X11Connection.h"
+#include "render/TerminalRoomCache.h"
 #include "render/ScreenStuff.h"
 #include "screens/CreditsScreen.h"
+#include "screens/ScoreScreen.h"
 #include "screens/TitleScreen.h"
+#include "song/Song.h"
 #include "ui/LoadingScreen.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +86,25 @@ void FrontEndDrawFrame(Game& game, Screen& screen) {
     glFinish();
 }
 
+// FNV-1a over both colour outputs of the scene target after `screen` draws:
+// the same picture gives the same number.
+double SceneHash(Game& game, Screen& screen) {
+    game.m_ScreenStuff.ClearScreen();
+    screen.Draw();
+    glFinish();
+    const int w = game.m_ScreenStuff.m_Width, h = game.m_ScreenStuff.m_Height;
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+    uint32_t hash = 2166136261u;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, game.m_ScreenStuff.m_Framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLenum buffer : {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1}) {
+        glReadBuffer(buffer);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        for (unsigned char byte : pixels) hash = (hash ^ byte) * 16777619u;
+    }
+    return static_cast<double>(hash);
+}
+
 // Milliseconds `part` takes with the GL work it queues, over `frames` runs:
 // where a frame's time goes, reported beside the frame itself. Parts that draw
 // models clear first: a depth buffer left from the last run would hide them.
@@ -101,6 +128,48 @@ double CompositeMs(Game& game) {
     });
 }
 
+// One catalogue song raced to its end by player one, with records to beat: what
+// the results screen reports. Its saves go to a folder of their own, away from
+// the run folder's assets.
+struct ResultsBenchRace {
+    explicit ResultsBenchRace(Game& game) {
+        auto data = std::make_unique<SongData>();
+        data->m_Key = data->m_Name = data->m_ScoreKey = "Mirevane";
+        data->m_Score[2][0] = 0.5f;
+        data->m_BestTime[2][1] = 100.0f;
+        g_SongList.push_back(std::move(data));
+        song = std::make_unique<Song>(g_SongList.front().get());
+        t_CurrentSong = song.get();
+        game.m_RaceMode = 1;
+        game.m_NumPlayers = 1;
+        game.m_SongEndSample = 6615000;
+        game.m_FinishSongTime = 6615000;
+        Car& rig = game.m_PlayerRigs[0];
+        rig.m_Active = true;
+        rig.m_RigLevel = 2;
+        rig.m_Judgements.m_Notes = 500;
+        rig.m_Judgements.m_Sync = 450;
+        std::string pattern = (fs::temp_directory_path() / "korvane-results-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) saves = pattern;
+    }
+    ~ResultsBenchRace() {
+        t_CurrentSong = nullptr;
+        song.reset();
+        ClearSongLibrary();
+        std::error_code error;
+        if (!saves.empty()) fs::remove_all(saves, error);
+    }
+    // The screen's set-up, which saves the scores, run in the saves folder.
+    void SetUp(Screen& screen) const {
+        const fs::path assets = fs::current_path();
+        if (!saves.empty()) fs::current_path(saves);
+        screen.SetUp();
+        fs::current_path(assets);
+    }
+    std::unique_ptr<Song> song;
+    fs::path saves;
+};
+
 }  // namespace
 
 static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
@@ -110,6 +179,7 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
         clock.AdvanceMs(1000);
         FrontEndDrawFrame(game, title);
         for (auto _ : state) FrontEndDrawFrame(game, title);
+        state.counters["frame_hash"] = SceneHash(game, title);
         state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
         state.counters["screen_draw_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();
@@ -136,7 +206,11 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
             FrontEndDrawFrame(game, credits);
         }
         state.counters["lines"] = credits.m_NextLine.load();
+        const int builds = game.m_ScreenStuff.m_TerminalRoomCache.m_Builds;
         for (auto _ : state) FrontEndDrawFrame(game, credits);
+        // The still room is drawn once, not each frame.
+        state.counters["room_builds"] = game.m_ScreenStuff.m_TerminalRoomCache.m_Builds - builds;
+        state.counters["frame_hash"] = SceneHash(game, credits);
         state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
         state.counters["screen_draw_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();
@@ -145,6 +219,18 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
         state.counters["room_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();
             game.DrawTerminalRoom();
+        });
+        // The same room drawn in full each time, as before it was kept.
+        game.m_ScreenStuff.m_TerminalRoomCache.m_Enabled = false;
+        state.counters["room_drawn_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            game.DrawTerminalRoom();
+        });
+        game.m_ScreenStuff.m_TerminalRoomCache.m_Enabled = true;
+        // The grain and vignette laid over the whole window after the room.
+        state.counters["grain_vignette_ms"] = PartMs(5, [&] {
+            if (game.m_GrainBitmap) game.m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+            if (game.m_VignetteBitmap) game.m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
         });
         state.counters["terminal_texts_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.BindTerminalFramebuffer(0);
@@ -155,3 +241,24 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Render_CreditsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The results table after a won race, faded in: heading, rows, values, the
+// credits line and CONTINUE over the waveform background.
+static void BM_Render_ResultsFrame1280x720(benchmark::State& state) {
+    FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
+        ResultsBenchRace race(game);
+        ScoreScreen results(false);
+        race.SetUp(results);
+        clock.AdvanceMs(1000);
+        FrontEndDrawFrame(game, results);
+        for (auto _ : state) FrontEndDrawFrame(game, results);
+        state.counters["frame_hash"] = SceneHash(game, results);
+        state.counters["waveform_ms"] = PartMs(5, [&] { game.DrawWaveformBackground(); });
+        state.counters["screen_draw_ms"] = PartMs(5, [&] {
+            game.m_ScreenStuff.ClearScreen();
+            results.Draw();
+        });
+        state.counters["composite_ms"] = CompositeMs(game);
+    });
+}
+BENCHMARK(BM_Render_ResultsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,12 +4,16 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "core/Game.h"
 #include "graphics/GraphicsBase.h"
+#include "platform/Time.h"
 #include "platform/X11Connection.h"
 #include "render/RenderThreadResources.h"
 #include "song/Song.h"
@@ -70,8 +74,14 @@ static void BM_Render_RaceOverlaysPracticePause(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
+    // A race 40 s old whose song started 10 s in: its fade-in is long over (a
+    // song start of 0 reads as "not started" and keeps the window black).
+    platform::FakeClock clock{10'000'000};
+    platform::ScopedClockSource clockGuard{&clock};
     g_Game = new Game();
     Game& game = *g_Game;
+    clock.AdvanceMs(40'000);
+    game.m_SongStartMs = game.GetClockMilliseconds() - 30'000;
     game.m_AssetFolder = ContentFolder();
     OpenBenchWindow(game, 1280, 720);
     game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
@@ -101,6 +111,35 @@ static void BM_Render_RaceOverlaysPracticePause(benchmark::State& state) {
             game.m_Window->display();
             glFinish();
         }
+        // What the frame holds besides the pass: the pass alone (with the GL work
+        // it queues), the clear and display alone, and the pixels the pass lights
+        // (the pause menu is drawn, not skipped).
+        const auto msOf = [](const std::function<void()>& part) {
+            constexpr int kRuns = 20;
+            glFinish();
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRuns; ++i) {
+                part();
+                glFinish();
+            }
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
+        };
+        glClear(GL_COLOR_BUFFER_BIT);
+        state.counters["pass_ms"] = msOf([&] { game.DrawRaceOverlays(*resources); });
+        state.counters["clear_display_ms"] = msOf([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            game.m_Window->display();
+        });
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        game.DrawRaceOverlays(*resources);
+        glFinish();
+        std::vector<unsigned char> pixels(1280u * 720u * 4u);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+        state.counters["lit_pixels"] = lit;
         g_ShowFps = false;
         t_CurrentSong = nullptr;
     }

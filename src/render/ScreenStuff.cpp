@@ -163,6 +163,7 @@ void ScreenStuff::CreateTargets(int width, int height) {
 }
 
 void ScreenStuff::ReleaseTargets() {
+    m_TerminalRoomCache.Release();
     for (int i = 0; i < 3; ++i) {
         DeleteTextures(&m_TerminalTexture[i], 1);
         DeleteFramebuffers(&m_TerminalFramebuffer[i], 1);

@@ -3,6 +3,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/Model.h"
+#include "render/TerminalRoomCache.h"
 
 // The game's render targets and the passes over them: the 3-D scene goes into
 // one framebuffer with a colour, a bright (bloom) and a motion-blur buffer; bloom
@@ -54,6 +55,8 @@ public:
     GLuint m_TerminalRBO[3] = {0, 0, 0};
 
     // Size of the last build (the visualiser target is half of it).
+    // The credits' still room, drawn once and laid over each frame.
+    TerminalRoomCache m_TerminalRoomCache;
     int m_Width = 0;
     int m_Height = 0;
 };

@@ -2,6 +2,8 @@
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cstring>
+
 #include "core/Game.h"
 #include "graphics/GlCheck.h"
 #include "story/TerminalText.h"
@@ -43,8 +45,26 @@ void Game::DrawTerminalRoom() {
     Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
                          &stuff.m_TerminalScreenLowerLeftModel};
     for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
-    stuff.m_TerminalRoomModel.Draw();
-    stuff.m_TerminalSurroundModel.Draw();
+    // The room itself stands still: from its own target while nothing it shows changes.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    float edgy = m_EdgyDarkness;
+    int edgyBits = 0;
+    std::memcpy(&edgyBits, &edgy, sizeof edgyBits);
+    const TerminalRoomCache::Key key = {viewport[0], viewport[1], viewport[2], viewport[3],
+                                        static_cast<long long>(W), static_cast<long long>(H), edgyBits,
+                                        stuff.m_CubeMapTextureID[UseSecondCubeMap() ? 1 : 0],
+                                        stuff.m_TerminalRoomModel.m_VAO, stuff.m_TerminalSurroundModel.m_VAO,
+                                        screens[0]->m_VAO, static_cast<long long>(screens[1]->m_VAO) * 65536 + screens[2]->m_VAO};
+    const auto drawScreens = [&] {
+        for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
+    };
+    const auto drawRoom = [&] {
+        stuff.m_TerminalRoomModel.Draw();
+        stuff.m_TerminalSurroundModel.Draw();
+    };
+    if (!stuff.m_TerminalRoomCache.Draw(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens, drawRoom))
+        drawRoom();
     GL_CHECK(glDisable(GL_DEPTH_TEST));
     if (m_GrainBitmap) m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
     if (m_VignetteBitmap) m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);

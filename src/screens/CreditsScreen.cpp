@@ -58,6 +58,8 @@ void CreditsScreen::SetUp() {
     game.DoRendererEvent(RenderEvent_CreateTextures, nullptr, true);
     m_Lines = CreditLines();
     game.ClearTerminalTexts();
+    // Lights and fog may have changed since the room was last drawn.
+    game.m_ScreenStuff.m_TerminalRoomCache.Invalidate();
 }
 
 void CreditsScreen::Update() {

@@ -1,0 +1,164 @@
+// The credits' monitor room laid from its still target gives the frame the room
+// drawn in full gives: both colour outputs, pixel for pixel.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <algorithm>
+#include <vector>
+
+#include "../graphics/GraphicsGlFixture.h"
+#include "render/ScreenStuff.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path BackdropRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+
+// Both colour outputs of the window's scene target. Depth is left out: nothing
+// reads it after the room, and the room laid from its target leaves only the
+// screens' depth.
+struct RoomFrame {
+    std::vector<uint8_t> scene, bright;
+};
+
+class FrontEndBackdropGlTest : public GraphicsGlTest {
+protected:
+    void SetUp() override {
+        GraphicsGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(fs::is_directory(BackdropRunFolder() / "Objects"))
+            << BackdropRunFolder() << " is not laid out (scripts/test does)";
+        // The room's models and the programs from the laid-out run folder.
+        game().m_AssetFolder = BackdropRunFolder().string() + "/";
+        gl().Run([this] { game().BuildShaderPrograms(); });
+    }
+    void TearDown() override {
+        if (m_Harness && m_Harness->Ok())
+            gl().Run([this] {
+                if (stuff().m_Framebuffer) stuff().ReleaseTargets();
+            });
+        GraphicsGlTest::TearDown();
+    }
+    ScreenStuff& stuff() { return game().m_ScreenStuff; }
+
+    void MakeTargets(int width, int height) {
+        gl().SetWindowSize(width, height);
+        gl().Run([&] {
+            if (stuff().m_Framebuffer) stuff().ReleaseTargets();
+            stuff().CreateTargets(width, height);
+        });
+        // The models' textures come with the next render events.
+        gl().WaitFrames(3);
+        for (int i = 0; i < 3; ++i) SetScreen(i, 0.2f + 0.3f * static_cast<float>(i), 0.1f, 0.6f, false);
+    }
+
+    // A terminal screen in one colour, or with a lit block as a typed line gives.
+    void SetScreen(int index, float r, float g, float b, bool block) {
+        gl().Run([&] {
+            stuff().BindTerminalFramebuffer(index);
+            glClearColor(r, g, b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (block) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(8, 8, 40, 12);
+                glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        });
+    }
+
+    // A frame of the room over four coloured quarters (what shows where the room
+    // lets it through), read back; `keep` lays the room from its still target.
+    RoomFrame Frame(bool keep, bool withRoom = true) {
+        RoomFrame frame;
+        gl().Run([&] {
+            ScreenStuff& s = stuff();
+            const int w = s.m_Width, h = s.m_Height;
+            s.m_TerminalRoomCache.m_Enabled = keep;
+            s.ClearScreen();
+            glViewport(0, 0, w, h);
+            glEnable(GL_SCISSOR_TEST);
+            const float quarters[4][3] = {{0.9f, 0.2f, 0.1f}, {0.1f, 0.8f, 0.3f}, {0.2f, 0.3f, 0.9f}, {0.7f, 0.7f, 0.2f}};
+            for (int q = 0; q < 4; ++q) {
+                glScissor((q % 2) * w / 2, (q / 2) * h / 2, w / 2 + 1, h / 2 + 1);
+                glClearColor(quarters[q][0], quarters[q][1], quarters[q][2], 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            if (withRoom) game().DrawTerminalRoom();
+            frame = ReadScene();
+            s.m_TerminalRoomCache.m_Enabled = true;
+        });
+        return frame;
+    }
+
+    // The scene target as it stands (harness thread).
+    RoomFrame ReadScene() {
+        RoomFrame frame;
+        const int w = stuff().m_Width, h = stuff().m_Height;
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stuff().m_Framebuffer);
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        frame.scene.resize(count * 4);
+        frame.bright.resize(count * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.scene.data());
+        glReadBuffer(GL_COLOR_ATTACHMENT1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.bright.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return frame;
+    }
+
+    // Pixels whose scene colour differs between two frames.
+    static int ScenePixelsApart(const RoomFrame& a, const RoomFrame& b) {
+        int apart = 0;
+        for (size_t i = 0; i + 3 < a.scene.size(); i += 4)
+            if (a.scene[i] != b.scene[i] || a.scene[i + 1] != b.scene[i + 1] || a.scene[i + 2] != b.scene[i + 2]) ++apart;
+        return apart;
+    }
+    static void ExpectSame(const RoomFrame& kept, const RoomFrame& drawn, const char* when) {
+        EXPECT_EQ(ScenePixelsApart(kept, drawn), 0) << when;
+        EXPECT_TRUE(kept.bright == drawn.bright) << when << ": the bright output differs";
+    }
+};
+
+TEST_F(FrontEndBackdropGlTest, TheKeptRoomGivesTheFrameTheRoomDrawnInFullGives) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{320, 200}, Size{256, 160}}) {
+        SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
+        MakeTargets(size.w, size.h);
+        const RoomFrame drawn = Frame(false);
+        // The room covers much of the window.
+        const int roomPixels = ScenePixelsApart(drawn, Frame(false, false));
+        EXPECT_GT(roomPixels, size.w * size.h / 4);
+        const int builds = stuff().m_TerminalRoomCache.m_Builds;
+        const RoomFrame first = Frame(true);
+        ExpectSame(first, drawn, "the frame that builds the still room");
+        const RoomFrame second = Frame(true);
+        ExpectSame(second, drawn, "a frame from the kept room");
+        EXPECT_EQ(stuff().m_TerminalRoomCache.m_Builds, builds + 1) << "built once for two frames";
+
+        // A line typed on the main screen shows through the kept room as it would.
+        SetScreen(0, 0.2f, 0.1f, 0.6f, true);
+        const RoomFrame typedDrawn = Frame(false);
+        EXPECT_GT(ScenePixelsApart(typedDrawn, drawn), 0) << "the typed block shows on the screen";
+        ExpectSame(Frame(true), typedDrawn, "after a line is typed");
+        EXPECT_EQ(stuff().m_TerminalRoomCache.m_Builds, builds + 1) << "the screens do not rebuild the room";
+
+        // A new visit builds it again.
+        stuff().m_TerminalRoomCache.Invalidate();
+        ExpectSame(Frame(true), typedDrawn, "after Invalidate");
+        EXPECT_EQ(stuff().m_TerminalRoomCache.m_Builds, builds + 2);
+    }
+}
+
+}  // namespace
