@@ -109,6 +109,30 @@ bool SizeIsPlausible(const std::vector<uint8_t>& bytes, const std::string& path)
     return false;
 }
 
+// A PNG chunk whose length runs past the end of the file: stb reserves the
+// claimed length before it finds the bytes missing (287 bytes claiming a
+// gigabyte of image data). No such file can decode, so it is refused unread.
+bool PngChunksFit(const std::vector<uint8_t>& bytes, const std::string& path) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof(kSignature) || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
+    size_t at = sizeof(kSignature);
+    while (bytes.size() - at >= 8) {
+        const uint64_t length = (uint64_t{bytes[at]} << 24) | (uint64_t{bytes[at + 1]} << 16) |
+                                (uint64_t{bytes[at + 2]} << 8) | uint64_t{bytes[at + 3]};
+        const std::string type(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        // Length, type and CRC around the data.
+        if (length + 12 > bytes.size() - at) {
+            Logger::Get() << "Bitmap::Preload() refused a PNG whose " << type << " chunk claims " << length
+                          << " bytes, more than the file holds: " << path << "\n";
+            return false;
+        }
+        if (type == "IEND") break;  // the decoder reads nothing after it
+        at += static_cast<size_t>(length) + 12;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Bitmap::Preload() {
@@ -118,6 +142,7 @@ void Bitmap::Preload() {
     // Through the file layer, so pictures inside expansion archives load too.
     std::vector<uint8_t> bytes;
     bool read = FileSystem::ReadFileBytes(m_Path, bytes) && !bytes.empty() && SizeIsPlausible(bytes, m_Path) &&
+                PngChunksFit(bytes, m_Path) &&
                 m_Image->loadFromMemory(bytes.data(), bytes.size());
     const sf::Vector2u size = read ? m_Image->getSize() : sf::Vector2u(0, 0);
     if (!read || size.x == 0 || size.y == 0)

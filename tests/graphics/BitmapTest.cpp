@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "../core/CoreTestSupport.h"
@@ -147,6 +148,38 @@ TEST(Bitmap, AHeaderClaimingGigabytesOfPixelsIsRefusedUndecoded) {
         EXPECT_NE(log.Text().find("Bitmap::Preload() refused an image of "), std::string::npos);
         EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
     }
+}
+
+TEST(Bitmap, APngChunkClaimingMoreThanTheFileHoldsIsRefusedUnread) {
+    // Found by the fuzzer: 287 bytes of PNG whose image-data chunk claims a
+    // gigabyte; the decoder reserved it before finding the bytes missing.
+    {
+        Bitmap bomb;
+        bomb.SetSource(
+            (std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/bitmap/png-chunk-claims-a-gigabyte.png").c_str(), true);
+        testsupport::LogCapture log;
+        bomb.Preload();
+        EXPECT_EQ(bomb.m_Width, 0);
+        EXPECT_EQ(bomb.m_Height, 0);
+        EXPECT_NE(log.Text().find("Bitmap::Preload() refused a PNG whose IDAT chunk claims 1073742043 bytes"),
+                  std::string::npos);
+        EXPECT_NE(log.Text().find("Bitmap::Preload() could not read"), std::string::npos);
+    }
+
+    // A whole PNG still loads, even with bytes after its end chunk.
+    ScopedGame game;
+    game->m_AssetFolder = ".\\";
+    graphicsfixtures::WriteImage("Images/whole.png", 64, 32, sf::Color::Blue);
+    {
+        std::ofstream tail("Images/whole.png", std::ios::binary | std::ios::app);
+        tail << "trailing bytes";
+    }
+    testsupport::LogCapture log;
+    Bitmap whole("Images\\whole.png");
+    whole.Preload();
+    EXPECT_EQ(whole.m_Width, 64);
+    EXPECT_EQ(whole.m_Height, 32);
+    EXPECT_EQ(log.Text().find("refused"), std::string::npos);
 }
 
 TEST(Bitmap, AWellPackedTgaStillLoads) {

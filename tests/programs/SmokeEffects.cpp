@@ -222,6 +222,7 @@ public:
             }
             BackgroundImages::Instance().Request(m_Entry);
             m_Requested = true;
+            m_Folder = "\\" + m_Entry->m_Key + "\\";
             m_Ready.store(true);
         }
     }
@@ -232,7 +233,10 @@ public:
         // The preview panel, in window heights from the layout area's left.
         images.DrawPreview(0.1f, 0.3f, 0.4f, 0.4f);
         std::string background, preview;
-        if (!m_Logged && images.NewestPairFullyShown(background, preview)) {
+        // The pair the start-up left up may still be the newest one shown while
+        // the request waits (a slow, sanitized build): only the song's own counts.
+        if (!m_Logged && images.NewestPairFullyShown(background, preview) &&
+            background.find(m_Folder) != std::string::npos) {
             m_Logged = true;
             Logger::Get() << "pictures shown: " << background << " | " << preview << "\n";
         }
@@ -241,6 +245,7 @@ public:
 private:
     SongData* m_Entry = nullptr;
     bool m_Requested = false;
+    std::string m_Folder;  // written before m_Ready, read by the render thread after it
     std::atomic<bool> m_Ready{false};
     bool m_Logged = false;
 };
