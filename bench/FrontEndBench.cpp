@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCatalogue.h"
 #include "BenchWindow.h"
 #include "core/Game.h"
 #include "library/SongData.h"
@@ -132,30 +133,12 @@ double CompositeMs(Game& game) {
 // the results screen reports. Its saves go to a folder of their own, away from
 // the run folder's assets.
 struct ResultsBenchRace {
-    explicit ResultsBenchRace(Game& game) {
-        auto data = std::make_unique<SongData>();
-        data->m_Key = data->m_Name = data->m_ScoreKey = "Mirevane";
-        data->m_Score[2][0] = 0.5f;
-        data->m_BestTime[2][1] = 100.0f;
-        g_SongList.push_back(std::move(data));
-        song = std::make_unique<Song>(g_SongList.front().get());
-        t_CurrentSong = song.get();
-        game.m_RaceMode = 1;
+    explicit ResultsBenchRace(Game& game) : catalogue(game, 1, "Mirevane") {
         game.m_NumPlayers = 1;
-        game.m_SongEndSample = 6615000;
-        game.m_FinishSongTime = 6615000;
-        Car& rig = game.m_PlayerRigs[0];
-        rig.m_Active = true;
-        rig.m_RigLevel = 2;
-        rig.m_Judgements.m_Notes = 500;
-        rig.m_Judgements.m_Sync = 450;
         std::string pattern = (fs::temp_directory_path() / "korvane-results-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) saves = pattern;
     }
     ~ResultsBenchRace() {
-        t_CurrentSong = nullptr;
-        song.reset();
-        ClearSongLibrary();
         std::error_code error;
         if (!saves.empty()) fs::remove_all(saves, error);
     }
@@ -166,7 +149,7 @@ struct ResultsBenchRace {
         screen.SetUp();
         fs::current_path(assets);
     }
-    std::unique_ptr<Song> song;
+    BenchCatalogue catalogue;
     fs::path saves;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchCatalogue.h"
 #include "BenchGame.h"
 #include "core/Game.h"
 #include "library/SongData.h"
@@ -41,38 +42,6 @@ struct ScreensBenchFolder {
     std::filesystem::path previous, path;
 };
 
-// A catalogue of `count` songs, every fourth holding records, the first current.
-struct ScreensBenchCatalogue {
-    explicit ScreensBenchCatalogue(Game& game, int count) {
-        for (int i = 0; i < count; ++i) {
-            auto song = std::make_unique<SongData>();
-            song->m_Key = song->m_Name = song->m_ScoreKey = "Song" + std::to_string(i);
-            if (i % 4 == 0) {
-                song->m_Score[2][0] = 0.5f;
-                song->m_BestTime[2][1] = 100.0f;
-                song->m_FullCombo[3][0] = true;
-            }
-            g_SongList.push_back(std::move(song));
-        }
-        current = std::make_unique<Song>(g_SongList.front().get());
-        t_CurrentSong = current.get();
-        game.m_RaceMode = 1;
-        game.m_SongEndSample = 6615000;
-        game.m_FinishSongTime = 6615000;
-        Car& rig = game.m_PlayerRigs[0];
-        rig.m_Active = true;
-        rig.m_RigLevel = 2;
-        rig.m_Judgements.m_Notes = 500;
-        rig.m_Judgements.m_Sync = 450;
-    }
-    ~ScreensBenchCatalogue() {
-        t_CurrentSong = nullptr;
-        current.reset();
-        ClearSongLibrary();
-    }
-    std::unique_ptr<Song> current;
-};
-
 }  // namespace
 
 // The results screen's set-up on a catalogue of 2,000 songs, 500 holding records:
@@ -82,7 +51,7 @@ struct ScreensBenchCatalogue {
 static void BM_Screens_ScoreScreenSetUp(benchmark::State& state) {
     ScreensBenchFolder folder;
     BenchGame bench;
-    ScreensBenchCatalogue catalogue(*bench.game, 2000);
+    BenchCatalogue catalogue(*bench.game, 2000);
     double saveSeconds = 0.0;
     int64_t saves = 0;
     for (auto _ : state) {
@@ -103,7 +72,7 @@ BENCHMARK(BM_Screens_ScoreScreenSetUp)->Unit(benchmark::kMillisecond);
 static void BM_Screens_PlayLog10000InputTimes(benchmark::State& state) {
     ScreensBenchFolder folder;
     BenchGame bench;
-    ScreensBenchCatalogue catalogue(*bench.game, 1);
+    BenchCatalogue catalogue(*bench.game, 1);
     Game& game = *bench.game;
     game.m_InputPollIntervals.clear();
     for (int i = 0; i < 10000; ++i) game.m_InputPollIntervals.push_back((i * 7919) % 4410 + 1);
