@@ -65,10 +65,12 @@ GLint ParticleShaderDataLocation(const Shader& shader) {
     return location;
 }
 
-// One instance as the particle program reads it (attributes 4 to 15).
+// One instance as the particle program reads it (attributes 4 to 11). The
+// particle's pose is folded into the instance matrix here, once per instance:
+// done per vertex it would cost llvmpipe four more attributes and a matrix
+// product for each of the mesh's vertices.
 struct ParticleInstanceData {
-    math::Mat4 instance;
-    math::Mat4 model;  // the particle's pose
+    math::Mat4 instance;  // pose x instance matrix
     math::Vec4 diffuseColor;
     math::Vec4 emissiveColor;
     math::Vec4 alpha;  // x: alpha, y: added alpha
@@ -227,7 +229,7 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
         batch.shaderData = model->m_UVOffset;
     }
     ParticleInstanceData data;
-    data.model = view.m_ModelMatrix;
+    const math::Mat4& pose = view.m_ModelMatrix;
     data.diffuseColor = m_Info->m_DefaultDiffuseColor;
     const float* emissiveColor = particle.m_OverrideDefaultEmissiveColor ? particle.m_DefaultEmissiveColor
                                                                          : &m_Info->m_DefaultEmissiveColor.x;
@@ -235,7 +237,7 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     data.alpha = math::Vec4(particle.m_Alpha * m_Alpha * flash, m_AlphaAdd, 0.0f, 0.0f);
     data.uv = math::Vec4(m_UvOffset.x, m_UvOffset.y, m_UvScale.x, m_UvScale.y);
     for (const math::Mat4& matrix : m_InstanceMatrices) {
-        data.instance = matrix;
+        data.instance = pose * matrix;
         batch.instances.push_back(data);
     }
     return true;

@@ -14,7 +14,7 @@ void ParticleModel::InitGl() {
     GL_CHECK(glBindVertexArray(static_cast<GLuint>(m_VAO)));
     if (m_ShaderDataVBO == 0) GL_CHECK(glGenBuffers(1, &m_ShaderDataVBO));
     GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, m_ShaderDataVBO));
-    for (GLuint column = 0; column < 12; ++column) {
+    for (GLuint column = 0; column < kInstanceColumns; ++column) {
         const GLuint attribute = 4 + column;
         GL_CHECK(glEnableVertexAttribArray(attribute));
         GL_CHECK(glVertexAttribPointer(attribute, 4, GL_FLOAT, GL_FALSE, kInstanceStride,

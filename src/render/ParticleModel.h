@@ -4,13 +4,15 @@
 #include "graphics/Model.h"
 
 // A particle kind's mesh: a Model drawn as triangles whose vertex array also
-// takes per instance (attributes 4 to 15, divisor 1, from its own buffer) a
-// model matrix, its particle's pose, colours, alpha and UV state, so every
-// instance of every particle drawn in a row with this mesh goes in one call.
+// takes per instance (attributes 4 to 11, divisor 1, from its own buffer) a
+// model matrix with its particle's pose applied, colours, alpha and UV state,
+// so every instance of every particle drawn in a row with this mesh goes in
+// one call.
 class ParticleModel : public Model {
 public:
-    // Bytes of one instance in `m_ShaderDataVBO`: twelve columns of four floats.
-    static constexpr GLsizei kInstanceStride = 12 * 16;
+    // Columns of four floats per instance in `m_ShaderDataVBO`, and their bytes.
+    static constexpr GLuint kInstanceColumns = 8;
+    static constexpr GLsizei kInstanceStride = kInstanceColumns * 16;
 
     ParticleModel() : Model(4) {}
     ~ParticleModel() override;
