@@ -5,7 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <chrono>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -43,14 +44,16 @@ constexpr const char* kBenchKind = R"({"particles": [{"name": "BenchBurst", "dur
 }  // namespace
 
 // One DrawParticles pass (in-world, layer 0, player 1's mask) over 1000 live
-// particles of 32 instances each, in a 1280 x 720 window: the lock is held for
-// the whole pass, so its time is the lock hold time (counter lock_ms).
+// particles of 32 instances each, in a 1280 x 720 window; counter lock_ms is
+// how long each pass held the particle lock.
 static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
     }
-    const fs::path folder = fs::temp_directory_path() / "korvane_particle_bench";
+    // A folder of this run's own: its shader link points into this checkout, and
+    // a run from another checkout must not swap it for its own shaders.
+    const fs::path folder = fs::temp_directory_path() / ("korvane_particle_bench_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     contentgen::WriteNoteAssets(folder.string());
     // The programs come from the game's own shader files: without them the
@@ -97,15 +100,13 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     state.counters["lit_pixels"] = static_cast<double>(lit);
     state.counters["frame_hash"] = static_cast<double>(hash);
     if (lit == 0) state.SkipWithError("the particles drew nothing");
-    double lockSeconds = 0.0;
+    double lockNanos = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         DrawParticles(true, 1.0f / 60.0f, 0, 1);
-        lockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lockNanos += static_cast<double>(g_LastParticlePassLockNanos.load());
         glFinish();
     }
-    state.counters["lock_ms"] =
-        benchmark::Counter(lockSeconds * 1000.0 / static_cast<double>(state.iterations()));
+    state.counters["lock_ms"] = benchmark::Counter(lockNanos / 1e6 / static_cast<double>(state.iterations()));
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     ClearParticles();
     ClearParticleInfos();
@@ -113,6 +114,7 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     game.m_Window->setActive(false);
     delete g_Game;
     g_Game = nullptr;
+    fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_Render_DrawParticles1000x32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -78,17 +78,17 @@ struct ParticleInstanceData {
 };
 static_assert(sizeof(ParticleInstanceData) == ParticleModel::kInstanceStride);
 
-// What one instanced call shares; a draw that differs in any of it starts the next.
+// What one instanced call shares, and its instances' range in the pass's list;
+// a draw that differs in any of it starts the next call.
 struct ParticleBatch {
-    bool open = false;
-    ParticleModel* model = nullptr;  // null: nothing queued
+    ParticleModel* model = nullptr;
     Shader* shader = nullptr;
     GLuint program = 0;
     GLuint diffuse = 0, normal = 0, emissive = 0;
     bool depthMask = true, depthTest = true;
     math::Mat4 projection{1.0f}, view{1.0f};
     math::Vec2 shaderData{0.0f};
-    std::vector<ParticleInstanceData> instances;
+    size_t first = 0, count = 0;
 
     bool Joins(const ParticleModel* m, const Shader& s, GLuint d, GLuint n, GLuint e, bool mask, bool test,
                const math::Mat4& p, const math::Mat4& v) const {
@@ -98,7 +98,54 @@ struct ParticleBatch {
     }
 };
 
-thread_local ParticleBatch t_ParticleBatch;
+// The calls queued since the last flush, in order. They hold copies only, so
+// a pass can draw them after it lets go of the particle lock.
+struct ParticleQueue {
+    bool open = false;
+    std::vector<ParticleBatch> batches;
+    std::vector<ParticleInstanceData> instances;
+
+    bool Uses(const ParticleModel* model) const {
+        return std::any_of(batches.begin(), batches.end(), [model](const ParticleBatch& b) { return b.model == model; });
+    }
+};
+
+thread_local ParticleQueue t_ParticleQueue;
+
+void DrawParticleBatch(const ParticleBatch& batch, const ParticleInstanceData* instances) {
+    ParticleModel* model = batch.model;
+    Shader& shader = *batch.shader;
+    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_FALSE));
+    if (batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+    else GL_CHECK(glDisable(GL_DEPTH_TEST));
+    // An error is looked for once per call (one left by an earlier call cleared
+    // first). The program and vertex array are unbound after each call: left
+    // bound, the next call's uniform and buffer changes cost llvmpipe more than
+    // the binds save.
+    static std::atomic<int> s_DrawErrorReports{0};
+    glGetError();
+    glUseProgram(batch.program);
+    glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &batch.projection[0][0]);
+    glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &batch.view[0][0]);
+    BindParticleTexture(GL_TEXTURE0, batch.diffuse, shader.m_HaveDiffuseTextureLocation);
+    BindParticleTexture(GL_TEXTURE2, batch.normal, shader.m_HaveNormalTextureLocation);
+    BindParticleTexture(GL_TEXTURE3, batch.emissive, shader.m_HaveEmissiveTextureLocation);
+    glUniform2fv(ParticleShaderDataLocation(shader), 1, &batch.shaderData.x);
+    glBindVertexArray(static_cast<GLuint>(model->m_VAO));
+    glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.count * sizeof(ParticleInstanceData)), instances,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
+                          static_cast<GLsizei>(batch.count));
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "FlushParticleBatch (instanced particle draw)");
+    if (!batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
+    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_TRUE));
+}
 
 }  // namespace
 
@@ -197,10 +244,10 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     ParticleModel* model = m_Info->m_Model.get();
     if (!game || !model || !game->m_ParticleShader) return false;
     Shader& shader = *game->m_ParticleShader;
-    ParticleBatch& batch = t_ParticleBatch;
+    ParticleQueue& queue = t_ParticleQueue;
     // An animated mesh uploads this particle's frame into the shared vertex
     // buffer: what is queued of it draws first, with its own frame.
-    if (!model->m_FrameKeys.empty() && batch.model == model) FlushParticleBatch();
+    if (!model->m_FrameKeys.empty() && queue.Uses(model)) FlushParticleBatch();
     model->SetAnimationTime(t, true);
     if (model->m_Data.empty() || m_Instances.empty()) return false;
     if (model->m_VAO == -1) {
@@ -213,9 +260,10 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     const GLuint emissive = model->GetEmissiveTextureHandle();
     const ViewTransform& view = game->m_ViewTransform;
     const ParticleInfo& kind = *particle.m_Info;
-    if (!batch.Joins(model, shader, diffuse, normal, emissive, kind.m_DepthMask, kind.m_DepthTest,
-                     view.m_ProjectionMatrix, view.m_ViewMatrix)) {
-        FlushParticleBatch();
+    if (queue.batches.empty() || !queue.batches.back().Joins(model, shader, diffuse, normal, emissive, kind.m_DepthMask,
+                                                             kind.m_DepthTest, view.m_ProjectionMatrix,
+                                                             view.m_ViewMatrix)) {
+        ParticleBatch& batch = queue.batches.emplace_back();
         batch.model = model;
         batch.shader = &shader;
         batch.program = shader.m_ShaderProgram;
@@ -227,6 +275,7 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
         batch.projection = view.m_ProjectionMatrix;
         batch.view = view.m_ViewMatrix;
         batch.shaderData = model->m_UVOffset;
+        batch.first = queue.instances.size();
     }
     ParticleInstanceData data;
     const math::Mat4& pose = view.m_ModelMatrix;
@@ -238,58 +287,26 @@ bool NewParticleModel::Draw(float t, NewParticle& particle, float flash) {
     data.uv = math::Vec4(m_UvOffset.x, m_UvOffset.y, m_UvScale.x, m_UvScale.y);
     for (const math::Mat4& matrix : m_InstanceMatrices) {
         data.instance = pose * matrix;
-        batch.instances.push_back(data);
+        queue.instances.push_back(data);
     }
+    queue.batches.back().count += m_InstanceMatrices.size();
     return true;
 }
 
-void BeginParticleBatch() { t_ParticleBatch.open = true; }
+void BeginParticleBatch() { t_ParticleQueue.open = true; }
 
 void EndParticleBatch() {
     FlushParticleBatch();
-    t_ParticleBatch.open = false;
+    t_ParticleQueue.open = false;
 }
 
 void FlushParticleBatch() {
-    ParticleBatch& batch = t_ParticleBatch;
-    ParticleModel* model = batch.model;
-    batch.model = nullptr;
-    if (!model || batch.instances.empty() || glUseProgram == nullptr) {
-        batch.instances.clear();
-        return;
-    }
-    Shader& shader = *batch.shader;
-    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_FALSE));
-    if (batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
-    else GL_CHECK(glDisable(GL_DEPTH_TEST));
-    // An error is looked for once per call (one left by an earlier call cleared
-    // first). The program and vertex array are unbound after each call: left
-    // bound, the next call's uniform and buffer changes cost llvmpipe more than
-    // the binds save.
-    static std::atomic<int> s_DrawErrorReports{0};
-    glGetError();
-    glUseProgram(batch.program);
-    glUniformMatrix4fv(shader.m_ProjectionMatrixLocation, 1, GL_FALSE, &batch.projection[0][0]);
-    glUniformMatrix4fv(shader.m_ViewMatrixLocation, 1, GL_FALSE, &batch.view[0][0]);
-    BindParticleTexture(GL_TEXTURE0, batch.diffuse, shader.m_HaveDiffuseTextureLocation);
-    BindParticleTexture(GL_TEXTURE2, batch.normal, shader.m_HaveNormalTextureLocation);
-    BindParticleTexture(GL_TEXTURE3, batch.emissive, shader.m_HaveEmissiveTextureLocation);
-    glUniform2fv(ParticleShaderDataLocation(shader), 1, &batch.shaderData.x);
-    glBindVertexArray(static_cast<GLuint>(model->m_VAO));
-    glBindBuffer(GL_ARRAY_BUFFER, model->m_ShaderDataVBO);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.instances.size() * sizeof(ParticleInstanceData)),
-                 batch.instances.data(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDrawArraysInstanced(static_cast<GLenum>(model->m_DrawType), 0, static_cast<GLsizei>(model->m_Data.size()),
-                          static_cast<GLsizei>(batch.instances.size()));
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glActiveTexture(GL_TEXTURE0);
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-        ReportGlError(s_DrawErrorReports, error, __FILE__, __LINE__, "FlushParticleBatch (instanced particle draw)");
-    if (!batch.depthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
-    if (!batch.depthMask) GL_CHECK(glDepthMask(GL_TRUE));
-    batch.instances.clear();
+    ParticleQueue& queue = t_ParticleQueue;
+    if (glUseProgram != nullptr)
+        for (const ParticleBatch& batch : queue.batches)
+            if (batch.count > 0) DrawParticleBatch(batch, queue.instances.data() + batch.first);
+    queue.batches.clear();
+    queue.instances.clear();
 }
 
 // ---- NewParticle ----
@@ -354,7 +371,7 @@ void NewParticle::Draw(int64_t nowMs, float step) {
         if (!m_Info->m_DepthTest) GL_CHECK(glEnable(GL_DEPTH_TEST));
         if (!m_Info->m_DepthMask) GL_CHECK(glDepthMask(GL_TRUE));
     }
-    if (!t_ParticleBatch.open) FlushParticleBatch();
+    if (!t_ParticleQueue.open) FlushParticleBatch();
 }
 
 void NewParticle::SetColor(float r, float g, float b, float a) {

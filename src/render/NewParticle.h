@@ -80,7 +80,8 @@ private:
 // draws that share a mesh, textures, depth state and view go to the GPU as one
 // instanced call, in their order (so blending is as if each drew on its own);
 // outside, each particle draws at once. Flush draws what is queued: anything
-// else that draws in between must flush first.
+// else that draws in between must flush first. What is queued is a copy, so
+// End may come after the particle lock is let go.
 void BeginParticleBatch();
 void FlushParticleBatch();
 void EndParticleBatch();

@@ -69,5 +69,9 @@ void ClearParticles();
 // whose pass mask shares a bit with `mask`: each still within its lifetime is
 // drawn (its drift in whole pixels), the others are marked done; then every
 // done particle is removed. `step` is the song time since the last frame, in
-// seconds. The lock is held for the whole pass.
+// seconds. The lock is held while the particles are walked; the instanced
+// calls they queued are drawn after it is let go.
 void DrawParticles(bool inWorld, float step, int layer, uint8_t mask);
+// How long the last DrawParticles held the lock, in nanoseconds: the wait it
+// could cost a spawning thread.
+extern std::atomic<int64_t> g_LastParticlePassLockNanos;
