@@ -371,6 +371,13 @@ TEST_F(ParticleFixture, TheDemoFileLoadsEveryKindTheGameAsksFor) {
         ASSERT_NE(info, nullptr) << name;
         EXPECT_FALSE(info->m_Models.empty()) << name;
         EXPECT_NE(log.find(std::string("\tloading particle info ") + name), std::string::npos) << name;
+        // The game blends by alpha: an entry with neither a diffuse alpha nor an
+        // added alpha draws nothing.
+        for (const auto& entry : info->m_Models) {
+            bool shows = entry->m_DefaultDiffuseColor.a > 0.0f;
+            for (const ParticleState& state : entry->m_States) shows = shows || state.m_AlphaAdd > 0.0f;
+            EXPECT_TRUE(shows) << name << " " << entry->m_Model->m_SourcePath;
+        }
     }
     EXPECT_EQ(FindParticleInfo("ButtonFlash")->m_Models.size(), 2u);
     EXPECT_TRUE(FindParticleInfo("HoldGlow")->m_Models.size() == 1);
