@@ -717,10 +717,8 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         for (MixerVoice& v : game.m_Voices) MixVoiceRun(b, v, position, step, count, sums);
 
         // F5: the three bands of the music, each filter over the whole run.
-        LowHighPassFilter::ProcessPair(g_LowBandLeft, g_LowBandRight, sums.musicL, sums.musicR, bands.lowL,
-                                       bands.lowR, count);
-        LowHighPassFilter::ProcessPair(g_HighBandLeft, g_HighBandRight, sums.musicL, sums.musicR, bands.highL,
-                                       bands.highR, count);
+        LowHighPassFilter::ProcessTwoPairs(g_LowBandLeft, g_LowBandRight, g_HighBandLeft, g_HighBandRight, sums.musicL,
+                                           sums.musicR, bands.lowL, bands.lowR, bands.highL, bands.highR, count);
         BandPassFilter::ProcessPair(g_MidBandLeft, g_MidBandRight, sums.musicL, sums.musicR, bands.midL, bands.midR,
                                     count);
 
