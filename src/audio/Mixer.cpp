@@ -368,9 +368,11 @@ inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL,
 #if defined(KORVANE_MIX_AVX2)
 // AddPlainFrames' loop eight frames at a time, for processors with AVX2: each lane
 // does the same single operations in the same order, so the sums are the same
-// to the bit. Returns the frames done.
-__attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g,
-                                                           const PanFactors& pan, float* sumL, float* sumR) {
+// to the bit. Returns the frames done. Without `Clip` the gain is within 0..1,
+// so no product can leave the 16-bit range and the clip would change nothing.
+template <bool Clip, bool Panned>
+__attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* words, uint32_t count, float g,
+                                                             const PanFactors& pan, float* sumL, float* sumR) {
     uint32_t j = 0;
     const __m256 gain = _mm256_set1_ps(g);
     const __m256 low = _mm256_set1_ps(-32768.0f);
@@ -382,11 +384,15 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* word
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
         const __m256i left = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
         const __m256i right = _mm256_srai_epi32(w, 16);
-        __m256i l = _mm256_cvttps_epi32(
-            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(left), gain), low), high));
-        __m256i r = _mm256_cvttps_epi32(
-            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(right), gain), low), high));
-        if (pan.panned) {
+        __m256 gainedL = _mm256_mul_ps(_mm256_cvtepi32_ps(left), gain);
+        __m256 gainedR = _mm256_mul_ps(_mm256_cvtepi32_ps(right), gain);
+        if constexpr (Clip) {
+            gainedL = _mm256_min_ps(_mm256_max_ps(gainedL, low), high);
+            gainedR = _mm256_min_ps(_mm256_max_ps(gainedR, low), high);
+        }
+        __m256i l = _mm256_cvttps_epi32(gainedL);
+        __m256i r = _mm256_cvttps_epi32(gainedR);
+        if constexpr (Panned) {
             l = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(l), leftPan));
             r = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(r), rightPan));
         }
@@ -396,6 +402,16 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* word
                          _mm256_add_ps(_mm256_loadu_ps(sumR + j), _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale)));
     }
     return j;
+}
+
+uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
+                            float* sumR) {
+    const bool clip = !(g >= 0.0f && g <= 1.0f);
+    if (clip)
+        return pan.panned ? AddPlainFramesWideAs<true, true>(words, count, g, pan, sumL, sumR)
+                          : AddPlainFramesWideAs<true, false>(words, count, g, pan, sumL, sumR);
+    return pan.panned ? AddPlainFramesWideAs<false, true>(words, count, g, pan, sumL, sumR)
+                      : AddPlainFramesWideAs<false, false>(words, count, g, pan, sumL, sumR);
 }
 
 bool MixerHasAvx2() {
