@@ -23,13 +23,6 @@ public:
     // gives sample by sample, the two channels worked side by side.
     static void ProcessPair(LowHighPassFilter& left, LowHighPassFilter& right, const float* inLeft,
                             const float* inRight, double* outLeft, double* outRight, uint32_t count);
-    // Two such pairs over the same input (the music's low and high bands): exactly
-    // what ProcessPair gives for the first pair and then the second, the four
-    // filters worked side by side where the processor can.
-    static void ProcessTwoPairs(LowHighPassFilter& firstLeft, LowHighPassFilter& firstRight,
-                                LowHighPassFilter& secondLeft, LowHighPassFilter& secondRight, const float* inLeft,
-                                const float* inRight, double* firstOutLeft, double* firstOutRight,
-                                double* secondOutLeft, double* secondOutRight, uint32_t count);
 
     static constexpr int kSections = 4;
     int32_t m_Sections = kSections;

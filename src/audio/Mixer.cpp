@@ -14,6 +14,7 @@
 
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
+#include "audio/MusicBands.h"
 #include "audio/SoundEffectPlayer.h"
 #include "audio/Sample.h"
 #include "campaign/Campaign.h"
@@ -733,10 +734,10 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         for (MixerVoice& v : game.m_Voices) MixVoiceRun(b, v, position, step, count, sums);
 
         // F5: the three bands of the music, each filter over the whole run.
-        LowHighPassFilter::ProcessTwoPairs(g_LowBandLeft, g_LowBandRight, g_HighBandLeft, g_HighBandRight, sums.musicL,
-                                           sums.musicR, bands.lowL, bands.lowR, bands.highL, bands.highR, count);
-        BandPassFilter::ProcessPair(g_MidBandLeft, g_MidBandRight, sums.musicL, sums.musicR, bands.midL, bands.midR,
-                                    count);
+        SplitMusicBands({&g_LowBandLeft, &g_LowBandRight, &g_HighBandLeft, &g_HighBandRight, &g_MidBandLeft,
+                         &g_MidBandRight},
+                        sums.musicL, sums.musicR,
+                        {bands.lowL, bands.lowR, bands.highL, bands.highR, bands.midL, bands.midR}, count);
 
         // F5, F6: the three bands limited, each limiter over the whole run; frame j
         // is at mix clock mixed + j * step.
