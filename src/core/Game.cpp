@@ -177,6 +177,10 @@ Game::~Game() {
         while (TakeCommandSnapshot()) {
         }
     }
+    // A title music loader still running builds an instrument, whose texts join
+    // the registry that the unlocked pass below walks.
+    for (AsyncAudioPlayer::Loader& loader : m_TitleMusicPlayer.m_Loaders)
+        if (loader.m_Thread.joinable()) loader.m_Thread.join();
     GraphicsBase::ShutdownAll();
     // The render thread has stopped: textures queued since its last frame go here.
     Bitmap::DeleteQueuedTextures();

@@ -10,6 +10,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "library/Course.h"
 #include "render/RenderEvent.h"
 #include "screens/ScoreScreen.h"
@@ -56,7 +57,7 @@ void Game::DetectEndOfSong(int64_t t, int missionState, bool allWrecked) {
     m_SongFinished.store(true);
     m_SongFinishedMs.store(GetClockMilliseconds());
     m_FinishSongTime = t;
-    m_RaceResult = missionState;
+    RelaxedStore(m_RaceResult, static_cast<int32_t>(missionState));
 
     const bool failed = missionState == -2 || allWrecked || PaceCarWon();
     if (failed) {
@@ -87,7 +88,7 @@ bool Game::GoToScoreScreenAfterSong(bool allWrecked) {
     bool success = mission ? (state >= 0 && state <= 2 && !allWrecked) : !allWrecked;
     if (m_CurrentCourse && PaceCarWon()) success = false;
     if (mission) {
-        m_RaceResult = state;
+        RelaxedStore(m_RaceResult, static_cast<int32_t>(state));
         mission->AwardResult(state);
     }
     if (m_CurrentCourse) {
@@ -96,7 +97,7 @@ bool Game::GoToScoreScreenAfterSong(bool allWrecked) {
             if (m_PlayerRigs[i].m_Active && !m_PlayerRigs[i].m_Wrecked) someoneRaces = true;
         const size_t next = static_cast<size_t>(std::max(m_CourseSongIndex, 0)) + 1;
         if (someoneRaces && !PaceCarWon() && next < m_CurrentCourse->m_Songs.size()) {
-            m_CourseSongIndex = static_cast<int32_t>(next);
+            RelaxedStore(m_CourseSongIndex, static_cast<int32_t>(next));
             GoToScreen(std::make_unique<SongLoadingScreen>(m_CurrentCourse->m_Songs[next].first, m_CurrentCourse,
                                                            m_PlayerRigs[0].m_RigLevel, m_CourseSongIndex));
             EndSong(false);

@@ -6,6 +6,7 @@
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "library/CatalogueJson.h"
 #include "library/SongLibrary.h"
 
@@ -19,7 +20,9 @@ SongData::SongData() {
 
 float SongData::GetRating(int difficulty) const {
     if (difficulty < 0 || difficulty >= kDifficultyCount) return 0.0f;
-    return m_RatingOverride[difficulty].value_or(m_Rating[difficulty]);
+    // A song load refreshes the rating while the card is drawn.
+    const std::optional<float>& chosen = m_RatingOverride[difficulty];
+    return chosen ? *chosen : RelaxedLoad(m_Rating[difficulty]);
 }
 
 int SongData::GetNoteCount(int difficulty) const {

@@ -204,7 +204,7 @@ void Game::StartSong() {
     for (Car& car : m_PlayerRigs) car.SyncClock(s, s, 44100);
     m_QuitSongRequested = false;
     m_SongFinished.store(false);
-    m_RaceResult = -1;
+    RelaxedStore(m_RaceResult, int32_t{-1});
     g_AutoPlay = false;
     g_EditorOpen = false;
     m_ScoreEligible = true;

@@ -12,7 +12,10 @@ std::atomic<ParticleAddHook> g_ParticleAddHook{nullptr};
 namespace {
 int64_t AddRaceParticle(NewParticle* particle) {
     if (ParticleAddHook hook = g_ParticleAddHook.load(std::memory_order_acquire)) hook(*particle);
-    return AddParticle(particle)->m_Id;
+    // Once added, the render thread may end and free it at any moment.
+    const int64_t id = particle->m_Id;
+    AddParticle(particle);
+    return id;
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "campaign/Campaign.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
@@ -75,7 +76,7 @@ void Game::DrawRivalMarker(Car& rig, int64_t t, sf::CircleShape& circle, Car& pl
                            RenderText& mark) {
     const int64_t rigTime = rig.ToCarTime(t);
     const int64_t playerTime = player.ToCarTime(t);
-    if (!RivalMarkerShown(rig.m_Wrecked, rig.m_Racer, rigTime - t, playerTime - rigTime)) return;
+    if (!RivalMarkerShown(RelaxedLoad(rig.m_Wrecked), rig.m_Racer, rigTime - t, playerTime - rigTime)) return;
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
     if (W <= 0.0f || H <= 0.0f) return;

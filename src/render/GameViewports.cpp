@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
 #include "platform/MathKit.h"
@@ -19,7 +20,7 @@ void Game::SetSingleViewport() {
 }
 
 void Game::SetPlayerViewport(int player) {
-    if (m_NumPlayers == 1) {
+    if (RelaxedLoad(m_NumPlayers) == 1) {
         SetSingleViewport();
         return;
     }

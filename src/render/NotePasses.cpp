@@ -283,7 +283,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
     std::copy(std::begin(flags.m_Flags), std::end(flags.m_Flags), std::begin(m_ButtonFlags[k]));
 
     backend.Label("draw target bar");
-    if (!rig.m_Wrecked) {
+    if (!RelaxedLoad(rig.m_Wrecked)) {
         BuildTargetBar(frame.leftWall - frame.rightWall, frame.cylinder);
         for (int i = 0; i < 10; ++i)
             camera.pressed[i] = RampValue(frame.trackStep, 735, camera.pressed[i], rig.m_ButtonHeld[i] ? 1.0f : 0.0f,

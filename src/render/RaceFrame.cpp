@@ -184,7 +184,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
 
     UpdateDrawDistance(*this, m_RaceCamera[0].speedStretch);
 
-    const int players = std::clamp(m_NumPlayers, 0, 2);
+    const int players = std::clamp(RelaxedLoad(m_NumPlayers), 0, 2);
     const int width = m_windowWidth.load(std::memory_order_relaxed);
     const int height = m_windowHeight.load(std::memory_order_relaxed);
     m_LayoutWidth.store(players == 2 ? width / 2 : static_cast<int>(static_cast<float>(height) * 1.6f),
@@ -390,12 +390,12 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         RaceStep("draw the player car");
         const int64_t lead = rig.ToCarTime(frame.drawTime) - frame.drawTime;
         const float g = camera.boostGauge;
-        if (Editing() == 0 && !rig.m_Wrecked) {
+        if (Editing() == 0 && !RelaxedLoad(rig.m_Wrecked)) {
             rig.DrawRig(frame.drawTime, frame.drawTime, frame.frameStep);
             if (players > 1 && m_RaceMode != 1)
                 for (int i = 0; i < players; ++i) {
                     Car& other = m_PlayerCars[i];
-                    if (i == k || other.m_Wrecked) continue;
+                    if (i == k || RelaxedLoad(other.m_Wrecked)) continue;
                     other.DrawRig(frame.drawTime, other.ToCarTime(frame.drawTime) - lead, frame.frameStep);
                     if (g != 0.0f) other.DrawTrail(frame.drawTime, g);
                 }
@@ -408,7 +408,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             rival->TakeLatestLateral();
             const int64_t rivalTime = rival->ToCarTime(frame.drawTime) - lead;
             rival->UpdateTransform(frame.drawTime, rivalTime);
-            if (!rival->m_Wrecked) {
+            if (!RelaxedLoad(rival->m_Wrecked)) {
                 rival->DrawRig(frame.drawTime, rivalTime, frame.frameStep);
                 if (g != 0.0f) rival->DrawTrail(frame.drawTime, g);
             }

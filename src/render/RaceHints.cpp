@@ -10,6 +10,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
 #include "race/Car.h"
@@ -63,7 +64,7 @@ void Game::DrawRaceHints(int k, const RaceFrame& frame, RenderThreadResources& h
     const float beat = static_cast<float>(frame.beat);
 
     RaceStep("draw hyper tutorial");
-    if (Editing() == 0 && m_NumPlayers <= 1 && !(mission && mission->m_BoostTutorial)) {
+    if (Editing() == 0 && RelaxedLoad(m_NumPlayers) <= 1 && !(mission && mission->m_BoostTutorial)) {
         const bool lanes = mission && mission->m_LanesTutorial;
         bool show = rig.m_HyperHint && (rig.m_LaneIndex == 0 || lanes);
         if (!show) show = rig.m_LaneIndex == 0 && IsSteeringAllowed();
@@ -142,7 +143,7 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
         m_DialogRigEffects.Push({DialogRigEffect::PlayerHealth, *decision.playerHealth});
         // The damage swirl is a look, so it stays here with the camera shake.
         if (*decision.playerHealth < 0.0f)
-            for (int i = 0; i < std::clamp(m_NumPlayers, 0, 2); ++i) m_PlayerCars[i].SpawnZigZagSwirl();
+            for (int i = 0; i < std::clamp(RelaxedLoad(m_NumPlayers), 0, 2); ++i) m_PlayerCars[i].SpawnZigZagSwirl();
     }
     if (decision.stayAheadDistanceSeconds != -1.0f && t_CurrentMission)
         m_DialogRigEffects.Push({DialogRigEffect::StayAhead, decision.stayAheadDistanceSeconds, frame.trackTime,
@@ -151,7 +152,7 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
 
 void Game::ApplyDialogRigEffects() {
     for (const DialogRigEffect& effect : m_DialogRigEffects.TakeAll()) {
-        const int players = std::clamp(m_NumPlayers, 0, 2);
+        const int players = std::clamp(RelaxedLoad(m_NumPlayers), 0, 2);
         switch (effect.kind) {
             case DialogRigEffect::ResetMisses: m_PlayerCars[0].m_ConsecutiveMisses = 0; break;
             case DialogRigEffect::RivalBoost:

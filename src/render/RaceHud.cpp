@@ -53,7 +53,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
     Song* song = t_CurrentSong;
     if (!song || !m_Track) return;
     MissionNode* mission = t_CurrentMission;
-    const int players = std::clamp(m_NumPlayers, 0, 2);
+    const int players = std::clamp(RelaxedLoad(m_NumPlayers), 0, 2);
     const bool editing = Editing() != 0;
     const bool speedRace = m_RaceMode == 2 && !editing;
     const float beats = static_cast<float>(frame.beat);
@@ -343,7 +343,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
 
         RaceStep("draw training wheels");
         const bool tutorialButtons = mission && mission->m_ButtonTutorial != 0;
-        if (!rig.m_Wrecked && !editing && !IsPaused() && !rig.GetBoostFlag() &&
+        if (!RelaxedLoad(rig.m_Wrecked) && !editing && !IsPaused() && !rig.GetBoostFlag() &&
             g_LiveSpeakingDialogs.load(std::memory_order_relaxed) == 0 && players == 1 &&
             (rig.m_RigLevel == 0 || m_TrainingWheels.load(std::memory_order_relaxed) || tutorialButtons)) {
             const float k = 1.0f - rig.m_PromptFade;

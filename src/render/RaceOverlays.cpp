@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/LoopWatchdog.h"
+#include "core/RelaxedAccess.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
@@ -59,13 +60,13 @@ RaceOverlayPlan Game::PlanRaceOverlays() const {
         const auto endMs = static_cast<uint32_t>(end);
         plan.resultAlpha = TweenLinear(0.0f, 1.0f, endMs, 0.25f, 1.0f);
         bool allWrecked = true;
-        const int players = std::clamp(m_NumPlayers, 1, 2);
-        for (int i = 0; i < players; ++i) allWrecked = allWrecked && m_PlayerCars[i].m_Wrecked;
+        const int players = std::clamp(RelaxedLoad(m_NumPlayers), 1, 2);
+        for (int i = 0; i < players; ++i) allWrecked = allWrecked && RelaxedLoad(m_PlayerCars[i].m_Wrecked);
         const MissionNode* mission = t_CurrentMission;
-        const bool medal = m_RaceResult >= 0;
-        const Course* course = m_CurrentCourse;
+        const bool medal = RelaxedLoad(m_RaceResult) >= 0;
+        const Course* course = RelaxedLoad(m_CurrentCourse);
         const bool lastSong =
-            !course || m_CourseSongIndex >= static_cast<int32_t>(course->m_Songs.size()) - 1;
+            !course || RelaxedLoad(m_CourseSongIndex) >= static_cast<int32_t>(course->m_Songs.size()) - 1;
         // A race is lost to the marked rival only when the pace car finished first.
         const bool lostToPaceCar = PaceCarWon();
         if (!lostToPaceCar && !allWrecked && (!mission || medal) && course && !lastSong) plan.courseGoesOn = true;

@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
@@ -224,7 +225,7 @@ float ScreenStuff::MotionBlurAmount() {
 
 void ScreenStuff::ApplyMotionBlur(float blurY) {
     Game& game = *Game::Get();
-    if (!game.m_MotionBlur || game.m_NumPlayers != 1) return;
+    if (!game.m_MotionBlur || RelaxedLoad(game.m_NumPlayers) != 1) return;
     // A driver that refuses the draw buffers here would refuse them every frame:
     // motion blur goes off until the player turns it on again.
     const GLenum pair[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};

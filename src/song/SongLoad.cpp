@@ -19,6 +19,7 @@
 #include "core/JsonHelpers.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
 #include "platform/Paths.h"
@@ -256,7 +257,8 @@ void Song::ReadButtonLists(const json& lists, int version, bool button4CanBeOnCe
         auto& slot = GetPattern(difficulty, mode, 0);
         slot = std::make_unique<ButtonList>();
         if (m_SongData && difficulty >= 0 && difficulty < SongData::kDifficultyCount)
-            m_SongData->m_Rating[difficulty] = JsonGetFloatOr(element, "rating", 0.0f);
+            // The song's card may be drawn meanwhile.
+            RelaxedStore(m_SongData->m_Rating[difficulty], JsonGetFloatOr(element, "rating", 0.0f));
         const json& buttons = Member(element, "buttons");
         if (!buttons.is_array()) continue;
         slot->reserve(buttons.size());

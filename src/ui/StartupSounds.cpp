@@ -2,14 +2,17 @@
 // call-and-response cue kits as mixer instruments, the race sounds as sound
 // effects, and the water model. Every member it fills is replaced whole, so the
 // step can run again without leaking.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "audio/Instrument.h"
 #include "audio/RaceSoundEffects.h"
 #include "audio/Sample.h"
 #include "audio/SoundEffect.h"
+#include "audio/SoundEffectPlayer.h"
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "editors/WorldEditor.h"
@@ -49,6 +52,35 @@ std::unique_ptr<Instrument> MakeInterfaceInstrument(Song* holder, const Interfac
     return instrument;
 }
 
+// Whether the effect player no longer names any effect it was given before:
+// every voice stopped and every command queued so far taken. A play queued
+// before the start-up sounds were replaced still names the old ones. With the
+// mixer running, a silent marker played after the stop shows when it has got
+// that far; without it, this thread takes the commands itself. A mixer that
+// never gets there leaves the old effects alive (false).
+bool EffectPlayerLetGo(Game& game) {
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    player.StopAll();
+    auto marker = std::make_unique<SoundEffect>();
+    const int32_t finished = marker->m_FinishedCount.load();
+    player.PlayEffect(marker.get(), -1, 0.0f, 0, 1.0f, 0.0f);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (marker->m_FinishedCount.load(std::memory_order_acquire) == finished) {
+        if (!game.m_AudioRunning.load()) {
+            int16_t frame[2] = {0, 0};
+            player.Mix(frame, 0);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            Logger::Get() << "the mixer did not let go of the replaced sound effects within 2000 ms; keeping them\n";
+            (void)marker.release();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 void LoadingScreen::LoadStartupSounds(Game& game) {
@@ -77,11 +109,16 @@ void LoadingScreen::LoadStartupSounds(Game& game) {
         const std::string path = "Sounds\\" + name + ".wav";
         effect->Load(path.c_str(), effect->m_Volume, false);
     }
-    game.m_RaceSoundEffects = std::move(effects);
     // The arcade list's refusal of a search without a match.
     auto hyperEnd = std::make_unique<SoundEffect>();
     hyperEnd->Load("Sounds\\hyperend.wav", 1.0f, false);
-    game.m_HyperEndSound = std::move(hyperEnd);
+    std::unique_ptr<RaceSoundEffects> oldEffects = std::exchange(game.m_RaceSoundEffects, std::move(effects));
+    std::unique_ptr<SoundEffect> oldHyperEnd = std::exchange(game.m_HyperEndSound, std::move(hyperEnd));
+    // Freed only once the effect player has let go of them.
+    if (!EffectPlayerLetGo(game)) {
+        (void)oldEffects.release();
+        (void)oldHyperEnd.release();
+    }
 
     if (game.m_WorldEditor) {
         auto water = std::make_unique<Model>(4);

@@ -183,6 +183,41 @@ TEST(AsyncAudioPlayer, DestructionWaitsForARunningLoader) {
     EXPECT_TRUE(TakeNotes().empty());
 }
 
+// Notes, when the Game's end shuts the GPU registry down, whether the title
+// music's loaders had finished.
+class ShutdownProbe : public GraphicsBase {
+public:
+    explicit ShutdownProbe(const AsyncAudioPlayer& player) : m_Player(player) { Register(); }
+    ~ShutdownProbe() override { Unregister(); }
+    void ReleaseGpu() override {}
+    void CreateGpu() override {}
+    void Shutdown() override { m_LoadersDone = LoadersDone(m_Player); }
+
+    const AsyncAudioPlayer& m_Player;
+    std::atomic<bool> m_LoadersDone{false};
+};
+
+TEST(TitleMusic, TheGamesEndWaitsForItsLoaderBeforeTheGpuRegistryGoes) {
+    auto game = std::make_unique<Game>();
+    g_Game = game.get();
+    ShutdownProbe probe(game->m_TitleMusicPlayer);
+    std::atomic<bool> destroyed{false};
+    // The loader stops where its instrument registers its labels, which the
+    // registry's shutdown walks without the lock.
+    std::unique_lock<std::mutex> hold(g_GraphicsMutex);
+    game->StartTitleMusic(1.0f);
+    std::thread owner([&] {
+        game.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    hold.unlock();
+    owner.join();
+    g_Game = nullptr;
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_TRUE(probe.m_LoadersDone.load());
+}
+
 class TitleMusicTest : public MixerHarness {};
 
 TEST_F(TitleMusicTest, StartsTheTitleTrackInVoiceTwoAndStops) {

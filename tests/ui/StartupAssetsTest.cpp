@@ -4,16 +4,19 @@
 // on, and the steps fill the Game as their tables say.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "audio/Instrument.h"
 #include "audio/RaceSoundEffects.h"
 #include "audio/Sample.h"
 #include "audio/SoundEffect.h"
+#include "audio/SoundEffectPlayer.h"
 #include "core/CoreTestSupport.h"
 #include "editors/WorldEditor.h"
 #include "graphics/Bitmap.h"
@@ -208,6 +211,36 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
     EXPECT_NE(game->m_CursorMoveInstrument, firstCursor);
     EXPECT_EQ(game->m_InterfaceInstruments.size(), 9u);
     EXPECT_EQ(game->m_CursorMoveInstrument->m_Sample->m_Song, game->m_SoundHolderSong.get());
+}
+
+// A race sound still queued or sounding when the start-up sounds are replaced:
+// the old set goes only once the effect player has let go of it, with the
+// mixer on a thread of its own or with none.
+TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem) {
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    for (const bool mixerRuns : {false, true}) {
+        LoadingScreen::LoadStartupSounds(*game);
+        std::atomic<bool> stop{false};
+        std::thread mixer;
+        if (mixerRuns) {
+            game->m_AudioRunning = true;
+            mixer = std::thread([&] {
+                int16_t frame[2] = {0, 0};
+                while (!stop.load()) {
+                    player.Mix(frame, 0);
+                    std::this_thread::yield();
+                }
+            });
+        }
+        player.PlayEffect(game->m_RaceSoundEffects->Find("car_engine_loop_01"), -1, 1.0f, 0, 1.0f, 0.0f);
+        LoadingScreen::LoadStartupSounds(*game);
+        stop = true;
+        if (mixer.joinable()) mixer.join();
+        game->m_AudioRunning = false;
+        EXPECT_EQ(player.m_Commands.size_approx(), 0u) << "mixer " << mixerRuns;
+        for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
+            EXPECT_EQ(voice.m_Effect, nullptr) << "mixer " << mixerRuns;
+    }
 }
 
 // A missing file leaves its sound silent and its model empty, with the loader's line.
