@@ -15,6 +15,7 @@
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
 #include "render/NoteModels.h"
+#include "race/rivals/BoostAttack.h"
 #include "render/RaceFrame.h"
 #include "song/Song.h"
 #include "song/Track.h"
@@ -290,6 +291,48 @@ TEST_F(FrameFixture, CameraReadsTheRigWhileTheMainThreadSetsItUpAndMovesIt) {
     for (int i = 0; i < 400; ++i) m_Game->ComputeRaceCamera(0, frame);
     EXPECT_NEAR(m_Game->m_RaceCamera[0].speed, rig.m_Speed, 1e-3f);
     EXPECT_GT(m_Game->m_AberrationKick, 0.9f);
+}
+
+TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
+    // The render thread places a rival for every frame it draws while the main
+    // thread sweeps the collisions, lets the rival's attack sphere ride with it
+    // and moves its sound: each pose the main thread takes is one the render
+    // thread placed, never part of one and part of the next.
+    Car rival;
+    rival.m_RigLevel = 2;
+    const int64_t times[2] = {22050, 88200};
+    Transform placed[2];
+    for (int i = 0; i < 2; ++i) {
+        rival.UpdateTransform(times[i], times[i]);
+        placed[i] = rival.Entity::GetTransform();
+    }
+    ASSERT_NE(placed[0].position, placed[1].position);
+    const auto isPlaced = [&](const Transform& pose) {
+        for (const Transform& p : placed)
+            if (pose.position == p.position && pose.rotation == p.rotation && pose.scale == p.scale) return true;
+        return false;
+    };
+    BoostAttack sphere(&rival);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            rival.UpdateTransform(times[i % 2], times[i % 2]);
+            frames.fetch_add(1);
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 500; ++i) {
+        Entity::UpdateAll();
+        Entity::CheckCollisions();
+        torn += !isPlaced(rival.Entity::GetTransform());
+        torn += !isPlaced(sphere.GetTransform());
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GE(frames.load(), 20);
 }
 
 TEST_F(FrameFixture, CameraStaysAboveTheTrackAndFinite) {
