@@ -330,6 +330,8 @@ public:
     float m_AIAccuracy = 0.0f;
     int32_t m_RivalOrdinal = 0;
     bool m_Wrecked = false;
+    // The HUD reads m_Health, m_BoostPower and m_SpeedScale on the render
+    // thread: the main thread stores them relaxed.
     float m_Health = 0.0f;
     float m_Shield = 0.0f;
     float m_HealthShown = 0.0f;

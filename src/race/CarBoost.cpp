@@ -65,9 +65,9 @@ void Car::AddBoostPower(float x, bool tween, bool announce, bool scaled) {
         }
     }
     const float before = m_BoostPower;
-    m_BoostPower = std::max(m_BoostPower + x, 0.0f);
+    RelaxedStore(m_BoostPower, std::max(m_BoostPower + x, 0.0f));
     if (m_BoostPower >= capacity) {
-        m_BoostPower = capacity;
+        RelaxedStore(m_BoostPower, capacity);
         if (before < capacity) {
             if (BacktraceMission()) race::PlaySound("speed_boost_unlock_01", m_SoundSource, 1.0f, 1.0f, 0.0f);
             if (announce) AnnouncePowerMax();
@@ -261,7 +261,7 @@ bool Car::DedicatedHyperBurst(int64_t t) {
     burst.accelerationWeight = m_BoostPower / 3.0f * m_Acceleration;
     burst.duration = 1.0f;
     m_SpeedEffects.push_back(burst);
-    m_BoostPower = 0.0f;
+    RelaxedStore(m_BoostPower, 0.0f);
     race::PlaySound("speed_boost_01", m_SoundSource, 1.0f, 1.0f, 0.0f);
     StartJump(t);
     const race::Rgba pink{1.0f, 0.5f, 0.5f, 1.0f};

@@ -35,9 +35,9 @@ float Car::TakeDamage(float amount, bool shieldFirst, bool lethal) {
     const float before = m_Health;
     const float h = std::max(before - d, 0.0f);
     m_DamageTaken += before - h;
-    m_Health = h;
+    RelaxedStore(m_Health, h);
     // Damage alone does not wreck: the player update does, once health is gone.
-    if (!lethal && h <= 0.0f) m_Health = 0.1f;
+    if (!lethal && h <= 0.0f) RelaxedStore(m_Health, 0.1f);
     m_HealthBar.Set(m_MaxHealth > 0.0f ? m_Health / m_MaxHealth : 0.0f, true);
     return (before - h) / amount;
 }
@@ -54,7 +54,7 @@ void Car::Heal(float amount, bool restartTween) {
             m_LastOverflowTime = game ? game->m_TickSample : 0;
         }
     }
-    m_Health = std::min(m_MaxHealth, m_Health + amount);
+    RelaxedStore(m_Health, std::min(m_MaxHealth, m_Health + amount));
     m_HealthBar.Set(m_MaxHealth > 0.0f ? m_Health / m_MaxHealth : 0.0f, restartTween);
 }
 

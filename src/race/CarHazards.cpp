@@ -224,7 +224,7 @@ void Car::DischargeAndLeech(int64_t ct, float x) {
         near = true;
         if (m_LeechedBoostPower != 0.0f && other->m_BoostPower != 0.0f) {
             if (other->m_BoostPower > 0.01f) AddBoostPower(m_LeechedBoostPower, false, true, true);
-            other->m_BoostPower = std::max(other->m_BoostPower - m_LeechedBoostPower, 0.0f);
+            RelaxedStore(other->m_BoostPower, std::max(other->m_BoostPower - m_LeechedBoostPower, 0.0f));
             const race::Rgba black{0.0f, 0.0f, 0.0f, 1.0f};
             race::SpawnParticle("ImpactSpark", other->m_SharedTransform, {}, &black);
         }
@@ -256,7 +256,7 @@ void Car::RunTransfers() {
     } else if (m_PowerTransfer < 0.0f) {
         m_PowerTransfer = std::min(m_PowerTransfer + d, 0.0f);
         AddBoostPower(-d, true, false, false);
-        m_BoostPower = std::max(m_BoostPower, 0.0f);
+        RelaxedStore(m_BoostPower, std::max(m_BoostPower, 0.0f));
     }
     if (m_HealthTransfer > 0.0f) {
         m_HealthTransfer = std::max(m_HealthTransfer - h, 0.0f);

@@ -108,7 +108,7 @@ void Car::HitNote(SongNote note, int judgement, int64_t t, SongCommand* command)
     if (m_HyperDrift) {
         u *= 2.0f;
         const float gain = h * D * 2.5f * (callAndResponse ? 0.5f : 1.0f);
-        m_BoostPower = std::min(m_BoostPower + gain, capacity);
+        RelaxedStore(m_BoostPower, std::min(m_BoostPower + gain, capacity));
         if (m_SpawnCoins != 0) {
             m_CoinMeter += h * D;
             if (m_CoinMeter >= 40.0f) SpawnCoin();
@@ -251,7 +251,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
     }
     if (m_HyperDrift) {
         static constexpr float kHyperLoss[4] = {0.0f, 1.25f, 2.5f, 3.75f};
-        m_BoostPower = std::max(0.0f, m_BoostPower - kHyperLoss[std::clamp(m_RigLevel, 0, 3)]);
+        RelaxedStore(m_BoostPower, std::max(0.0f, m_BoostPower - kHyperLoss[std::clamp(m_RigLevel, 0, 3)]));
     }
     RelaxedStore(m_Heading, RelaxedLoad(m_Heading) + static_cast<float>(platform::Rand()) / 327670.0f - 0.05f);
     if (mission && mission->m_HotArea) {

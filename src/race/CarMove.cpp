@@ -93,7 +93,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
         const math::Vec3 d = math::Rotate(glm::inverse(r1), p2 - p1);
         m_PrevTrackTurn = m_TrackTurn;
         RelaxedStore(m_TrackTurn, std::atan(d.x / 5.0f) / 3.0f);
-        m_SpeedScale = 1.0f;
+        RelaxedStore(m_SpeedScale, 1.0f);
     }
 
     // 4. What keeps to the middle line, and what the heading asks for.
@@ -220,7 +220,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             m_HealEffects.erase(m_HealEffects.begin() + static_cast<std::ptrdiff_t>(e));
             continue;
         }
-        m_Health = std::clamp(m_Health + effect.amount / 60.0f, 0.0f, m_MaxHealth);
+        RelaxedStore(m_Health, std::clamp(m_Health + effect.amount / 60.0f, 0.0f, m_MaxHealth));
     }
 
     // 16. Drag; heat cools.
@@ -281,7 +281,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
             m_PowerBar.Set(m_BoostPower / (m_BoostCapacity * 40.0f), true);
         }
         if (m_BoostPower < 0.2f) {
-            m_BoostPower = 0.2f;
+            RelaxedStore(m_BoostPower, 0.2f);
             RelaxedStore(m_HyperDrift, false);
             if (player && !wrecked) race::PlaySound("hyperend", m_SoundSource, 1.0f, 1.0f, 0.0f);
             if (m_HyperCompletions == 0 || m_HyperHits[1] != 0) {
@@ -469,7 +469,7 @@ void Car::UpdateDrafting(int64_t ct, int64_t t, float x) {
                 e = x - other->m_LateralHistory[index];
                 if (std::fabs(e) < 1.5f) {
                     race::SpawnParticle("SpeedLines", m_SharedTransform, {}, nullptr, 0.5f);
-                    if (m_BoostDraining) m_BoostPower = std::min(m_BoostPower + 0.15f, m_BoostCapacity * 40.0f);
+                    if (m_BoostDraining) RelaxedStore(m_BoostPower, std::min(m_BoostPower + 0.15f, m_BoostCapacity * 40.0f));
                     ApproachSpeed(m_TopSpeed * 70.0f, m_DraftingBonus * 0.075f, m_Acceleration);
                     drafting = true;
                     break;

@@ -61,7 +61,7 @@ float Car::SpeedCurve(float x) const {
     return x / 250.0f * 6.4f - 0.4f + curve.Evaluate(u) * m_SuperBoostPower;
 }
 
-float Car::GetSpeedFactor() const { return 1.0f / (RelaxedLoad(m_Speed) / m_SpeedScale / 100.0f + 1.0f); }
+float Car::GetSpeedFactor() const { return 1.0f / (RelaxedLoad(m_Speed) / RelaxedLoad(m_SpeedScale) / 100.0f + 1.0f); }
 
 float Car::SpeedCurvePlusOne(float x) const { return SpeedCurve(x) + 1.0f; }
 
@@ -95,7 +95,7 @@ void Car::SteerInput(int64_t t, float x) {
 void Car::SpendBoostPower(float amount, bool fromBoost) {
     if (MissionNode* mission = t_CurrentMission)
         mission->ApplyFeedbackModifiers(*this, std::min(amount, m_BoostPower), fromBoost);
-    m_BoostPower = std::max(m_BoostPower - amount, 0.0f);
+    RelaxedStore(m_BoostPower, std::max(m_BoostPower - amount, 0.0f));
 }
 
 int Car::GetRacePosition(int64_t t) const {

@@ -157,21 +157,21 @@ void Car::ResetForRace(int rigIndex) {
     // ---- 3. Carry-over within a course ----
     const bool laterCourseSong = game && game->m_CurrentCourse && game->m_CourseSongIndex != 0 && !wasWrecked;
     if (laterCourseSong) {
-        m_Health = health;
-        m_BoostPower = power;
+        RelaxedStore(m_Health, health);
+        RelaxedStore(m_BoostPower, power);
         RelaxedStore(m_Speed, m_IsPaceCar ? game->m_PaceCarSpeed : speed);
         m_Combo = combo;
     } else {
-        m_BoostPower = 0.0f;
+        RelaxedStore(m_BoostPower, 0.0f);
         RelaxedStore(m_Speed, 0.0f);
         m_Combo = 0;
         m_BoostPowerShown = 0.0f;
         const bool keepHealth = game && !game->m_CurrentCourse && game->m_CurrentCampaign &&
                                 game->m_CurrentCampaign->CarriesHealthBetweenRaces() && health > 0.0f;
         if (keepHealth) {
-            m_Health = health;
+            RelaxedStore(m_Health, health);
         } else {
-            m_Health = m_MaxHealth;
+            RelaxedStore(m_Health, m_MaxHealth);
             m_HealthShown = m_MaxHealth;
         }
     }

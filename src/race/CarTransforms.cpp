@@ -48,6 +48,8 @@ void Car::UpdateTransform(int64_t t, int64_t rigTime) {
     ComputeTransform(position, rotation, rigTime, t, nullptr, &base, false, true);
     m_Transform->position = position;
     m_Transform->rotation = base;
+    // The entity pose is the one the main thread sweeps for collisions and
+    // places the rig's sound at: it is set under the pose lock.
     Transform pose;
     pose.position = position;
     pose.rotation = rotation;

@@ -26,7 +26,7 @@ bool Car::FireBoostWeapon(int64_t t) {
     if (++m_WeaponsFired == 1 && game) game->TriggerDialogEvent("firstweapon", false);
     if (IsPlayer()) KillDialogParticles("clearonboost", this);
     race::PlaySound("boostAttack", m_SoundSource, 1.0f, 1.0f, 0.0f);
-    m_BoostPower = 0.0f;
+    RelaxedStore(m_BoostPower, 0.0f);
     RelaxedStore(m_LastWeaponTime, t);
     const int64_t e = t + 88200;
     FindNextLineNotes(e, -1);

@@ -21,6 +21,7 @@ Entity::~Entity() {
 }
 
 void Entity::SetTransform(const Transform& pose, bool teleport) {
+    std::lock_guard<std::mutex> lock(m_PoseMutex);
     if (!teleport) m_PreviousTransform = *m_SharedTransform;
     if (!m_HasPrevious) {
         m_PreviousTransform = pose;
@@ -28,6 +29,11 @@ void Entity::SetTransform(const Transform& pose, bool teleport) {
     }
     *m_SharedTransform = pose;
     if (teleport) m_PreviousTransform = *m_SharedTransform;
+}
+
+Transform Entity::GetTransform() const {
+    std::lock_guard<std::mutex> lock(m_PoseMutex);
+    return *m_SharedTransform;
 }
 
 void Entity::Destroy() {
@@ -78,7 +84,12 @@ struct Capsule {
 };
 
 Capsule SweptCapsule(const Entity& entity) {
-    Capsule c{entity.m_PreviousTransform.position, entity.GetTransform().position, entity.m_Radius, {}, {}};
+    Capsule c{{}, {}, entity.m_Radius, {}, {}};
+    {
+        std::lock_guard<std::mutex> lock(entity.m_PoseMutex);
+        c.from = entity.m_PreviousTransform.position;
+        c.to = entity.m_SharedTransform->position;
+    }
     c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
     c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
     return c;

@@ -23,8 +23,9 @@ public:
     // This entity's capsule met `other`'s this tick.
     virtual void OnCollision(Entity& other) { (void)other; }
 
-    // Main thread. An ordinary move keeps the old pose as the start of the
-    // collision sweep; a teleport (and the first pose ever set) leaves none.
+    // An ordinary move keeps the old pose as the start of the collision sweep;
+    // a teleport (and the first pose ever set) leaves none. The render thread
+    // places the rigs (Car::UpdateTransform), the main thread everything else.
     void SetTransform(const Transform& pose, bool teleport);
     // Main thread: dead from now on, deleted by the next UpdateAll. A second call
     // is a caller error: logged, and the entity stays queued once.
@@ -38,12 +39,18 @@ public:
     // Render thread: the live entities of layer 0, then 1, then 2.
     static void DrawAll();
 
-    const Transform& GetTransform() const { return *m_SharedTransform; }
+    // A copy of the current pose, whole even while another thread places it.
+    Transform GetTransform() const;
     bool IsDead() const { return m_Dead; }
 
     std::shared_ptr<Transform> m_SharedTransform = std::make_shared<Transform>();
     bool m_HasPrevious = false;
     Transform m_PreviousTransform;
+    // Guards the pose m_SharedTransform points to, m_HasPrevious and
+    // m_PreviousTransform: the render thread places a rig while the main thread
+    // sweeps its collisions and moves its sound. Particles following the pose
+    // read it unguarded on the render thread, which is the only one placing a rig.
+    mutable std::mutex m_PoseMutex;
     int32_t m_Layer = 0;
     bool m_Dead = false;
     float m_Radius = 1.0f;

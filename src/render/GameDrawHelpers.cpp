@@ -137,7 +137,7 @@ void Game::DrawTwoPlayerPanel(Car& rig, RenderText& velocity, RenderText& speed,
     const float top = 0.088f, height = 0.199f, width = 0.0366f;
     SetPackedColor(0, 0, 0, 64);
     DrawFilledScreenRect(*this, {d, top, width, height}, 1);
-    const float healthHeight = std::clamp(SafeFraction(rig.m_Health, total), 0.0f, 1.0f) * height;
+    const float healthHeight = std::clamp(SafeFraction(RelaxedLoad(rig.m_Health), total), 0.0f, 1.0f) * height;
     SetPackedColor(226, 158, 62, 255);
     DrawFilledScreenRect(*this, {d, top + height - healthHeight, width, healthHeight}, 1);
     if (rig.m_MaxShield != 0.0f) {
@@ -149,10 +149,11 @@ void Game::DrawTwoPlayerPanel(Car& rig, RenderText& velocity, RenderText& speed,
         const float capacity = rig.GetBoostCapacity();
         SetPackedColor(0, 0, 0, 64);
         DrawFilledScreenRect(*this, {b, top, width, height}, 1);
-        const float power = std::clamp(SafeFraction(rig.m_BoostPower, capacity), 0.0f, 1.0f) * height;
+        const float boostPower = RelaxedLoad(rig.m_BoostPower);
+        const float power = std::clamp(SafeFraction(boostPower, capacity), 0.0f, 1.0f) * height;
         SetPackedColor(150, 180, 225, 255);
         DrawFilledScreenRect(*this, {b, top + height - power, width, power}, 1);
-        const float pending = std::min(rig.GetDisplaySpeed(rig.m_PendingPower), capacity - rig.m_BoostPower);
+        const float pending = std::min(rig.GetDisplaySpeed(rig.m_PendingPower), capacity - boostPower);
         const float pendingHeight = std::clamp(SafeFraction(pending, capacity), 0.0f, 1.0f) * height;
         SetPackedColor(102, 102, 102, 255);
         DrawFilledScreenRect(*this, {b, top + height - power - pendingHeight, width, pendingHeight}, 1);

@@ -158,17 +158,21 @@ void Game::ApplyDialogRigEffects() {
             case DialogRigEffect::RivalBoost:
                 for (Car* rival : m_ComputerCars) {
                     if (!rival) continue;
-                    rival->m_BoostPower += rival->GetBoostCapacity() * effect.value;
+                    RelaxedStore(rival->m_BoostPower, rival->m_BoostPower + rival->GetBoostCapacity() * effect.value);
                     rival->m_BoostRequest = true;
                 }
                 break;
             case DialogRigEffect::PlayerBoost:
-                for (int i = 0; i < players; ++i)
-                    m_PlayerCars[i].m_BoostPower += m_PlayerCars[i].GetBoostCapacity() * effect.value;
+                for (int i = 0; i < players; ++i) {
+                    Car& rig = m_PlayerCars[i];
+                    RelaxedStore(rig.m_BoostPower, rig.m_BoostPower + rig.GetBoostCapacity() * effect.value);
+                }
                 break;
             case DialogRigEffect::PlayerHealth:
-                for (int i = 0; i < players; ++i)
-                    m_PlayerCars[i].m_Health += m_PlayerCars[i].GetMaxHealth() * effect.value;
+                for (int i = 0; i < players; ++i) {
+                    Car& rig = m_PlayerCars[i];
+                    RelaxedStore(rig.m_Health, rig.m_Health + rig.GetMaxHealth() * effect.value);
+                }
                 break;
             case DialogRigEffect::StayAhead: {
                 // Only a race with exactly one stay-ahead rival takes the lead.

@@ -216,18 +216,19 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                 RaceStep("draw health bar");
                 const float total = rig.GetMaxHealth() + rig.m_MaxShield;
                 const float d = SafeFraction(rig.m_HealthShown, total);
-                const float h = SafeFraction(rig.m_Health, total);
+                const float health = RelaxedLoad(rig.m_Health);
+                const float h = SafeFraction(health, total);
                 if (UsesHardHealthBar()) healthBackground = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
                 for (auto& campaign : m_Campaigns)
                     if (campaign && campaign->m_Active) campaign->HealthBarColor(healthBackground);
-                if (rig.m_Health < 10.0f)
+                if (health < 10.0f)
                     healthBackground = glm::vec4(0.75686276f + 0.16862744f * 2.0f * pulse,
                                                  0.9254902f - 0.16862744f * 2.0f * pulse,
                                                  0.8862745f - 0.12941176f * 2.0f * pulse, 1.0f);
                 auto& bars = hud.m_Bars;
                 bars[RenderThreadResources::HealthBackground].Draw(0.0f, 1.0f, healthBackground, 0.86f);
                 bars[RenderThreadResources::HealthBar].Draw(0.0f, 1.0f, glm::vec4(0, 0, 0, 1), 0.25f);
-                const float f = std::clamp(SafeFraction(rig.m_Health, 0.5f * rig.GetMaxHealth()), 0.0f, 1.0f);
+                const float f = std::clamp(SafeFraction(health, 0.5f * rig.GetMaxHealth()), 0.0f, 1.0f);
                 glm::vec4 fill = Blend(glm::vec4(1, 0, 0, 1), ColorToVec4(NoteColorForType(5)), f);
                 if (m_HighlightHealth.load(std::memory_order_relaxed)) fill = Blend(fill, glm::vec4(1.0f), halfPulse);
                 HealthBarModel& bar = bars[RenderThreadResources::HealthBar];
@@ -247,7 +248,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                     bars[RenderThreadResources::BoostBackground].Draw(0.0f, 1.0f, background, 0.86f);
                     HealthBarModel& boost = bars[RenderThreadResources::BoostBar];
                     boost.Draw(0.0f, 1.0f, glm::vec4(0, 0, 0, 1), 0.25f);
-                    const float power = SafeFraction(rig.m_BoostPower, capacity);
+                    const float power = SafeFraction(RelaxedLoad(rig.m_BoostPower), capacity);
                     glm::vec4 colour = mission && mission->m_BacktraceWeapon ? glm::vec4(1.0f, 0.5f, 0.5f, 1.0f)
                                                                               : ColorToVec4(NoteColorForType(7));
                     colour = Blend(glm::vec4(1.0f), colour, fade);
@@ -304,7 +305,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                 state.boostReady = rig.IsBoostReady(frame.drawTime);
                 state.rigLevel = rig.m_RigLevel;
                 state.songTime = static_cast<float>(frame.drawTime);
-                state.boostPower = rig.m_BoostPower;
+                state.boostPower = RelaxedLoad(rig.m_BoostPower);
                 state.capacity = capacity;
                 if (BoostPromptReady(state)) {
                     const float v = halfPulse * hudAlpha;
@@ -324,7 +325,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                     EdgeAnchorPixels(*this, frame.barChains[1], offset + 2.6f, 0.0f, position, forward, right);
                 SetPackedColor(255, 255, 255, 255);
                 DrawLineOnWindow(*this, c1.x, c1.y, c2.x, c2.y, 1.0f, false, nullptr);
-                const float labelAlpha = (rig.m_BoostPower > 0.0f ? 1.0f : 0.5f) * hudAlpha;
+                const float labelAlpha = (RelaxedLoad(rig.m_BoostPower) > 0.0f ? 1.0f : 0.5f) * hudAlpha;
                 const float pw = static_cast<float>(hud.m_BoostLabel.GetPixelWidth());
                 const float ph = static_cast<float>(hud.m_BoostLabel.GetPixelHeight());
                 hud.m_BoostLabel.Draw(c1.x - pw - ph, c1.y, labelAlpha);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/RelaxedValue.h"
 #include "core/SharedTransform.h"
 
 class Car;
@@ -30,13 +31,15 @@ struct SongNote {
     float m_Height = 0.0f;
     float m_RatingWeight = 0.0f;
     int64_t m_HoldLength = 0;
-    bool m_Hit = false;
-    // Judgement state: the rig's miss of the note is registered; the note was
-    // out of the rig's reach and its points are excluded (counted once).
-    bool m_Missed = false;
-    bool m_Excluded = false;
+    // Judgement state: the note was hit; the rig's miss of the note is
+    // registered; the note was out of the rig's reach and its points are
+    // excluded (counted once); the judgement. The main thread judges while the
+    // render thread draws the note by its flags and copies a held one.
+    RelaxedValue<bool> m_Hit = false;
+    RelaxedValue<bool> m_Missed = false;
+    RelaxedValue<bool> m_Excluded = false;
     int32_t m_LoopsLeft = 0;  // -1 forever, 0 stop, n more times
-    int32_t m_Judgement = 0;
+    RelaxedValue<int32_t> m_Judgement = 0;
     int32_t m_TimingOffset = 0;
     int64_t m_NoteTime = 0;
     bool m_RetireInstrument = false;
@@ -66,9 +69,10 @@ struct SongNote {
     bool m_Skip = false;
     bool m_PanOnly = false;
     // Renderer state: the wide-note band (owned by the Game's list), the id of
-    // the note's hold-glow particle (0 none) and its glow request.
+    // the note's hold-glow particle (0 none; the main thread copies the note
+    // meanwhile) and its glow request.
     Model* m_WideNoteModel = nullptr;
-    int64_t m_HoldGlowParticle = 0;
+    RelaxedValue<int64_t> m_HoldGlowParticle = 0;
     bool m_Glow = false;
 
     // Called when a voice reaches the end of its slice: start again from the

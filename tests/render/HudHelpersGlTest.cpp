@@ -2,13 +2,22 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/GraphicsGlFixture.h"
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "campaign/RequirementMeter.h"
 #include "core/Game.h"
+#include "graphics/RenderText.h"
+#include "library/SongData.h"
+#include "race/Car.h"
 #include "render/GameScreenMessages.h"
+#include "render/RenderThread.h"
+#include "song/Song.h"
 
 namespace {
 
@@ -76,6 +85,90 @@ TEST_F(GraphicsGlTest, PromptsWithoutABindingDrawNothing) {
     gl().Clear();
     gl().Run([&] { game().DrawInputPrompt(0, {10, 10, 40, 40}, 1.0f); });
     EXPECT_EQ(LitPixels().count, 0);
+}
+
+namespace {
+
+// Rows of the scene holding a pixel near the colour (r, g, b).
+int RowsOfColour(testsupport::GlHarness& gl, int r, int g, int b) {
+    const std::vector<testsupport::Rgba> pixels = gl.ReadAll(0);
+    int rows = 0;
+    for (int y = 0; y < gl.Height(); ++y) {
+        bool found = false;
+        for (int x = 0; x < gl.Width() && !found; ++x) {
+            const testsupport::Rgba& p = pixels[static_cast<size_t>(y) * gl.Width() + x];
+            found = std::abs(p.r - r) < 8 && std::abs(p.g - g) < 8 && std::abs(p.b - b) < 8;
+        }
+        rows += found;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The render thread draws a player's panel and reads its speed while the main
+// thread damages, heals, charges and drains the rig and runs its movement step:
+// health, boost power and speed scale are read whole, and once the rig is left
+// alone the bars show what it holds.
+TEST_F(GraphicsGlTest, TheTwoPlayerPanelFollowsTheRigTheMainThreadChanges) {
+    SongData entry;
+    entry.m_GameVersion = 2;
+    Song song;
+    song.m_SongData = &entry;
+    song.RebuildTempoMap();
+    t_CurrentSong = &song;
+    Car& rig = game().m_PlayerCars[0];
+    rig.m_PlayerIndex = 0;
+    rig.m_RigLevel = 2;
+    rig.SetUpStats();
+    rig.Heal(rig.GetMaxHealth(), false);
+    rig.m_BoostAvailable = true;
+    // The panel lays itself out by the window the render thread keeps.
+    const int windowWidth = g_WindowWidth.exchange(gl().Width());
+    const int windowHeight = g_WindowHeight.exchange(gl().Height());
+    RenderText velocity, speed, health, boost;
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<bool> finite{true};
+    std::thread render([&] {
+        while (!stop.load() || frames.load() < 20) {
+            gl().Run([&] {
+                t_CurrentSong = &song;
+                game().DrawTwoPlayerPanel(rig, velocity, speed, health, boost);
+                if (!std::isfinite(rig.GetSpeedFactor())) finite = false;
+            });
+            frames.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const int64_t t = 44100 + 735 * i;
+        rig.TakeDamage(3.0f, false, false);
+        rig.Heal(2.0f, false);
+        rig.AddBoostPower(1.0f, false, false, false);
+        rig.SpendBoostPower(0.5f, false);
+        rig.Move(static_cast<float>(t) / 44100.0f, static_cast<float>(song.SamplesToPosition(t)), t);
+    }
+    stop = true;
+    render.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GE(frames.load(), 20);
+
+    // A full gauge and half the health: the health bar stands half as high.
+    rig.Heal(rig.GetMaxHealth(), false);
+    rig.TakeDamage(rig.GetMaxHealth() / 2.0f, false, false);
+    rig.AddBoostPower(rig.GetBoostCapacity(), false, false, false);
+    gl().Clear();
+    gl().Run([&] {
+        game().DrawTwoPlayerPanel(rig, velocity, speed, health, boost);
+        t_CurrentSong = nullptr;
+    });
+    g_WindowWidth = windowWidth;
+    g_WindowHeight = windowHeight;
+    t_CurrentSong = nullptr;
+    const int healthRows = RowsOfColour(gl(), 226, 158, 62);
+    const int boostRows = RowsOfColour(gl(), 150, 180, 225);
+    ASSERT_GT(boostRows, 10);
+    EXPECT_NEAR(healthRows, boostRows / 2.0, 1.5);
 }
 
 namespace {

@@ -14,7 +14,9 @@
 #include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
+#include "platform/Random.h"
 #include "render/NoteModels.h"
+#include "race/rivals/BoostAttack.h"
 #include "render/RaceFrame.h"
 #include "song/Song.h"
 #include "song/Track.h"
@@ -292,6 +294,48 @@ TEST_F(FrameFixture, CameraReadsTheRigWhileTheMainThreadSetsItUpAndMovesIt) {
     EXPECT_GT(m_Game->m_AberrationKick, 0.9f);
 }
 
+TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
+    // The render thread places a rival for every frame it draws while the main
+    // thread sweeps the collisions, lets the rival's attack sphere ride with it
+    // and moves its sound: each pose the main thread takes is one the render
+    // thread placed, never part of one and part of the next.
+    Car rival;
+    rival.m_RigLevel = 2;
+    const int64_t times[2] = {22050, 88200};
+    Transform placed[2];
+    for (int i = 0; i < 2; ++i) {
+        rival.UpdateTransform(times[i], times[i]);
+        placed[i] = rival.Entity::GetTransform();
+    }
+    ASSERT_NE(placed[0].position, placed[1].position);
+    const auto isPlaced = [&](const Transform& pose) {
+        for (const Transform& p : placed)
+            if (pose.position == p.position && pose.rotation == p.rotation && pose.scale == p.scale) return true;
+        return false;
+    };
+    BoostAttack sphere(&rival);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            rival.UpdateTransform(times[i % 2], times[i % 2]);
+            frames.fetch_add(1);
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 500; ++i) {
+        Entity::UpdateAll();
+        Entity::CheckCollisions();
+        torn += !isPlaced(rival.Entity::GetTransform());
+        torn += !isPlaced(sphere.GetTransform());
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GE(frames.load(), 20);
+}
+
 TEST_F(FrameFixture, CameraStaysAboveTheTrackAndFinite) {
     // A camera height far below the track would put the eye under it; the
     // ground clamp holds it 0.5 above the rig.
@@ -365,6 +409,61 @@ TEST_F(FrameFixture, HoldGlowSpawnsOnceAndDiesWhenInactive) {
 
     m_Game->ClearHoldParticles();
     EXPECT_TRUE(m_Game->m_OnHoldNotes.empty());
+}
+
+TEST_F(FrameFixture, NotesJudgedOnTheMainThreadLeaveTheDrawnPasses) {
+    // The render thread draws the note passes while the main thread's
+    // missed-note step judges the same notes: autoplay hits the first four,
+    // the other four pass unplayed. A hit note's head is drawn no more, nor
+    // the ribbon of a missed hold.
+    for (int i = 0; i < 8; ++i) AddCommand(44100 + 11025 * i, i % 4, i % 2 ? 11025 : 0);
+    m_Game->BuildHoldRibbons(0);
+    m_Game->m_Track->PlaceNoteTransforms(0, m_Song);
+    m_Game->m_CommandCursor = 7;
+    RaceFrame frame = FrameAt(44100);
+    RecordingBackend before;
+    m_Game->DrawNotePasses(0, frame, before);
+    ASSERT_EQ(before.Count("model", NoteAsset::ButtonTop), 8u);
+    ASSERT_EQ(before.Count("strip", NoteAsset::None), 4u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        RaceFrame drawn = FrameAt(44100);
+        RecordingBackend backend;
+        while (!stop.load() || frames.load() < 20) {
+            backend.draws.clear();
+            m_Game->DrawNotePasses(0, drawn, backend);
+            frames.fetch_add(1);
+        }
+    });
+    const auto judgeUpTo = [&](int64_t from, int64_t to) {
+        for (int64_t t = from; t <= to; t += 735)
+            m_Game->CheckMissedNotes(t, static_cast<float>(m_Song.SamplesToPosition(t)));
+    };
+    platform::Srand(1);
+    const float accuracy = g_AutoPlayAccuracy.exchange(1.0f);
+    g_AutoPlay = true;
+    judgeUpTo(44100, 44100 + 11025 * 3 + 735);
+    g_AutoPlay = false;
+    g_AutoPlayAccuracy = accuracy;
+    judgeUpTo(44100 + 11025 * 4, 44100 * 4);
+    stop = true;
+    render.join();
+    EXPECT_GE(frames.load(), 20);
+
+    int hit = 0, missed = 0;
+    for (const auto& command : m_Song.m_PlayerCommands[0]) {
+        hit += command->m_Notes[0].m_Hit;
+        missed += command->m_Notes[0].m_Missed;
+    }
+    EXPECT_EQ(hit, 4);
+    EXPECT_EQ(missed, 4);
+    RecordingBackend after;
+    m_Game->DrawNotePasses(0, frame, after);
+    EXPECT_EQ(after.Count("model", NoteAsset::ButtonTop), 4u);
+    EXPECT_EQ(after.Count("strip", NoteAsset::None), 2u);
 }
 
 TEST_F(FrameFixture, PassOrderLabelsAndGameVersionOne) {
