@@ -38,6 +38,7 @@
 #include "platform/KeyRepeat.h"
 #include "platform/Time.h"
 #include "render/GameScreenMessages.h"
+#include "render/Particle.h"
 
 Game* g_Game = nullptr;
 
@@ -162,6 +163,9 @@ Game::~Game() {
         if (car) car->Destroy();
     m_ComputerCars.clear();
     Entity::UpdateAll();
+    // The particle list owns what was added; with the render thread gone (or none
+    // ever run, as in a windowless game) nothing else would delete them.
+    ClearParticles();
     // Songs, rows and courses point into the library; nothing draws them now.
     ClearSongLibrary();
     Narrator::Get().Shutdown();

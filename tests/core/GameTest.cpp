@@ -2,7 +2,9 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/LoopWatchdog.h"
 #include "core/MainLoop.h"
 #include "platform/Time.h"
+#include "render/Particle.h"
 
 namespace {
 std::unique_ptr<Game> MakeInitializedGame() {
@@ -309,4 +312,27 @@ TEST(GameDefaults, SharedViewTransformsExistFromConstruction) {
         EXPECT_EQ(all[i]->scale, math::Vec3(1.0f)) << i;
         for (int j = 0; j < i; ++j) EXPECT_NE(all[i], all[j]) << i << " " << j;
     }
+}
+
+namespace {
+// Counts its own deletions.
+std::atomic<int> g_ParticlesDeleted{0};
+struct CountedParticle : Particle {
+    ~CountedParticle() override { g_ParticlesDeleted.fetch_add(1); }
+    void Draw(int64_t, float) override {}
+};
+}  // namespace
+
+// A windowless game has no render thread to take the particles the race adds
+// (a wreck's or a hit's effects); deleting the game frees them.
+TEST(GameShutdown, ParticlesNoRenderThreadTookGoWithTheGame) {
+    g_ParticlesDeleted = 0;
+    auto game = std::make_unique<Game>();
+    AddParticle(new CountedParticle());
+    AddParticle(new CountedParticle());
+    game.reset();
+    EXPECT_EQ(g_ParticlesDeleted.load(), 2);
+    std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);
+    EXPECT_TRUE(g_Particles.empty());
+    EXPECT_TRUE(g_ParticlesById.empty());
 }

@@ -195,7 +195,7 @@ TEST_F(ArcadeInputTest, EachKeyAndButtonChoosesItsAction) {
         {sf::Keyboard::F5, Screen_::Action_None},
         {-1, Screen_::Action_None},
         {sf::Keyboard::Pause, Screen_::Action_None},
-        {5000, Screen_::Action_None},
+        {sf::Keyboard::KeyCount, Screen_::Action_None},
     };
     for (const KeyCase& c : keys) {
         m_Screen->m_MoveSteps = 4;
