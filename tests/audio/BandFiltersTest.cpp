@@ -80,6 +80,16 @@ float PairInput(uint32_t i, uint32_t seed) {
     return static_cast<float>(static_cast<int32_t>(h % 60001u) - 30000) / 16384.0f;
 }
 
+// The left and right inputs of frames done .. done + count - 1.
+void FillPairInputs(uint32_t done, uint32_t count, std::vector<float>& inL, std::vector<float>& inR) {
+    inL.resize(count);
+    inR.resize(count);
+    for (uint32_t j = 0; j < count; ++j) {
+        inL[j] = PairInput(done + j, 1);
+        inR[j] = PairInput(done + j, 2);
+    }
+}
+
 std::vector<double> FilterState(const LowHighPassFilter& f) {
     std::vector<double> state;
     for (const double* w : {f.m_W0, f.m_W1, f.m_W2}) state.insert(state.end(), w, w + LowHighPassFilter::kSections);
@@ -100,11 +110,8 @@ void ExpectPairEqualsProcess(Filter left, Filter right, const std::vector<uint32
     Filter soloLeft = left, soloRight = right;
     uint32_t done = 0;
     for (uint32_t count : runs) {
-        std::vector<float> inL(count), inR(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            inL[j] = PairInput(done + j, 1);
-            inR[j] = PairInput(done + j, 2);
-        }
+        std::vector<float> inL, inR;
+        FillPairInputs(done, count, inL, inR);
         std::vector<double> outL(count + 1, -7.0), outR(count + 1, -7.0);
         Filter::ProcessPair(left, right, inL.data(), inR.data(), outL.data(), outR.data(), count);
         for (uint32_t j = 0; j < count; ++j) {
@@ -185,11 +192,8 @@ TEST(BandFiltersTest, TheMusicBandsAreWhatEachPairGivesAlone) {
         const int rightMid = c.sharedMid ? 0 : 1;
         uint32_t done = 0;
         for (uint32_t count : runs) {
-            std::vector<float> inL(count), inR(count);
-            for (uint32_t j = 0; j < count; ++j) {
-                inL[j] = PairInput(done + j, 1);
-                inR[j] = PairInput(done + j, 2);
-            }
+            std::vector<float> inL, inR;
+            FillPairInputs(done, count, inL, inR);
             std::vector<std::vector<double>> out(6, std::vector<double>(count + 1, -7.0)), expected = out;
             SplitMusicBands({at(filters, 0), at(filters, 1), at(filters, 2), at(filters, 3), &mids[0], &mids[rightMid]},
                             inL.data(), inR.data(),

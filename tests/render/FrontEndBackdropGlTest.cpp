@@ -64,19 +64,22 @@ protected:
         for (int i = 0; i < 3; ++i) SetScreen(i, 0.2f + 0.3f * static_cast<float>(i), 0.1f, 0.6f, false);
     }
 
+    // Clears one box of the bound target to an opaque colour.
+    static void ClearBox(int x, int y, int w, int h, float r, float g, float b) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
     // A terminal screen in one colour, or with a lit block as a typed line gives.
     void SetScreen(int index, float r, float g, float b, bool block) {
         gl().Run([&] {
             stuff().BindTerminalFramebuffer(index);
             glClearColor(r, g, b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (block) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(8, 8, 40, 12);
-                glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
-                glDisable(GL_SCISSOR_TEST);
-            }
+            if (block) ClearBox(8, 8, 40, 12, 1.0f, 1.0f, 1.0f);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         });
@@ -131,11 +134,7 @@ protected:
         const GLenum brightOnly = GL_COLOR_ATTACHMENT1;
         const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
         glDrawBuffers(1, &brightOnly);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(20, 20, 100, 60);
-        glClearColor(0.3f, 0.6f, 0.9f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        ClearBox(20, 20, 100, 60, 0.3f, 0.6f, 0.9f);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glDrawBuffers(2, both);
     }
