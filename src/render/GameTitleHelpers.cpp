@@ -47,17 +47,7 @@ void Game::DrawWaveformBackground() {
         m_ScreenShader->SetInt("screenTexture", 0);
         GL_CHECK(glActiveTexture(GL_TEXTURE0));
         GL_CHECK(glBindTexture(GL_TEXTURE_2D, m_ScreenStuff.m_VisTexture));
-        // The copy is opaque: blending would only cost a read of the window. It
-        // writes no bright colour, so the bright output is not drawn to at all
-        // (blended, the unwritten output left it as it was).
-        const GLenum sceneOnly = GL_COLOR_ATTACHMENT0;
-        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        const GLboolean blending = glIsEnabled(GL_BLEND);
-        GL_CHECK(glDisable(GL_BLEND));
-        GL_CHECK(glDrawBuffers(1, &sceneOnly));
         GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
-        GL_CHECK(glDrawBuffers(2, both));
-        if (blending) GL_CHECK(glEnable(GL_BLEND));
     }
     GL_CHECK(glBindVertexArray(0));
     GL_CHECK(glUseProgram(0));

@@ -107,16 +107,10 @@ void CreditsScreen::TypeNextLine() {
 
 void CreditsScreen::Draw() {
     Game& game = *Game::Get();
+    game.DrawWaveformBackground();
+    TypeNextLine();
     const float x = TweenPingPong(0.0f, 1.0f, static_cast<uint32_t>(m_SetUpTime.load(std::memory_order_relaxed)),
                                   static_cast<uint32_t>(m_ExitTime.load(std::memory_order_relaxed)), 0.5f, 1.0f);
-    const auto cover = static_cast<uint8_t>(x * 255.0f);
-    // Once faded in, the black cover hides the waveform in both outputs: neither
-    // is drawn, the outputs are cleared to the black the cover would leave.
-    if (cover == 255)
-        GL_CHECK(glDisable(GL_DEPTH_TEST));
-    else
-        game.DrawWaveformBackground();
-    TypeNextLine();
     game.m_ScreenStuff.BindTerminalFramebuffer(0);
     GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 0.0f));
     GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
@@ -124,15 +118,9 @@ void CreditsScreen::Draw() {
     game.UpdateTerminalTexts();
     game.m_ScreenStuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.5f, 0, 3);
     game.m_ScreenStuff.BindFramebuffer();
-    if (cover == 255) {
-        GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
-        GL_CHECK(glClear(GL_COLOR_BUFFER_BIT));
-        GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 0.0f));
-    } else if (cover != 0) {
-        game.SetPackedColor(0, 0, 0, cover);
-        DrawFilledScreenRect(game, {0.0f, 0.0f, 1.0f, 1.0f}, 3);
-        game.SetPackedColor(255, 255, 255, 255);
-    }
+    game.SetPackedColor(0, 0, 0, static_cast<uint8_t>(x * 255.0f));
+    DrawFilledScreenRect(game, {0.0f, 0.0f, 1.0f, 1.0f}, 3);
+    game.SetPackedColor(255, 255, 255, 255);
     game.DrawTerminalRoom();
 }
 

@@ -1,17 +1,13 @@
-// The front end's backdrops drawn the cheap way give the frame the full way
-// gives: the credits' monitor room laid from its still target, and the waveform
-// background's opaque copy. Both colour outputs are compared pixel for pixel.
+// The credits' monitor room laid from its still target gives the frame the room
+// drawn in full gives: both colour outputs, pixel for pixel.
 #include <GL/glew.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <algorithm>
 #include <vector>
 
 #include "../graphics/GraphicsGlFixture.h"
-#include "audio/Mixer.h"
-#include "graphics/Shader.h"
 #include "render/ScreenStuff.h"
 
 namespace fs = std::filesystem;
@@ -34,15 +30,11 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(fs::is_directory(BackdropRunFolder() / "Objects"))
             << BackdropRunFolder() << " is not laid out (scripts/test does)";
-        m_Levels.assign(g_VisualizerLevels, g_VisualizerLevels + kVisualizerLevelCount);
-        m_Peak = g_OutputPeak.load();
         // The room's models and the programs from the laid-out run folder.
         game().m_AssetFolder = BackdropRunFolder().string() + "/";
         gl().Run([this] { game().BuildShaderPrograms(); });
     }
     void TearDown() override {
-        std::copy(m_Levels.begin(), m_Levels.end(), g_VisualizerLevels);
-        g_OutputPeak.store(m_Peak);
         if (m_Harness && m_Harness->Ok())
             gl().Run([this] {
                 if (stuff().m_Framebuffer) stuff().ReleaseTargets();
@@ -50,8 +42,6 @@ protected:
         GraphicsGlTest::TearDown();
     }
     ScreenStuff& stuff() { return game().m_ScreenStuff; }
-    std::vector<float> m_Levels;
-    float m_Peak = 0.0f;
 
     void MakeTargets(int width, int height) {
         gl().SetWindowSize(width, height);
@@ -64,22 +54,19 @@ protected:
         for (int i = 0; i < 3; ++i) SetScreen(i, 0.2f + 0.3f * static_cast<float>(i), 0.1f, 0.6f, false);
     }
 
-    // Clears one box of the bound target to an opaque colour.
-    static void ClearBox(int x, int y, int w, int h, float r, float g, float b) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
-
     // A terminal screen in one colour, or with a lit block as a typed line gives.
     void SetScreen(int index, float r, float g, float b, bool block) {
         gl().Run([&] {
             stuff().BindTerminalFramebuffer(index);
             glClearColor(r, g, b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (block) ClearBox(8, 8, 40, 12, 1.0f, 1.0f, 1.0f);
+            if (block) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(8, 8, 40, 12);
+                glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+            }
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         });
@@ -129,16 +116,6 @@ protected:
         return frame;
     }
 
-    // A block of colour in the bright output only, so a write there would show.
-    void MarkBright() {
-        const GLenum brightOnly = GL_COLOR_ATTACHMENT1;
-        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        glDrawBuffers(1, &brightOnly);
-        ClearBox(20, 20, 100, 60, 0.3f, 0.6f, 0.9f);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glDrawBuffers(2, both);
-    }
-
     // Pixels whose scene colour differs between two frames.
     static int ScenePixelsApart(const RoomFrame& a, const RoomFrame& b) {
         int apart = 0;
@@ -182,52 +159,6 @@ TEST_F(FrontEndBackdropGlTest, TheKeptRoomGivesTheFrameTheRoomDrawnInFullGives) 
         ExpectSame(Frame(true), typedDrawn, "after Invalidate");
         EXPECT_EQ(stuff().m_TerminalRoomCache.m_Builds, builds + 2);
     }
-}
-
-// The copy is opaque, so without blending its scene output is the blended one.
-// Its program writes no bright colour: drawn to the bright output, that output
-// got stray values (llvmpipe left lone full-red pixels, which bloom spread), so
-// the copy leaves the bright output as it lay.
-TEST_F(FrontEndBackdropGlTest, TheWaveformCopyGivesTheBlendedSceneAndLeavesTheBrightOutput) {
-    MakeTargets(320, 200);
-    for (int i = 0; i < kVisualizerLevelCount; ++i) g_VisualizerLevels[i] = 0.6f * std::sin(0.05f * static_cast<float>(i));
-    g_OutputPeak.store(0.6f);
-    RoomFrame marked, drawn, copied;
-    gl().Run([&] {
-        Game& g = game();
-        ASSERT_TRUE(g.m_VisualizerEnabled);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        g.m_ScreenStuff.ClearScreen();
-        MarkBright();
-        marked = ReadScene();
-        g.m_ScreenStuff.ClearScreen();
-        MarkBright();
-        g.DrawWaveformBackground();
-        ASSERT_TRUE(g.m_VisualizerEnabled) << "the visualiser program did not build";
-        EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending is the caller's again";
-        drawn = ReadScene();
-        // The copy with the game's blending, from the same visualiser picture.
-        g.m_ScreenStuff.ClearScreen();
-        MarkBright();
-        g.SetSingleViewport();
-        glDisable(GL_DEPTH_TEST);
-        g.m_ScreenShader->Bind();
-        g.m_ScreenShader->SetInt("screenTexture", 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.m_ScreenStuff.m_VisTexture);
-        glBindVertexArray(g.m_ScreenStuff.quadVAO);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glBindVertexArray(0);
-        glUseProgram(0);
-        copied = ReadScene();
-        glDisable(GL_BLEND);
-    });
-    int lit = 0;
-    for (size_t i = 0; i + 3 < drawn.scene.size(); i += 4) lit += (drawn.scene[i] | drawn.scene[i + 1] | drawn.scene[i + 2]) != 0;
-    EXPECT_GT(lit, 0) << "the waveform drew nothing";
-    EXPECT_EQ(ScenePixelsApart(drawn, copied), 0);
-    EXPECT_TRUE(drawn.bright == marked.bright) << "the copy wrote into the bright output";
 }
 
 }  // namespace
