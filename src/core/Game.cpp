@@ -83,6 +83,7 @@ Game::Game()
     m_SharedViewObject = std::make_shared<Transform>();
     ConnectPauseMenuActions();
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
+    m_SFMLFlatShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();

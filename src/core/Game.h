@@ -854,8 +854,10 @@ public:
     RenderText m_FailedText;
     RenderText m_TryAgainText;
     // "sfml model shader", "health bar shader", "standard shader"; the render
-    // thread builds their programs.
+    // thread builds their programs. The flat one stands in for the first on
+    // untextured plain draws (SFMLModel::Draw).
     std::unique_ptr<SFMLModelShader> m_SFMLModelShader;
+    std::unique_ptr<SFMLModelShader> m_SFMLFlatShader;
     std::unique_ptr<Shader> m_HealthBarShader;
     std::unique_ptr<Shader> m_StandardShader;
     // Sent to every lit model draw as "edgyDarkness".

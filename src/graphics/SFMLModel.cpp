@@ -35,7 +35,11 @@ void SFMLModel::Draw(int textureHandle, const float* transform, GLenum primitive
     if (m_Data.empty()) return;
     if (m_VAO == -1) InitGl();
     Game* game = Game::Get();
-    if (!shader && game) shader = game->m_SFMLModelShader.get();
+    if (!shader && game) {
+        const bool flat = textureHandle == -1 && useVertexColor && !doBloom && !replaceColor &&
+                          game->m_SFMLFlatShader && game->m_SFMLFlatShader->m_ShaderProgram != 0;
+        shader = flat ? game->m_SFMLFlatShader.get() : game->m_SFMLModelShader.get();
+    }
     GLuint program = shader ? shader->m_ShaderProgram : 0;
     GLint windowSizeLocation = shader ? shader->screenSizeLocation : -1;
     GLint transformLocation = shader ? shader->transformLocation : -1;

@@ -78,6 +78,26 @@ void main()
 }
 )";
 
+// What the 2-D program gives an untextured draw in vertex colours without bloom or
+// replacement (texture 0 reads as opaque black), with no texture read or branch:
+// covers and panels fill whole windows, and on a software rasteriser every
+// instruction here runs for every pixel.
+const char* const kSFMLFlatFragmentShader = R"(#version 330 core
+in vec4 vertexColor;
+
+uniform float alpha;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    float a = vertexColor.a * alpha;
+    fragColor = vec4(vertexColor.rgb, a);
+    brightColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
 // Positions arrive in clip space; only the pixel columns between the two bounds fill.
 const char* const kHealthBarVertexShader = R"(#version 330 core
 layout (location = 0) in vec3 position;

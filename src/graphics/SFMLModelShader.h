@@ -24,5 +24,6 @@ public:
 // Program texts of the built-in 2-D programs (GLSL 330 core).
 extern const char* const kSFMLModelVertexShader;
 extern const char* const kSFMLModelFragmentShader;
+extern const char* const kSFMLFlatFragmentShader;
 extern const char* const kHealthBarVertexShader;
 extern const char* const kHealthBarFragmentShader;

@@ -43,6 +43,7 @@ void Game::BuildShaderPrograms() {
     m_HoldShader->Init("hold shader", kModelVertexShader, kHoldFragmentShader);
     m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
     m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
+    m_SFMLFlatShader->Init("sfml flat shader", kSFMLModelVertexShader, kSFMLFlatFragmentShader);
     m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
     m_TrackLinesShader->InitFromFiles("track lines shader", "Objects\\Shaders\\TrackLinesVertexShader.glsl",
                                       "Objects\\Shaders\\TrackLinesFragmentShader.glsl");

@@ -1,3 +1,4 @@
+#include <SFML/Graphics/CircleShape.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 
 #include "GraphicsGlFixture.h"
@@ -57,6 +58,59 @@ TEST_F(GraphicsGlTest, UntexturedShapeInVertexColoursWithReplaceAndBloom) {
         EXPECT_TRUE(Same(scene, c.scene[0], c.scene[1], c.scene[2], c.scene[3])) << Show(scene);
         EXPECT_TRUE(Same(bright, c.bright[0], c.bright[1], c.bright[2], c.bright[3])) << Show(bright);
         EXPECT_TRUE(Same(gl().Pixel(0, 60, 20), 0, 0, 0, 0)) << "outside";
+    }
+}
+
+// Plain untextured draws take a lighter program; both outputs must come out as the
+// full program draws them, blended over a background, for fills, lines and outlines.
+TEST_F(GraphicsGlTest, PlainUntexturedDrawsMatchTheFullProgram) {
+    ASSERT_NE(game().m_SFMLFlatShader->m_ShaderProgram, 0u);
+    SFMLModel model;
+    struct Case {
+        const char* name;
+        sf::Color colour;
+        float alpha;
+        bool circle;
+    };
+    const Case cases[] = {
+        {"dark cover", sf::Color(0, 0, 0, 136), 1.0f, false},
+        {"faded colour", sf::Color(200, 120, 40, 255), 0.4f, false},
+        {"opaque white", sf::Color::White, 1.0f, false},
+        {"outlined circle", sf::Color(30, 220, 90, 180), 0.7f, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<testsupport::Rgba> pictures[2][2];
+        for (int full = 0; full < 2; ++full) {
+            SFMLModelShader* shader = full ? game().m_SFMLModelShader.get() : nullptr;
+            gl().Run([&] {
+                glClearColor(0.2f, 0.5f, 0.9f, 0.6f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                if (c.circle) {
+                    sf::CircleShape circle(40.0f);
+                    circle.setPosition(100, 60);
+                    circle.setFillColor(c.colour);
+                    circle.setOutlineColor(sf::Color(250, 250, 0, 200));
+                    circle.setOutlineThickness(3.0f);
+                    game().DrawShape(circle, c.alpha, false, shader);
+                } else {
+                    SetRect(model, 10, 10, 300, 180, c.colour);
+                    model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, c.alpha, false, shader);
+                    const sf::Vertex line[2] = {sf::Vertex({5, 195}, c.colour), sf::Vertex({315, 5}, c.colour)};
+                    model.SetVertices(line, 2);
+                    model.Draw(-1, kIdentity, GL_LINES, true, 0, 0, c.alpha, false, shader);
+                }
+            });
+            for (int attachment = 0; attachment < 2; ++attachment) pictures[full][attachment] = gl().ReadAll(attachment);
+        }
+        for (int attachment = 0; attachment < 2; ++attachment) {
+            const auto& light = pictures[0][attachment];
+            const auto& full = pictures[1][attachment];
+            size_t differ = 0;
+            for (size_t i = 0; i < light.size(); ++i)
+                differ += light[i].r != full[i].r || light[i].g != full[i].g || light[i].b != full[i].b ||
+                          light[i].a != full[i].a;
+            EXPECT_EQ(differ, 0u) << c.name << ", output " << attachment;
+        }
     }
 }
 

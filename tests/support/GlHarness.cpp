@@ -188,6 +188,7 @@ void GlHarness::SetWindowSize(int width, int height) {
 void GlHarness::BuildGameShaders() {
     Run([this] {
         m_Game.m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
+        m_Game.m_SFMLFlatShader->Init("sfml flat shader", kSFMLModelVertexShader, kSFMLFlatFragmentShader);
         m_Game.m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
         m_Game.m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
     });
