@@ -47,7 +47,20 @@ void Game::DrawWaveformBackground() {
         m_ScreenShader->SetInt("screenTexture", 0);
         GL_CHECK(glActiveTexture(GL_TEXTURE0));
         GL_CHECK(glBindTexture(GL_TEXTURE_2D, m_ScreenStuff.m_VisTexture));
+        // The copy is opaque and far below the bloom threshold: the bright output
+        // under it is black. The copy program writes no bright colour, and drawn
+        // to that output it left undefined values there (llvmpipe: whole tiles of
+        // red or blue, which bloom showed), so that output is cleared and masked
+        // instead, and the copy needs no blending. A mask, unlike another set of
+        // draw buffers, keeps the frame's drawing in one batch on llvmpipe.
+        const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        GL_CHECK(glClearBufferfv(GL_COLOR, 1, black));
+        const GLboolean blending = glIsEnabled(GL_BLEND);
+        GL_CHECK(glDisable(GL_BLEND));
+        GL_CHECK(glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE));
         GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
+        GL_CHECK(glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+        if (blending) GL_CHECK(glEnable(GL_BLEND));
     }
     GL_CHECK(glBindVertexArray(0));
     GL_CHECK(glUseProgram(0));
