@@ -9,6 +9,7 @@
 
 #include "../graphics/GraphicsGlFixture.h"
 #include "render/ScreenStuff.h"
+#include "support/SceneOutputs.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,7 @@ fs::path BackdropRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "
 // Both colour outputs of the window's scene target. Depth is left out: nothing
 // reads it after the room, and the room laid from its target leaves only the
 // screens' depth.
-struct RoomFrame {
-    std::vector<uint8_t> scene, bright;
-};
+using RoomFrame = testsupport::SceneOutputs;
 
 class FrontEndBackdropGlTest : public GraphicsGlTest {
 protected:
@@ -100,20 +99,7 @@ protected:
 
     // The scene target as it stands (harness thread).
     RoomFrame ReadScene() {
-        RoomFrame frame;
-        const int w = stuff().m_Width, h = stuff().m_Height;
-        glFinish();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, stuff().m_Framebuffer);
-        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-        frame.scene.resize(count * 4);
-        frame.bright.resize(count * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.scene.data());
-        glReadBuffer(GL_COLOR_ATTACHMENT1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.bright.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return frame;
+        return testsupport::ReadSceneOutputs(stuff().m_Framebuffer, stuff().m_Width, stuff().m_Height);
     }
 
     // Pixels whose scene colour differs between two frames.

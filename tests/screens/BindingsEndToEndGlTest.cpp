@@ -342,6 +342,9 @@ TEST(BindingsEndToEnd, ANewPlayerRebindsAKeyAndSwitchesOnMouseAxes) {
     EXPECT_GT(page.MaxIn(x0, y0, x1, y1), 100);
     EXPECT_LT(capture.MaxIn(x0, y0, x1, y1), 60);
     EXPECT_GT(capture.MaxIn(capture.X1(0.3f), capture.Y(0.47f), capture.X1(0.7f), capture.Y(0.5f)), 200);
-    EXPECT_GT(capture.MaxIn(capture.X1(0.1f), capture.Y(0.8f), capture.X1(0.12f), capture.Y(0.95f)), 100)
+    // The rows below it keep the grey they had on the page (the background behind them is far darker).
+    const int belowX0 = page.X1(0.1f), belowX1 = page.X1(0.12f), belowY0 = page.Y(0.8f), belowY1 = page.Y(0.95f);
+    EXPECT_GT(page.MaxIn(belowX0, belowY0, belowX1, belowY1), 60);
+    EXPECT_GE(capture.MaxIn(belowX0, belowY0, belowX1, belowY1), page.MaxIn(belowX0, belowY0, belowX1, belowY1) - 8)
         << "rows below the box stay";
 }

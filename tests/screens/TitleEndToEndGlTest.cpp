@@ -41,8 +41,7 @@ int TitlePixels(testsupport::Onlooker& x, int width, int height, float x0, float
 }
 
 // The composite pass fringes thin glyphs, so yellow text reads as warm pixels
-// with little blue; over the visualiser's red tiles it turns orange, so red may
-// outweigh green.
+// with little blue, where red may outweigh green.
 bool Yellow(const testsupport::Rgb& p) { return p.r > 60 && p.g > 60 && p.b * 2 < p.g; }
 
 // Yellow pixels of the hint's place at the lower left, less those of a box as
