@@ -13,7 +13,6 @@
 #endif
 
 #include "audio/AudioPositionRecord.h"
-#include "audio/BandLimiters.h"
 #include "audio/Instrument.h"
 #include "audio/MusicBands.h"
 #include "audio/SoundEffectPlayer.h"
@@ -742,12 +741,9 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
 
         // F5, F6: the three bands limited, each limiter over the whole run; frame j
         // is at mix clock mixed + j * step.
-        {
-            StereoLimiter* const limiters[3] = {&game.m_LowLimiter, &game.m_MidLimiter, &game.m_HighLimiter};
-            double* const lefts[3] = {bands.lowL, bands.midL, bands.highL};
-            double* const rights[3] = {bands.lowR, bands.midR, bands.highR};
-            LimitBands(limiters, lefts, rights, count, 1.0, mixed, step);
-        }
+        game.m_LowLimiter.ProcessRun(bands.lowL, bands.lowR, count, 1.0, mixed, step);
+        game.m_MidLimiter.ProcessRun(bands.midL, bands.midR, count, 1.0, mixed, step);
+        game.m_HighLimiter.ProcessRun(bands.highL, bands.highR, count, 1.0, mixed, step);
 
         // The master limiter's input, frame by frame.
         const double reference = b.beatDucking ? 0.5 : 1.0;
