@@ -14,6 +14,7 @@
 
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
+#include "audio/MusicBands.h"
 #include "audio/SoundEffectPlayer.h"
 #include "audio/Sample.h"
 #include "campaign/Campaign.h"
@@ -309,6 +310,12 @@ struct BandRun {
     double highR[VoiceSums::kFrames];
 };
 
+// What goes into the master limiter over a run, and comes out of it in place.
+struct MasterRun {
+    double left[VoiceSums::kFrames];
+    double right[VoiceSums::kFrames];
+};
+
 // Asks for the frames a voice's next run reads, so that the next run finds them
 // in the cache instead of waiting on memory once per voice. (The compiler drops
 // its own prefetch built-in here as a call without effect; the instruction
@@ -362,9 +369,11 @@ inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL,
 #if defined(KORVANE_MIX_AVX2)
 // AddPlainFrames' loop eight frames at a time, for processors with AVX2: each lane
 // does the same single operations in the same order, so the sums are the same
-// to the bit. Returns the frames done.
-__attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g,
-                                                           const PanFactors& pan, float* sumL, float* sumR) {
+// to the bit. Returns the frames done. Without `Clip` the gain is within 0..1,
+// so no product can leave the 16-bit range and the clip would change nothing.
+template <bool Clip, bool Panned>
+__attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* words, uint32_t count, float g,
+                                                             const PanFactors& pan, float* sumL, float* sumR) {
     uint32_t j = 0;
     const __m256 gain = _mm256_set1_ps(g);
     const __m256 low = _mm256_set1_ps(-32768.0f);
@@ -376,11 +385,15 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* word
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
         const __m256i left = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
         const __m256i right = _mm256_srai_epi32(w, 16);
-        __m256i l = _mm256_cvttps_epi32(
-            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(left), gain), low), high));
-        __m256i r = _mm256_cvttps_epi32(
-            _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(right), gain), low), high));
-        if (pan.panned) {
+        __m256 gainedL = _mm256_mul_ps(_mm256_cvtepi32_ps(left), gain);
+        __m256 gainedR = _mm256_mul_ps(_mm256_cvtepi32_ps(right), gain);
+        if constexpr (Clip) {
+            gainedL = _mm256_min_ps(_mm256_max_ps(gainedL, low), high);
+            gainedR = _mm256_min_ps(_mm256_max_ps(gainedR, low), high);
+        }
+        __m256i l = _mm256_cvttps_epi32(gainedL);
+        __m256i r = _mm256_cvttps_epi32(gainedR);
+        if constexpr (Panned) {
             l = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(l), leftPan));
             r = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(r), rightPan));
         }
@@ -390,6 +403,16 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWide(const uint32_t* word
                          _mm256_add_ps(_mm256_loadu_ps(sumR + j), _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale)));
     }
     return j;
+}
+
+uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
+                            float* sumR) {
+    const bool clip = !(g >= 0.0f && g <= 1.0f);
+    if (clip)
+        return pan.panned ? AddPlainFramesWideAs<true, true>(words, count, g, pan, sumL, sumR)
+                          : AddPlainFramesWideAs<true, false>(words, count, g, pan, sumL, sumR);
+    return pan.panned ? AddPlainFramesWideAs<false, true>(words, count, g, pan, sumL, sumR)
+                      : AddPlainFramesWideAs<false, false>(words, count, g, pan, sumL, sumR);
 }
 
 bool MixerHasAvx2() {
@@ -671,6 +694,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     CommandSnapshot* commands = song ? g_CommandSnapshot : nullptr;
     VoiceSums sums;
     BandRun bands;
+    MasterRun master;
     uint32_t f = 0;
     // The block goes in runs of frames. A run's first frame does F1 and F2 in
     // full; the run ends before the next command comes due, so within it only the
@@ -710,28 +734,23 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         for (MixerVoice& v : game.m_Voices) MixVoiceRun(b, v, position, step, count, sums);
 
         // F5: the three bands of the music, each filter over the whole run.
-        LowHighPassFilter::ProcessPair(g_LowBandLeft, g_LowBandRight, sums.musicL, sums.musicR, bands.lowL,
-                                       bands.lowR, count);
-        LowHighPassFilter::ProcessPair(g_HighBandLeft, g_HighBandRight, sums.musicL, sums.musicR, bands.highL,
-                                       bands.highR, count);
-        BandPassFilter::ProcessPair(g_MidBandLeft, g_MidBandRight, sums.musicL, sums.musicR, bands.midL, bands.midR,
-                                    count);
+        SplitMusicBands({&g_LowBandLeft, &g_LowBandRight, &g_HighBandLeft, &g_HighBandRight, &g_MidBandLeft,
+                         &g_MidBandRight},
+                        sums.musicL, sums.musicR,
+                        {bands.lowL, bands.lowR, bands.highL, bands.highR, bands.midL, bands.midR}, count);
 
+        // F5, F6: the three bands limited, each limiter over the whole run; frame j
+        // is at mix clock mixed + j * step.
+        game.m_LowLimiter.ProcessRun(bands.lowL, bands.lowR, count, 1.0, mixed, step);
+        game.m_MidLimiter.ProcessRun(bands.midL, bands.midR, count, 1.0, mixed, step);
+        game.m_HighLimiter.ProcessRun(bands.highL, bands.highR, count, 1.0, mixed, step);
+
+        // The master limiter's input, frame by frame.
+        const double reference = b.beatDucking ? 0.5 : 1.0;
         for (uint32_t j = 0; j < count; ++j) {
-            // The song clock of the run's later frames (F1 without a due command).
-            if (j > 0 && commands) {
-                ++position;
-                ++mixed;
-            }
-            float* frame = out + static_cast<size_t>(f + j) * channels;
-            float cueL = sums.cueL[j], cueR = sums.cueR[j];
-            // F5, F6: the three bands limited, with the race effects.
             double lowL = bands.lowL[j], lowR = bands.lowR[j];
             double midL = bands.midL[j], midR = bands.midR[j];
             double highL = bands.highL[j], highR = bands.highR[j];
-            game.m_LowLimiter.Process(lowL, lowR, &lowL, &lowR, 1.0, mixed);
-            game.m_MidLimiter.Process(midL, midR, &midL, &midR, 1.0, mixed);
-            game.m_HighLimiter.Process(highL, highR, &highL, &highR, 1.0, mixed);
             midL *= b.midScale;
             midR *= b.midScale;
             if (b.airSupply) {
@@ -752,16 +771,14 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
             }
             float musicOutL = static_cast<float>(sumL) * b.musicGain;
             float musicOutR = static_cast<float>(sumR) * b.musicGain;
-            double reference = 1.0;
             if (b.beatDucking) {
                 musicOutL *= 0.5f;
                 musicOutR *= 0.5f;
-                reference = 0.5;
             }
 
             // F10, F11: the sound effects and the cue bus.
             int16_t sfx[2] = {0, 0};
-            effects.Mix(sfx, mixed, gameSpeed);
+            effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
             float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
             float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
             if (b.underwater) {
@@ -770,14 +787,24 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
             }
             sfxL *= b.sfxGain;
             sfxR *= b.sfxGain;
-            cueL *= b.cueGain;
-            cueR *= b.cueGain;
+            const float cueL = sums.cueL[j] * b.cueGain;
+            const float cueR = sums.cueR[j] * b.cueGain;
+            master.left[j] = musicOutL + sfxL + cueL;
+            master.right[j] = musicOutR + sfxR + cueR;
+        }
 
-            // F12: the master limiter.
-            double outL = 0.0, outR = 0.0;
-            game.m_MasterLimiter.Process(musicOutL + sfxL + cueL, musicOutR + sfxR + cueR, &outL, &outR, reference, mixed);
-            const float L = static_cast<float>(outL);
-            const float R = static_cast<float>(outR);
+        // F12: the master limiter.
+        game.m_MasterLimiter.ProcessRun(master.left, master.right, count, reference, mixed, step);
+
+        for (uint32_t j = 0; j < count; ++j) {
+            // The song clock of the run's later frames (F1 without a due command).
+            if (j > 0 && commands) {
+                ++position;
+                ++mixed;
+            }
+            float* frame = out + static_cast<size_t>(f + j) * channels;
+            const float L = static_cast<float>(master.left[j]);
+            const float R = static_cast<float>(master.right[j]);
 
             // F13: the level display, every second frame.
             if (++parity % 2 == 0) {

@@ -14,47 +14,67 @@ constexpr double kUsualFallPerFrame = 1.0 / kUsualFallSeconds / kUsualSampleRate
 
 void StereoLimiter::Process(double left, double right, double* outLeft, double* outRight, double reference,
                             int64_t now) {
-    const double l = left * m_PreGain;
-    const double r = right * m_PreGain;
-    const double p = std::fabs(std::fabs(l) > std::fabs(r) ? l : r);
+    ProcessRun(&left, &right, 1, reference, now, 0);
+    *outLeft = left;
+    *outRight = right;
+}
 
-    // Instant rise; a linear fall that does not stop at the new peak.
-    if (p > m_Envelope) {
-        m_Envelope = p;
-    } else {
-        const double fall = m_EnvelopeFallSeconds == kUsualFallSeconds && m_SampleRate == kUsualSampleRate
-                                ? kUsualFallPerFrame
-                                : 1.0 / m_EnvelopeFallSeconds / m_SampleRate;
-        m_Envelope = std::max(m_Envelope - fall, 0.0);
-    }
-
-    const double threshold = reference * m_Loudness.load(std::memory_order_relaxed);
-    const bool over = m_Envelope > threshold;
+void StereoLimiter::ProcessRun(double* left, double* right, uint32_t count, double reference, int64_t now0,
+                               int64_t step) {
+    const double fall = m_EnvelopeFallSeconds == kUsualFallSeconds && m_SampleRate == kUsualSampleRate
+                            ? kUsualFallPerFrame
+                            : 1.0 / m_EnvelopeFallSeconds / m_SampleRate;
+    const double preGain = m_PreGain;
+    const double postGain = m_PostGain;
+    const int64_t attack = m_AttackSamples;
+    const int64_t release = m_ReleaseSamples;
+    double envelope = m_Envelope;
     double blend = m_Blend.load(std::memory_order_relaxed);
-    if (over != m_Over) {
-        m_BlendStart = blend;
-        m_Over = over;
-        if (over)
-            m_OverSince = now;
-        else
-            m_UnderSince = now;
-    }
+    double blendStart = m_BlendStart;
+    double gain = m_Gain;
+    bool wasOver = m_Over;
+    int64_t overSince = m_OverSince;
+    int64_t underSince = m_UnderSince;
+    for (uint32_t j = 0; j < count; ++j) {
+        const int64_t now = now0 + static_cast<int64_t>(j) * step;
+        const double l = left[j] * preGain;
+        const double r = right[j] * preGain;
+        const double p = std::fabs(std::fabs(l) > std::fabs(r) ? l : r);
 
-    if (over && now - m_OverSince < m_AttackSamples) {
-        blend = std::min(m_BlendStart + static_cast<double>(now - m_OverSince) / static_cast<double>(m_AttackSamples),
-                         1.0);
-    } else if (now - m_UnderSince < m_ReleaseSamples) {
-        blend = over ? 1.0
-                     : std::max(m_BlendStart - static_cast<double>(now - m_UnderSince) /
-                                                   static_cast<double>(m_ReleaseSamples),
-                                0.0);
-    } else {
-        blend = over ? 1.0 : 0.0;
+        // Instant rise; a linear fall that does not stop at the new peak.
+        envelope = p > envelope ? p : std::max(envelope - fall, 0.0);
+
+        const double threshold = reference * m_Loudness.load(std::memory_order_relaxed);
+        const bool over = envelope > threshold;
+        if (over != wasOver) {
+            blendStart = blend;
+            wasOver = over;
+            if (over)
+                overSince = now;
+            else
+                underSince = now;
+        }
+
+        if (over && now - overSince < attack) {
+            blend = std::min(blendStart + static_cast<double>(now - overSince) / static_cast<double>(attack), 1.0);
+        } else if (now - underSince < release) {
+            blend = over ? 1.0
+                         : std::max(blendStart - static_cast<double>(now - underSince) / static_cast<double>(release),
+                                    0.0);
+        } else {
+            blend = over ? 1.0 : 0.0;
+        }
+
+        const double ratio = envelope == 0.0 ? 1.0 : std::min(threshold / envelope, 1.0);
+        gain = 1.0 + blend * (ratio - 1.0);
+        left[j] = gain * l * postGain;
+        right[j] = r * gain * postGain;
     }
+    m_Envelope = envelope;
     m_Blend.store(blend, std::memory_order_relaxed);
-
-    const double ratio = m_Envelope == 0.0 ? 1.0 : std::min(threshold / m_Envelope, 1.0);
-    m_Gain = 1.0 + blend * (ratio - 1.0);
-    *outLeft = m_Gain * l * m_PostGain;
-    *outRight = r * m_Gain * m_PostGain;
+    m_BlendStart = blendStart;
+    m_Gain = gain;
+    m_Over = wasOver;
+    m_OverSince = overSince;
+    m_UnderSince = underSince;
 }

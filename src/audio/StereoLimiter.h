@@ -20,6 +20,9 @@ public:
     // One frame. `reference` is full scale for the caller (1.0 for fractions,
     // 32767 for 16-bit values); `now` advances by one per frame.
     void Process(double left, double right, double* outLeft, double* outRight, double reference, int64_t now);
+    // The same for `count` frames in place, frame j at now0 + j * step: the state
+    // stays in registers for the run instead of going through memory each frame.
+    void ProcessRun(double* left, double* right, uint32_t count, double reference, int64_t now0, int64_t step);
 
     double m_Envelope = 0.0;
     double m_SampleRate = 44100.0;

@@ -8,6 +8,7 @@
 
 #include "audio/BandPassFilter.h"
 #include "audio/LowHighPassFilter.h"
+#include "audio/MusicBands.h"
 
 namespace {
 
@@ -79,6 +80,16 @@ float PairInput(uint32_t i, uint32_t seed) {
     return static_cast<float>(static_cast<int32_t>(h % 60001u) - 30000) / 16384.0f;
 }
 
+// The left and right inputs of frames done .. done + count - 1.
+void FillPairInputs(uint32_t done, uint32_t count, std::vector<float>& inL, std::vector<float>& inR) {
+    inL.resize(count);
+    inR.resize(count);
+    for (uint32_t j = 0; j < count; ++j) {
+        inL[j] = PairInput(done + j, 1);
+        inR[j] = PairInput(done + j, 2);
+    }
+}
+
 std::vector<double> FilterState(const LowHighPassFilter& f) {
     std::vector<double> state;
     for (const double* w : {f.m_W0, f.m_W1, f.m_W2}) state.insert(state.end(), w, w + LowHighPassFilter::kSections);
@@ -99,11 +110,8 @@ void ExpectPairEqualsProcess(Filter left, Filter right, const std::vector<uint32
     Filter soloLeft = left, soloRight = right;
     uint32_t done = 0;
     for (uint32_t count : runs) {
-        std::vector<float> inL(count), inR(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            inL[j] = PairInput(done + j, 1);
-            inR[j] = PairInput(done + j, 2);
-        }
+        std::vector<float> inL, inR;
+        FillPairInputs(done, count, inL, inR);
         std::vector<double> outL(count + 1, -7.0), outR(count + 1, -7.0);
         Filter::ProcessPair(left, right, inL.data(), inR.data(), outL.data(), outR.data(), count);
         for (uint32_t j = 0; j < count; ++j) {
@@ -154,5 +162,53 @@ TEST(BandFiltersTest, APairOfOneFilterRunsItTwiceASample) {
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(outL[j], soloBand.Process(inL[j]));
         EXPECT_EQ(outR[j], soloBand.Process(inR[j]));
+    }
+}
+
+TEST(BandFiltersTest, TheMusicBandsAreWhatEachPairGivesAlone) {
+    const std::vector<uint32_t> runs = {0, 1, 100, 37, 128, 1, 0, 2000, 63};
+    struct Case {
+        const char* name;
+        float cutoff[4];
+        bool lowPass[4];
+        // Which low/high filter each of the four places names: a repeat shares one.
+        int use[4];
+        bool sharedMid;
+    };
+    const Case cases[] = {
+        {"the mixer's bands", {197.5f, 197.5f, 3005.0f, 3005.0f}, {true, true, false, false}, {0, 1, 2, 3}, false},
+        {"other cutoffs and kinds", {1900.0f, 500.0f, 3005.0f, 120.0f}, {false, true, true, false}, {0, 1, 2, 3}, false},
+        {"one filter in both pairs", {197.5f, 500.0f, 3005.0f, 0.0f}, {true, true, false, true}, {0, 1, 0, 2}, false},
+        {"one mid filter for both sides", {197.5f, 197.5f, 3005.0f, 3005.0f}, {true, true, false, false}, {0, 1, 2, 3},
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<LowHighPassFilter> filters;
+        for (int i = 0; i < 4; ++i) filters.emplace_back(c.cutoff[i], c.lowPass[i]);
+        std::vector<BandPassFilter> mids = {BandPassFilter(202.5, 2995.0, 44100.0), BandPassFilter(600.0, 4100.0, 44100.0)};
+        std::vector<LowHighPassFilter> alone = filters;
+        std::vector<BandPassFilter> midsAlone = mids;
+        const auto at = [&](std::vector<LowHighPassFilter>& v, int place) { return &v[c.use[place]]; };
+        const int rightMid = c.sharedMid ? 0 : 1;
+        uint32_t done = 0;
+        for (uint32_t count : runs) {
+            std::vector<float> inL, inR;
+            FillPairInputs(done, count, inL, inR);
+            std::vector<std::vector<double>> out(6, std::vector<double>(count + 1, -7.0)), expected = out;
+            SplitMusicBands({at(filters, 0), at(filters, 1), at(filters, 2), at(filters, 3), &mids[0], &mids[rightMid]},
+                            inL.data(), inR.data(),
+                            {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(), out[5].data()},
+                            count);
+            LowHighPassFilter::ProcessPair(*at(alone, 0), *at(alone, 1), inL.data(), inR.data(), expected[0].data(),
+                                           expected[1].data(), count);
+            LowHighPassFilter::ProcessPair(*at(alone, 2), *at(alone, 3), inL.data(), inR.data(), expected[2].data(),
+                                           expected[3].data(), count);
+            BandPassFilter::ProcessPair(midsAlone[0], midsAlone[rightMid], inL.data(), inR.data(), expected[4].data(),
+                                        expected[5].data(), count);
+            ASSERT_EQ(out, expected) << c.name << ", run from sample " << done;
+            done += count;
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(FilterState(filters[i]), FilterState(alone[i])) << c.name << ", filter " << i;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(FilterState(mids[i]), FilterState(midsAlone[i])) << c.name << ", mid " << i;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -110,24 +109,39 @@ TEST_F(MixerEndToEndTest, ADemoSongPlaysForTenSeconds) {
     effect.m_Data.reset(new uint32_t[4410]);
     for (uint32_t i = 0; i < 4410; ++i) effect.m_Data[i] = static_cast<uint16_t>(i % 200 * 40) * 0x10001u;
     effect.m_FrameCount = 4410;
+    // The poster takes turns with the mix: play k is posted once the mix has
+    // reached k * kPostEvery frames, and the mix waits until it is in. A timed
+    // poster counted the mix's speed (a fast machine mixes the 10 s in 20 ms),
+    // and its plays landed on different frames on every run.
+    constexpr int64_t kPostEvery = 10000;
+    const int64_t total = 441000;
+    const int posts = static_cast<int>((total + kPostEvery - 1) / kPostEvery);
     std::atomic<bool> stop{false};
+    std::atomic<int> wanted{0};
     std::atomic<int> plays{0};
     std::thread poster([&] {
-        while (!stop.load()) {
-            SoundEffectPlayer::Get().PlayEffect(&effect, -1, 0.5f, plays % 5, 1.0f, 0.0f);
-            ++plays;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int made = 0; made < posts; ++made) {
+            while (wanted.load() <= made) {
+                if (stop.load()) return;
+                std::this_thread::yield();
+            }
+            SoundEffectPlayer::Get().PlayEffect(&effect, -1, 0.5f, made % 5, 1.0f, 0.0f);
+            plays.store(made + 1);
         }
     });
 
     const int64_t firstTime = song.m_PlayerCommands[0][0]->m_Time;
     const int64_t clapTime = song.m_PlayerCommands[0][clapIndex]->m_Time;
     const int firstSlot = song.m_PlayerCommands[0][0]->m_Notes[0].m_Voice;
-    const int64_t total = 441000;
     std::vector<float> out;
     out.reserve(total * 2);
     bool firstSeen = false, clapSeen = false, retired = false;
     for (int64_t done = 0; done < total; done += 100) {
+        if (done % kPostEvery == 0) {
+            const int turn = static_cast<int>(done / kPostEvery) + 1;
+            wanted.store(turn);
+            while (plays.load() < turn) std::this_thread::yield();
+        }
         std::vector<float> block(200);
         g_AudioCallbacks[2](nullptr, block.data(), 800, false);
         out.insert(out.end(), block.begin(), block.end());
@@ -161,7 +175,7 @@ TEST_F(MixerEndToEndTest, ADemoSongPlaysForTenSeconds) {
     EXPECT_EQ(m_Game->m_SongSamplePosition.load(), total);
     EXPECT_EQ(m_Game->m_MixedFrames.load(), total);
     EXPECT_GT(m_Game->m_CommandCursor.load(), static_cast<int32_t>(clapIndex));
-    EXPECT_GT(plays.load(), 10);
+    EXPECT_EQ(plays.load(), posts);
     for (const MixerVoice& v : m_Game->m_Voices) EXPECT_NE(v.m_Instrument, ui);
     EXPECT_FALSE(deleted);
     DeleteRetiredInstruments();

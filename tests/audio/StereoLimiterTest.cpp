@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "audio/StereoLimiter.h"
 
 TEST(StereoLimiterTest, GainFallsOverTheAttackAndReleasesOverTheRelease) {
@@ -56,4 +59,44 @@ TEST(StereoLimiterTest, SettersScaleAsTheirNamesSay) {
     EXPECT_DOUBLE_EQ(limiter.m_Loudness.load(), 0.2);
     limiter.SetAttackSeconds(0.008);
     EXPECT_EQ(limiter.m_AttackSamples, 352);
+}
+
+TEST(StereoLimiterTest, ARunGivesWhatItsFramesGiveOneByOne) {
+    // Loud, quiet, loud again and silence: attack, hold, release, a second attack
+    // before the release ends, and the fall to nothing; in runs of the mixer's
+    // lengths and longer ones, with the clock running and standing still.
+    const auto input = [](uint32_t i) {
+        const double loud = (i < 700 || (i >= 3000 && i < 3300)) ? 0.9 : (i < 6000 ? 0.05 : 0.0);
+        return loud * (i % 3 == 0 ? -1.0 : 1.0);
+    };
+    const std::vector<uint32_t> runs = {0, 1, 100, 37, 128, 1, 2000, 63, 1000, 4000};
+    for (const int64_t step : {int64_t{1}, int64_t{0}}) {
+        StereoLimiter inRuns, byFrame;
+        for (StereoLimiter* l : {&inRuns, &byFrame}) l->SetLoudness(0.5);
+        uint32_t done = 0;
+        for (uint32_t count : runs) {
+            std::vector<double> left(count), right(count);
+            for (uint32_t j = 0; j < count; ++j) {
+                left[j] = input(done + j);
+                right[j] = 0.7 * input(done + j + 5);
+            }
+            const int64_t now0 = 5000 + static_cast<int64_t>(done) * step;
+            inRuns.ProcessRun(left.data(), right.data(), count, 1.0, now0, step);
+            for (uint32_t j = 0; j < count; ++j) {
+                double l = 0.0, r = 0.0;
+                byFrame.Process(input(done + j), 0.7 * input(done + j + 5), &l, &r, 1.0,
+                                now0 + static_cast<int64_t>(j) * step);
+                ASSERT_EQ(left[j], l) << "step " << step << ", frame " << done + j;
+                ASSERT_EQ(right[j], r) << "step " << step << ", frame " << done + j;
+            }
+            done += count;
+            EXPECT_EQ(inRuns.m_Envelope, byFrame.m_Envelope);
+            EXPECT_EQ(inRuns.m_Gain, byFrame.m_Gain);
+            EXPECT_EQ(inRuns.m_Blend.load(), byFrame.m_Blend.load());
+            EXPECT_EQ(inRuns.m_BlendStart, byFrame.m_BlendStart);
+            EXPECT_EQ(inRuns.m_Over, byFrame.m_Over);
+            EXPECT_EQ(inRuns.m_OverSince, byFrame.m_OverSince);
+            EXPECT_EQ(inRuns.m_UnderSince, byFrame.m_UnderSince);
+        }
+    }
 }
