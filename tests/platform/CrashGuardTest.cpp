@@ -35,7 +35,10 @@ __attribute__((noinline)) void CrashGuardTestFaultingFunction() {
 }
 
 volatile int g_CrashGuardTestZero = 0;
-__attribute__((noinline)) int CrashGuardTestDivide() { return 1000 / g_CrashGuardTestZero; }
+// A real SIGFPE for the guard, also where UBSan would stop at the division first.
+__attribute__((noinline, no_sanitize("undefined"))) int CrashGuardTestDivide() {
+    return 1000 / g_CrashGuardTestZero;
+}
 
 class CrashGuardTest : public ::testing::Test {
 protected:

@@ -380,12 +380,16 @@ public:
     const char* GetName() const override { return "SmokeScreen"; }
     void Draw() override {
         Game& game = *Game::Get();
-        const float w = static_cast<float>(game.m_windowWidth.load());
-        const float h = static_cast<float>(game.m_windowHeight.load());
-        sf::RectangleShape rect(sf::Vector2f(0.2f * w, 0.2f * h));
-        rect.setPosition(0.4f * w, 0.4f * h);
-        rect.setFillColor(sf::Color::White);
-        game.DrawShape(rect, 1.0f, true, nullptr);
+        {
+            const float w = static_cast<float>(game.m_windowWidth.load());
+            const float h = static_cast<float>(game.m_windowHeight.load());
+            sf::RectangleShape rect(sf::Vector2f(0.2f * w, 0.2f * h));
+            rect.setPosition(0.4f * w, 0.4f * h);
+            rect.setFillColor(sf::Color::White);
+            game.DrawShape(rect, 1.0f, true, nullptr);
+        }
+        // The crash below jumps past every destructor: the shape goes first, or its
+        // vertices would leak.
         if (++m_Frames == 3) {
             if (m_Crash) game.ExecuteRequestedCrash();
             Logger::Get() << "smoke screen drawn\n";

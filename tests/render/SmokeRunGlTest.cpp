@@ -150,10 +150,21 @@ TEST_F(SmokeRun, AMainThreadFaultWithTheWindowOpenEndsTheSameWayEveryTime) {
 }
 
 TEST_F(SmokeRun, ARenderCrashStopsOnlyTheDrawing) {
-    auto result = Run({"KORVANE_SMOKE_CRASH=1"}, "Loop seems stuck: render thread", [](Onlooker&) {});
+    // A slow start (a sanitized build on a busy machine) can have the watchdog name
+    // both threads before their loops run: only its lines after the crash count.
+    const std::string crashed = "ERROR CRASH Render Thread Callstack:\n";
+    const std::string stuck = "Loop seems stuck: render thread";
+    auto result = Run({"KORVANE_SMOKE_CRASH=1"}, crashed, [&](Onlooker&) {
+        for (int waited = 0; waited < 60000; waited += 100) {
+            const std::string log = Log();
+            if (log.find(stuck, log.find(crashed)) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(fs::exists(m_Dir.Path() / "crash"));
-    const std::string log = Log();
+    const std::string fullLog = Log();
+    const std::string log = fullLog.substr(std::min(fullLog.find("executing requested crash.\n"), fullLog.size()));
     ExpectInOrder(log, {"executing requested crash.\n", "ERROR CRASH Render Thread Callstack:\n", "Callstack:\n",
                         "Writing crash marker file\n", "render thread", "render the current screen", "main thread",
                         "audio thread", "Loop seems stuck: render thread", "m_QuitGame is true\n",
