@@ -22,6 +22,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Model.h"
 #include "graphics/Shader.h"
+#include "race/RaceEffects.h"
 #include "song/Song.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -241,6 +242,43 @@ TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem
         for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
             EXPECT_EQ(voice.m_Effect, nullptr) << "mixer " << mixerRuns;
     }
+}
+
+// The loading thread replaces the race sounds while a race on the main thread
+// plays them: every play names the set it found, and a play of the old set is
+// stopped before the old set goes.
+TEST_F(StartupAssetsTest, RacePlaysWhileTheLoadingThreadReplacesTheSoundsNameALiveSet) {
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    LoadingScreen::LoadStartupSounds(*game);
+    game->m_AudioRunning = true;
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        int16_t frame[2] = {0, 0};
+        while (!stop.load()) {
+            player.Mix(frame, 0);
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<bool> loaded{false};
+    std::thread loading([&] {
+        LoadingScreen::LoadStartupSounds(*game);
+        loaded = true;
+    });
+    while (!loaded.load()) {
+        race::PlaySound("evade", -1, 1.0f, 1.0f, 0.0f);
+        game->PlayHyperEndSound();
+    }
+    loading.join();
+    stop = true;
+    mixer.join();
+    game->m_AudioRunning = false;
+    for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
+        if (voice.m_Effect)
+            EXPECT_TRUE(voice.m_Effect == game->m_RaceSoundEffects->Find("evade") ||
+                        voice.m_Effect == game->m_HyperEndSound.get());
+    player.StopAll();
+    int16_t frame[2] = {0, 0};
+    player.Mix(frame, 0);
 }
 
 // A missing file leaves its sound silent and its model empty, with the loader's line.
