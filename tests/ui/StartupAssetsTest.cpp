@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,32 @@ StartupWavFormat ReadStartupWavFormat(const fs::path& path) {
     f.dataBytes = u32(40);
     return f;
 }
+
+// The effect player mixed on a thread of its own, as the audio thread does,
+// while it lives.
+class EffectMixerThread {
+public:
+    explicit EffectMixerThread(Game& game) : m_Game(game) {
+        m_Game.m_AudioRunning = true;
+        m_Thread = std::thread([this] {
+            int16_t frame[2] = {0, 0};
+            while (!m_Stop.load()) {
+                SoundEffectPlayer::Get().Mix(frame, 0);
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~EffectMixerThread() {
+        m_Stop = true;
+        m_Thread.join();
+        m_Game.m_AudioRunning = false;
+    }
+
+private:
+    Game& m_Game;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
 
 }  // namespace
 
@@ -221,23 +248,11 @@ TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem
     SoundEffectPlayer& player = SoundEffectPlayer::Get();
     for (const bool mixerRuns : {false, true}) {
         LoadingScreen::LoadStartupSounds(*game);
-        std::atomic<bool> stop{false};
-        std::thread mixer;
-        if (mixerRuns) {
-            game->m_AudioRunning = true;
-            mixer = std::thread([&] {
-                int16_t frame[2] = {0, 0};
-                while (!stop.load()) {
-                    player.Mix(frame, 0);
-                    std::this_thread::yield();
-                }
-            });
-        }
+        std::optional<EffectMixerThread> mixer;
+        if (mixerRuns) mixer.emplace(*game);
         player.PlayEffect(game->m_RaceSoundEffects->Find("car_engine_loop_01"), -1, 1.0f, 0, 1.0f, 0.0f);
         LoadingScreen::LoadStartupSounds(*game);
-        stop = true;
-        if (mixer.joinable()) mixer.join();
-        game->m_AudioRunning = false;
+        mixer.reset();
         EXPECT_EQ(player.m_Commands.size_approx(), 0u) << "mixer " << mixerRuns;
         for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
             EXPECT_EQ(voice.m_Effect, nullptr) << "mixer " << mixerRuns;
@@ -250,15 +265,7 @@ TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem
 TEST_F(StartupAssetsTest, RacePlaysWhileTheLoadingThreadReplacesTheSoundsNameALiveSet) {
     SoundEffectPlayer& player = SoundEffectPlayer::Get();
     LoadingScreen::LoadStartupSounds(*game);
-    game->m_AudioRunning = true;
-    std::atomic<bool> stop{false};
-    std::thread mixer([&] {
-        int16_t frame[2] = {0, 0};
-        while (!stop.load()) {
-            player.Mix(frame, 0);
-            std::this_thread::yield();
-        }
-    });
+    std::optional<EffectMixerThread> mixer(std::in_place, *game);
     std::atomic<bool> loaded{false};
     std::thread loading([&] {
         LoadingScreen::LoadStartupSounds(*game);
@@ -269,9 +276,7 @@ TEST_F(StartupAssetsTest, RacePlaysWhileTheLoadingThreadReplacesTheSoundsNameALi
         game->PlayHyperEndSound();
     }
     loading.join();
-    stop = true;
-    mixer.join();
-    game->m_AudioRunning = false;
+    mixer.reset();
     for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
         if (voice.m_Effect)
             EXPECT_TRUE(voice.m_Effect == game->m_RaceSoundEffects->Find("evade") ||
