@@ -500,7 +500,7 @@ void MixVoiceRun(const BlockState& b, MixerVoice& v, int64_t position0, int64_t 
     const int64_t offset = sample->m_OffsetFrames;
     const float rate = v.m_Rate;
     const float songVolume = sample->m_Song ? RelaxedLoad(sample->m_Song->m_Volume) : 1.0f;
-    const float gain = songVolume * instrument->m_Volume * RelaxedLoad(v.m_Volume);
+    const float gain = songVolume * instrument->m_Volume * v.m_Volume;
 
     const bool panSlide = v.m_PanSlide;
     const float panStart = v.m_Pan;

@@ -24,6 +24,7 @@
 #include "core/Controller.h"
 #include "core/InputBindings.h"
 #include "core/InputEvents.h"
+#include "core/RelaxedValue.h"
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
@@ -394,6 +395,9 @@ public:
     // what they show now.
     RaceOverlayPlan PlanRaceOverlays() const;
     void DrawRaceOverlays(RenderThreadResources& resources);
+    // Render thread: keeps the frame's work time when a second of track time has
+    // passed since the last sample.
+    void SampleRenderThreadTime(int64_t trackTime, int32_t workMs);
     // The pace car finished ahead of the players; a race without one is never lost to it.
     bool PaceCarWon() const;
     // Render thread: viewport of the whole window, or of one player's half.
@@ -643,7 +647,9 @@ public:
     Course* m_CurrentCourse = nullptr;
     int32_t m_CourseSongIndex = 0;
     int64_t m_MusicEndSample = 0;
-    int64_t m_SongEndSample = 0;
+    // Set when a song's commands are made (again on a restart); the render
+    // thread reads it for the HUD and the track's end.
+    RelaxedValue<int64_t> m_SongEndSample = 0;
     int64_t m_RaceEndSample = 0;
     int64_t m_FirstNoteSample = 0;
     // Dialog data by campaign name, from "dialog.json". Held by pointer so that
@@ -724,7 +730,9 @@ public:
     std::atomic<bool> m_RendererPaused{false};
     // Whether the race may be drawn; only RenderEvent_SetDrawGame writes it.
     std::atomic<bool> m_DrawGame{true};
-    // One render-work sample (ms) per second of track time, for the play log.
+    // One render-work sample (ms) per second of track time, for the play log
+    // the results screen writes; both under the lock (the render thread adds).
+    std::mutex m_RenderThreadTimesLock;
     std::vector<int> m_RenderThreadTimes;
     int64_t m_LastRenderThreadUpdateTimeFrame = 0;
     // Average microseconds of the last five render frames' work.
@@ -1057,6 +1065,7 @@ public:
     // sounds have loaded them.
     std::vector<std::unique_ptr<Instrument>> m_InterfaceInstruments;
     // "Sounds\hyperend.wav": also the refusal of a search without a match.
+    // Replaced like the race effects, under their lock.
     std::unique_ptr<SoundEffect> m_HyperEndSound;
     // "FailSound" and "UnlockSound" (owned by m_InterfaceInstruments).
     Instrument* m_FailSoundInstrument = nullptr;
@@ -1080,7 +1089,10 @@ public:
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_MainToAudioEvents{15};
     moodycamel::ReaderWriterQueue<AudioThreadEvent> m_AudioToMainEvents{15};
     // The race's sound effects by name; without frames until the start-up
-    // sounds load them.
+    // sounds load them. The loading thread replaces the set under the lock, and
+    // a play holds it from the look-up to the play's command, so the old set's
+    // last play is queued before the replacement stops every effect.
+    mutable std::mutex m_RaceSoundEffectsLock;
     std::unique_ptr<RaceSoundEffects> m_RaceSoundEffects;
     // The "HelperClap" interface sound; its owner is whoever loaded it.
     Instrument* m_ClapInstrument = nullptr;
@@ -1112,6 +1124,8 @@ public:
     // The volume of the voice in a slot, as the mixer uses it from its next frame
     // (music fades of the one-file players and the results screen). Main thread.
     void SetPlayerValue(int slot, float volume);
+    // The refusal sound (a search without a match, a restart not allowed).
+    void PlayHyperEndSound();
     // The same operation under its runtime name.
     void SetVoiceVolume(int slot, float volume) { SetPlayerValue(slot, volume); }
 

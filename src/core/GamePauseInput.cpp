@@ -79,7 +79,7 @@ void Game::HandlePauseInput(bool shift, bool ctrl, bool alt, bool& restartReques
     if (CanRestart())
         Pause(!m_Paused.load(), true, false);
     else
-        SoundEffectPlayer::Get().Play(m_HyperEndSound, -1, 0.5f, 0, 1.0f, 0.0f);
+        PlayHyperEndSound();
 }
 
 void Game::RequestQuit(bool song) {

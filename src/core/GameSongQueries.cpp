@@ -80,7 +80,7 @@ float ReadOnEventTrigger(const nlohmann::json& entry, const Song* song, bool& is
     }
     if (const auto* afterSong = find("aftersong"); afterSong && afterSong->is_boolean() && afterSong->get<bool>()) {
         const Game* game = Game::Get();
-        int64_t songEnd = game ? game->m_SongEndSample : 0;
+        int64_t songEnd = game ? game->m_SongEndSample.Load() : 0;
         seconds += static_cast<float>(songEnd) / 44100.0f + 1.0f;
     }
     return seconds;

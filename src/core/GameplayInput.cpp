@@ -440,7 +440,7 @@ void RunGameplayInputSteps(Game& game, MainLoopState& state, int64_t t) {
         if (game.CanRestart())
             game.Pause(!game.m_Paused.load(), true, false);
         else
-            SoundEffectPlayer::Get().Play(game.m_HyperEndSound, -1, 0.5f, 0, 1.0f, 0.0f);
+            game.PlayHyperEndSound();
     }
 
     SetMainLoopStep("respond to mouse gameplay input");

@@ -395,7 +395,7 @@ bool SongSelectionScreen::SearchNext() {
         }
         return true;
     }
-    if (Game* game = Game::Get()) SoundEffectPlayer::Get().Play(game->m_HyperEndSound, -1, 0.5f, 0, 1.0f, 0.0f);
+    if (Game* game = Game::Get()) game->PlayHyperEndSound();
     return false;
 }
 
@@ -414,7 +414,7 @@ bool SongSelectionScreen::SearchFromAnchor() {
         }
         return true;
     }
-    if (Game* game = Game::Get()) SoundEffectPlayer::Get().Play(game->m_HyperEndSound, -1, 0.5f, 0, 1.0f, 0.0f);
+    if (Game* game = Game::Get()) game->PlayHyperEndSound();
     return false;
 }
 

@@ -129,8 +129,7 @@ Instrument* InterfaceInstrumentByFile(const Game& game, const std::string& file)
 }  // namespace
 
 void SongSelectionScreen::PlayRefusal() {
-    if (Game* game = Game::Get())
-        if (game->m_HyperEndSound) SoundEffectPlayer::Get().Play(game->m_HyperEndSound, -1, 0.5f, 0, 1.0f, 0.0f);
+    if (Game* game = Game::Get()) game->PlayHyperEndSound();
 }
 
 void SongSelectionScreen::SetUpRaceItems() {
@@ -484,6 +483,7 @@ void SongSelectionScreen::StartRace() {
     SongMenuItem* row = SelectedSongMenuItem();
     const auto* course = row ? dynamic_cast<const Course*>(row->m_Playable) : nullptr;
     if (course && course->m_Ranking) {
+        std::lock_guard<std::mutex> lock(game.m_RaceSoundEffectsLock);
         SoundEffect* effect = game.m_RaceSoundEffects ? game.m_RaceSoundEffects->Find("CourseStart") : nullptr;
         if (effect) SoundEffectPlayer::Get().PlayEffect(effect, -1, 1.0f, 0, 1.0f, 0.0f);
     } else if (Instrument* chosen = InterfaceInstrumentByFile(game, "sfxUiSongChosen.wav")) {

@@ -100,10 +100,13 @@ void Game::StartSong() {
     DoRendererEvent(RenderEvent_ClearHitFlashes, nullptr, false);
     m_TwoPlayerGap = 0;
     m_MainThreadTimes.clear();
-    m_RenderThreadTimes.clear();
     m_InputPollIntervals.clear();
     m_LastMainThreadUpdateTimeFrame = 0;
-    m_LastRenderThreadUpdateTimeFrame = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_RenderThreadTimesLock);
+        m_RenderThreadTimes.clear();
+        m_LastRenderThreadUpdateTimeFrame = 0;
+    }
     m_ButtonsTutorialStep = 0;
     m_FightMeter = 5.0f;
     m_FightStamp = -441000;

@@ -21,7 +21,9 @@ int64_t AddRaceParticle(NewParticle* particle) {
 
 int32_t PlaySound(std::string_view name, int source, float volume, float rate, float pan) {
     const Game* game = Game::Get();
-    if (!game || !game->m_RaceSoundEffects) return 0;
+    if (!game) return 0;
+    std::lock_guard<std::mutex> lock(game->m_RaceSoundEffectsLock);
+    if (!game->m_RaceSoundEffects) return 0;
     SoundEffect* effect = game->m_RaceSoundEffects->Find(name);
     if (!effect) return 0;
     return SoundEffectPlayer::Get().PlayEffect(effect, source, volume, 0, rate, pan);

@@ -184,6 +184,13 @@ bool HandleRenderEvent(const RenderEvent& event, Screen*& screen) {
     return true;
 }
 
+void Game::SampleRenderThreadTime(int64_t trackTime, int32_t workMs) {
+    std::lock_guard<std::mutex> lock(m_RenderThreadTimesLock);
+    if (trackTime - m_LastRenderThreadUpdateTimeFrame <= 44100) return;
+    m_RenderThreadTimes.push_back(workMs);
+    m_LastRenderThreadUpdateTimeFrame = trackTime;
+}
+
 void RenderThreadEntry() {
     Game* game = Game::Get();
     platform::RunGuarded("render thread", [] { Renderthread(); },
@@ -304,12 +311,8 @@ void Renderthread() {
         game.DrawRaceOverlays(*resources);
 
         // The render-time sample counts the overlays.
-        const int64_t trackTime = game.GetSongTimeSamples();
-        if (trackTime - game.m_LastRenderThreadUpdateTimeFrame > 44100) {
-            game.m_RenderThreadTimes.push_back(
-                static_cast<int>((game.GetClockMicroseconds() - clock.startUs) / 1000));
-            game.m_LastRenderThreadUpdateTimeFrame = trackTime;
-        }
+        game.SampleRenderThreadTime(game.GetSongTimeSamples(),
+                                    static_cast<int32_t>((game.GetClockMicroseconds() - clock.startUs) / 1000));
         clock.EndWork(game);
         if (g_ShowFps.load(std::memory_order_relaxed)) {
             resources->m_FramesPerSecond.SetString(FramesPerSecondText(g_FramesPerSecond.load()));

@@ -55,7 +55,9 @@ const SoundCommandRow kSoundCommandRows[12] = {
 
 void PlaySoundCommand(const SoundCommandRow& row) {
     Game* game = Game::Get();
-    SoundEffect* effect = game && game->m_RaceSoundEffects ? game->m_RaceSoundEffects->Find(row.effect) : nullptr;
+    if (!game) return;
+    std::lock_guard<std::mutex> lock(game->m_RaceSoundEffectsLock);
+    SoundEffect* effect = game->m_RaceSoundEffects ? game->m_RaceSoundEffects->Find(row.effect) : nullptr;
     if (!effect) return;
     if (row.looping)
         PreviewLoopingEffect(effect, row.pan, row.rate);

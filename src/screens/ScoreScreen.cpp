@@ -332,7 +332,11 @@ std::string ScoreScreen::WritePlayLog() {
     log << "\tDead: " << (rig.m_Wrecked ? 1 : 0) << "\n";
     log << "\tSong Progress: " << static_cast<float>(finishPosition) / static_cast<float>(songLength) << "\n";
 
-    const std::vector<int>& render = game.m_RenderThreadTimes;
+    std::vector<int> render;
+    {
+        std::lock_guard<std::mutex> lock(game.m_RenderThreadTimesLock);
+        render = game.m_RenderThreadTimes;
+    }
     if (!render.empty()) {
         int32_t sum = 0;
         for (int v : render) sum += v;

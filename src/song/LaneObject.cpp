@@ -12,7 +12,9 @@ namespace {
 // A silent loop of the Game's race effect of that name.
 int32_t StartSilentLoop(const char* name) {
     const Game* game = Game::Get();
-    if (!game || !game->m_RaceSoundEffects) return -1;
+    if (!game) return -1;
+    std::lock_guard<std::mutex> lock(game->m_RaceSoundEffectsLock);
+    if (!game->m_RaceSoundEffects) return -1;
     return SoundEffectPlayer::Get().PlayEffect(game->m_RaceSoundEffects->Find(name), -1, 0.0f, 0, 1.0f, 0.0f);
 }
 

@@ -247,7 +247,7 @@ std::vector<Position> Song::GetBeatPositions(float step) const {
         return lines;
     }
     const Game* game = Game::Get();
-    const int64_t songEnd = game ? game->m_SongEndSample : 0;
+    const int64_t songEnd = game ? game->m_SongEndSample.Load() : 0;
     const auto& changes = m_TempoMap.m_Nodes;
     for (size_t i = 0; i < changes.size(); ++i) {
         float c = 1.0f;

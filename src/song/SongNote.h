@@ -21,7 +21,9 @@ constexpr int64_t kSongNoteEndOfSample = 4294967295LL;
 struct SongNote {
     Instrument* m_Instrument = nullptr;
     float m_Rate = 1.0f;
-    float m_Volume = 1.0f;
+    // A voice's volume is also set by the main thread while the mixer starts a
+    // note over the voice.
+    RelaxedValue<float> m_Volume = 1.0f;
     int64_t m_PlayPosition = 0;
     int64_t m_SliceStart = 0;
     int64_t m_End = kSongNoteEndOfSample;

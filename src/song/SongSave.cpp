@@ -122,7 +122,7 @@ json Song::ToSongFileJson(SongData* current) {
         game->m_Track->ToJson(track);
         root["track"] = std::move(track);
         if (game->m_WorldEditor) root["world"] = game->m_WorldEditor->SaveWorld();
-        root["lengthFrames"] = game->m_SongEndSample;
+        root["lengthFrames"] = game->m_SongEndSample.Load();
     }
 
     if (SongData* entry = m_SongData) {

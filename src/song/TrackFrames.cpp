@@ -188,7 +188,7 @@ float Track::SlopeAngleAt(float x) const {
 
 void Track::RefillCurvature(const Song& song) {
     const Game* game = Game::Get();
-    const double end = static_cast<double>(game ? game->m_SongEndSample : 0) / 44100.0;
+    const double end = static_cast<double>(game ? game->m_SongEndSample.Load() : 0) / 44100.0;
     m_Curvature.m_Nodes.clear();
     if (m_Length <= 0.01f) return;
 

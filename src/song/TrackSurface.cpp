@@ -33,7 +33,7 @@ void Track::GenerateTrackVertices(Song* song) {
 void Track::BuildSurfacePieces(Song* song) {
     if (!IsDamagingTrackEnabled(song)) return;
     const Game* game = Game::Get();
-    const int64_t endSample = game ? game->m_SongEndSample : 0;
+    const int64_t endSample = game ? game->m_SongEndSample.Load() : 0;
     const float endBeat =
         static_cast<float>(song->SecondsToPosition(static_cast<double>(song->AudioToTrackSamples(endSample)) / 44100.0));
     if (!std::isfinite(endBeat) || !(m_Length > 0.0f)) return;

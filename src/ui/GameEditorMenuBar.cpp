@@ -65,7 +65,8 @@ void Game::GoToBeat(const std::string& text, bool accepted) {
         Logger::Get() << "Go To Beat: \"" << text << "\" is no beat a song can have; the cursor stays\n";
         return;
     }
-    const int64_t endSample = m_SongEndSample > 0 ? m_SongEndSample : m_MusicEndSample;
+    const int64_t songEnd = m_SongEndSample;
+    const int64_t endSample = songEnd > 0 ? songEnd : m_MusicEndSample;
     const double end = std::max(0.0, song.SamplesToPosition(endSample));
     const Position p(static_cast<float>(std::clamp(typed, 0.0, end)));
     g_EditorCursor = p;

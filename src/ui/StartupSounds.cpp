@@ -112,8 +112,13 @@ void LoadingScreen::LoadStartupSounds(Game& game) {
     // The arcade list's refusal of a search without a match.
     auto hyperEnd = std::make_unique<SoundEffect>();
     hyperEnd->Load("Sounds\\hyperend.wav", 1.0f, false);
-    std::unique_ptr<RaceSoundEffects> oldEffects = std::exchange(game.m_RaceSoundEffects, std::move(effects));
-    std::unique_ptr<SoundEffect> oldHyperEnd = std::exchange(game.m_HyperEndSound, std::move(hyperEnd));
+    std::unique_ptr<RaceSoundEffects> oldEffects;
+    std::unique_ptr<SoundEffect> oldHyperEnd;
+    {
+        std::lock_guard<std::mutex> lock(game.m_RaceSoundEffectsLock);
+        oldEffects = std::exchange(game.m_RaceSoundEffects, std::move(effects));
+        oldHyperEnd = std::exchange(game.m_HyperEndSound, std::move(hyperEnd));
+    }
     // Freed only once the effect player has let go of them.
     if (!EffectPlayerLetGo(game)) {
         (void)oldEffects.release();

@@ -1,6 +1,8 @@
 #include "audio/MixerTestSupport.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "audio/AudioPositionRecord.h"
 #include "support/LogCapture.h"
@@ -281,4 +283,24 @@ TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
     };
     const auto byFrame = mixWithBlocks(1);
     for (size_t block : {100u, 37u}) EXPECT_EQ(mixWithBlocks(block), byFrame) << block;
+}
+
+TEST_F(MixerTest, AVolumeSetWhileTheMixerStartsNotesInTheVoiceStaysWhole) {
+    // The main thread sets a voice's volume (a fading player) while the audio
+    // thread starts notes over the same voice.
+    Instrument* tone = Constant("tone", 100000, 1000);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load()) Mix(100);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        SongNote note = CueNote(tone, 5);
+        note.m_Volume = 0.5f;
+        g_NoteQueue.enqueue(note);
+        m_Game->SetPlayerValue(5, 0.25f);
+    }
+    done = true;
+    audio.join();
+    const float volume = Voice(5).m_Volume;
+    EXPECT_TRUE(volume == 0.5f || volume == 0.25f) << volume;
 }

@@ -325,7 +325,7 @@ private:
         static constexpr int32_t kAt[4] = {0, 2500, 5000, 10000};
         if (last - asked < kAt[m_FadeSamples]) return;
         Logger::Get() << "race smoke results: voice 2 after " << last - asked << " to " << now - asked << " ms at "
-                      << RelaxedLoad(game.m_Voices[2].m_Volume) << ", output peak " << m_MusicPeak << "\n";
+                      << game.m_Voices[2].m_Volume << ", output peak " << m_MusicPeak << "\n";
         if (++m_FadeSamples == 4) Logger::Get() << "race smoke results: music followed\n";
     }
     static void Autoplay() {

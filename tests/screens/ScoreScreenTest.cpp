@@ -3,9 +3,11 @@
 // player leaves it.
 #include <SFML/Window/Event.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -720,6 +722,27 @@ TEST_F(ResultsTest, ThePlayLogOfAMissionAndItsInputTimes) {
     EXPECT_NE(empty.find("\ttimepc: "), std::string::npos);
     EXPECT_NE(empty.find("PLAY LOG END"), std::string::npos);
     EXPECT_NE(empty.find("\tbiggest input thread times: "), std::string::npos);
+}
+
+TEST_F(ResultsTest, ThePlayLogReadsTheRenderTimesWhileTheRenderThreadAddsThem) {
+    auto screen = std::make_unique<ScoreScreen>(false);
+    m_Game->SampleRenderThreadTime(44101, 5);
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        // One sample a second of track time; a frame half a second on is not kept.
+        for (int64_t second = 2; second <= 2000; ++second) {
+            m_Game->SampleRenderThreadTime(second * 44101 - 22050, 7);
+            m_Game->SampleRenderThreadTime(second * 44101, 5);
+        }
+        done = true;
+    });
+    bool averaged = true;
+    do {
+        averaged = averaged && screen->WritePlayLog().find("\trender thread time avg: 5\n") != std::string::npos;
+    } while (!done.load());
+    render.join();
+    EXPECT_TRUE(averaged);
+    EXPECT_EQ(m_Game->m_RenderThreadTimes, std::vector<int>(2000, 5));
 }
 
 // ---- Presentation ----

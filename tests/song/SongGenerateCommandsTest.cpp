@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
 
 #include "campaign/MissionNode.h"
 #include "song/CommandTestSupport.h"
@@ -206,6 +209,25 @@ TEST_F(GenerateCommandsTest, LineNotesThatNoSliceSoundsKeepNoLanes) {
     Generate();
     for (float v : Pattern()[0].m_ZigZagLanes[0]) EXPECT_EQ(v, 0.0f);
     EXPECT_TRUE(Playable().empty());
+}
+
+TEST_F(GenerateCommandsTest, TheSongEndMadeAgainOnARestartReachesTheRenderThreadWhole) {
+    AddNote(AddInstrument("music", 10.0f), 0.0f);
+    AddButton(0, 4.0f);
+    Generate();
+    const int64_t commandsEnd = m_Game->m_SongEndSample;
+    m_Entry->m_EndOfTrackPosition = Position(8.0f);
+    std::atomic<bool> done{false};
+    std::set<int64_t> seen;
+    std::thread render([&] {
+        while (!done.load()) seen.insert(m_Game->m_SongEndSample);
+    });
+    for (int i = 0; i < 50; ++i) Generate();
+    done = true;
+    render.join();
+    // The commands' end, then the entry's.
+    for (int64_t end : seen) EXPECT_TRUE(end == 0 || end == commandsEnd || end == 8 * kSecond) << end;
+    EXPECT_EQ(m_Game->m_SongEndSample, 8 * kSecond);
 }
 
 TEST_F(GenerateCommandsTest, SongEndAndFirstNoteTime) {

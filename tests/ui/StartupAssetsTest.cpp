@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Model.h"
 #include "graphics/Shader.h"
+#include "race/RaceEffects.h"
 #include "song/Song.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -70,6 +72,32 @@ StartupWavFormat ReadStartupWavFormat(const fs::path& path) {
     f.dataBytes = u32(40);
     return f;
 }
+
+// The effect player mixed on a thread of its own, as the audio thread does,
+// while it lives.
+class EffectMixerThread {
+public:
+    explicit EffectMixerThread(Game& game) : m_Game(game) {
+        m_Game.m_AudioRunning = true;
+        m_Thread = std::thread([this] {
+            int16_t frame[2] = {0, 0};
+            while (!m_Stop.load()) {
+                SoundEffectPlayer::Get().Mix(frame, 0);
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~EffectMixerThread() {
+        m_Stop = true;
+        m_Thread.join();
+        m_Game.m_AudioRunning = false;
+    }
+
+private:
+    Game& m_Game;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
 
 }  // namespace
 
@@ -220,27 +248,42 @@ TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem
     SoundEffectPlayer& player = SoundEffectPlayer::Get();
     for (const bool mixerRuns : {false, true}) {
         LoadingScreen::LoadStartupSounds(*game);
-        std::atomic<bool> stop{false};
-        std::thread mixer;
-        if (mixerRuns) {
-            game->m_AudioRunning = true;
-            mixer = std::thread([&] {
-                int16_t frame[2] = {0, 0};
-                while (!stop.load()) {
-                    player.Mix(frame, 0);
-                    std::this_thread::yield();
-                }
-            });
-        }
+        std::optional<EffectMixerThread> mixer;
+        if (mixerRuns) mixer.emplace(*game);
         player.PlayEffect(game->m_RaceSoundEffects->Find("car_engine_loop_01"), -1, 1.0f, 0, 1.0f, 0.0f);
         LoadingScreen::LoadStartupSounds(*game);
-        stop = true;
-        if (mixer.joinable()) mixer.join();
-        game->m_AudioRunning = false;
+        mixer.reset();
         EXPECT_EQ(player.m_Commands.size_approx(), 0u) << "mixer " << mixerRuns;
         for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
             EXPECT_EQ(voice.m_Effect, nullptr) << "mixer " << mixerRuns;
     }
+}
+
+// The loading thread replaces the race sounds while a race on the main thread
+// plays them: every play names the set it found, and a play of the old set is
+// stopped before the old set goes.
+TEST_F(StartupAssetsTest, RacePlaysWhileTheLoadingThreadReplacesTheSoundsNameALiveSet) {
+    SoundEffectPlayer& player = SoundEffectPlayer::Get();
+    LoadingScreen::LoadStartupSounds(*game);
+    std::optional<EffectMixerThread> mixer(std::in_place, *game);
+    std::atomic<bool> loaded{false};
+    std::thread loading([&] {
+        LoadingScreen::LoadStartupSounds(*game);
+        loaded = true;
+    });
+    while (!loaded.load()) {
+        race::PlaySound("evade", -1, 1.0f, 1.0f, 0.0f);
+        game->PlayHyperEndSound();
+    }
+    loading.join();
+    mixer.reset();
+    for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
+        if (voice.m_Effect)
+            EXPECT_TRUE(voice.m_Effect == game->m_RaceSoundEffects->Find("evade") ||
+                        voice.m_Effect == game->m_HyperEndSound.get());
+    player.StopAll();
+    int16_t frame[2] = {0, 0};
+    player.Mix(frame, 0);
 }
 
 // A missing file leaves its sound silent and its model empty, with the loader's line.
