@@ -174,7 +174,8 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_Render_TitleFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// All 25 lines typed: the terminal target, the room and the scan lines.
+// All 25 lines typed: the terminal target, the room and the scan lines (the
+// terminal screen is kept from the frame that typed the last line).
 static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
     FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
         CreditsScreen credits;
@@ -198,6 +199,11 @@ static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
         state.counters["screen_draw_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();
             credits.Draw();
+        });
+        // The frame with the terminal screen drawn again, as while a line is typed.
+        state.counters["terminal_redrawn_ms"] = PartMs(5, [&] {
+            credits.m_StillTerminalTargets = -1;
+            FrontEndDrawFrame(game, credits);
         });
         state.counters["room_ms"] = PartMs(5, [&] {
             game.m_ScreenStuff.ClearScreen();

@@ -322,7 +322,9 @@ public:
     void ClearTerminalTexts();
     // Render thread: stacks and draws every entry under the list's mutex.
     void UpdateTerminalTexts();
-    void DrawTerminalRoom();
+    // Render thread. onBlack: nothing but black lies beneath the room (the
+    // credits' opaque cover), so the colour already there need not be kept.
+    void DrawTerminalRoom(bool onBlack = false);
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;

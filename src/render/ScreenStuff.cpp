@@ -59,6 +59,7 @@ void ScreenStuff::CreateTargets(int width, int height) {
     Game& game = *Game::Get();
     m_Width = width;
     m_Height = height;
+    ++m_TargetsMade;
     // The monitor room and the scanlines image, once per Game; their GPU copies
     // follow the registry's release and recreate events from then on.
     if (!m_TerminalAssetsLoaded) {

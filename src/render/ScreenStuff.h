@@ -59,4 +59,6 @@ public:
     TerminalRoomCache m_TerminalRoomCache;
     int m_Width = 0;
     int m_Height = 0;
+    // Counts CreateTargets: what was drawn into the targets before is gone when it moves.
+    int m_TargetsMade = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Game.h"
+#include "graphics/Bitmap.h"
 #include "graphics/GlCheck.h"
 #include "story/TerminalText.h"
 
@@ -34,7 +35,7 @@ void Game::UpdateTerminalTexts() {
     }
 }
 
-void Game::DrawTerminalRoom() {
+void Game::DrawTerminalRoom(bool onBlack) {
     GL_CHECK(glEnable(GL_DEPTH_TEST));
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
@@ -44,18 +45,21 @@ void Game::DrawTerminalRoom() {
     ScreenStuff& stuff = m_ScreenStuff;
     Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
                          &stuff.m_TerminalScreenLowerLeftModel};
-    for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
     // The room itself stands still: from its own target while nothing it shows changes.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     float edgy = m_EdgyDarkness;
     int edgyBits = 0;
     std::memcpy(&edgyBits, &edgy, sizeof edgyBits);
+    const auto textureOf = [](const std::unique_ptr<Bitmap>& bitmap) -> long long {
+        return bitmap && bitmap->m_Texture ? bitmap->m_Texture->getNativeHandle() : 0;
+    };
     const TerminalRoomCache::Key key = {viewport[0], viewport[1], viewport[2], viewport[3],
                                         static_cast<long long>(W), static_cast<long long>(H), edgyBits,
                                         stuff.m_CubeMapTextureID[UseSecondCubeMap() ? 1 : 0],
                                         stuff.m_TerminalRoomModel.m_VAO, stuff.m_TerminalSurroundModel.m_VAO,
-                                        screens[0]->m_VAO, static_cast<long long>(screens[1]->m_VAO) * 65536 + screens[2]->m_VAO};
+                                        screens[0]->m_VAO, static_cast<long long>(screens[1]->m_VAO) * 65536 + screens[2]->m_VAO,
+                                        textureOf(m_GrainBitmap), textureOf(m_VignetteBitmap)};
     const auto drawScreens = [&] {
         for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
     };
@@ -63,9 +67,24 @@ void Game::DrawTerminalRoom() {
         stuff.m_TerminalRoomModel.Draw();
         stuff.m_TerminalSurroundModel.Draw();
     };
+    const auto drawOverlays = [&] {
+        if (m_GrainBitmap) m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+        if (m_VignetteBitmap) m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+    };
+    if (onBlack) {
+        if (stuff.m_TerminalRoomCache.DrawOnBlack(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens,
+                                                  drawRoom, drawOverlays))
+            return;
+        // What lies beneath is black, whatever the frame held.
+        GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+        GL_CHECK(glClear(GL_COLOR_BUFFER_BIT));
+        GL_CHECK(glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]));
+    }
+    drawScreens();
     if (!stuff.m_TerminalRoomCache.Draw(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens, drawRoom))
         drawRoom();
     GL_CHECK(glDisable(GL_DEPTH_TEST));
-    if (m_GrainBitmap) m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
-    if (m_VignetteBitmap) m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+    drawOverlays();
 }

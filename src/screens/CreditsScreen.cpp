@@ -107,21 +107,37 @@ void CreditsScreen::TypeNextLine() {
 
 void CreditsScreen::Draw() {
     Game& game = *Game::Get();
-    game.DrawWaveformBackground();
-    TypeNextLine();
     const float x = TweenPingPong(0.0f, 1.0f, static_cast<uint32_t>(m_SetUpTime.load(std::memory_order_relaxed)),
                                   static_cast<uint32_t>(m_ExitTime.load(std::memory_order_relaxed)), 0.5f, 1.0f);
-    game.m_ScreenStuff.BindTerminalFramebuffer(0);
-    GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 0.0f));
-    GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
-    m_Picture.Draw({0.1f, 0.15f, 0.8f, 0.0f}, 0.75f, 2, 1);
-    game.UpdateTerminalTexts();
-    game.m_ScreenStuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.5f, 0, 3);
+    // Once the black cover is opaque nothing of the waveform shows through it.
+    const bool covered = x >= 1.0f;
+    if (covered)
+        game.SetSingleViewport();
+    else
+        game.DrawWaveformBackground();
+    TypeNextLine();
+    // With every line typed the terminal screen stays as it is: it is drawn
+    // again only into new targets.
+    const int targets = game.m_ScreenStuff.m_TargetsMade;
+    if (m_StillTerminalTargets != targets) {
+        const bool picturesReady = m_Picture.m_Texture && game.m_ScreenStuff.m_ScanlinesBitmap.m_Texture;
+        game.m_ScreenStuff.BindTerminalFramebuffer(0);
+        GL_CHECK(glClearColor(0.0f, 0.0f, 0.0f, 0.0f));
+        GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+        m_Picture.Draw({0.1f, 0.15f, 0.8f, 0.0f}, 0.75f, 2, 1);
+        game.UpdateTerminalTexts();
+        game.m_ScreenStuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.5f, 0, 3);
+        if (picturesReady && m_NextLine.load(std::memory_order_relaxed) >= static_cast<int32_t>(m_Lines.size()) &&
+            TerminalText::IsFrontFinished())
+            m_StillTerminalTargets = targets;
+    }
     game.m_ScreenStuff.BindFramebuffer();
-    game.SetPackedColor(0, 0, 0, static_cast<uint8_t>(x * 255.0f));
-    DrawFilledScreenRect(game, {0.0f, 0.0f, 1.0f, 1.0f}, 3);
+    if (!covered) {
+        game.SetPackedColor(0, 0, 0, static_cast<uint8_t>(x * 255.0f));
+        DrawFilledScreenRect(game, {0.0f, 0.0f, 1.0f, 1.0f}, 3);
+    }
     game.SetPackedColor(255, 255, 255, 255);
-    game.DrawTerminalRoom();
+    game.DrawTerminalRoom(covered);
 }
 
 void CreditsScreen::Announce() {

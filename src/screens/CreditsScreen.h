@@ -36,4 +36,7 @@ public:
     // Written by the render thread only.
     std::atomic<int32_t> m_NextLine{0};
     std::vector<std::string> m_Lines;
+    // Render thread only: ScreenStuff::m_TargetsMade when the terminal screen
+    // was last drawn with every line typed (it stays as it is from then on); -1 before.
+    int m_StillTerminalTargets = -1;
 };
