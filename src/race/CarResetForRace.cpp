@@ -100,7 +100,7 @@ void Car::ResetForRace(int rigIndex) {
     m_FinalPlace = 0;
     m_PlaceAtPlayerFinish = {};
     m_FinishStamp = -1;
-    m_FinishRaceTime = -1;
+    RelaxedStore(m_FinishRaceTime, int64_t{-1});
     RelaxedStore(m_Wrecked, false);
     RelaxedStore(m_Boosting, false);
     RelaxedStore(m_BoostHeld, false);

@@ -149,7 +149,9 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
             if (m_RaceMode == 1 || (mission && mission->m_HasAccuracyRequirement)) {
                 hud.m_RaceClock.SetString(FormatAccuracy(rig.m_Judgements.GetAccuracy()));
             } else {
-                const int64_t samples = rig.m_FinishRaceTime >= 0 ? rig.m_FinishRaceTime : rig.ToCarTime(frame.drawTime);
+                // The main thread stores the finish time when the rig crosses the line.
+                const int64_t finish = RelaxedLoad(rig.m_FinishRaceTime);
+                const int64_t samples = finish >= 0 ? finish : rig.ToCarTime(frame.drawTime);
                 hud.m_RaceClock.SetString(FormatRaceClock(static_cast<double>(samples) / 44100.0));
             }
             if (i == 0) {
