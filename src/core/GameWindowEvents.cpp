@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MainLoop.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Editor.h"
 #include "race/Car.h"
 #include "platform/WindowEvents.h"
@@ -29,7 +30,7 @@ void OnWindowFocusChanged(Game& game, bool gained) {
     Logger::Get() << "GAINED FOCUS\n";
     // Releases that came while away never arrived.
     for (Car& rig : game.m_PlayerRigs)
-        for (bool& held : rig.m_ButtonHeld) held = false;
+        for (bool& held : rig.m_ButtonHeld) RelaxedStore(held, false);
     for (bool& held : g_EditorMouseHeld) held = false;
     game.m_WindowHasFocus.store(true, std::memory_order_relaxed);
 }

@@ -144,7 +144,7 @@ void CheckRaceFinish(Game& game, int64_t t) {
         // What the place reads from now on.
         car.m_FinalPlace = car.m_Place;
         RelaxedStore(car.m_Finished, true);
-        car.m_FinishRaceTime = car.RaceClockAt(t);
+        RelaxedStore(car.m_FinishRaceTime, car.RaceClockAt(t));
         car.m_FinishStamp = t;
         if (!car.IsPlayer()) continue;
         for (Car* rival : game.m_ComputerCars)

@@ -293,6 +293,7 @@ public:
     std::vector<CollisionRecord> m_RecentCollisions;
     int64_t m_LastJudgedSample = -44100;
     const RigAppearance* m_RigAppearance = nullptr;
+    // Stored relaxed: the note passes sink the pressed target bars.
     bool m_ButtonHeld[10] = {};
     int64_t m_PressGlow[4] = {};
     int64_t m_RenderParticle = 0;
@@ -330,8 +331,9 @@ public:
     float m_AIAccuracy = 0.0f;
     int32_t m_RivalOrdinal = 0;
     bool m_Wrecked = false;
-    // The HUD reads m_Health, m_BoostPower and m_SpeedScale on the render
-    // thread: the main thread stores them relaxed.
+    // The HUD reads m_Health, m_Shield, m_HealthShown, m_BoostPower,
+    // m_BoostStart and m_SpeedScale on the render thread: the main thread
+    // stores them relaxed.
     float m_Health = 0.0f;
     float m_Shield = 0.0f;
     float m_HealthShown = 0.0f;

@@ -283,7 +283,7 @@ bool Car::HyperLockoutPassed(int64_t t) const {
 
 void Car::SetButtonHeld(int column, bool held) {
     if (column < 0 || column >= 10) return;
-    m_ButtonHeld[column] = held;
+    RelaxedStore(m_ButtonHeld[column], held);
     if (!held && column < 4 && IsPlayer()) {
         KillParticle(m_PressGlow[column]);
         m_PressGlow[column] = 0;

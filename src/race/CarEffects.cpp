@@ -117,9 +117,9 @@ float Car::JumpHeight(int64_t trackTime, int64_t* length) {
     const int64_t d = trackTime - start;
     int64_t s = kTapJumpLength;
     float gain = 1.0f;
-    if (RelaxedLoad(m_ColumnSlots[4].active)) {
+    if (m_ColumnSlots[4].active) {
         // A held jump note lengthens the jump and, for any real hold, doubles it.
-        const int64_t hold = RelaxedLoad(m_ColumnSlots[4].note.m_HoldLength);
+        const int64_t hold = m_ColumnSlots[4].heldLength;
         if (hold > 0) {
             s = hold;
             gain = 1.0f + std::clamp(static_cast<float>(hold) / 5.0f, 0.0f, 1.0f);

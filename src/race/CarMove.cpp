@@ -80,7 +80,7 @@ void Car::Move(float seconds, float beats, int64_t t) {
 
     // 2. Shown values ease toward the real ones.
     ++m_StepCount;
-    m_HealthShown += (m_Health - m_HealthShown) / 5.0f;
+    RelaxedStore(m_HealthShown, m_HealthShown + (m_Health - m_HealthShown) / 5.0f);
     m_BoostPowerShown += (m_BoostPower - m_BoostPowerShown) / 5.0f;
     m_BoostPowerShown = std::min(m_BoostPowerShown, m_BoostPower);
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "core/RelaxedValue.h"
 #include "song/SongNote.h"
 
 class Entity;
+class Instrument;
 
 // A rig's clock from song sample `start` on: rig time = base + (t - start) x
 // rate / 44100. Rate 44100 is real time, 0 stands still. The render thread reads
@@ -48,12 +50,33 @@ struct CollisionRecord {
     int64_t duration = 0;  // samples
 };
 
-// A held note of one column.
+// A held note of one column. Judging, rivals and boosts take and let go of
+// holds on the main thread while the render thread asks which note a column
+// holds and for how long (the note passes, the jump): it reads only the relaxed
+// fields, never the copied note.
 struct ColumnSlot {
-    bool active = false;
+    RelaxedValue<bool> active = false;
     SongNote note;
     int64_t releaseTime = 0;  // 0 while held
     int64_t pairedHeld = 0;
+    RelaxedValue<const Instrument*> heldInstrument = nullptr;
+    RelaxedValue<int32_t> heldVoice = 0;
+    RelaxedValue<int64_t> heldLength = 0;
+
+    void Hold(const SongNote& held) {
+        note = held;
+        releaseTime = 0;
+        pairedHeld = 0;
+        heldInstrument = held.m_Instrument;
+        heldVoice = held.m_Voice;
+        heldLength = held.m_HoldLength;
+        active = true;
+    }
+    // The same note (instrument, voice and time) is held here.
+    bool Holds(const SongNote& other) const {
+        return active && heldInstrument.Load() == other.m_Instrument && heldVoice.Load() == other.m_Voice &&
+               note.m_NoteTime.Load() == other.m_NoteTime.Load();
+    }
 };
 
 // What the renderer built for a note of one column (player rigs).

@@ -100,7 +100,7 @@ void Car::ResetForRace(int rigIndex) {
     m_FinalPlace = 0;
     m_PlaceAtPlayerFinish = {};
     m_FinishStamp = -1;
-    m_FinishRaceTime = -1;
+    RelaxedStore(m_FinishRaceTime, int64_t{-1});
     RelaxedStore(m_Wrecked, false);
     RelaxedStore(m_Boosting, false);
     RelaxedStore(m_BoostHeld, false);
@@ -147,7 +147,7 @@ void Car::ResetForRace(int rigIndex) {
     m_SpeedEffects.clear();
     m_HealEffects.clear();
     m_RecentCollisions.clear();
-    std::fill(std::begin(m_ButtonHeld), std::end(m_ButtonHeld), false);
+    for (bool& held : m_ButtonHeld) RelaxedStore(held, false);
     std::fill(std::begin(m_ProgressHistory), std::end(m_ProgressHistory), uint16_t{0});
     m_HitBarrierRaised = false;
 
@@ -172,7 +172,7 @@ void Car::ResetForRace(int rigIndex) {
             RelaxedStore(m_Health, health);
         } else {
             RelaxedStore(m_Health, m_MaxHealth);
-            m_HealthShown = m_MaxHealth;
+            RelaxedStore(m_HealthShown, m_MaxHealth);
         }
     }
 

@@ -101,11 +101,7 @@ void Car::DecideRace(int64_t t, int64_t playersTime) {
                         default: break;
                     }
                     if (j >= Judgement_Sync && j <= Judgement_GoodEarly && note.m_HoldLength > 0) {
-                        ColumnSlot& slot = m_ColumnSlots[column];
-                        slot.active = true;
-                        slot.note = note;
-                        slot.releaseTime = 0;
-                        slot.pairedHeld = 0;
+                        m_ColumnSlots[column].Hold(note);
                     }
                 }
             }

@@ -281,11 +281,7 @@ void Game::HitUpdate(int player, Car& car, int column, int64_t pressTime, int64_
             }
             if (note.m_HoldLength != 0) {
                 note.m_FromMouse = fromMouse;
-                ColumnSlot& slot = car.m_ColumnSlots[column];
-                slot.active = true;
-                slot.note = note;
-                slot.releaseTime = 0;
-                slot.pairedHeld = 0;
+                car.m_ColumnSlots[column].Hold(note);
             }
             if (hit) car.HitNote(note, j, pressTime, &command);
             judgedNote = &note;

@@ -141,7 +141,7 @@ void Game::DrawTwoPlayerPanel(Car& rig, RenderText& velocity, RenderText& speed,
     SetPackedColor(226, 158, 62, 255);
     DrawFilledScreenRect(*this, {d, top + height - healthHeight, width, healthHeight}, 1);
     if (rig.m_MaxShield != 0.0f) {
-        const float shield = std::clamp(SafeFraction(rig.m_Shield, total), 0.0f, 1.0f) * height;
+        const float shield = std::clamp(SafeFraction(RelaxedLoad(rig.m_Shield), total), 0.0f, 1.0f) * height;
         SetPackedColor(255, 255, 255, 255);
         DrawFilledScreenRect(*this, {d, top + height - healthHeight - shield, width, shield}, 1);
     }

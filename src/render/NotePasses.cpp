@@ -34,9 +34,7 @@ glm::vec4 PaletteColor(const Game& game, int type) { return ColorToVec4(game.Not
 // The held note in one of the rig's held-note slots (same instrument, voice and time).
 bool IsHeldByRig(const Car& rig, const SongNote& note) {
     for (const ColumnSlot& slot : rig.m_ColumnSlots)
-        if (slot.active && slot.note.m_Instrument == note.m_Instrument && slot.note.m_Voice == note.m_Voice &&
-            slot.note.m_NoteTime == note.m_NoteTime)
-            return true;
+        if (slot.Holds(note)) return true;
     return false;
 }
 
@@ -286,15 +284,15 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
     if (!RelaxedLoad(rig.m_Wrecked)) {
         BuildTargetBar(frame.leftWall - frame.rightWall, frame.cylinder);
         for (int i = 0; i < 10; ++i)
-            camera.pressed[i] = RampValue(frame.trackStep, 735, camera.pressed[i], rig.m_ButtonHeld[i] ? 1.0f : 0.0f,
-                                          0.5f, 0.5f);
+            camera.pressed[i] = RampValue(frame.trackStep, 735, camera.pressed[i],
+                                          RelaxedLoad(rig.m_ButtonHeld[i]) ? 1.0f : 0.0f, 0.5f, 0.5f);
         if (Editing() == 0 && !(rig.GetBoostFlag() && IsSteeringAllowed())) {
             const float fade = 1.0f - camera.barFade;
             const math::Vec3 up = math::Rotate(frame.laneFrame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
             const math::Vec3 right = math::Rotate(frame.laneFrame.rotation, math::Vec3(1.0f, 0.0f, 0.0f));
             for (int b = 0; b < 5; ++b) {
                 if (!Draws(*this, flags, b)) continue;
-                const float sink = rig.m_ButtonHeld[b] ? -0.1f * camera.pressed[b] : 0.0f;
+                const float sink = RelaxedLoad(rig.m_ButtonHeld[b]) ? -0.1f * camera.pressed[b] : 0.0f;
                 Transform pose = frame.laneFrame;
                 pose.position += up * sink;
                 pose.scale = math::Vec3(1.0f);
@@ -315,8 +313,8 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
                 if (line == 0 ? !orange : !blue) continue;
                 const int first = line == 0 ? 5 : 7;
                 float d = 0.0f;
-                if (rig.m_ButtonHeld[first]) d = camera.pressed[first] * 0.766f;
-                if (rig.m_ButtonHeld[first + 1]) d = camera.pressed[first + 1] * -0.766f;
+                if (RelaxedLoad(rig.m_ButtonHeld[first])) d = camera.pressed[first] * 0.766f;
+                if (RelaxedLoad(rig.m_ButtonHeld[first + 1])) d = camera.pressed[first + 1] * -0.766f;
                 Transform cursor = pose;
                 cursor.position += right * d;
                 const glm::vec4 color = PaletteColor(*this, first);

@@ -149,7 +149,9 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
             if (m_RaceMode == 1 || (mission && mission->m_HasAccuracyRequirement)) {
                 hud.m_RaceClock.SetString(FormatAccuracy(rig.m_Judgements.GetAccuracy()));
             } else {
-                const int64_t samples = rig.m_FinishRaceTime >= 0 ? rig.m_FinishRaceTime : rig.ToCarTime(frame.drawTime);
+                // The main thread stores the finish time when the rig crosses the line.
+                const int64_t finish = RelaxedLoad(rig.m_FinishRaceTime);
+                const int64_t samples = finish >= 0 ? finish : rig.ToCarTime(frame.drawTime);
                 hud.m_RaceClock.SetString(FormatRaceClock(static_cast<double>(samples) / 44100.0));
             }
             if (i == 0) {
@@ -215,7 +217,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
             if (players == 1) {
                 RaceStep("draw health bar");
                 const float total = rig.GetMaxHealth() + rig.m_MaxShield;
-                const float d = SafeFraction(rig.m_HealthShown, total);
+                const float d = SafeFraction(RelaxedLoad(rig.m_HealthShown), total);
                 const float health = RelaxedLoad(rig.m_Health);
                 const float h = SafeFraction(health, total);
                 if (UsesHardHealthBar()) healthBackground = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
@@ -236,13 +238,13 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                 if (rig.m_MaxShield > 0.0f) {
                     const float from = std::max(d, h);
                     const float grey = (pulse + 2.0f) * 0.5f;
-                    bar.Draw(from, from + SafeFraction(rig.m_Shield, rig.GetMaxHealth()), glm::vec4(grey, grey, grey, 1),
-                             0.86f);
+                    bar.Draw(from, from + SafeFraction(RelaxedLoad(rig.m_Shield), rig.GetMaxHealth()),
+                             glm::vec4(grey, grey, grey, 1), 0.86f);
                 }
 
                 if (boostShown) {
                     RaceStep("draw boost bar");
-                    const int64_t since = frame.drawTime - rig.m_BoostStart;
+                    const int64_t since = frame.drawTime - RelaxedLoad(rig.m_BoostStart);
                     const float fade = std::clamp(static_cast<float>(since) / 44100.0f, 0.0f, 1.0f);
                     const glm::vec4 background = BoostBackgroundColour(since, healthBackground);
                     bars[RenderThreadResources::BoostBackground].Draw(0.0f, 1.0f, background, 0.86f);

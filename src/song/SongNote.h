@@ -35,15 +35,16 @@ struct SongNote {
     int64_t m_HoldLength = 0;
     // Judgement state: the note was hit; the rig's miss of the note is
     // registered; the note was out of the rig's reach and its points are
-    // excluded (counted once); the judgement. The main thread judges while the
-    // render thread draws the note by its flags and copies a held one.
+    // excluded (counted once); the judgement, and the time and the way it was
+    // taken (m_NoteTime, m_FromMouse). The main thread judges while the render
+    // thread draws the note by its flags and copies a held one.
     RelaxedValue<bool> m_Hit = false;
     RelaxedValue<bool> m_Missed = false;
     RelaxedValue<bool> m_Excluded = false;
     int32_t m_LoopsLeft = 0;  // -1 forever, 0 stop, n more times
     RelaxedValue<int32_t> m_Judgement = 0;
     int32_t m_TimingOffset = 0;
-    int64_t m_NoteTime = 0;
+    RelaxedValue<int64_t> m_NoteTime = 0;
     bool m_RetireInstrument = false;
     SharedTransform m_Transform;
     int64_t m_RaceValueA = 0;
@@ -56,7 +57,7 @@ struct SongNote {
     int64_t m_RaceValueB = 0;
     bool m_InWideNoteCommand = false;
     // A hold taken up by a mouse press or direction rather than a button.
-    bool m_FromMouse = false;
+    RelaxedValue<bool> m_FromMouse = false;
     float m_Pan = 0.0f;
     float m_PanEnd = 0.0f;
     bool m_PanSlide = false;

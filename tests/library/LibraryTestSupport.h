@@ -36,8 +36,10 @@ protected:
     }
     void TearDown() override {
         Reset();
-        g_Game = nullptr;
+        // The game's end stops the narrator and waits for the title music
+        // loaders, which still ask for the global game until then.
         m_Game.reset();
+        g_Game = nullptr;
         std::filesystem::current_path(m_OldDir);
     }
     static void Reset() {

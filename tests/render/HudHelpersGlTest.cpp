@@ -108,8 +108,8 @@ int RowsOfColour(testsupport::GlHarness& gl, int r, int g, int b) {
 
 // The render thread draws a player's panel and reads its speed while the main
 // thread damages, heals, charges and drains the rig and runs its movement step:
-// health, boost power and speed scale are read whole, and once the rig is left
-// alone the bars show what it holds.
+// health, shield, boost power and speed scale are read whole, and once the rig
+// is left alone the bars show what it holds.
 TEST_F(GraphicsGlTest, TheTwoPlayerPanelFollowsTheRigTheMainThreadChanges) {
     SongData entry;
     entry.m_GameVersion = 2;
@@ -123,6 +123,8 @@ TEST_F(GraphicsGlTest, TheTwoPlayerPanelFollowsTheRigTheMainThreadChanges) {
     rig.SetUpStats();
     rig.Heal(rig.GetMaxHealth(), false);
     rig.m_BoostAvailable = true;
+    // A shield while the threads race: damage wears it and the step regrows it.
+    rig.m_MaxShield = 20.0f;
     // The panel lays itself out by the window the render thread keeps.
     const int windowWidth = g_WindowWidth.exchange(gl().Width());
     const int windowHeight = g_WindowHeight.exchange(gl().Height());
@@ -142,7 +144,7 @@ TEST_F(GraphicsGlTest, TheTwoPlayerPanelFollowsTheRigTheMainThreadChanges) {
     });
     for (int i = 0; i < 300; ++i) {
         const int64_t t = 44100 + 735 * i;
-        rig.TakeDamage(3.0f, false, false);
+        rig.TakeDamage(3.0f, i % 2 == 0, false);
         rig.Heal(2.0f, false);
         rig.AddBoostPower(1.0f, false, false, false);
         rig.SpendBoostPower(0.5f, false);
@@ -152,6 +154,7 @@ TEST_F(GraphicsGlTest, TheTwoPlayerPanelFollowsTheRigTheMainThreadChanges) {
     render.join();
     EXPECT_TRUE(finite.load());
     EXPECT_GE(frames.load(), 20);
+    rig.m_MaxShield = 0.0f;
 
     // A full gauge and half the health: the health bar stands half as high.
     rig.Heal(rig.GetMaxHealth(), false);

@@ -16,6 +16,7 @@
 #include "library/SongData.h"
 #include "platform/Random.h"
 #include "render/NoteModels.h"
+#include "race/Judgement.h"
 #include "race/rivals/BoostAttack.h"
 #include "render/RaceFrame.h"
 #include "song/Song.h"
@@ -464,6 +465,79 @@ TEST_F(FrameFixture, NotesJudgedOnTheMainThreadLeaveTheDrawnPasses) {
     m_Game->DrawNotePasses(0, frame, after);
     EXPECT_EQ(after.Count("model", NoteAsset::ButtonTop), 4u);
     EXPECT_EQ(after.Count("strip", NoteAsset::None), 2u);
+}
+
+TEST_F(FrameFixture, HoldsAndPressesTheMainThreadTakesReachTheDrawnPasses) {
+    // The render thread draws the note passes and the rig's jump while the
+    // main thread presses a button and hits hold notes, by button and by mouse,
+    // each taking its column's hold from the one before (a jump hold among
+    // them). Once it is done, the last holds are what the passes and the jump
+    // see.
+    Car& rig = m_Game->m_PlayerCars[0];
+    const JudgementWindows windows = g_JudgementWindows;
+    g_JudgementWindows = BaseJudgementWindows(0);
+    constexpr int kRounds = 40;
+    const auto timeOf = [](int i) { return int64_t{44100} + 4410 * i; };
+    for (int i = 0; i < kRounds; ++i) {
+        AddCommand(timeOf(i), 1, 22050);
+        AddCommand(timeOf(i) + 1, 4, 22050 + i);
+    }
+    m_Game->BuildHoldRibbons(0);
+    m_Game->m_Track->PlaceNoteTransforms(0, m_Song);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        RecordingBackend backend;
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            RaceFrame drawn = FrameAt(timeOf(i % kRounds));
+            backend.draws.clear();
+            m_Game->DrawNotePasses(0, drawn, backend);
+            int64_t length = 0;
+            rig.JumpHeight(drawn.trackTime, &length);
+            frames.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        const int64_t t = timeOf(i);
+        const bool mouse = i % 2 == 1;
+        rig.SetButtonHeld(1, true);
+        m_Game->HitUpdate(0, rig, 1, t, t - 735, PressModifiers{}, mouse);
+        m_Game->HitUpdate(0, rig, 4, t + 1, t - 734, PressModifiers{}, mouse);
+        if (i + 1 < kRounds) rig.SetButtonHeld(1, false);
+    }
+    stop = true;
+    render.join();
+    g_JudgementWindows = windows;
+    EXPECT_GE(frames.load(), 20);
+
+    const auto& commands = m_Song.m_PlayerCommands[0];
+    const SongNote& lastHold = commands[2 * kRounds - 2]->m_Notes[0];
+    const SongNote& lastJump = commands[2 * kRounds - 1]->m_Notes[0];
+    for (const SongNote* note : {&lastHold, &lastJump}) {
+        EXPECT_TRUE(note->m_Hit);
+        EXPECT_TRUE(note->m_FromMouse);
+        EXPECT_TRUE(rig.m_ColumnSlots[note->m_ButtonType].Holds(*note));
+    }
+    int64_t length = 0;
+    rig.JumpHeight(m_Song.AudioToTrackSamples(timeOf(kRounds - 1)), &length);
+    EXPECT_EQ(length, 22050 + kRounds - 1);
+
+    // A few frames let the held button's bar sink in.
+    RaceFrame last = FrameAt(timeOf(kRounds - 1));
+    last.frameStep = last.trackStep = 735;
+    RecordingBackend after;
+    for (int i = 0; i < 5; ++i) {
+        after.draws.clear();
+        m_Game->DrawNotePasses(0, last, after);
+    }
+    int shimmering = 0;
+    for (const RecordingBackend::Draw& d : after.draws)
+        if (d.what == "strip" && (d.model == lastHold.m_HoldModel || d.model == lastJump.m_HoldModel))
+            shimmering += d.alpha == m_Game->m_NoteShimmer;
+    EXPECT_EQ(shimmering, 2);
+    EXPECT_GE(after.Count("model", NoteAsset::TargetBarPressed), 1u);
 }
 
 TEST_F(FrameFixture, PassOrderLabelsAndGameVersionOne) {
