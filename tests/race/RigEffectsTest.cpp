@@ -223,8 +223,12 @@ TEST_F(RigEffectsTest, JumpHeightOverTheJump) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "hold " << c.hold << " d " << c.d);
         car.m_JumpStart = 100000;
-        car.m_ColumnSlots[4].active = c.hold != 0;
-        car.m_ColumnSlots[4].note.m_HoldLength = c.hold;
+        car.m_ColumnSlots[4].active = false;
+        if (c.hold != 0) {
+            SongNote held;
+            held.m_HoldLength = c.hold;
+            car.m_ColumnSlots[4].Hold(held);
+        }
         int64_t length = 0;
         EXPECT_NEAR(car.JumpHeight(100000 + c.d, &length), c.height, 2e-3f);
         EXPECT_EQ(length, c.hold != 0 ? c.hold : 11025);
