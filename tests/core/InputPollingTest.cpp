@@ -373,6 +373,9 @@ TEST_F(InputPollingTest, EndToEndTheThreadFeedsTheMainLoop) {
     platform::PadState b;
     b.buttons = platform::kPadB;
     m_Pads.script[0] = {platform::PadState{}, platform::PadState{}, platform::PadState{}, b};
+    // Q stays held until the pad's press arrives too, which can take longer than the
+    // repeat delay on a slow machine: this test counts one press, not its repeats.
+    m_Game->m_KeyRepeatEnabled = false;
     std::thread input(&Game::InputPollingThread, m_Game.get());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     Hold(K::Q, true);
