@@ -745,8 +745,11 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         game.m_MidLimiter.ProcessRun(bands.midL, bands.midR, count, 1.0, mixed, step);
         game.m_HighLimiter.ProcessRun(bands.highL, bands.highR, count, 1.0, mixed, step);
 
-        // The master limiter's input, frame by frame.
+        // The master limiter's input, frame by frame. With no effect playing or
+        // asked for, the run skips the effects: a request that comes meanwhile
+        // starts at the next run, as a note request does.
         const double reference = b.beatDucking ? 0.5 : 1.0;
+        const bool effectsIdle = effects.Idle();
         for (uint32_t j = 0; j < count; ++j) {
             double lowL = bands.lowL[j], lowR = bands.lowR[j];
             double midL = bands.midL[j], midR = bands.midR[j];
@@ -778,7 +781,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
 
             // F10, F11: the sound effects and the cue bus.
             int16_t sfx[2] = {0, 0};
-            effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
+            if (!effectsIdle) effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
             float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
             float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
             if (b.underwater) {
