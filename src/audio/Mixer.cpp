@@ -405,15 +405,46 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* wo
     return j;
 }
 
-uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
-                            float* sumR) {
-    const bool clip = !(g >= 0.0f && g <= 1.0f);
-    if (clip)
-        return pan.panned ? AddPlainFramesWideAs<true, true>(words, count, g, pan, sumL, sumR)
-                          : AddPlainFramesWideAs<true, false>(words, count, g, pan, sumL, sumR);
-    return pan.panned ? AddPlainFramesWideAs<false, true>(words, count, g, pan, sumL, sumR)
-                      : AddPlainFramesWideAs<false, false>(words, count, g, pan, sumL, sumR);
+// GCC 12's AVX-512 header warns of its own placeholder values (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same sixteen frames at a time, for processors with AVX-512. The one
+// product that meets an add is a power-of-two scaling of a 16-bit value, exact
+// in single precision, so a fused multiply-add would give the same sum.
+template <bool Clip, bool Panned>
+__attribute__((target("avx512f"))) uint32_t AddPlainFramesWidestAs(const uint32_t* words, uint32_t count, float g,
+                                                                  const PanFactors& pan, float* sumL, float* sumR) {
+    uint32_t j = 0;
+    const __m512 gain = _mm512_set1_ps(g);
+    const __m512 low = _mm512_set1_ps(-32768.0f);
+    const __m512 high = _mm512_set1_ps(32767.0f);
+    const __m512 leftPan = _mm512_set1_ps(pan.left);
+    const __m512 rightPan = _mm512_set1_ps(pan.right);
+    const __m512 scale = _mm512_set1_ps(1.0f / 32768.0f);
+    for (; j + 16 <= count; j += 16) {
+        const __m512i w = _mm512_loadu_si512(words + j);
+        const __m512i left = _mm512_srai_epi32(_mm512_slli_epi32(w, 16), 16);
+        const __m512i right = _mm512_srai_epi32(w, 16);
+        __m512 gainedL = _mm512_mul_ps(_mm512_cvtepi32_ps(left), gain);
+        __m512 gainedR = _mm512_mul_ps(_mm512_cvtepi32_ps(right), gain);
+        if constexpr (Clip) {
+            gainedL = _mm512_min_ps(_mm512_max_ps(gainedL, low), high);
+            gainedR = _mm512_min_ps(_mm512_max_ps(gainedR, low), high);
+        }
+        __m512i l = _mm512_cvttps_epi32(gainedL);
+        __m512i r = _mm512_cvttps_epi32(gainedR);
+        if constexpr (Panned) {
+            l = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(l), leftPan));
+            r = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(r), rightPan));
+        }
+        _mm512_storeu_ps(sumL + j,
+                         _mm512_add_ps(_mm512_loadu_ps(sumL + j), _mm512_mul_ps(_mm512_cvtepi32_ps(l), scale)));
+        _mm512_storeu_ps(sumR + j,
+                         _mm512_add_ps(_mm512_loadu_ps(sumR + j), _mm512_mul_ps(_mm512_cvtepi32_ps(r), scale)));
+    }
+    return j;
 }
+#pragma GCC diagnostic pop
 
 bool MixerHasAvx2() {
     static const bool has = [] {
@@ -421,6 +452,32 @@ bool MixerHasAvx2() {
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return has;
+}
+bool MixerHasAvx512() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+}
+
+// The widest loop the processor has, then AVX2 for what is left of eight.
+uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
+                            float* sumR) {
+    const bool clip = !(g >= 0.0f && g <= 1.0f);
+    uint32_t j = 0;
+    if (MixerHasAvx512())
+        j = clip ? (pan.panned ? AddPlainFramesWidestAs<true, true>(words, count, g, pan, sumL, sumR)
+                               : AddPlainFramesWidestAs<true, false>(words, count, g, pan, sumL, sumR))
+                 : (pan.panned ? AddPlainFramesWidestAs<false, true>(words, count, g, pan, sumL, sumR)
+                               : AddPlainFramesWidestAs<false, false>(words, count, g, pan, sumL, sumR));
+    if (count - j < 8) return j;
+    words += j, count -= j, sumL += j, sumR += j;
+    if (clip)
+        return j + (pan.panned ? AddPlainFramesWideAs<true, true>(words, count, g, pan, sumL, sumR)
+                               : AddPlainFramesWideAs<true, false>(words, count, g, pan, sumL, sumR));
+    return j + (pan.panned ? AddPlainFramesWideAs<false, true>(words, count, g, pan, sumL, sumR)
+                           : AddPlainFramesWideAs<false, false>(words, count, g, pan, sumL, sumR));
 }
 #endif
 
@@ -745,8 +802,11 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         game.m_MidLimiter.ProcessRun(bands.midL, bands.midR, count, 1.0, mixed, step);
         game.m_HighLimiter.ProcessRun(bands.highL, bands.highR, count, 1.0, mixed, step);
 
-        // The master limiter's input, frame by frame.
+        // The master limiter's input, frame by frame. With no effect playing or
+        // asked for, the run skips the effects: a request that comes meanwhile
+        // starts at the next run, as a note request does.
         const double reference = b.beatDucking ? 0.5 : 1.0;
+        const bool effectsIdle = effects.Idle();
         for (uint32_t j = 0; j < count; ++j) {
             double lowL = bands.lowL[j], lowR = bands.lowR[j];
             double midL = bands.midL[j], midR = bands.midR[j];
@@ -778,7 +838,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
 
             // F10, F11: the sound effects and the cue bus.
             int16_t sfx[2] = {0, 0};
-            effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
+            if (!effectsIdle) effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
             float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
             float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
             if (b.underwater) {

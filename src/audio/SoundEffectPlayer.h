@@ -115,6 +115,9 @@ public:
     void Mix(int16_t out[2], int64_t now, double gameSpeed);
     // The game speed effects play at (1 without a game or for a speed not above 0).
     static double CurrentGameSpeed();
+    // Nothing plays and no request waits, so a frame of Mix would be silence and
+    // change nothing (audio thread: the requests' consumer).
+    bool Idle() const { return m_VoiceScanEnd == 0 && m_Commands.peek() == nullptr; }
 
     SfxSource m_Sources[kSourceCount];
     // Audio thread only, from then on.

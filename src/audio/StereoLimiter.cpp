@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // The envelope's fall per frame at the settings every limiter keeps, worked out
@@ -35,6 +36,10 @@ void StereoLimiter::ProcessRun(double* left, double* right, uint32_t count, doub
     bool wasOver = m_Over;
     int64_t overSince = m_OverSince;
     int64_t underSince = m_UnderSince;
+    // The loudness is read once a run, as the mixer reads its settings once a block.
+    const double threshold = reference * m_Loudness.load(std::memory_order_relaxed);
+    // With no blend such a threshold gives a gain of exactly 1, whatever the ratio.
+    const bool plainThreshold = threshold >= 0.0 && threshold <= std::numeric_limits<double>::max();
     for (uint32_t j = 0; j < count; ++j) {
         const int64_t now = now0 + static_cast<int64_t>(j) * step;
         const double l = left[j] * preGain;
@@ -44,7 +49,6 @@ void StereoLimiter::ProcessRun(double* left, double* right, uint32_t count, doub
         // Instant rise; a linear fall that does not stop at the new peak.
         envelope = p > envelope ? p : std::max(envelope - fall, 0.0);
 
-        const double threshold = reference * m_Loudness.load(std::memory_order_relaxed);
         const bool over = envelope > threshold;
         if (over != wasOver) {
             blendStart = blend;
@@ -55,17 +59,31 @@ void StereoLimiter::ProcessRun(double* left, double* right, uint32_t count, doub
                 underSince = now;
         }
 
-        if (over && now - overSince < attack) {
-            blend = std::min(blendStart + static_cast<double>(now - overSince) / static_cast<double>(attack), 1.0);
-        } else if (now - underSince < release) {
-            blend = over ? 1.0
-                         : std::max(blendStart - static_cast<double>(now - underSince) / static_cast<double>(release),
-                                    0.0);
+        // Divisions are the dear part of a frame. Without a song the clock stands
+        // still, so the time since the last change is 0 frame after frame, and 0
+        // over anything positive is 0.
+        const int64_t sinceOver = now - overSince;
+        const int64_t sinceUnder = now - underSince;
+        if (over && sinceOver < attack) {
+            const double rise = sinceOver == 0 ? 0.0 : static_cast<double>(sinceOver) / static_cast<double>(attack);
+            blend = std::min(blendStart + rise, 1.0);
+        } else if (sinceUnder < release) {
+            if (over) {
+                blend = 1.0;
+            } else {
+                const double back =
+                    sinceUnder == 0 ? 0.0 : static_cast<double>(sinceUnder) / static_cast<double>(release);
+                blend = std::max(blendStart - back, 0.0);
+            }
         } else {
             blend = over ? 1.0 : 0.0;
         }
 
-        const double ratio = envelope == 0.0 ? 1.0 : std::min(threshold / envelope, 1.0);
+        // Under the threshold the ratio is 1, and an idle limiter (no blend) gives
+        // a gain of 1 whatever it is: only a blended frame over the threshold divides.
+        double ratio = 1.0;
+        if (!(envelope < threshold || envelope == 0.0) && !(blend == 0.0 && plainThreshold))
+            ratio = std::min(threshold / envelope, 1.0);
         gain = 1.0 + blend * (ratio - 1.0);
         left[j] = gain * l * postGain;
         right[j] = r * gain * postGain;

@@ -285,6 +285,42 @@ TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
     for (size_t block : {100u, 37u}) EXPECT_EQ(mixWithBlocks(block), byFrame) << block;
 }
 
+TEST_F(MixerTest, TheWideVoiceAddsGiveTheFrameByFrameSums) {
+    // A pan slide that stays where it starts is mixed frame by frame through the
+    // one-frame arithmetic; the same voice with a steady pan goes through the
+    // wide loops. Gains inside 0..1, above 1 (clipping) and below 0, panned and
+    // not, all voices at once, in runs of 125 frames that leave a tail for every
+    // loop width.
+    Instrument* noise = MakeInstrument(
+        "noise", 4000, [](uint32_t i) { return static_cast<int>(i * 7919u % 65536u) - 32768; },
+        [](uint32_t i) { return 32767 - static_cast<int>(i * 104729u % 65536u); });
+    const std::pair<float, float> voices[] = {{0.37f, 0.0f}, {1.0f, -0.3f}, {1.7f, 0.0f},  {1.7f, 0.6f},
+                                              {-0.8f, 0.0f}, {-2.5f, -1.0f}, {0.05f, 1.0f}};
+    auto mix = [&](bool slide) {
+        m_Game = std::make_unique<Game>();
+        g_Game = m_Game.get();
+        ResetMixerGlobals();
+        m_Game->m_MasterVolume = 1.0f;
+        int slot = 0;
+        for (const auto& [volume, pan] : voices) {
+            SongNote n = Note(noise, slot++);
+            n.m_Volume = volume;
+            n.m_Pan = pan;
+            n.m_PanEnd = pan;
+            n.m_PanSlide = slide;
+            n.m_StartNow = true;
+            g_NoteQueue.enqueue(n);
+        }
+        std::vector<float> out(1000 * 2);
+        for (size_t done = 0; done < 1000; done += 125)
+            g_AudioCallbacks[2](nullptr, out.data() + 2 * done, 125 * 8, false);
+        return out;
+    };
+    const auto wide = mix(false);
+    EXPECT_EQ(wide, mix(true));
+    EXPECT_NE(wide, std::vector<float>(wide.size(), 0.0f));
+}
+
 TEST_F(MixerTest, AVolumeSetWhileTheMixerStartsNotesInTheVoiceStaysWhole) {
     // The main thread sets a voice's volume (a fading player) while the audio
     // thread starts notes over the same voice.
