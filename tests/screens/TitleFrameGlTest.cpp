@@ -111,6 +111,13 @@ protected:
         return frame;
     }
 
+    // The pictures' textures come with the first frames.
+    void BringThePictures() {
+        FeedLevels(0);
+        Draw();
+        gl().WaitFrames(3);
+    }
+
     // The window after one frame as the render loop draws it, bloom off when it
     // composes; `bloomWhileDrawing` keeps the title on the scene target.
     std::vector<uint8_t> WindowFrame(bool bloomWhileDrawing, bool& drewOnWindow) {
@@ -149,10 +156,7 @@ protected:
 }  // namespace
 
 TEST_F(TitleFrameGlTest, TheWaveFollowsTheMusicAndLeavesTheBrightOutputToTheTitle) {
-    // The pictures' textures come with the first frames.
-    FeedLevels(0);
-    Draw();
-    gl().WaitFrames(3);
+    BringThePictures();
     for (int step : {0, 1, 2}) {
         SCOPED_TRACE(step);
         FeedLevels(step);
@@ -188,9 +192,7 @@ TEST_F(TitleFrameGlTest, TheWaveFollowsTheMusicAndLeavesTheBrightOutputToTheTitl
 // Without bloom the composite would only copy the scene onto the window, so the
 // title draws there itself: the window shows exactly the frame the scene gave.
 TEST_F(TitleFrameGlTest, WithoutBloomTheTitleDrawnOnTheWindowIsTheFrameTheSceneGave) {
-    FeedLevels(0);
-    Draw();
-    gl().WaitFrames(3);
+    BringThePictures();
     for (int step : {0, 1, 2}) {
         SCOPED_TRACE(step);
         FeedLevels(step);
