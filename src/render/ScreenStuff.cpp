@@ -267,7 +267,7 @@ void ScreenStuff::BloomAndComposite() {
         m_SceneOnWindow = false;
         GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, 0));
         GL_CHECK(glDisable(GL_DEPTH_TEST));
-    } else if (game.m_Bloom) {
+    } else if (RelaxedLoad(game.m_Bloom)) {
         Shader& blur = *game.m_BlurShader;
         blur.Bind();
         bool horizontal = true, firstPass = true;

@@ -295,7 +295,7 @@ void TitleScreen::Draw() {
     const float s = TweenPower(0.0f, -0.7f, choice, 1.0f, 2.0f);
     // Without bloom the composite would only copy the scene: the title skips that
     // full-window copy and draws on the window.
-    if (!game.m_Bloom) game.m_ScreenStuff.DrawSceneOnWindow();
+    if (!RelaxedLoad(game.m_Bloom)) game.m_ScreenStuff.DrawSceneOnWindow();
     game.DrawWaveformBackground();
     m_Menu.DrawAt(s + 0.181875f, 0.456f);
     game.DrawTitleLogo(s + 0.48375f, 0.45f, a, false);
