@@ -1,6 +1,7 @@
 // Frames of the title screen, of the credits with every line typed and of the
 // results, at 1280 x 720 with "bloom" and "motionBlur" off: compare with
-// BM_Render_EmptyFrame1280x720Plain of the same run.
+// BM_Render_EmptyFrame1280x720Plain of the same run. Without bloom the title
+// draws on the window, so the composite copies nothing.
 #include <GL/glew.h>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
@@ -87,8 +88,9 @@ void FrontEndDrawFrame(Game& game, Screen& screen) {
     glFinish();
 }
 
-// FNV-1a over both colour outputs of the scene target after `screen` draws:
-// the same picture gives the same number.
+// FNV-1a over both colour outputs of the scene target after `screen` draws, or
+// over the window when the screen drew its frame there: the same picture gives
+// the same number.
 double SceneHash(Game& game, Screen& screen) {
     game.m_ScreenStuff.ClearScreen();
     screen.Draw();
@@ -96,9 +98,12 @@ double SceneHash(Game& game, Screen& screen) {
     const int w = game.m_ScreenStuff.m_Width, h = game.m_ScreenStuff.m_Height;
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
     uint32_t hash = 2166136261u;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, game.m_ScreenStuff.m_Framebuffer);
+    const bool onWindow = game.m_ScreenStuff.m_SceneOnWindow;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, onWindow ? 0u : game.m_ScreenStuff.m_Framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    for (GLenum buffer : {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1}) {
+    const std::vector<GLenum> buffers = onWindow ? std::vector<GLenum>{GL_BACK}
+                                                 : std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    for (GLenum buffer : buffers) {
         glReadBuffer(buffer);
         glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         for (unsigned char byte : pixels) hash = (hash ^ byte) * 16777619u;

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Model.h"
 #include "graphics/Shader.h"
 #include "graphics/ViewTransform.h"
@@ -34,7 +35,7 @@ void HealthBarModel::Draw(float minimum, float maximum, const glm::vec4& colour,
 
     Game* game = Game::Get();
     glm::vec4 drawColour = colour;
-    if (game && game->m_Bloom) {
+    if (game && RelaxedLoad(game->m_Bloom)) {
         drawColour.r *= 0.8f;
         drawColour.g *= 0.8f;
         drawColour.b *= 0.8f;

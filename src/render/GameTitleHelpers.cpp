@@ -41,27 +41,32 @@ void Game::DrawWaveformBackground() {
     GL_CHECK(glViewport(0, 0, static_cast<GLsizei>(W / 2.0f), static_cast<GLsizei>(H / 2.0f)));
     GL_CHECK(glBindVertexArray(m_ScreenStuff.quadVAO));
     GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
-    m_ScreenStuff.BindFramebuffer();
+    m_ScreenStuff.BindSceneTarget();
     SetSingleViewport();
     if (m_ScreenShader && m_ScreenShader->Bind()) {
         m_ScreenShader->SetInt("screenTexture", 0);
         GL_CHECK(glActiveTexture(GL_TEXTURE0));
         GL_CHECK(glBindTexture(GL_TEXTURE_2D, m_ScreenStuff.m_VisTexture));
-        // The copy is opaque and far below the bloom threshold: the bright output
-        // under it is black. The copy program writes no bright colour, and drawn
-        // to that output it left undefined values there (llvmpipe: whole tiles of
-        // red or blue, which bloom showed), so that output is cleared and left out
-        // of the copy's draw buffers (llvmpipe still reads and writes an output
-        // that is only masked). The copy needs no blending.
-        const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        GL_CHECK(glClearBufferfv(GL_COLOR, 1, black));
-        const GLenum sceneOnly = GL_COLOR_ATTACHMENT0;
-        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
         const GLboolean blending = glIsEnabled(GL_BLEND);
         GL_CHECK(glDisable(GL_BLEND));
-        GL_CHECK(glDrawBuffers(1, &sceneOnly));
-        GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
-        GL_CHECK(glDrawBuffers(2, both));
+        if (m_ScreenStuff.m_SceneOnWindow) {
+            // The window has no bright output.
+            GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
+        } else {
+            // The copy is opaque and far below the bloom threshold: the bright output
+            // under it is black. The copy program writes no bright colour, and drawn
+            // to that output it left undefined values there (llvmpipe: whole tiles of
+            // red or blue, which bloom showed), so that output is cleared and left out
+            // of the copy's draw buffers (llvmpipe still reads and writes an output
+            // that is only masked). The copy needs no blending.
+            const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            GL_CHECK(glClearBufferfv(GL_COLOR, 1, black));
+            const GLenum sceneOnly = GL_COLOR_ATTACHMENT0;
+            const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+            GL_CHECK(glDrawBuffers(1, &sceneOnly));
+            GL_CHECK(glDrawArrays(GL_TRIANGLES, 0, 6));
+            GL_CHECK(glDrawBuffers(2, both));
+        }
         if (blending) GL_CHECK(glEnable(GL_BLEND));
     }
     GL_CHECK(glBindVertexArray(0));

@@ -191,6 +191,7 @@ void ScreenStuff::ReleaseTargets() {
 void ScreenStuff::ClearScreen() {
     LoopWatchdog& watchdog = g_RenderThreadWatchdog;
     StateStack step(watchdog, "ClearScreen() glBindFramebuffer");
+    m_SceneOnWindow = false;
     GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer));
     watchdog.SetState("ClearScreen() glEnable");
     GL_CHECK(glEnable(GL_DEPTH_TEST));
@@ -210,6 +211,15 @@ void ScreenStuff::ClearScreen() {
 }
 
 void ScreenStuff::BindFramebuffer() { GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer)); }
+
+void ScreenStuff::DrawSceneOnWindow() {
+    m_SceneOnWindow = true;
+    GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+}
+
+void ScreenStuff::BindSceneTarget() {
+    GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_SceneOnWindow ? 0u : m_Framebuffer));
+}
 
 void ScreenStuff::BindTerminalFramebuffer(int index) {
     if (index < 0 || index > 2) return;
@@ -252,7 +262,12 @@ void ScreenStuff::ApplyMotionBlur(float blurY) {
 void ScreenStuff::BloomAndComposite() {
     Game& game = *Game::Get();
     game.SetSingleViewport();
-    if (game.m_Bloom) {
+    if (m_SceneOnWindow) {
+        // The screen drew its frame on the window already: nothing to compose.
+        m_SceneOnWindow = false;
+        GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, 0));
+        GL_CHECK(glDisable(GL_DEPTH_TEST));
+    } else if (RelaxedLoad(game.m_Bloom)) {
         Shader& blur = *game.m_BlurShader;
         blur.Bind();
         bool horizontal = true, firstPass = true;

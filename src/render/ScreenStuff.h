@@ -17,9 +17,16 @@ public:
     void CreateTargets(int width, int height);
     // Deletes every GL object of the record; all names are 0 afterwards.
     void ReleaseTargets();
-    // Binds the main framebuffer and clears its three colour buffers and depth.
+    // Binds the main framebuffer and clears its three colour buffers and depth;
+    // the frame draws into the scene again.
     void ClearScreen();
     void BindFramebuffer();
+    // With bloom off the composite only copies the scene colour onto the window:
+    // a screen may draw straight onto the window instead, and the composite then
+    // leaves the window as it is. Binds the window; lasts until ClearScreen.
+    void DrawSceneOnWindow();
+    // Binds where this frame's scene goes: the window or the main framebuffer.
+    void BindSceneTarget();
     void BindTerminalFramebuffer(int index);
     // Draws the radially blurred motion-blur buffer over the scene and bright buffers.
     void ApplyMotionBlur(float blurY);
@@ -61,4 +68,6 @@ public:
     int m_Height = 0;
     // Counts CreateTargets: what was drawn into the targets before is gone when it moves.
     int m_TargetsMade = 0;
+    // This frame's scene is drawn on the window (DrawSceneOnWindow).
+    bool m_SceneOnWindow = false;
 };

@@ -286,7 +286,8 @@ void SettingsScreen::AddRows() {
 
 void SettingsScreen::ApplyImmediateVideoRows() {
     Game& game = *Game::Get();
-    game.m_Bloom = m_BloomItem.m_Value;
+    // The render thread reads it each frame.
+    RelaxedStore(game.m_Bloom, m_BloomItem.m_Value);
     // The render thread adapts the draw distance from these while the screen is open.
     if (std::optional<int> distance = ChoiceIndex(m_DrawDistanceItem)) RelaxedStore(game.m_DrawDistance, *distance);
     RelaxedStore(game.m_DrawDistanceFPSTarget, static_cast<float>(m_FpsTargetItem.m_Value));

@@ -293,6 +293,9 @@ void TitleScreen::Draw() {
     const uint32_t choice = static_cast<uint32_t>(m_ChoiceTime.load(std::memory_order_relaxed));
     const float a = TweenPower(1.0f, 0.0f, choice, 1.0f, 2.0f);
     const float s = TweenPower(0.0f, -0.7f, choice, 1.0f, 2.0f);
+    // Without bloom the composite would only copy the scene: the title skips that
+    // full-window copy and draws on the window.
+    if (!RelaxedLoad(game.m_Bloom)) game.m_ScreenStuff.DrawSceneOnWindow();
     game.DrawWaveformBackground();
     m_Menu.DrawAt(s + 0.181875f, 0.456f);
     game.DrawTitleLogo(s + 0.48375f, 0.45f, a, false);

@@ -39,6 +39,11 @@ protected:
     void SetUp() override {
         GraphicsGlTest::SetUp();
         if (IsSkipped()) return;
+        // Without bloom the title draws on the window: one of the frame's size.
+        gl().Run([] { GraphicsBase::ReleaseMatching(nullptr); });
+        m_Harness = std::make_unique<testsupport::GlHarness>(game(), kFrameWidth, kFrameHeight);
+        ASSERT_TRUE(m_Harness->Ok()) << m_Harness->Problem();
+        m_Harness->BuildGameShaders();
         ASSERT_TRUE(fs::is_directory(TitleFrameRunFolder() / "Images")) << "the run folder is not laid out";
         std::copy(g_VisualizerLevels, g_VisualizerLevels + kVisualizerLevelCount, m_Levels.begin());
         m_Peak = g_OutputPeak.load();
@@ -106,6 +111,41 @@ protected:
         return frame;
     }
 
+    // The pictures' textures come with the first frames.
+    void BringThePictures() {
+        FeedLevels(0);
+        Draw();
+        gl().WaitFrames(3);
+    }
+
+    // The window after one frame as the render loop draws it, bloom off when it
+    // composes; `bloomWhileDrawing` keeps the title on the scene target.
+    std::vector<uint8_t> WindowFrame(bool bloomWhileDrawing, bool& drewOnWindow) {
+        std::vector<uint8_t> window(static_cast<size_t>(kFrameWidth) * kFrameHeight * 4);
+        gl().Run([&] {
+            ScreenStuff& s = game().m_ScreenStuff;
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            s.ClearScreen();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            s.BindFramebuffer();
+            game().m_Bloom = bloomWhileDrawing;
+            m_Title.Draw();
+            drewOnWindow = s.m_SceneOnWindow;
+            game().m_Bloom = false;
+            s.BloomAndComposite();
+            glFinish();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+            glDisable(GL_BLEND);
+        });
+        return window;
+    }
+
     platform::FakeClock m_Clock{10000000};
     platform::ScopedClockSource m_ClockGuard{&m_Clock};
     TitleScreen m_Title;
@@ -116,10 +156,7 @@ protected:
 }  // namespace
 
 TEST_F(TitleFrameGlTest, TheWaveFollowsTheMusicAndLeavesTheBrightOutputToTheTitle) {
-    // The pictures' textures come with the first frames.
-    FeedLevels(0);
-    Draw();
-    gl().WaitFrames(3);
+    BringThePictures();
     for (int step : {0, 1, 2}) {
         SCOPED_TRACE(step);
         FeedLevels(step);
@@ -149,5 +186,28 @@ TEST_F(TitleFrameGlTest, TheWaveFollowsTheMusicAndLeavesTheBrightOutputToTheTitl
             apart += frame.bright[i] != plain.bright[i] || frame.bright[i + 1] != plain.bright[i + 1] ||
                      frame.bright[i + 2] != plain.bright[i + 2];
         EXPECT_EQ(apart, 0) << "bright output pixels the visualiser changed";
+    }
+}
+
+// Without bloom the composite would only copy the scene onto the window, so the
+// title draws there itself: the window shows exactly the frame the scene gave.
+TEST_F(TitleFrameGlTest, WithoutBloomTheTitleDrawnOnTheWindowIsTheFrameTheSceneGave) {
+    BringThePictures();
+    for (int step : {0, 1, 2}) {
+        SCOPED_TRACE(step);
+        FeedLevels(step);
+        bool onWindow = true;
+        const std::vector<uint8_t> composed = WindowFrame(true, onWindow);
+        EXPECT_FALSE(onWindow);
+        const std::vector<uint8_t> direct = WindowFrame(false, onWindow);
+        EXPECT_TRUE(onWindow);
+        int apart = 0, lit = 0;
+        for (size_t i = 0; i + 3 < composed.size(); i += 4) {
+            apart += composed[i] != direct[i] || composed[i + 1] != direct[i + 1] || composed[i + 2] != direct[i + 2];
+            lit += composed[i] + composed[i + 1] + composed[i + 2] > 0;
+        }
+        EXPECT_EQ(apart, 0) << "window pixels apart";
+        // The composed frame holds the picture: the background lights most of it.
+        EXPECT_GT(lit * 2, kFrameWidth * kFrameHeight);
     }
 }
