@@ -183,6 +183,9 @@ BENCHMARK(BM_Render_TitleFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(
 // terminal screen is kept from the frame that typed the last line).
 static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
     FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
+        // The credits open well after start-up: a set-up time of 0 reads as
+        // unset, and the black cover would never fade in.
+        clock.AdvanceMs(1000);
         CreditsScreen credits;
         credits.SetUp();
         // A second of the clock a frame: every line is typed before the count.
