@@ -933,7 +933,7 @@ TEST_F(RaceStart, TheLeadInRunsOneStepAnIterationAndATimeThatFellBackNone) {
     m_Game->StartSong();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* counter = new IterationTickCounter();
+        auto* counter = Entity::Create<IterationTickCounter>();
         m_Game->m_SimulatedSample = c.simulated;
         m_Game->m_SongTime = c.t;
         RunSixtyHzUpdates(*m_Game, c.t);

@@ -301,6 +301,7 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
     // and moves its sound: each pose the main thread takes is one the render
     // thread placed, never part of one and part of the next.
     Car rival;
+    rival.Register();
     rival.m_RigLevel = 2;
     const int64_t times[2] = {22050, 88200};
     Transform placed[2];
@@ -315,6 +316,7 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
         return false;
     };
     BoostAttack sphere(&rival);
+    sphere.Register();
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
     std::thread render([&] {
