@@ -102,7 +102,7 @@ static void BM_Race_HitUpdateDense2000(benchmark::State& state) {
         race.game->HitUpdate(0, rig, i % 4, t, t - 441, PressModifiers{}, false);
         ++i;
     }
-    state.counters["sync"] = rig.m_Judgements.m_Sync;
+    state.counters["sync"] = rig.m_Judgements.m_Sync.Load();
 }
 BENCHMARK(BM_Race_HitUpdateDense2000);
 
@@ -125,6 +125,6 @@ static void BM_Race_MissedNoteSteps(benchmark::State& state) {
         game.CheckCompletedLanes(t);
         game.UpdateCurrentBoostLanes(t);
     }
-    state.counters["missed"] = game.m_PlayerRigs[0].m_Judgements.m_Miss;
+    state.counters["missed"] = game.m_PlayerRigs[0].m_Judgements.m_Miss.Load();
 }
 BENCHMARK(BM_Race_MissedNoteSteps);

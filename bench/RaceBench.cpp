@@ -62,7 +62,10 @@ BENCHMARK(BM_Race_SyncClockUnchanged);
 static void BM_Race_CheckCollisions24(benchmark::State& state) {
     BenchGame bench;
     std::vector<std::unique_ptr<Car>> rigs;
-    for (int i = 0; i < 22; ++i) rigs.push_back(std::make_unique<Car>());
+    for (int i = 0; i < 22; ++i) {
+        rigs.push_back(std::make_unique<Car>());
+        rigs.back()->Register();
+    }
     int i = 0;
     for (Entity* e : g_Entities) {
         Transform from, to;
@@ -197,7 +200,7 @@ static void BM_Race_Move12(benchmark::State& state) {
     player.SyncClock(0, 0, 44100);
     rigs.push_back(&player);
     for (int i = 0; i < 11; ++i) {
-        Car* rival = new Car();
+        Car* rival = Entity::Create<Car>();
         rival->SyncClock(0, (i - 5) * 22050, 44100);
         game.m_ComputerCars.push_back(rival);
         rigs.push_back(rival);

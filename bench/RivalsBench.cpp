@@ -66,7 +66,7 @@ static void BM_Race_TickTwoPlayersTenRivals(benchmark::State& state) {
         rigs.push_back(&player);
     }
     for (int i = 0; i < 10; ++i) {
-        Car* rival = new Car();
+        Car* rival = Entity::Create<Car>();
         game.m_ComputerCars.push_back(rival);
         rigs.push_back(rival);
     }
@@ -106,12 +106,12 @@ static void BM_Race_RaceBehaviorUpdate(benchmark::State& state) {
     Game& game = *bench.game;
     RaceBenchSong song("Velkaron");
     std::vector<Car*> rigs;
-    Car* self = new Car();
+    Car* self = Entity::Create<Car>();
     self->SyncClock(0, 441000, 44100);
     game.m_ComputerCars.push_back(self);
     rigs.push_back(self);
     for (int i = 0; i < 20; ++i) {
-        Car* other = new Car();
+        Car* other = Entity::Create<Car>();
         other->SyncClock(0, 441000 + i * 1000 + 100, 44100);
         other->m_Lateral = {0, 0.0f, static_cast<float>(i) * 0.7f - 7.0f};
         game.m_ComputerCars.push_back(other);

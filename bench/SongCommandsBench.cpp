@@ -106,7 +106,7 @@ static void BM_Song_GenerateCommandsThreeMinutes2000Notes(benchmark::State& stat
         GenerationBenchSong::Drain();
     }
     state.counters["buttons"] = static_cast<double>(bench.m_Buttons);
-    state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes;
+    state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes.Load();
     state.counters["commands"] = static_cast<double>(bench.m_Song->m_PlayerCommands[0].size());
 }
 BENCHMARK(BM_Song_GenerateCommandsThreeMinutes2000Notes)->Unit(benchmark::kMillisecond);
@@ -127,7 +127,7 @@ static void BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes(benchma
         bench.m_Song->GenerateCommands(false, false);
         GenerationBenchSong::Drain();
     }
-    state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes;
+    state.counters["playable"] = bench.m_Game.m_PlayerCars[0].m_Judgements.m_Notes.Load();
     state.counters["commands"] = static_cast<double>(bench.m_Song->m_PlayerCommands[0].size());
 }
 BENCHMARK(BM_Song_GenerateCommandsCallAndResponseThreeMinutes2000Notes)->Unit(benchmark::kMillisecond);

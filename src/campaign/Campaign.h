@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 
+#include "core/RelaxedValue.h"
+
 class Car;
 class LoadoutItem;
 
@@ -88,7 +90,9 @@ public:
     int32_t m_Credits = 0;
     int32_t m_StartingCredits = 50;
     uint8_t m_RigValues[3][16] = {};
-    bool m_Active = false;
+    // Set when the campaign becomes current; the screens' backgrounds and the
+    // HUD read it on the render thread.
+    RelaxedValue<bool> m_Active = false;
     bool m_HasState = false;
     // "EnableAirSupply": under water the rigs run on air, and the music muffles
     // as it runs out.

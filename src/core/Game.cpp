@@ -117,6 +117,7 @@ Game::Game()
     for (int i = 0; i < 2; ++i) {
         m_PlayerCars[i].m_PlayerIndex = i;
         m_PlayerCars[i].m_Active = false;
+        m_PlayerCars[i].Register();
     }
     static constexpr int kMouseDirections[MouseSlot::Count] = {4, 4, 4, 4, 4, 2, 3, 0, 1,
                                                                2, 3, 0, 1, 4, 4, 4};

@@ -840,7 +840,8 @@ public:
     std::string m_GameAnnouncer;
     bool m_GameAnnouncerSet = false;
     float m_FixedScrollSpeed = 0.0f;
-    int32_t m_RaceMode = 0;
+    // The race type: the song list's menus set it while the screens draw from it.
+    RelaxedValue<int32_t> m_RaceMode = 0;
 
     // ---- GPU assets: fonts, texts, shaders, the shared 2-D model ----
     // Loaded in this order at start-up.

@@ -200,13 +200,22 @@ bool Game::IsPlayerTwoDevice(int deviceIndex) const {
 
 // ---- Campaign, mission and catalogue accessors ----
 
-int32_t* Game::CurrentCampaignCredits() { return m_CurrentCampaign ? &m_CurrentCampaign->m_Credits : nullptr; }
-
-int32_t* Game::CurrentMissionDifficulty() {
-    return m_CurrentCampaign ? &m_CurrentCampaign->m_MissionDifficulty : nullptr;
+// The current campaign changes on the main thread while the render thread draws
+// the credits counter: every reader takes the pointer as a relaxed atomic.
+int32_t* Game::CurrentCampaignCredits() {
+    Campaign* campaign = RelaxedLoad(m_CurrentCampaign);
+    return campaign ? &campaign->m_Credits : nullptr;
 }
 
-int32_t* Game::CurrentRigTier() { return m_CurrentCampaign ? &m_CurrentCampaign->m_RigTier : nullptr; }
+int32_t* Game::CurrentMissionDifficulty() {
+    Campaign* campaign = RelaxedLoad(m_CurrentCampaign);
+    return campaign ? &campaign->m_MissionDifficulty : nullptr;
+}
+
+int32_t* Game::CurrentRigTier() {
+    Campaign* campaign = RelaxedLoad(m_CurrentCampaign);
+    return campaign ? &campaign->m_RigTier : nullptr;
+}
 
 nlohmann::json Game::FindMissionDialog(const std::string& missionName) const {
     if (!m_CurrentCampaign) return nullptr;

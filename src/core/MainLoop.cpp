@@ -142,7 +142,7 @@ void CheckRaceFinish(Game& game, int64_t t) {
         if (car.IsDead() || !RelaxedLoad(car.m_Active) || car.m_Finished || car.ToCarTime(t) <= line) continue;
         car.m_Place = car.GetRacePosition(t);
         // What the place reads from now on.
-        car.m_FinalPlace = car.m_Place;
+        RelaxedStore(car.m_FinalPlace, car.m_Place);
         RelaxedStore(car.m_Finished, true);
         RelaxedStore(car.m_FinishRaceTime, car.RaceClockAt(t));
         car.m_FinishStamp = t;

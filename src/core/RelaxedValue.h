@@ -19,6 +19,19 @@ public:
         return *this;
     }
 
+    // Counters (a rig's note tallies) that the render thread reads while the
+    // main thread counts: each step is one relaxed atomic add.
+    RelaxedValue& operator+=(T delta) noexcept {
+        m_Value.fetch_add(delta, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedValue& operator-=(T delta) noexcept {
+        m_Value.fetch_sub(delta, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedValue& operator++() noexcept { return *this += T{1}; }
+    RelaxedValue& operator--() noexcept { return *this -= T{1}; }
+
     operator T() const noexcept { return Load(); }
     T Load() const noexcept { return m_Value.load(std::memory_order_relaxed); }
     void Store(T value) noexcept { m_Value.store(value, std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/RelaxedValue.h"
 #include "graphics/Model.h"
 #include "world/WorldObject.h"
 
@@ -48,7 +49,9 @@ public:
         glm::vec3 m_BaseFogColor{0.75f, 0.75f, 0.75f};
         glm::vec3 m_FogColors[4] = {{0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
                                     {0.75f, 0.75f, 0.75f}};
-        bool m_ShowWater = false;
+        // A song's world block sets it as the song loads (on the main or a loading
+        // thread) while the render thread draws the water by it.
+        RelaxedValue<bool> m_ShowWater = false;
         float m_WaterLevel = 0.0f;
         glm::vec4 m_WaterColor{0.2f, 0.4f, 0.6f, 1.0f};
     };

@@ -100,7 +100,8 @@ void Car::SpendBoostPower(float amount, bool fromBoost) {
 
 int Car::GetRacePosition(int64_t t) const {
     if (!m_Ranked) return 0;
-    if (m_Finished) return m_FinalPlace;
+    // The HUD asks on the render thread while the main thread finishes the rig.
+    if (RelaxedLoad(m_Finished)) return RelaxedLoad(m_FinalPlace);
     const Game* game = Game::Get();
     if (!game) return 1;
     if (game->m_NumPlayers == 2) {

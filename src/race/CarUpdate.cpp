@@ -38,7 +38,7 @@ void Car::RebaseRaceClock(int64_t t) {
 void Car::UpdatePlayer(float seconds, float beats, int64_t t) {
     Game* game = Game::Get();
     const MissionNode* mission = t_CurrentMission;
-    const int raceMode = game ? game->m_RaceMode : 0;
+    const int raceMode = game ? game->m_RaceMode.Load() : 0;
     const float f0 = 1.0f / (m_Speed / m_SpeedScale / 100.0f + 1.0f);
 
     // 1-2. Empty health wrecks the rig now.

@@ -10,9 +10,9 @@ std::mutex g_EntitiesMutex;
 std::vector<Entity*> g_EntitiesToDelete;
 std::mutex g_EntitiesToDeleteMutex;
 
-Entity::Entity() {
+void Entity::Register() {
     std::lock_guard<std::mutex> lock(g_EntitiesMutex);
-    g_Entities.push_back(this);
+    if (std::find(g_Entities.begin(), g_Entities.end(), this) == g_Entities.end()) g_Entities.push_back(this);
 }
 
 Entity::~Entity() {

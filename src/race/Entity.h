@@ -1,18 +1,21 @@
 #pragma once
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/Transform.h"
 
 // A thing in the race world with a pose: rigs and the rivals' attack spheres.
-// Every entity sits in one registry from construction to deletion. While a race
-// runs nobody deletes one directly: Destroy marks it dead and queues it, and the
-// main thread deletes it at the end of its next UpdateAll. The render thread
+// An entity joins the registry once it is fully built (Create, or Register for
+// one that lives elsewhere) and stays until deletion: the render thread draws the
+// registry, and a constructor still running would be drawn half made. While a
+// race runs nobody deletes one directly: Destroy marks it dead and queues it, and
+// the main thread deletes it at the end of its next UpdateAll. The render thread
 // draws under the registry's lock, so nothing is freed while it is drawn.
 class Entity {
 public:
-    Entity();
+    Entity() = default;
     virtual ~Entity();
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
@@ -30,6 +33,17 @@ public:
     // Main thread: dead from now on, deleted by the next UpdateAll. A second call
     // is a caller error: logged, and the entity stays queued once.
     void Destroy();
+
+    // Main thread: builds a T, then registers it. The way every entity of a race is made.
+    template <class T, class... Args>
+    static T* Create(Args&&... args) {
+        T* entity = new T(std::forward<Args>(args)...);
+        entity->Register();
+        return entity;
+    }
+    // Main thread: joins the registry, once (a second call changes nothing).
+    // For an entity that is a member or on the stack; Create does it for the rest.
+    void Register();
 
     // Main thread: the update pass over the live entities, then the deletions.
     static void UpdateAll();

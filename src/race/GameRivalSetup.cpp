@@ -63,7 +63,7 @@ void Game::SetUpRivalCars(int64_t s) {
     // 25. The rivals of the mission or of the arcade settings.
     if (mission && mission->m_RevealsHiddenNotes) {
         log << "\tset up reridoda\n";
-        Car* car = new Car();
+        Car* car = Entity::Create<Car>();
         m_ComputerCars.push_back(car);
         StayAheadType* type = car->SetAIType<StayAheadType>();
         car->SetAIBehavior<StayAheadBehavior>();
@@ -83,7 +83,7 @@ void Game::SetUpRivalCars(int64_t s) {
             type = 0;
         }
         for (int j = 0; j < n; ++j) {
-            Car* car = new Car();
+            Car* car = Entity::Create<Car>();
             m_ComputerCars.push_back(car);
             car->SetAIBehavior<RaceBehavior>();
             // Outside a mission the rigs keep the racer every rig is made with.
@@ -107,7 +107,7 @@ void Game::SetUpRivalCars(int64_t s) {
 
     // 26. The extra racer.
     if (mission && mission->m_SpawnDoctor) {
-        Car* car = new Car();
+        Car* car = Entity::Create<Car>();
         m_ComputerCars.push_back(car);
         car->SetAIType<RacerType>();
         car->SetAIBehavior<RaceBehavior>();
@@ -116,7 +116,7 @@ void Game::SetUpRivalCars(int64_t s) {
 
     // 27. The pace car starts level with the players.
     if ((m_CurrentCourse && m_RaceMode != 1) || (mission && mission->HasPaceCarRequirement())) {
-        Car* car = new Car();
+        Car* car = Entity::Create<Car>();
         m_ComputerCars.push_back(car);
         car->m_IsPaceCar = true;
         car->m_Ranked = false;

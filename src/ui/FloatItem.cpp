@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,10 +46,16 @@ void FloatItem::InitWithCallback(Menu* menu, const std::string& label, const std
 }
 
 void FloatItem::SetValue(float value) {
-    m_Value = value;
-    if (m_Minimum) m_Value = std::max(m_Value, *m_Minimum);
-    if (m_Maximum) m_Value = std::min(m_Value, *m_Maximum);
-    RefreshValueText();
+    {
+        // The menu draws its rows' value texts under its lock on the render
+        // thread; a typed value arrives from the text-entry dialog outside it.
+        std::unique_lock<std::recursive_mutex> rows;
+        if (m_Menu) rows = std::unique_lock<std::recursive_mutex>(m_Menu->m_Mutex);
+        m_Value = value;
+        if (m_Minimum) m_Value = std::max(m_Value, *m_Minimum);
+        if (m_Maximum) m_Value = std::min(m_Value, *m_Maximum);
+        RefreshValueText();
+    }
     if (m_OnChange) m_OnChange();
 }
 

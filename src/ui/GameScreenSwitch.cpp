@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "library/SongSelectionScreen.h"
+#include "render/RenderEvent.h"
 #include "ui/Screen.h"
 
 void Game::GoToScreen(std::unique_ptr<Screen> next) {
@@ -15,11 +16,20 @@ void Game::GoToScreen(std::unique_ptr<Screen> next) {
     // lives on until the next "delete m_ScreensToDelete".
     if (m_CurrentScreen) m_CurrentScreen->m_Left.store(true, std::memory_order_release);
     m_ScreensToDelete.push_back(std::move(m_CurrentScreen));
-    if (next) {
-        next->SetUp();
-        next->Announce();
+    if (!next) {
+        SetCurrentScreen(next);
+        return;
     }
+    // The next screen's set-up changes what the old one draws (the race type, the
+    // current campaign): the render thread lets go of the old screen first and
+    // draws nothing until the new one is handed over; the window keeps the old
+    // screen's last frame meanwhile.
+    const bool wasPaused = m_RendererPaused.exchange(true, std::memory_order_relaxed);
+    if (m_RendererRunning.load(std::memory_order_acquire)) DoRendererEvent(RenderEvent_SetScreen, nullptr, true);
+    next->SetUp();
+    next->Announce();
     SetCurrentScreen(next);
+    m_RendererPaused.store(wasPaused, std::memory_order_relaxed);
 }
 
 void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/InputEvents.h"
+#include "core/RelaxedValue.h"
 #include "graphics/ScreenRect.h"
 
 // An input record a widget has used up: one past SFML's last event type, so no
@@ -69,8 +70,12 @@ public:
     // Through SetRect and GetRect, under m_RectMutex.
     ScreenRect m_Rect;
     mutable std::mutex m_RectMutex;
-    int m_ScaleMode = 2;
-    bool m_Active = true;
+    // Set with the rectangle (menus lay out their rows on the render thread)
+    // and read by the hover test on the main thread.
+    RelaxedValue<int> m_ScaleMode = 2;
+    // Screens that switch their corner buttons by what they draw set it on the
+    // render thread while the main thread's input reads it.
+    RelaxedValue<bool> m_Active = true;
     bool m_Enabled = true;
     // Read by drawing code on the render thread.
     std::atomic<bool> m_Hovered{false};
@@ -79,9 +84,9 @@ public:
     std::optional<int32_t> m_PlayerIndex;
 
 protected:
-    // The rectangle the pointer is tested against; widgets moved by the render
-    // thread hand out a locked copy.
-    virtual ScreenRect GetHitRect() const { return m_Rect; }
+    // The rectangle the pointer is tested against: a locked copy, as menus and
+    // layouts move their widgets on the render thread.
+    virtual ScreenRect GetHitRect() const { return GetRect(); }
 };
 
 // Every live widget in construction order. Dialog widgets come and go on the

@@ -40,8 +40,6 @@ ScreenRect UIButton::GetRect() const {
     return m_Rect;
 }
 
-ScreenRect UIButton::GetHitRect() const { return GetRect(); }
-
 float UIButton::PromptWidth() { return m_Prompt.GetWidth(); }
 
 float UIButton::GetWidth() { return PromptWidth() + kLabelGap + GetLabelWidth(); }

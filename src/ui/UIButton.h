@@ -45,7 +45,6 @@ public:
     std::function<void()> m_OnClick;
 
 protected:
-    ScreenRect GetHitRect() const override;
     // The white hover outline around the button.
     void DrawHoverOutline(float alpha);
     // The prompt's width as the label's offset: key text width or glyph width.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "audio/Announcer.h"
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
@@ -407,4 +411,36 @@ TEST(GameHelpersTest, ScrollSpeedAndPaceCar) {
     EXPECT_FALSE(game->PaceCarBeatPlayers());
     // The game destroys its computer rigs; this one lives on the stack.
     game->m_ComputerCars.clear();
+}
+
+// The campaign chooser makes a campaign current on the main thread while the
+// render thread draws the credits counter and the backgrounds from the current
+// campaign: it reads one campaign or the other, each whole.
+TEST(GameAccessors, TheRenderThreadReadsTheCurrentCampaignWhileTheMainThreadSwitchesIt) {
+    ScopedGame game;
+    Campaign* first = game->m_CurrentCampaign;
+    first->m_Credits = 10;
+    first->m_HasState = true;
+    Campaign* second = game->m_Campaigns.emplace_back(std::make_unique<Campaign>()).get();
+    second->m_Credits = 20;
+    second->m_HasState = true;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::atomic<int> active{0};
+    std::thread render([&] {
+        while (!stop.load() || reads.load() < 20) {
+            const int32_t* credits = game->CurrentCampaignCredits();
+            if (!credits || (*credits != 10 && *credits != 20)) wrong.fetch_add(1);
+            for (const auto& campaign : game->m_Campaigns) active.fetch_add(campaign->m_Active ? 1 : 0);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 1000; ++i) game->SetCurrentCampaign(i % 2 ? first : second);
+    stop = true;
+    render.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(game->m_CurrentCampaign, first);
+    EXPECT_TRUE(first->m_Active);
+    EXPECT_TRUE(second->m_Active);
 }

@@ -818,7 +818,11 @@ private:
         game.m_ArcadeRivalCount = 0;
         game.SetCurrentSong(m_Harness.GetSong());
         game.StartSong();
+        // The rivals join with the game not drawn, as the race start's own do: the
+        // render thread walks the rival list every frame.
+        game.DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
         m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
+        game.DoRendererEvent(RenderEvent_SetDrawGame, reinterpret_cast<void*>(uintptr_t{1}), true);
         for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;
         for (const auto& command : m_Harness.GetSong()->m_PlayerCommands[0])

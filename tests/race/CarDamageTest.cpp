@@ -386,11 +386,12 @@ TEST_F(CarDamageTest, AnotherRigsAttackHitsAPlayerOnce) {
     player.m_Shield = 4.0f;
     player.m_StreakHits = 9;
     Car rival;
+    rival.Register();
     PlaceRig(player, t, t, 0.0f);
     PlaceRig(rival, t, t + 44100, 6.0f);  // out of reach of the player
     Transform at = player.Entity::GetTransform();
     auto hit = [&](Car* owner, bool expectHit, const char* name) {
-        auto* attack = new BoostAttack(owner);
+        auto* attack = Entity::Create<BoostAttack>(owner);
         attack->SetTransform(at, true);
         const float health = player.m_Health;
         Entity::CheckCollisions();
@@ -399,7 +400,7 @@ TEST_F(CarDamageTest, AnotherRigsAttackHitsAPlayerOnce) {
         Entity::UpdateAll();
     };
     {
-        auto* attack = new BoostAttack(&rival);
+        auto* attack = Entity::Create<BoostAttack>(&rival);
         attack->SetTransform(at, true);
         Entity::CheckCollisions();
         EXPECT_FLOAT_EQ(player.m_Shield, 0.0f);
@@ -420,7 +421,7 @@ TEST_F(CarDamageTest, AnotherRigsAttackHitsAPlayerOnce) {
     // A computer rig takes no hit from the player's attack.
     rival.SetTransform(at, true);
     const float rivalHealth = rival.m_Health;
-    auto* attack = new BoostAttack(&player);
+    auto* attack = Entity::Create<BoostAttack>(&player);
     attack->SetTransform(at, true);
     Entity::CheckCollisions();
     EXPECT_EQ(rival.m_Health, rivalHealth);

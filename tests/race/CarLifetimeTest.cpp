@@ -159,11 +159,11 @@ TEST_F(CarLifetimeTest, SourcesRunOutAtThirtyTwoAndComeBackWithTheRig) {
     for (const auto& source : sounds.m_Sources) free += source.m_Owner ? 0 : 1;
     std::vector<Car*> rigs;
     for (int i = 0; i < free; ++i) {
-        rigs.push_back(new Car());
+        rigs.push_back(Entity::Create<Car>());
         m_Game->m_ComputerCars.push_back(rigs.back());
         EXPECT_GE(rigs.back()->m_SoundSource, 0);
     }
-    auto* extra = new Car();  // the 33rd source there is not
+    auto* extra = Entity::Create<Car>();  // the 33rd source there is not
     EXPECT_EQ(extra->m_SoundSource, -1);
     const int32_t freed = rigs.front()->m_SoundSource;
     rigs.front()->Destroy();
@@ -172,7 +172,7 @@ TEST_F(CarLifetimeTest, SourcesRunOutAtThirtyTwoAndComeBackWithTheRig) {
     Entity::UpdateAll();
     EXPECT_FALSE(Listed(g_Cars, rigs.front()));
     EXPECT_EQ(sounds.m_Sources[freed].m_Owner, nullptr);
-    auto* next = new Car();
+    auto* next = Entity::Create<Car>();
     EXPECT_EQ(next->m_SoundSource, freed);
     extra->Destroy();
     next->Destroy();

@@ -98,7 +98,7 @@ TEST_F(CarStatsTest, StatsFromClassPointsAndItems) {
     };
     auto rankedRival = [](CarStatsTest& t) -> Car& {
         // A flat track: rivals get {0, 0, 5, 5} at rating 1.
-        Car* rival = new Car();
+        Car* rival = Entity::Create<Car>();
         t.m_Game->m_ComputerCars.push_back(rival);
         rival->m_RivalOrdinal = 2;
         return *rival;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "race/Entity.h"
@@ -40,6 +43,26 @@ public:
     std::vector<const Probe*>* m_Drawn;
 };
 
+// An entity whose constructor ends only after the drawing thread has been through
+// the registry twice: a draw before then sees it half made.
+class SlowProbe : public Entity {
+public:
+    explicit SlowProbe(const std::atomic<int>& passes) {
+        const int start = passes.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (passes.load() < start + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        m_Built.store(true);
+    }
+    void Draw() override {
+        if (!m_Built.load()) m_DrawnHalfMade.store(true);
+        m_Draws.fetch_add(1);
+    }
+
+    std::atomic<bool> m_Built{false};
+    std::atomic<bool> m_DrawnHalfMade{false};
+    std::atomic<int> m_Draws{0};
+};
+
 bool Registered(const Entity* e) { return std::find(g_Entities.begin(), g_Entities.end(), e) != g_Entities.end(); }
 
 class EntityTest : public ::testing::Test {
@@ -52,10 +75,13 @@ protected:
 
 }  // namespace
 
-TEST_F(EntityTest, RegistersOnConstructionAndLeavesOnDeletion) {
+TEST_F(EntityTest, RegistersWhenBuiltAndLeavesOnDeletion) {
     const size_t before = g_Entities.size();
-    auto* a = new Probe;
+    auto* a = Entity::Create<Probe>();
     Probe b;
+    EXPECT_FALSE(Registered(&b));  // a member or a local joins by its own call
+    b.Register();
+    b.Register();
     EXPECT_EQ(g_Entities.size(), before + 2);
     EXPECT_EQ(g_Entities[before], a);
     EXPECT_EQ(g_Entities[before + 1], &b);
@@ -72,8 +98,8 @@ TEST_F(EntityTest, RegistersOnConstructionAndLeavesOnDeletion) {
 }
 
 TEST_F(EntityTest, DestroyedMidPassIsSkippedThenDeletedInTheSamePass) {
-    auto* first = new Probe;
-    auto* second = new Probe;
+    auto* first = Entity::Create<Probe>();
+    auto* second = Entity::Create<Probe>();
     int secondUpdates = 0;
     // The first one's update kills the second before its turn.
     first->m_OnUpdate = [&] {
@@ -93,9 +119,9 @@ TEST_F(EntityTest, DestroyedMidPassIsSkippedThenDeletedInTheSamePass) {
 // which is deleted once.
 TEST_F(EntityTest, ADestructorMayDestroyOtherEntities) {
     testsupport::LogCapture log;
-    auto* first = new Probe;
-    auto* live = new Probe;
-    auto* dying = new Probe;
+    auto* first = Entity::Create<Probe>();
+    auto* live = Entity::Create<Probe>();
+    auto* dying = Entity::Create<Probe>();
     bool liveDeleted = false, dyingDeleted = false;
     live->m_OnDelete = [&] { liveDeleted = true; };
     dying->m_OnDelete = [&] { dyingDeleted = true; };
@@ -118,7 +144,7 @@ TEST_F(EntityTest, ADestructorMayDestroyOtherEntities) {
 
 TEST_F(EntityTest, SecondDestroyQueuesOnceAndLogs) {
     testsupport::LogCapture log;
-    auto* a = new Probe;
+    auto* a = Entity::Create<Probe>();
     a->Destroy();
     a->Destroy();
     {
@@ -131,7 +157,7 @@ TEST_F(EntityTest, SecondDestroyQueuesOnceAndLogs) {
 }
 
 TEST_F(EntityTest, NullDeletionEntriesAreSkipped) {
-    auto* a = new Probe;
+    auto* a = Entity::Create<Probe>();
     a->Destroy();
     {
         std::lock_guard<std::mutex> lock(g_EntitiesToDeleteMutex);
@@ -146,6 +172,7 @@ TEST_F(EntityTest, NullDeletionEntriesAreSkipped) {
 
 TEST_F(EntityTest, SetTransformKeepsTheSweepUnlessTeleported) {
     Probe p;
+    p.Register();
     p.MoveTo(1, 0, 0, false);  // the first pose has no sweep
     EXPECT_TRUE(p.m_HasPrevious);
     EXPECT_EQ(p.m_PreviousTransform.position, math::Vec3(1, 0, 0));
@@ -176,6 +203,8 @@ TEST_F(EntityTest, CollisionsAreToldOnceToEachOfATouchingPair) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Probe a, b;
+        a.Register();
+        b.Register();
         a.MoveTo(0, 0, 0, false);
         b.MoveTo(c.from.x, c.from.y, c.from.z, false);
         b.MoveTo(c.to.x, c.to.y, c.to.z, c.teleport);
@@ -198,7 +227,34 @@ TEST_F(EntityTest, DrawsLayerByLayerAndNeverOutsideTheLayers) {
     Probe top(&drawn, 2), middle(&drawn, 1), bottom(&drawn, 0), hidden(&drawn, 3), negative(&drawn, -1),
         dead(&drawn, 0);
     dead.m_Dead = true;
+    for (Probe* p : {&top, &middle, &bottom, &hidden, &negative, &dead}) p->Register();
     Entity::DrawAll();
     const std::vector<const Probe*> expected = {&bottom, &middle, &top};
     EXPECT_EQ(drawn, expected);
+}
+
+// The render thread draws the registry every frame while the main thread makes
+// entities (a rival's attack sphere mid-race): none is drawn before it is built.
+TEST_F(EntityTest, TheDrawingThreadNeverDrawsAnEntityStillBeingBuilt) {
+    std::atomic<int> passes{0};
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        while (!stop.load()) {
+            Entity::DrawAll();
+            passes.fetch_add(1);
+        }
+    });
+    std::vector<SlowProbe*> made;
+    for (int i = 0; i < 3; ++i) made.push_back(Entity::Create<SlowProbe>(passes));
+    // Each is drawn once built: two more passes over the whole registry.
+    const int after = passes.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (passes.load() < after + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    stop.store(true);
+    render.join();
+    for (SlowProbe* probe : made) {
+        EXPECT_FALSE(probe->m_DrawnHalfMade.load());
+        EXPECT_GT(probe->m_Draws.load(), 0);
+        probe->Destroy();
+    }
 }

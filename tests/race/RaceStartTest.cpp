@@ -933,7 +933,7 @@ TEST_F(RaceStart, TheLeadInRunsOneStepAnIterationAndATimeThatFellBackNone) {
     m_Game->StartSong();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* counter = new IterationTickCounter();
+        auto* counter = Entity::Create<IterationTickCounter>();
         m_Game->m_SimulatedSample = c.simulated;
         m_Game->m_SongTime = c.t;
         RunSixtyHzUpdates(*m_Game, c.t);
@@ -972,6 +972,32 @@ TEST_F(RaceStart, RaceClocksStopAtTheLastNoteAndRigsFinishPastTheRaceEnd) {
     EXPECT_TRUE(behind.m_PlaceAtPlayerFinish.set);
     EXPECT_EQ(behind.m_PlaceAtPlayerFinish.place, 3);
     EXPECT_TRUE(ahead.m_PlaceAtPlayerFinish.set);
+}
+
+// The HUD asks a rival's place every frame while the main thread finishes the
+// rigs that cross the line: each place read is one of the race's.
+TEST_F(RaceStart, TheHudReadsAPlaceWhileTheMainThreadFinishesTheRig) {
+    m_Game->m_ArcadeRivalCount = 2;
+    m_Game->StartSong();
+    const int64_t line = m_Game->m_RaceEndSample + static_cast<int64_t>(g_JudgementWindows.good * 44100.0f);
+    Car& ahead = *m_Game->m_ComputerCars[0];
+    ahead.SyncClock(line, line + 100, 44100);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::thread render([&] {
+        while (!stop.load() || reads.load() < 20) {
+            const int place = ahead.GetRacePosition(line);
+            if (place < 1 || place > 3) wrong.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    CheckRaceFinish(*m_Game, line);
+    stop = true;
+    render.join();
+    EXPECT_TRUE(ahead.m_Finished);
+    EXPECT_EQ(ahead.GetRacePosition(line), 1);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(RaceStart, KeyboardSteeringEasesTowardItsSide) {

@@ -256,7 +256,7 @@ TEST_F(RaceUpdateTest, ARivalsSpeedFactorComesFromSpeedAloneAndAWreckStandsStill
 }
 
 TEST_F(RaceUpdateTest, TheTickRunsOnlyUnpausedFromWhereItStopped) {
-    auto* counter = new TickCounter;
+    auto* counter = Entity::Create<TickCounter>();
     // 1.0 s with the last run at 0.5 s: ticks 30 to 59.
     m_Game->m_SimulatedSample = 22050;
     RunSixtyHzUpdates(*m_Game, 44100);

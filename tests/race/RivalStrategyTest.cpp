@@ -181,7 +181,7 @@ TEST_F(RivalStrategyTest, Strategies) {
         {"a sphere grows to radius 2.5 over 22050 samples, then goes",
          [&] {
              Car& rival = *Rivals({0})[0];
-             auto* sphere = new BoostAttack(&rival, 100000);
+             auto* sphere = Entity::Create<BoostAttack>(&rival, 100000);
              for (const auto& [t, radius] : std::vector<std::pair<int64_t, float>>{{100000, 0.0f}, {111025, 1.25f}, {122050, 2.5f}}) {
                  m_Game->m_TickSample = t;
                  Entity::UpdateAll();
@@ -192,7 +192,7 @@ TEST_F(RivalStrategyTest, Strategies) {
              Entity::UpdateAll();
              EXPECT_EQ(Spheres(), 0);
              // A sphere whose rival is destroyed in flight goes on without an owner.
-             auto* orphan = new BoostAttack(&rival, 122051);
+             auto* orphan = Entity::Create<BoostAttack>(&rival, 122051);
              m_Harness->DestroyRivals();
              EXPECT_EQ(orphan->m_Owner, nullptr);
              m_Game->m_TickSample = 130000;

@@ -301,6 +301,7 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
     // and moves its sound: each pose the main thread takes is one the render
     // thread placed, never part of one and part of the next.
     Car rival;
+    rival.Register();
     rival.m_RigLevel = 2;
     const int64_t times[2] = {22050, 88200};
     Transform placed[2];
@@ -315,6 +316,7 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
         return false;
     };
     BoostAttack sphere(&rival);
+    sphere.Register();
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
     std::thread render([&] {
@@ -465,6 +467,43 @@ TEST_F(FrameFixture, NotesJudgedOnTheMainThreadLeaveTheDrawnPasses) {
     m_Game->DrawNotePasses(0, frame, after);
     EXPECT_EQ(after.Count("model", NoteAsset::ButtonTop), 4u);
     EXPECT_EQ(after.Count("strip", NoteAsset::None), 2u);
+}
+
+TEST_F(FrameFixture, TheHudsAccuracyFollowsTheTalliesTheMainThreadCounts) {
+    // The HUD reads the rig's accuracy every frame while the missed-note step
+    // counts autoplay's hits: each value read is whole, and none is below the
+    // one read before.
+    constexpr int kNotes = 40;
+    for (int i = 0; i < kNotes; ++i) AddCommand(44100 + 2205 * i, i % 4);
+    m_Game->m_CommandCursor = kNotes - 1;
+    Car& rig = m_Game->m_PlayerCars[0];
+    rig.m_Judgements.m_Notes = kNotes;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        float last = 0.0f;
+        while (!stop.load() || reads.load() < 20) {
+            const float accuracy = rig.m_Judgements.GetAccuracy();
+            if (!(accuracy >= last && accuracy <= 1.0f)) wrong.fetch_add(1);
+            last = accuracy;
+            reads.fetch_add(1);
+        }
+    });
+    platform::Srand(1);
+    const float accuracy = g_AutoPlayAccuracy.exchange(1.0f);
+    g_AutoPlay = true;
+    for (int64_t t = 44100; t <= 44100 + 2205 * kNotes; t += 735)
+        m_Game->CheckMissedNotes(t, static_cast<float>(m_Song.SamplesToPosition(t)));
+    g_AutoPlay = false;
+    g_AutoPlayAccuracy = accuracy;
+    stop = true;
+    render.join();
+    const JudgementCounts& counts = rig.m_Judgements;
+    EXPECT_EQ(counts.m_Sync + counts.m_Great + counts.m_Good, kNotes);
+    EXPECT_GT(counts.GetAccuracy(), 0.5f);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(FrameFixture, HoldsAndPressesTheMainThreadTakesReachTheDrawnPasses) {

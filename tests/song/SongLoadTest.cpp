@@ -1,5 +1,8 @@
 #include "song/SongTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 #include "audio/Instrument.h"
 #include "editors/WorldEditor.h"
 #include "song/Track.h"
@@ -468,4 +471,27 @@ TEST_F(SongFolderTest, OutOfRangePositionsAreClampedAndLogged) {
         EXPECT_NE(log.Text().find(std::string("Position out of range in ") + c.where + ": "), std::string::npos)
             << c.keys.dump() << "\n" << log.Text();
     }
+}
+
+// A song's world block sets the water as the song loads, while the render thread
+// draws the water by it (the race of the song before still on screen).
+TEST_F(SongFolderTest, TheWaterASongLoadsReachesTheDrawingThreadWhole) {
+    WorldEditor& world = *m_Game->m_WorldEditor;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wet{0};
+    std::thread render([&] {
+        while (!stop.load() || reads.load() < 20) {
+            if (world.m_Environment.m_ShowWater) wet.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        const bool water = i % 2 == 0;
+        auto song = LoadJson(WithInstrument({{"world", {{"ShowWater", water}}}}));
+        EXPECT_EQ(world.m_Environment.m_ShowWater, water) << i;
+    }
+    stop = true;
+    render.join();
+    EXPECT_GE(reads.load(), 20);
 }

@@ -74,7 +74,7 @@ void RaceHarness::SetUpRigs(int players, const std::vector<int64_t>& rivalOffset
     }
     m_Offsets = rivalOffsets;
     for (size_t i = 0; i < rivalOffsets.size(); ++i) {
-        Car* car = new Car();
+        Car* car = Entity::Create<Car>();
         m_Game.m_ComputerCars.push_back(car);
         car->m_RigLevel = m_Game.m_PlayerRigs[0].m_RigLevel;
         car->m_RivalOrdinal = static_cast<int32_t>(i);

@@ -2,8 +2,11 @@
 // dialog's open and copy paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -226,6 +229,33 @@ TEST(FloatItem, ReturnOpensThePromptAndAConfirmedTextSetsTheValue) {
     Frame(f, {UiFixture::Key(K::Num5), UiFixture::Key(K::Escape)});
     EXPECT_FLOAT_EQ(item.m_Value, 15.0f);
     EXPECT_EQ(changes, 1);
+}
+
+// A typed value reaches the row's text from the text-entry dialog while the
+// render thread draws the menu's rows under the menu's lock: the text changes
+// under the same lock, so each draw sees one value's text or the other's.
+TEST(FloatItem, ATypedValueChangesTheRowTextUnderTheMenusLock) {
+    Fixture f;
+    GetTextFromUser prompt;
+    Menu menu(0.05f, 2);
+    FloatItem item(&prompt);
+    item.InitWithCallback(&menu, "VALUE", "", 1.0f, 1.0f, [] {});
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::thread render([&] {
+        while (!stop.load() || reads.load() < 20) {
+            std::lock_guard<std::recursive_mutex> rows(menu.m_Mutex);
+            const std::string text = item.m_ValueText.m_String;
+            if (text != "1" && text != "2") wrong.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) item.ApplyTypedText(i % 2 ? "1" : "2");
+    stop = true;
+    render.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FLOAT_EQ(item.m_Value, 1.0f);
 }
 
 TEST(OpenWebPage, SeveralAddressesMakeTitledPairsAndCopyTheirOwn) {

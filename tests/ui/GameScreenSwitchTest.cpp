@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,7 +52,9 @@ protected:
 };
 
 // The render thread's part with the game's own event handler: takes each event,
-// handles it, notes what the thread now holds and only then acknowledges.
+// handles it, notes what the thread now holds and only then acknowledges; then,
+// unless the renderer is paused, draws the probe screen it holds, as the game's
+// loop does.
 // The audio thread's part likewise: applies the mission event, notes, echoes.
 class SwitchTest : public ::testing::Test {
 public:
@@ -70,13 +73,18 @@ public:
                     // as current now is what it held before the switch.
                     if (event.m_Type == RenderEvent_SetScreen) {
                         const Screen* current = m_Game->m_CurrentScreen.get();
-                        m_Journal.Add(std::string("render draws ") + (screen ? screen->GetName() : "the race") +
+                        const bool paused = m_Game->m_RendererPaused.load();
+                        m_Journal.Add(std::string("render draws ") +
+                                      (screen ? screen->GetName() : paused ? "nothing" : "the race") +
                                       (current ? std::string(" over ") + current->GetName() : ""));
                     }
                     if (event.m_Type == RenderEvent_SetMission)
                         m_Journal.Add(std::string("render mission ") + (t_CurrentMission ? "set" : "null"));
                     m_Game->AcknowledgeRendererEvent(event);
                 }
+                // The game's own screens need a GL context: only the probes draw here.
+                if (auto* probe = dynamic_cast<ProbeScreen*>(screen); probe && !m_Game->m_RendererPaused.load())
+                    probe->Draw();
                 std::this_thread::yield();
             }
         });
@@ -130,11 +138,12 @@ TEST_F(SwitchTest, SwitchingOrderAndDeletion) {
         Entries nextStep;                   // journal of the next loop iteration
     };
     const Case cases[] = {
-        {"from no screen", {"A"}, {"set up A", "announce A", "render draws A"}, "A", {}},
-        {"A to B", {"B"}, {"set up B", "announce B", "render draws B"}, "B", {"deleted A"}},
+        {"from no screen", {"A"}, {"render draws nothing", "set up A", "announce A", "render draws A"}, "A", {}},
+        {"A to B", {"B"}, {"render draws nothing", "set up B", "announce B", "render draws B"}, "B", {"deleted A"}},
         {"two in one step", {"C", "D"},
-         {"set up C", "announce C", "render draws C", "set up D", "announce D", "render draws D"}, "D",
-         {"deleted B", "deleted C"}},
+         {"render draws nothing", "set up C", "announce C", "render draws C", "render draws nothing", "set up D",
+          "announce D", "render draws D"},
+         "D", {"deleted B", "deleted C"}},
         {"to none", {""}, {"render draws the race"}, "", {"deleted D"}},
         {"none to none", {""}, {"render draws the race"}, "", {}},
     };
@@ -194,10 +203,54 @@ TEST_F(SwitchTest, ASwitchFromUpdateKeepsTheCallerAliveToTheEnd) {
     m_Game->GoToScreen(std::make_unique<Leaving>(m_Journal, *this));
     m_Journal.Take();
     Iterate();
-    EXPECT_EQ(m_Journal.Take(), (Entries{"set up next", "announce next", "render draws next", "update returns"}));
+    EXPECT_EQ(m_Journal.Take(),
+              (Entries{"render draws nothing", "set up next", "announce next", "render draws next", "update returns"}));
     Iterate();
     // Deleted before the new screen's first update.
     EXPECT_EQ(m_Journal.Take(), Entries{"deleted leaving"});
+}
+
+// The next screen's set-up changes what the old one draws (the song list's sets
+// the race type and campaign the results read): from the start of the set-up the
+// old screen is drawn no more, nor anything else until the next is handed over.
+TEST_F(SwitchTest, TheOldScreenIsNotDrawnWhileTheNextIsSetUp) {
+    struct Shared {
+        std::atomic<int> oldDraws{0};
+        std::atomic<bool> settingUp{false};
+        std::atomic<bool> drawnDuringSetUp{false};
+    } shared;
+    class Old : public ProbeScreen {
+    public:
+        Old(Journal& journal, Shared& shared) : ProbeScreen(journal, "old"), m_Shared(shared) {}
+        void Draw() override {
+            if (m_Shared.settingUp.load()) m_Shared.drawnDuringSetUp = true;
+            m_Shared.oldDraws.fetch_add(1);
+        }
+        Shared& m_Shared;
+    };
+    class Next : public ProbeScreen {
+    public:
+        Next(Journal& journal, Shared& shared) : ProbeScreen(journal, "next"), m_Shared(shared) {}
+        // Gives the render thread time for two more frames of the old screen.
+        void SetUp() override {
+            m_Shared.settingUp = true;
+            const int drawn = m_Shared.oldDraws.load();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (m_Shared.oldDraws.load() < drawn + 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            m_Shared.settingUp = false;
+        }
+        Shared& m_Shared;
+    };
+    m_Game->GoToScreen(std::make_unique<Old>(m_Journal, shared));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shared.oldDraws.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_GT(shared.oldDraws.load(), 0);
+    m_Game->GoToScreen(std::make_unique<Next>(m_Journal, shared));
+    EXPECT_FALSE(shared.drawnDuringSetUp.load());
+    EXPECT_FALSE(m_Game->m_RendererPaused.load());
+    ASSERT_NE(m_Game->m_CurrentScreen, nullptr);
+    EXPECT_STREQ(m_Game->m_CurrentScreen->GetName(), "next");
 }
 
 TEST_F(SwitchTest, SetCurrentMissionReachesRenderAudioThenMain) {

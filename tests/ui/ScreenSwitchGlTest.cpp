@@ -76,6 +76,8 @@ TEST(ScreenSwitchGl, AReplacedScreenIsDeletedOnlyAfterTheRenderThreadLetGo) {
     game->DoRendererEvent(RenderEvent_ReleaseTagged, nullptr, true);
     game->KillRenderer();
     const std::string log = capture.Text();
-    EXPECT_EQ(testsupport::CountOf(log, "DoRendererEvent() ev:0 "), 5) << log;
+    // A switch to a screen takes the old one from the render thread before the
+    // set-up, then hands the new one over: two events each; the switch to none one.
+    EXPECT_EQ(testsupport::CountOf(log, "DoRendererEvent() ev:0 "), 9) << log;
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
 }

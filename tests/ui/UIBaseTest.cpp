@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -159,4 +160,35 @@ TEST(Widgets, TheRegistryListsEveryLiveWidgetOnceWhileThreadsMakeAndDeleteThem) 
     std::lock_guard<std::mutex> lock(g_AllUIElementsMutex);
     EXPECT_EQ(g_AllUIElements.size(), before + 1);
     EXPECT_EQ(g_AllUIElements.back(), &kept);
+}
+
+// Menus lay out their rows and layouts move their buttons on the render thread,
+// and the song list switches its corner buttons on and off as it draws, while
+// the main thread's hover test reads the rectangle, its scale mode and the flag:
+// the test sees one rectangle or the other, never half of each. Neither holds
+// the pointer; their mix (left of the first, top of the second) would.
+TEST(Widgets, TheHoverTestReadsARectangleTheRenderThreadMovesWhole) {
+    UiFixture f;
+    ProbeWidget w;
+    f.mouse.x = 120;
+    f.mouse.y = 110;
+    const ScreenRect below{100, 400, 50, 20}, right{400, 100, 50, 20};
+    w.SetRect(right, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> moves{0};
+    std::thread render([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            w.SetRect(i % 2 ? below : right, 0);
+            w.m_Active = i % 3 != 0;
+            moves.fetch_add(1);
+        }
+    });
+    int hovered = 0;
+    for (int i = 0; i < 5000 || moves.load() < 5000; ++i) {
+        w.HandleInput();
+        hovered += w.m_Hovered.load();
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(hovered, 0);
 }

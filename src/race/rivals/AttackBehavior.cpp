@@ -47,7 +47,7 @@ void AttackBehavior::Special(Car& other) {
     m_LastAttack = now;
     if (now - g_LastBoostAttackTime < 441001) return;
     Car& car = *m_Car;
-    new BoostAttack(&car, now);
+    Entity::Create<BoostAttack>(&car, now);
     g_LastBoostAttackTime = now;
     const race::Rgba red{1.0f, 0.0f, 0.0f, 1.0f};
     race::SpawnParticle("BarrierImpact", car.m_SharedTransform, {}, &red);

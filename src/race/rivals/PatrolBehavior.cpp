@@ -21,6 +21,6 @@ void PatrolBehavior::Special(Car& other) {
     const MissionNode* mission = t_CurrentMission;
     if (mission && mission->m_BatteringRam) return;
     const Game* game = Game::Get();
-    new BoostAttack(m_Car, game ? game->m_TickSample : 0);
+    Entity::Create<BoostAttack>(m_Car, game ? game->m_TickSample : 0);
     race::PlaySound("boostAttack", m_Car->m_SoundSource, 1.0f, 1.0f, 0.0f);
 }
