@@ -78,7 +78,6 @@ public:
     ~EffectsSmokeScreen() override {
         race::g_ParticleAddHook.store(nullptr);
         platform::SetKeyboardSource(nullptr);
-        if (m_Harness.GetSong()) LetTheMixerGo(*Game::Get());
     }
     const char* GetName() const override { return "EffectsSmokeScreen"; }
     void Draw() override {}
@@ -135,16 +134,6 @@ public:
     }
 
 private:
-    // The harness frees the song's instruments while the audio thread still
-    // runs: the song comes off the mixer and every voice lets go first. A note
-    // queued before the first clear can start a voice in the block that took the
-    // clear; the second clear is taken only after that block is mixed.
-    void LetTheMixerGo(Game& game) {
-        if (t_CurrentSong == m_Harness.GetSong()) game.SetCurrentSong(nullptr);
-        game.StopAllSounds();
-        game.StopAllSounds();
-    }
-
     static bool KeyHeld(Game& game, int key) {
         return (game.m_HeldKeyBits[key / 64].load() >> (key % 64)) & 1u;
     }

@@ -34,6 +34,16 @@ RaceHarness::~RaceHarness() {
     if (!m_Rivals.empty()) DestroyRivals();
     // The audio thread reads the player rigs' flag.
     for (Car* car : m_Players) RelaxedStore(car->m_Active, false);
+    // With the audio thread running, its voices may still play the song's
+    // instruments: the song comes off the mixer and every voice lets go before
+    // they are freed. A note queued before the first clear can start a voice in
+    // the block that took the clear; the second clear is taken only after that
+    // block is mixed.
+    if (m_Song && m_Game.m_AudioRunning.load()) {
+        if (t_CurrentSong == m_Song.get()) m_Game.SetCurrentSong(nullptr);
+        m_Game.StopAllSounds();
+        m_Game.StopAllSounds();
+    }
     if (t_CurrentSong == m_Song.get()) t_CurrentSong = nullptr;
     // Without an audio thread nobody takes the song's note snapshot.
     if (!m_Game.m_AudioRunning.load())
