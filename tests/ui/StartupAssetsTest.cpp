@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,10 @@ TEST_F(StartupAssetsTest, RacePlaysWhileTheLoadingThreadReplacesTheSoundsNameALi
     while (!loaded.load()) {
         race::PlaySound("evade", -1, 1.0f, 1.0f, 0.0f);
         game->PlayHyperEndSound();
+        // A race plays a few sounds a frame. Unpaced, the plays can outrun a slow
+        // mixer (a sanitizer build) so far that it never reaches the loader's
+        // marker in time, and the loader keeps the old set alive on purpose.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     loading.join();
     mixer.reset();
