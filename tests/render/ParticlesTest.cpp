@@ -393,7 +393,7 @@ TEST_F(RequestedCrashDeathTest, TheMarkerMakesTheNextParticleDrawCrash) {
     quiet.Draw(quiet.m_SpawnMs, 0.0f);
     EXPECT_EXIT(
         {
-            // The fault takes the default action: a thread sanitizer's own
+            // The fault takes the default action: a sanitizer's own
             // handler would take it first and exit with a report instead.
             std::signal(SIGSEGV, SIG_DFL);
             m_Game->m_RequestedCrashMarker = 57005;
