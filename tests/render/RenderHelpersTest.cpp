@@ -192,6 +192,9 @@ public:
                 RenderEvent event;
                 if (m_Game.TakeRendererEvent(event)) {
                     ++handled;
+                    // Without a GL context a program deletion is taken, not carried out:
+                    // GL's entry points are not even loaded here.
+                    if (event.m_Type == RenderEvent_DeleteProgram) continue;
                     if (HandleRenderEvent(event, screen)) m_Game.AcknowledgeRendererEvent(event);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
