@@ -45,6 +45,9 @@ void LoopWatchdog::Reset() {
 std::string StuckLoopReport(const LoopWatchdog& watchdog, uint32_t now) {
     if (watchdog.exited.load(std::memory_order_relaxed)) return {};
     uint32_t delta = now - watchdog.lastTick.load(std::memory_order_relaxed);
+    // The loop may tick between the caller's reading of `now` and ours: a tick
+    // "after now" is a fresh one, not one 49 days old.
+    if (static_cast<int32_t>(delta) < 0) return {};
     if (delta <= watchdog.timeoutMs.load(std::memory_order_relaxed)) return {};
     std::ostringstream out;
     out << "Loop seems stuck: " << watchdog.name << " " << "exited: "

@@ -69,7 +69,8 @@ extern LoopWatchdog g_AudioThreadWatchdog;
 extern LoopWatchdog g_RenderThreadWatchdog;
 
 // The stuck-loop report for one watchdog at tick `now`, or "" when it is fine
-// (exited, or silent for no longer than its timeout; unsigned 32-bit deltas).
+// (exited, silent for no longer than its timeout, or ticked after `now`; 32-bit
+// deltas that survive the tick wrap).
 std::string StuckLoopReport(const LoopWatchdog& watchdog, uint32_t now);
 
 // "file line function" label of the place it is written.

@@ -356,7 +356,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
                         ? 1.0f
                         : 0.8f + 0.2f * (std::sin(6.28318531f * 8.0f * static_cast<float>(t) / 44100.0f) + 1.0f) / 2.0f;
 
-    const bool playPasses = !InSongEditorEditMode() && !rig.m_Wrecked && GameModeForPlayer(k) != 1;
+    const bool playPasses = !InSongEditorEditMode() && !RelaxedLoad(rig.m_Wrecked) && GameModeForPlayer(k) != 1;
     if (playPasses) {
         const auto& commands = song->m_PlayerCommands[k];
         const int count = static_cast<int>(commands.size());

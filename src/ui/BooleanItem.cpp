@@ -39,6 +39,7 @@ bool BooleanItem::OnMouseReleased() {
 }
 
 void BooleanItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, m_ScaleMode);
     m_ValueText.SetString(m_Value ? "[ON]" : "[  ]");
 }

@@ -48,6 +48,7 @@ void ButtonMappingItem::Init(Menu* menu, const std::string& label, const std::st
 bool ButtonMappingItem::IsCapturing() const { return m_Menu && m_Menu->m_CaptureItem == this; }
 
 void ButtonMappingItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, 1);
     const sf::Color color = m_Binding.key == -1 ? sf::Color(85, 85, 85, 255) : sf::Color::White;
     m_ValueText.SetColors(color, m_ValueText.m_OutlineColor);

@@ -18,6 +18,7 @@ void ControllerButtonMappingItem::Init(Menu* menu, const std::string& label, con
 bool ControllerButtonMappingItem::IsCapturing() const { return m_Menu && m_Menu->m_CaptureItem == this; }
 
 void ControllerButtonMappingItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, 1);
     const sf::Color color = m_Button == 24 ? sf::Color(85, 85, 85, 255) : sf::Color::White;
     m_ValueText.SetColors(color, m_ValueText.m_OutlineColor);

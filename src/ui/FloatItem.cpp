@@ -49,8 +49,7 @@ void FloatItem::SetValue(float value) {
     {
         // The menu draws its rows' value texts under its lock on the render
         // thread; a typed value arrives from the text-entry dialog outside it.
-        std::unique_lock<std::recursive_mutex> rows;
-        if (m_Menu) rows = std::unique_lock<std::recursive_mutex>(m_Menu->m_Mutex);
+        const auto rows = LockRows();
         m_Value = value;
         if (m_Minimum) m_Value = std::max(m_Value, *m_Minimum);
         if (m_Maximum) m_Value = std::min(m_Value, *m_Maximum);
@@ -82,6 +81,7 @@ void FloatItem::Step(float delta) {
 }
 
 void FloatItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, m_ScaleMode);
     if (m_ShowAsPercentage) {
         std::ostringstream text;

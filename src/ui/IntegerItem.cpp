@@ -53,6 +53,7 @@ void IntegerItem::AfterChange() {
 }
 
 void IntegerItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, m_ScaleMode);
     std::ostringstream text;
     if (m_Hexadecimal)

@@ -67,6 +67,11 @@ void MenuItem::SetFont(FontInfo* font, float size) {
 
 bool MenuItem::IsSelected() const { return m_Menu && m_Menu->m_SelectedIndex == m_Index; }
 
+std::unique_lock<std::recursive_mutex> MenuItem::LockRows() {
+    if (!m_Menu) return {};
+    return std::unique_lock<std::recursive_mutex>(m_Menu->m_Mutex);
+}
+
 float MenuItem::LineHeight() const { return m_Menu ? m_Menu->m_LineHeight : 0.04f; }
 
 float MenuItem::ArrowXOffset() const { return m_Menu ? m_Menu->m_ArrowXOffset : 0.22f; }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/InputEvents.h"
@@ -58,6 +59,9 @@ public:
     void SetColor(uint32_t rgba) { m_Color = rgba; }
     float GetLabelWidth() const { return m_LabelText.GetWidthInMode(m_ScaleMode); }
     bool IsSelected() const;
+    // The menu draws its rows' value texts under its lock on the render thread,
+    // while a row's value changes on the main thread: hold this while changing them.
+    std::unique_lock<std::recursive_mutex> LockRows();
     // Which arrow the mouse is nearer to; both false unless the mouse is in use
     // and this row is selected.
     void GetArrowHighlight(bool& left, bool& right) const;

@@ -35,6 +35,7 @@ void MouseMappingItem::SetBinding(const MouseBinding& binding) {
 }
 
 void MouseMappingItem::RefreshValueText() {
+    const auto rows = LockRows();
     if (!m_ValueFontSet) {
         Game* game = Game::Get();
         m_ValueText.SetFont(game ? &game->m_FontRajdhaniBold : nullptr, LineHeight(), 1);

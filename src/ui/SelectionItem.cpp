@@ -58,6 +58,7 @@ void SelectionItem::AfterChange() {
 }
 
 void SelectionItem::RefreshValueText() {
+    const auto rows = LockRows();
     PrepareValueText(m_ValueText, m_ScaleMode);
     const SelectionChoice* choice = Selected();
     if (!choice) {

@@ -96,6 +96,18 @@ TEST(LoopWatchdogReport, DeltaSurvivesTheTickWrap) {
     EXPECT_NE(StuckLoopReport(w, now).find("ticks delta: 5000\n"), std::string::npos);
 }
 
+TEST(LoopWatchdogReport, ATickAfterTheChecksClockReadIsFresh) {
+    // The log thread reads the clock, then the loop ticks, then the check reads
+    // the tick: the tick is a few ms "after now", and the loop is running.
+    platform::FakeClock clock(5'000'000);
+    platform::ScopedClockSource scoped(&clock);
+    LoopWatchdog w("racing");
+    const uint32_t now = platform::TickCount32();
+    clock.AdvanceMs(4);
+    w.Tick();
+    EXPECT_EQ(StuckLoopReport(w, now), "");
+}
+
 TEST(LoopWatchdogGlobals, RegisteredInConstructionOrder) {
     ASSERT_GE(g_LoopWatchdogs.size(), 3u);
     EXPECT_EQ(g_LoopWatchdogs[0], &g_MainThreadWatchdog);

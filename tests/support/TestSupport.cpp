@@ -289,6 +289,12 @@ std::vector<std::string> SpokenTexts(const std::string& log) {
     return texts;
 }
 
+std::vector<std::string> SpokenTextsAfterLoading(const std::string& log) {
+    std::vector<std::string> texts = SpokenTexts(log);
+    if (!texts.empty() && texts.front() == "done loading, press any button") texts.erase(texts.begin());
+    return texts;
+}
+
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {
         if (ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;

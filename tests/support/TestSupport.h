@@ -129,6 +129,10 @@ std::string Unstamped(const std::string& line);
 
 // What the recording voice was given, in order, from a game's log text.
 std::vector<std::string> SpokenTexts(const std::string& log);
+// The same for a test program that puts its own screen over the loading screen:
+// when the loading thread ends before that switch, the loading screen's ready
+// line comes first; it belongs to no screen under test.
+std::vector<std::string> SpokenTextsAfterLoading(const std::string& log);
 
 // Polls the game's log in `dir` until it holds `text`, for at most `ms`.
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms);

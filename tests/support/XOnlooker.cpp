@@ -10,6 +10,13 @@
 
 namespace testsupport {
 
+namespace {
+// Xlib's default handler ends the process on any error, and the game's window
+// can go away under the onlooker (a window recreated, a game that ended): a
+// failed look must fail the test's check, not kill the test with its threads.
+int NoteXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 NestedXServer::NestedXServer(int width, int height) {
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -41,7 +48,9 @@ NestedXServer::~NestedXServer() {
     }
 }
 
-Onlooker::Onlooker(const std::string& display) : m_Display(XOpenDisplay(display.c_str())) {}
+Onlooker::Onlooker(const std::string& display) : m_Display(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(&NoteXError);
+}
 
 Onlooker::~Onlooker() {
     if (m_Image) XDestroyImage(m_Image);
@@ -69,19 +78,23 @@ void Onlooker::MoveToCorner() {
 }
 
 void Onlooker::Size(int& width, int& height) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(m_Display, m_Window, &attributes);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_Display, m_Window, &attributes)) attributes.width = attributes.height = 0;
     width = attributes.width;
     height = attributes.height;
 }
 
 void Onlooker::Grab(int width, int height) {
     if (m_Image) XDestroyImage(m_Image);
+    m_Image = nullptr;
+    if (width <= 0 || height <= 0) return;
     m_Image = XGetImage(m_Display, m_Window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                         AllPlanes, ZPixmap);
 }
 
 Rgb Onlooker::At(int x, int y) const {
+    // A failed grab reads as black.
+    if (!m_Image || x < 0 || y < 0 || x >= m_Image->width || y >= m_Image->height) return {};
     const unsigned long p = XGetPixel(m_Image, x, y);
     return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
 }

@@ -40,8 +40,10 @@ public:
     // Without a window manager nothing keeps the window on the screen; a window
     // reaching past its edge cannot be read back.
     void MoveToCorner();
+    // 0 x 0 when the window is gone.
     void Size(int& width, int& height);
     void Grab(int width, int height);
+    // Black outside the last grab or when it failed.
     Rgb At(int x, int y) const;
     // The close button: WM_DELETE_WINDOW, as a window manager sends it.
     void RequestClose();

@@ -17,7 +17,7 @@
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
-using testsupport::SpokenTexts;
+using testsupport::SpokenTextsAfterLoading;
 using testsupport::WaitForLog;
 namespace fs = std::filesystem;
 
@@ -110,7 +110,7 @@ TEST(DialogEndToEndGl, TypedValueDimmedFrameAndACornerButtonClick) {
         "5",
         "set to 25. ",
     };
-    EXPECT_EQ(SpokenTexts(log), expected) << log;
+    EXPECT_EQ(SpokenTextsAfterLoading(log), expected) << log;
     EXPECT_EQ(Count(log, "dialog value "), 1u) << log;
     EXPECT_NE(log.find("dialog value 25\n"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "button TWO clicked"), 1u) << log;

@@ -18,7 +18,7 @@
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
-using testsupport::SpokenTexts;
+using testsupport::SpokenTextsAfterLoading;
 using testsupport::WaitForLog;
 namespace fs = std::filesystem;
 
@@ -184,7 +184,7 @@ TEST(MenuEndToEndGl, KeysMoveTheMenuToggleTheBoxAndStartGoesToTheNextScreen) {
         "vertical menu with 3 items, selected START button, press enter to activate",
         "second test screen",
     };
-    EXPECT_EQ(SpokenTexts(log), expected) << log;
+    EXPECT_EQ(SpokenTextsAfterLoading(log), expected) << log;
 
     // The switch: acknowledged by the render thread, then the old screen goes at
     // the next iteration's deletion step.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "ui/NarrationPlaceholders.h"
@@ -11,6 +13,7 @@
 #include "ui/IntegerItem.h"
 #include "ui/Menu.h"
 #include "ui/MenuCommand.h"
+#include "ui/MouseMappingItem.h"
 #include "ui/SelectionItem.h"
 
 TEST(ValueRows, StepsWrapAroundTheirRange) {
@@ -288,4 +291,55 @@ TEST(ValueRows, ValueTextForms) {
     };
     UiFixture f;
     for (const Case& c : cases) EXPECT_EQ(c.make(), c.text);
+}
+
+TEST(ValueRows, EveryRowKindChangesItsValueTextWhileTheRenderThreadDrawsTheMenu) {
+    // The render thread draws the rows' value texts under the menu's lock;
+    // the main thread changes them. Under the thread sanitizer any row kind
+    // that rewrites its text outside that lock shows here.
+    UiFixture f;
+    Menu menu(0.04f, 2);
+    BooleanItem boolean;
+    boolean.Init(&menu, "SOUND", "", false, nullptr);
+    IntegerItem integer;
+    integer.Init(&menu, "LEVEL", "", 0, 0, 100, nullptr, nullptr);
+    FloatItem real;
+    real.Init(&menu, "SPEED", "", 0.0f, nullptr, nullptr);
+    SelectionItem selection;
+    selection.Init(&menu, "MODE", "", nullptr, nullptr);
+    selection.AddChoice("EASY", "");
+    selection.AddChoice("HARD", "");
+    ButtonMappingItem keys;
+    keys.Init(&menu, "JUMP", "", KeyBinding{}, nullptr, nullptr);
+    ControllerButtonMappingItem pad;
+    pad.Init(&menu, "JUMP", "", 24, nullptr, nullptr);
+    MouseMappingItem mouse;
+    mouse.Init(&menu, "JUMP", "", MouseBinding{}, nullptr, nullptr);
+    for (MenuItem* row : std::initializer_list<MenuItem*>{&boolean, &integer, &real, &selection, &keys, &pad, &mouse})
+        menu.AddItem(row);
+
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        while (!stop.load()) menu.DrawAt(0.5f, 0.2f);
+    });
+    for (int i = 0; i < 300; ++i) {
+        boolean.SetValue(i % 2 == 1);
+        integer.SetValue(i % 100);
+        real.SetValue(static_cast<float>(i) / 8.0f);
+        selection.SetSelected(i % 2, false);
+        keys.m_Binding = KeyBinding{i % 26};
+        keys.RefreshValueText();
+        pad.m_Button = i % 2 ? 24 : 3;
+        pad.RefreshValueText();
+        mouse.SetBinding(MouseBinding{4, i % 2 ? -1 : 0});
+    }
+    stop = true;
+    render.join();
+
+    // The last change of each row is what it shows.
+    EXPECT_EQ(boolean.m_ValueText.m_String, "[ON]");
+    EXPECT_EQ(integer.m_ValueText.m_String, "99");
+    EXPECT_EQ(selection.m_ValueText.m_String, "HARD");
+    EXPECT_EQ(keys.m_ValueText.m_String, KeyBinding{299 % 26}.ToString(false));
+    EXPECT_EQ(pad.m_ValueText.m_FillColor, sf::Color(85, 85, 85, 255));
 }
