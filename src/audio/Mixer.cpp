@@ -871,7 +871,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
                 const float m = (L + R) * 0.5f;
                 if (!std::isnan(m)) {
                     const int32_t i = g_VisualizerIndex.load(std::memory_order_relaxed);
-                    g_VisualizerLevels[i] = m * 0.4f + g_VisualizerLevels[i] * 0.6f;
+                    RelaxedStore(g_VisualizerLevels[i], m * 0.4f + g_VisualizerLevels[i] * 0.6f);
                     peak = std::max(peak, std::fabs(m));
                     g_VisualizerIndex.store((i + 1) % kVisualizerLevelCount, std::memory_order_relaxed);
                 }

@@ -50,7 +50,7 @@ extern LowHighPassFilter g_EffectsLowPassRight;
 
 // The level display: smoothed mono levels, the next index, and twice the
 // largest level of the last block (at most 1). Written by the mixer, read by
-// the renderer.
+// the renderer (the levels through RelaxedStore and RelaxedLoad).
 constexpr int kVisualizerLevelCount = 512;
 extern float g_VisualizerLevels[kVisualizerLevelCount];
 extern std::atomic<int32_t> g_VisualizerIndex;

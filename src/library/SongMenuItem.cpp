@@ -80,6 +80,7 @@ std::string SongMenuItem::GetName() const { return m_Playable ? m_Playable->GetN
 
 SongData* SongMenuItem::GetSong() const { return dynamic_cast<SongData*>(m_Playable); }
 
+// The rig's level: the mixer reads it for every block, so writers go through RelaxedStore.
 int& PlayerDifficulty(int player) {
     Game& game = *Game::Get();
     const bool shared = game.m_GameMode != 0 && !game.m_Player2UsesVisibleCues;

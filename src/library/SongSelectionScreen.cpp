@@ -15,6 +15,7 @@
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "graphics/BackgroundImages.h"
 #include "library/Course.h"
@@ -167,7 +168,7 @@ void SongSelectionScreen::SetUp() {
     SongMenuItem* selected = SelectedSongMenuItem();
     const bool userMade = selected && selected->m_Playable && selected->m_Playable->IsUgc();
     if (!userMade && PlayerDifficulty(0) > game.m_HighestUnlockedDifficulty)
-        PlayerDifficulty(0) = game.m_HighestUnlockedDifficulty;
+        RelaxedStore(PlayerDifficulty(0), static_cast<int>(game.m_HighestUnlockedDifficulty));
 
     m_DifficultyMenu.SetSelected(PlayerDifficulty(0), false);
     m_SetUpTime.store(game.GetClockMilliseconds());
@@ -244,7 +245,7 @@ void SongSelectionScreen::SetUpButtons() {
                                        bold, "", 24, KeyBinding{}, -1, [this, i] {
                                            {
                                                std::lock_guard<std::recursive_mutex> lock(g_SongMenuItemsMutex);
-                                               PlayerDifficulty(0) = i;
+                                               RelaxedStore(PlayerDifficulty(0), i);
                                            }
                                            if (Game* g = Game::Get())
                                                PlayInstrument(&g->m_CursorMoveInstrument, 0, 1.0f, 0, false);
@@ -298,7 +299,7 @@ void SongSelectionScreen::OnListMoved(float direction, bool groupChanged, int pl
     if (game.m_SortMethod == SortMethod_Difficulty && player == 0) {
         ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
         if (SongMenuItem* row = SelectedSongMenuItem()) {
-            PlayerDifficulty(0) = row->m_Difficulty;
+            RelaxedStore(PlayerDifficulty(0), static_cast<int>(row->m_Difficulty));
             m_DifficultyMenu.SetSelected(row->m_Difficulty, false);
         }
     }
@@ -327,7 +328,7 @@ void SongSelectionScreen::OnDifficultyChanged(int difficulty) {
     ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
     SongMenuItem* selected = SelectedSongMenuItem();
     if (!selected) return;
-    PlayerDifficulty(0) = difficulty;
+    RelaxedStore(PlayerDifficulty(0), difficulty);
     PlayableBase* entry = selected->m_Playable;
     if (game.m_SortMethod == SortMethod_Difficulty) {
         const int found = FindRow(*rows, entry, difficulty);

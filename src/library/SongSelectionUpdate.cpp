@@ -394,7 +394,7 @@ void SongSelectionScreen::ChangeDifficulty(bool harder, int player) {
             return;
         }
         int& chosen = PlayerDifficulty(player);
-        chosen = std::clamp(chosen + (harder ? 1 : -1), 0, 4);
+        RelaxedStore(chosen, std::clamp(chosen + (harder ? 1 : -1), 0, 4));
         difficulty = chosen;
     }
     if (player == 0) OnDifficultyChanged(difficulty);

@@ -8,6 +8,7 @@
 #include "audio/Mixer.h"
 #include "campaign/Campaign.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
 #include "graphics/SFMLModel.h"
@@ -30,7 +31,10 @@ void Game::DrawWaveformBackground() {
     }
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
-    m_VisualizerShader->SetFloatArray("waveform", kVisualizerLevelCount, g_VisualizerLevels);
+    // The mixer writes the levels while this thread draws them: a relaxed copy.
+    float levels[kVisualizerLevelCount];
+    for (int i = 0; i < kVisualizerLevelCount; ++i) levels[i] = RelaxedLoad(g_VisualizerLevels[i]);
+    m_VisualizerShader->SetFloatArray("waveform", kVisualizerLevelCount, levels);
     m_VisualizerShader->SetFloat("maxVisualizationValue", g_OutputPeak.load(std::memory_order_relaxed));
     m_VisualizerShader->SetVec2("screenSize", glm::vec2(W / 2.0f, H / 2.0f));
     glm::vec4 colour = ColorToVec4(FadedHighlightColor());
@@ -82,7 +86,7 @@ void Game::DrawWaveformLine(const ScreenRect& rect, float alpha) {
         float y = rect.y + rect.h / 2.0f;
         if (i % 2 == 0) {
             const float weight = std::clamp((0.5f - std::fabs(d - 0.5f)) * 4.0f, 0.0f, 1.0f);
-            const float s = g_VisualizerLevels[static_cast<int>(d * 4096.0f) % kVisualizerLevelCount] * weight;
+            const float s = RelaxedLoad(g_VisualizerLevels[static_cast<int>(d * 4096.0f) % kVisualizerLevelCount]) * weight;
             x += -20.0f * s;
             y += 1.7f * rect.h * s;
         }

@@ -7,6 +7,7 @@
 #include "audio/PlayInstrument.h"
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "library/SongSelectionScreen.h"
 #include "screens/AudioCuesScreen.h"
@@ -158,10 +159,10 @@ void AccessibilityScreen::ApplySettings() {
     game.m_SlowerScrollSpeed = m_SlowerMovementItem.m_Value;
     for (int i = 0; i < 7; ++i) game.m_NoteColor[i] = m_NoteColorItems[i].m_SelectedIndex;
     game.m_ReducedNoteFrequency = m_ReducedNoteFrequencyItem.m_Value;
-    game.m_AccessibleTimingMode = m_GenerousTimingItem.m_Value;
+    RelaxedStore(game.m_AccessibleTimingMode, m_GenerousTimingItem.m_Value);
     game.m_HoldsDisabled = m_DisableHoldsItem.m_Value;
     game.m_DisableSimultaneousNotes = m_NoSimultaneousNotesItem.m_Value;
-    game.m_HelperClapEnabled = m_HelperClapItem.m_Value;
+    RelaxedStore(game.m_HelperClapEnabled, m_HelperClapItem.m_Value);
     game.m_OnNoteVibrations = m_RumbleOnNotesItem.m_SelectedIndex;
     game.m_OnBeatVibrations = m_RumbleOnBeatItem.m_SelectedIndex;
     game.m_VibrateWhenUsingKeyboard = m_RumbleWithKeyboardItem.m_Value;

@@ -11,6 +11,7 @@
 #include "audio/SoundEffectPlayer.h"
 #include "core/Controller.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "screens/AccessibilityScreen.h"
 #include "ui/Narrator.h"
 
@@ -161,7 +162,7 @@ void AudioCuesScreen::ApplySettings() {
     game.m_PlayJudgementSounds = m_JudgementSoundsItem.m_Value;
     game.m_CnrSectionSize = m_BeatCountItem.m_SelectedIndex;
     game.m_AudioCuesGap = m_BeatDelayItem.m_SelectedIndex - 3;
-    game.m_AudioCuesVolume = static_cast<float>(m_VolumeItem.m_Value) / 100.0f;
+    RelaxedStore(game.m_AudioCuesVolume, static_cast<float>(m_VolumeItem.m_Value) / 100.0f);
     for (int i = 0; i < 10; ++i) game.m_AudioCueSettings[i] = m_CueSoundItems[i].m_SelectedIndex;
     for (int i = 0; i < 9; ++i) game.m_AudioCueSettings[10 + i] = m_CuePanningItems[i].m_Value;
 }

@@ -5,6 +5,7 @@
 #include "audio/PlayInstrument.h"
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "screens/FirstRunPage.h"
 #include "screens/TimingDifficultyScreen.h"
 #include "ui/Narrator.h"
@@ -42,7 +43,7 @@ void GameModeScreen::SetUp() {
 void GameModeScreen::OnModeChosen(void* context) {
     GameModeScreen* screen = static_cast<GameModeScreen*>(context);
     Game& game = *Game::Get();
-    game.m_GameMode = screen->m_Menu.m_SelectedIndex.load() == 0 ? 0 : 1;
+    RelaxedStore(game.m_GameMode, screen->m_Menu.m_SelectedIndex.load() == 0 ? 0 : 1);
     screen->m_ChoiceTime.store(game.GetClockMilliseconds(), std::memory_order_relaxed);
     PlayInstrument(&game.m_ScreenEnterInstrument, 0, 1.0f, 0, false);
 }

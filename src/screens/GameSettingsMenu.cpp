@@ -11,6 +11,7 @@
 #include "audio/PlayInstrument.h"
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "graphics/ScreenRect.h"
 #include "library/SongSelectionScreen.h"
@@ -138,13 +139,13 @@ void GameSettingsMenu::RebuildItems() {
 
 void GameSettingsMenu::ApplyToGame() {
     Game& game = *Game::Get();
-    game.m_GameMode = m_GameModeItem.m_SelectedIndex;
-    game.m_Player2UsesVisibleCues = m_Player2ModeItem.m_SelectedIndex == 0;
+    RelaxedStore(game.m_GameMode, static_cast<int>(m_GameModeItem.m_SelectedIndex));
+    RelaxedStore(game.m_Player2UsesVisibleCues, m_Player2ModeItem.m_SelectedIndex == 0);
     game.m_GameSpeed.store(GameSpeedOfIndex(m_GameSpeedItem.m_SelectedIndex, m_DefaultGameSpeedIndex));
     game.m_CnrSectionSize = m_BeatCountItem.m_SelectedIndex;
     game.m_AudioCuesGap = m_BeatDelayItem.m_SelectedIndex - 3;
     game.m_TimingDifficulty = m_TimingDifficultyItem.m_SelectedIndex;
-    game.m_HelperClapEnabled = m_HelperClapItem.m_Value;
+    RelaxedStore(game.m_HelperClapEnabled, m_HelperClapItem.m_Value);
     game.m_FlatTrackEnabled = m_SimplifiedTrackItem.m_Value;
 }
 

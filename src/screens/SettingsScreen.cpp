@@ -297,9 +297,9 @@ void SettingsScreen::ApplyImmediateVideoRows() {
 void SettingsScreen::OnItemChanged(void* context, MenuItem* item) {
     SettingsScreen& screen = *static_cast<SettingsScreen*>(context);
     Game& game = *Game::Get();
-    if (item == &screen.m_MasterVolumeItem) game.m_MasterVolume = static_cast<float>(screen.m_MasterVolumeItem.m_Value) / 100.0f;
-    if (item == &screen.m_MusicVolumeItem) game.m_MusicVolume = static_cast<float>(screen.m_MusicVolumeItem.m_Value) / 100.0f;
-    if (item == &screen.m_SfxVolumeItem) game.m_SfxVolume = static_cast<float>(screen.m_SfxVolumeItem.m_Value) / 100.0f;
+    if (item == &screen.m_MasterVolumeItem) RelaxedStore(game.m_MasterVolume, static_cast<float>(screen.m_MasterVolumeItem.m_Value) / 100.0f);
+    if (item == &screen.m_MusicVolumeItem) RelaxedStore(game.m_MusicVolume, static_cast<float>(screen.m_MusicVolumeItem.m_Value) / 100.0f);
+    if (item == &screen.m_SfxVolumeItem) RelaxedStore(game.m_SfxVolume, static_cast<float>(screen.m_SfxVolumeItem.m_Value) / 100.0f);
     if (item == &screen.m_SampleRateItem)
         if (std::optional<int> choice = ChoiceIndex(screen.m_SampleRateItem))
             game.m_SampleRateConversionQuality = *choice + 1;
@@ -323,11 +323,11 @@ void SettingsScreen::OnItemChanged(void* context, MenuItem* item) {
 void SettingsScreen::WriteBack() {
     Game* game = Game::Get();
     if (!game || m_Menu.m_Items.empty()) return;  // never set up: nothing edited
-    game->m_ButtonTimingAdjustmentMS = m_JudgementOffsetItem.m_Value;
+    RelaxedStore(game->m_ButtonTimingAdjustmentMS, m_JudgementOffsetItem.m_Value);
     game->m_DrawTimingAdjustmentMS = m_DisplayOffsetItem.m_Value;
     // A stored value outside the choices shows none and stays as it was.
     if (std::optional<int> choice = ChoiceIndex(m_TimingDifficultyItem)) game->m_TimingDifficulty = *choice;
-    if (std::optional<int> choice = ChoiceIndex(m_GameModeItem)) game->m_GameMode = *choice;
+    if (std::optional<int> choice = ChoiceIndex(m_GameModeItem)) RelaxedStore(game->m_GameMode, *choice);
     if (std::optional<int> choice = ChoiceIndex(m_RhythmInputsItem)) game->m_NumberOfRhythmInputs = *choice;
     game->m_AnnouncerVolume = static_cast<float>(m_AnnouncerVolumeItem.m_Value) / 100.0f;
     game->m_SteeringSensitivity = m_SteeringSensitivityItem.m_Value;

@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Editor.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -174,8 +175,8 @@ void Game::BuildEditorMenuBar() {
     r.m_ToggleAutoplay.m_GapAfter = true;
     // At most one clap sounds; the song's commands carry the claps, so they are made again.
     auto setClap = [this, close](bool metronome, bool note, bool slice, const char* said, bool regenerate) {
-        m_MetronomeEnabled = metronome;
-        m_HelperClapEnabled = note;
+        RelaxedStore(m_MetronomeEnabled, metronome);
+        RelaxedStore(m_HelperClapEnabled, note);
         m_SliceClapEnabled = slice;
         if (regenerate && t_CurrentSong) t_CurrentSong->m_CommandsDirty = true;
         close();

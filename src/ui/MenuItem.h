@@ -87,8 +87,8 @@ public:
     float m_SpaceBefore = 0.0f;
     // One more line height below the row.
     bool m_GapAfter = false;
-    // Greyed: shown, never selected, clicks ignored.
-    bool m_Disabled = false;
+    // Greyed: shown, never selected, clicks ignored. The render thread reads it.
+    std::atomic<bool> m_Disabled{false};
     // Drawn faint like a greyed row, yet still selectable (a command that has
     // nothing to do yet). The render thread reads it.
     std::atomic<bool> m_Dimmed{false};

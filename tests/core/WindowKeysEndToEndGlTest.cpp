@@ -24,7 +24,7 @@ fs::path WindowKeysRunFolder() { return fs::path(KORVANE_BINARY).parent_path() /
 // Waits until the window has the size, for at most `ms`.
 bool WindowKeysSizeBecomes(testsupport::Onlooker& x, int width, int height, int ms) {
     int w = 0, h = 0;
-    for (int waited = 0; waited <= ms; waited += 50) {
+    for (int waited = 0; waited <= testsupport::SlowedMs(ms); waited += 50) {
         x.Size(w, h);
         if (w == width && h == height) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -178,7 +178,7 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
         if (record.event.type != sf::Event::KeyPressed || record.songTime >= until - 4410) continue;
         if (firstPress < 0) firstPress = record.songTime;
         ++presses;
-        EXPECT_TRUE(loudNear(record.songTime, 441, 4 * 441)) << "press at " << record.songTime;
+        EXPECT_TRUE(loudNear(record.songTime, 441, 4 * 441 * testsupport::kSanitizerSlowdown)) << "press at " << record.songTime;
     }
     ASSERT_GT(presses, 0);
     // Before the first press nothing sounds: the music is silenced.

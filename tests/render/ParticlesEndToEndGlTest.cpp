@@ -69,6 +69,11 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("hit flash dropped"), std::string::npos) << log;
 
+    // The read-backs below need the game's own frame rate: a frame with one
+    // flash alive and none ending. A sanitized build draws a few frames a
+    // second, so there it is the run above (and the sanitizer) that counts.
+    if (testsupport::kSanitizerSlowdown > 1) return;
+
     // The race's own frames read back around the hit-flash step: a frame with
     // one column's flash alive gains pixels of that column's colour, low in
     // the view and up the track ahead, the columns from left to right; the

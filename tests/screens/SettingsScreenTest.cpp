@@ -4,11 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/Mixer.h"
 #include "campaign/Campaign.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/SettingsScreen.h"
@@ -355,4 +358,26 @@ TEST_F(SettingsScreenTest, ResetsChooseACampaignAskAndSaveWithABackup) {
     }
     game->m_CurrentCampaign = nullptr;
     game->m_Campaigns.clear();
+}
+
+TEST_F(SettingsScreenTest, TheMixerReadsTheRowsValuesWhileTheyChangeAndTheScreenWritesThemBack) {
+    // The mixer reads the volumes, the judgement offset and the game mode for
+    // every block; under the thread sanitizer a plain write of any shows here.
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        float block[256];
+        while (!stop.load()) audio_callback<2>(nullptr, block, sizeof block, false);
+    });
+    SettingsScreen& s = Open();
+    for (MenuItem* row : std::initializer_list<MenuItem*>{&s.m_MasterVolumeItem, &s.m_MusicVolumeItem,
+                                                          &s.m_SfxVolumeItem, &s.m_JudgementOffsetItem,
+                                                          &s.m_GameModeItem})
+        On(*row, sf::Keyboard::Right);
+    const float master = game->m_MasterVolume;
+    On(ScreenAs<SettingsScreen>().m_KeyboardCommand, sf::Keyboard::Return);
+    stop = true;
+    mixer.join();
+    ASSERT_EQ(Current(), "ButtonMappingScreen");
+    EXPECT_GT(master, 0.0f);
+    EXPECT_EQ(game->m_ButtonTimingAdjustmentMS, 1) << "written back when the screen went";
 }

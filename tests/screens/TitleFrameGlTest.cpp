@@ -4,9 +4,11 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "../graphics/GraphicsGlFixture.h"
@@ -210,4 +212,25 @@ TEST_F(TitleFrameGlTest, WithoutBloomTheTitleDrawnOnTheWindowIsTheFrameTheSceneG
         // The composed frame holds the picture: the background lights most of it.
         EXPECT_GT(lit * 2, kFrameWidth * kFrameHeight);
     }
+}
+
+// The mixer writes the levels on the audio thread while the render thread
+// draws the wave from them; under the thread sanitizer an unguarded level shows here.
+TEST_F(TitleFrameGlTest, TheWaveIsDrawnWhileTheMixerWritesItsLevels) {
+    BringThePictures();
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        float block[256];
+        while (!stop.load()) audio_callback<2>(nullptr, block, sizeof block, false);
+    });
+    for (int i = 0; i < 4; ++i) {
+        (void)Draw();
+        bool onWindow = false;
+        (void)WindowFrame(false, onWindow);
+    }
+    stop = true;
+    mixer.join();
+    ASSERT_TRUE(game().m_VisualizerEnabled) << "the visualiser program did not build";
+    // Nothing plays: the mixer has settled every level it wrote at silence.
+    for (int i = 0; i < kVisualizerLevelCount; ++i) EXPECT_LT(std::fabs(g_VisualizerLevels[i]), 1.0f) << i;
 }

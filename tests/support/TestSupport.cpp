@@ -160,7 +160,7 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
         std::lock_guard<std::mutex> lock(outputMutex);
         return result.output.find(readyText) != std::string::npos;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SlowedMs(giveUpMs));
     bool ready = false;
     while (std::chrono::steady_clock::now() < deadline) {
         if (isReady()) {
@@ -179,7 +179,7 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
     ::kill(pid, ready ? signal : SIGKILL);
     // A program that ignores the signal is killed too, so a test never hangs.
     int status = 0;
-    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SlowedMs(giveUpMs));
     while (::waitpid(pid, &status, WNOHANG) != pid) {
         if (std::chrono::steady_clock::now() >= stopDeadline) {
             ::kill(pid, SIGKILL);
@@ -202,7 +202,7 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
 std::string GameBinary() { return KORVANE_BINARY; }
 
 bool LogHasAfter(const std::filesystem::path& dir, size_t from, const std::string& text, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(SlowedMs(ms));
     do {
         const std::string log = ReadFile(dir / "logs" / "log.txt");
         if (log.size() > from && log.find(text, from) != std::string::npos) return true;
@@ -296,7 +296,7 @@ std::vector<std::string> SpokenTextsAfterLoading(const std::string& log) {
 }
 
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
+    for (int waited = 0; waited < SlowedMs(ms); waited += 50) {
         if (ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

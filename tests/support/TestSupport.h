@@ -58,6 +58,19 @@ struct RunResult {
     std::string output;  // stdout and stderr
 };
 
+// How many times slower than a plain build the sanitized builds run the game:
+// the waits for a running program below stretch by it. Checks of real-time
+// behaviour (frame contents, audio latency) that such a build cannot keep up
+// with are left out where it is above 1.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSanitizerSlowdown = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 2;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+inline constexpr int SlowedMs(int ms) { return ms * kSanitizerSlowdown; }
+
 // Runs the game binary (or another program) in `workDir`, with DISPLAY unset
 // unless `keepDisplay`, and waits for it.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir,
@@ -65,7 +78,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& wo
 
 // Like RunProgram, but once the file `watchFile` (relative to `workDir`; its
 // output when empty) contains `readyText` the program gets `signal`; then waits for it to end. A program that
-// never gets ready is killed after `giveUpMs` and reported with exit code -2.
+// never gets ready is killed after `giveUpMs` (stretched by the slowdown) and
+// reported with exit code -2.
 RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
                           const std::string& watchFile, const std::string& readyText, int signal,
                           int giveUpMs = 30000, const std::vector<std::string>& extraEnv = {});
@@ -141,7 +155,7 @@ bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int m
 // than ten seconds.
 template <typename F>
 bool WaitFor(F done) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < SlowedMs(2000); ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

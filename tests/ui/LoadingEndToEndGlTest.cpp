@@ -127,7 +127,9 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     EXPECT_EQ(log.find("not yet wired: LoadingScreen"), std::string::npos) << log;
     // The title screen came because the title music plays, not because it gave up on it.
     EXPECT_EQ(log.find("going on without title music"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
+    // A start-up slower than a watched loop's time-out reports the loops that
+    // have not begun yet, as it should: a sanitized build starts that slowly.
+    if (testsupport::kSanitizerSlowdown == 1) EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
     // PHOTOSENSITIVITY WARNING, its two lines, and the bottom line.
     ASSERT_GE(height, 500);
     for (float share : {0.4f, 0.5f, 0.55f, 0.9f}) EXPECT_TRUE(LoadingLitNear(rows, share)) << "nothing drawn near " << share;
