@@ -126,7 +126,10 @@ bool Game::ArePassiveItemsAvailable() const {
 }
 
 bool Game::UsesHardHealthBar() const {
-    return m_CurrentCourse != nullptr || (m_CurrentCampaign && m_CurrentCampaign->m_HardHealthBar);
+    // The HUD asks on the render thread while a song load sets the course.
+    if (RelaxedLoad(m_CurrentCourse) != nullptr) return true;
+    const Campaign* campaign = RelaxedLoad(m_CurrentCampaign);
+    return campaign && campaign->m_HardHealthBar;
 }
 
 float Game::HandicapFactor(bool includeAssists) const {

@@ -170,8 +170,8 @@ void Game::DrawRaceOverlays(RenderThreadResources& hud) {
 
     OverlayStep("draw song info box");
     if (plan.songCard)
-        DrawPlayableCard(0.29f, 0.473f, plan.songCardAlpha, 1.0f, PlayerDifficulty(0), song ? song->m_SongData : nullptr, m_CurrentCourse,
-                         true);
+        DrawPlayableCard(0.29f, 0.473f, plan.songCardAlpha, 1.0f, RelaxedLoad(PlayerDifficulty(0)),
+                         song ? song->m_SongData : nullptr, RelaxedLoad(m_CurrentCourse), true);
 
     OverlayStep("draw render editor ui");
     for (UIBase& panel : m_RenderEditorPanels) panel.Draw();

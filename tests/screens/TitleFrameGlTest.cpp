@@ -43,6 +43,9 @@ protected:
         if (IsSkipped()) return;
         // Without bloom the title draws on the window: one of the frame's size.
         gl().Run([] { GraphicsBase::ReleaseMatching(nullptr); });
+        // One stand-in render thread at a time: both would take the game's
+        // render events from a queue that has room for one reader.
+        m_Harness.reset();
         m_Harness = std::make_unique<testsupport::GlHarness>(game(), kFrameWidth, kFrameHeight);
         ASSERT_TRUE(m_Harness->Ok()) << m_Harness->Problem();
         m_Harness->BuildGameShaders();
