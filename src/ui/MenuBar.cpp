@@ -105,7 +105,7 @@ void MenuBar::OpenMenu(int index) {
     m_OpenIndex = -1;
 }
 
-bool MenuBar::HasFocus() const { return !g_ModalFocusStack.empty() && g_ModalFocusStack.back() == this; }
+bool MenuBar::HasFocus() const { return GetModalFocus() == this; }
 
 bool MenuBar::IsSelectable(const MenuItem* item) const {
     for (const auto& entry : m_DropDowns)

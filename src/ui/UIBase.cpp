@@ -11,6 +11,7 @@
 std::vector<UIBase*> g_AllUIElements;
 std::mutex g_AllUIElementsMutex;
 std::vector<UIBase*> g_ModalFocusStack;
+std::mutex g_ModalFocusMutex;
 
 UIBase::UIBase() {
     std::lock_guard<std::mutex> lock(g_AllUIElementsMutex);
@@ -138,9 +139,13 @@ void UIBase::HandleInput() {
     if (!m_Hovered) m_Pressed = false;
 }
 
-UIBase* GetModalFocus() { return g_ModalFocusStack.empty() ? nullptr : g_ModalFocusStack.back(); }
+UIBase* GetModalFocus() {
+    std::lock_guard<std::mutex> lock(g_ModalFocusMutex);
+    return g_ModalFocusStack.empty() ? nullptr : g_ModalFocusStack.back();
+}
 
 void SetModalFocus(UIBase* widget, bool push) {
+    std::lock_guard<std::mutex> lock(g_ModalFocusMutex);
     if (push) {
         if (g_ModalFocusStack.empty() || g_ModalFocusStack.back() != widget) g_ModalFocusStack.push_back(widget);
         return;
@@ -150,6 +155,7 @@ void SetModalFocus(UIBase* widget, bool push) {
 }
 
 bool IsInModalFocusStack(const UIBase* widget) {
+    std::lock_guard<std::mutex> lock(g_ModalFocusMutex);
     return std::find(g_ModalFocusStack.begin(), g_ModalFocusStack.end(), widget) != g_ModalFocusStack.end();
 }
 

@@ -93,8 +93,11 @@ protected:
 // render thread while the main thread builds screens: take the mutex.
 extern std::vector<UIBase*> g_AllUIElements;
 extern std::mutex g_AllUIElementsMutex;
-// The last entry holds modal focus. Main thread only; owns nothing.
+// The last entry holds modal focus; owns nothing. The main thread changes it and
+// the render thread asks who has focus (the editor's menu bar): the functions
+// below take the mutex.
 extern std::vector<UIBase*> g_ModalFocusStack;
+extern std::mutex g_ModalFocusMutex;
 
 // The main loop, once per iteration: the next widget to ask for the pointer
 // queries the window system again; the others of the iteration share that read.

@@ -92,6 +92,27 @@ TEST(Widgets, FocusStackPushesOnceOnTopAndPopsEveryEntry) {
     EXPECT_FALSE(IsInModalFocusStack(&a));
 }
 
+TEST(Widgets, TheRenderThreadAsksWhoHasFocusWhileTheMainThreadChangesIt) {
+    // The editor's menu bar asks on the render thread; under the thread
+    // sanitizer an unguarded stack shows here.
+    UiFixture f;
+    UIBase a, b;
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::thread render([&] {
+        while (!stop.load()) seen += GetModalFocus() == &b ? 1 : 0;
+    });
+    for (int i = 0; i < 2000; ++i) {
+        SetModalFocus(&a, true);
+        SetModalFocus(&b, true);
+        SetModalFocus(&b, false);
+        SetModalFocus(&a, false);
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(GetModalFocus(), nullptr);
+}
+
 TEST(Widgets, AConsumedPressIsMarkedAndHiddenFromLaterWidgets) {
     UiFixture f;
     f.mouse.x = 120;
