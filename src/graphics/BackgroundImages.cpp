@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
@@ -188,7 +189,7 @@ void BackgroundImages::DrawBackground() {
         const float w = H * static_cast<float>(background->m_Width) / static_cast<float>(background->m_Height);
         background->Draw(ScreenRect{(W - w) * 0.5f, 0.0f, w, H}, FadeAlpha(image, t), 0, 4);
     }
-    if (game->m_HighContrast) {
+    if (RelaxedLoad(game->m_HighContrast)) {
         game->m_DrawColor = sf::Color(0, 0, 0, 204);
         DrawFilledScreenRect(*game, ScreenRect{0.0f, 0.0f, 1.0f, 1.0f}, 3);
     }

@@ -38,7 +38,7 @@ void Game::DrawWaveformBackground() {
     m_VisualizerShader->SetFloat("maxVisualizationValue", g_OutputPeak.load(std::memory_order_relaxed));
     m_VisualizerShader->SetVec2("screenSize", glm::vec2(W / 2.0f, H / 2.0f));
     glm::vec4 colour = ColorToVec4(FadedHighlightColor());
-    if (m_LessFlashing) colour = glm::vec4(colour.r / 4.0f, colour.g / 4.0f, colour.b / 4.0f, colour.a);
+    if (RelaxedLoad(m_LessFlashing)) colour = glm::vec4(colour.r / 4.0f, colour.g / 4.0f, colour.b / 4.0f, colour.a);
     m_VisualizerShader->SetVec4("color", colour);
     GL_CHECK(glDisable(GL_DEPTH_TEST));
     GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_ScreenStuff.m_VisFramebuffer));

@@ -117,7 +117,7 @@ void Game::DrawHitFlashes(int k, const RaceFrame& frame) {
         HitFlashSlot& slot = m_HitFlashSlots[k][type];
         if (!slot.m_Active || slot.m_Start >= now) continue;
         const int64_t age = now - slot.m_Start;
-        const float alpha = HitFlashAlpha(age, m_LessFlashing);
+        const float alpha = HitFlashAlpha(age, RelaxedLoad(m_LessFlashing));
         const glm::vec4 color = hyper ? glm::vec4(kHyperFlashColor[0], kHyperFlashColor[1], kHyperFlashColor[2], 1.0f)
                                       : glm::vec4(slot.m_Color[0], slot.m_Color[1], slot.m_Color[2], slot.m_Color[3]) /
                                             255.0f;

@@ -11,6 +11,7 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/GlCheck.h"
 #include "graphics/Shader.h"
 #include "platform/Random.h"
@@ -345,7 +346,7 @@ void NewParticle::Draw(int64_t nowMs, float step) {
     }
     float age = static_cast<float>(nowMs - m_SpawnMs) / 1000.0f;
     if (m_Info->m_FollowBeats) age = SecondsToBeats(age);
-    const float flash = game && game->m_LessFlashing && m_Info->m_ReduceFlashing ? 0.5f : 1.0f;
+    const float flash = game && RelaxedLoad(game->m_LessFlashing) && m_Info->m_ReduceFlashing ? 0.5f : 1.0f;
     if (!m_Loop && age > m_Info->m_Duration) m_Done.store(true);
 
     Transform followed;

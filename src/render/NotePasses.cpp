@@ -179,7 +179,7 @@ void Game::DrawNoteHead(int type, const Transform& pose, const glm::vec4& color,
     (void)player;
     (void)speedCurve;
     if (type < 0) return;
-    if (Editing() == 0 && m_LessFlashing)
+    if (Editing() == 0 && RelaxedLoad(m_LessFlashing))
         alpha *= math::Clamp01(static_cast<float>(t - commandTime) / 11025.0f) * 0.75f + 0.25f;
     Transform placed = pose;
     placed.scale = math::Vec3(1.0f);
@@ -352,7 +352,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
 
     backend.Label("draw more buttons");
     backend.SetStripReveal(false, false, 0.0f, 0.0f);
-    m_NoteShimmer = m_LessFlashing
+    m_NoteShimmer = RelaxedLoad(m_LessFlashing)
                         ? 1.0f
                         : 0.8f + 0.2f * (std::sin(6.28318531f * 8.0f * static_cast<float>(t) / 44100.0f) + 1.0f) / 2.0f;
 

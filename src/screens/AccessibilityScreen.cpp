@@ -153,8 +153,8 @@ void AccessibilityScreen::ApplySettings() {
     game.m_NarrationSpeed = m_NarrationSpeedItem.m_SelectedIndex;
     game.m_NarrationVolume = m_NarrationVolumeItem.m_Value;
     game.m_ClipboardNarration = m_ClipboardNarrationItem.m_Value;
-    game.m_HighContrast = m_HighContrastItem.m_Value;
-    game.m_LessFlashing = m_ReducedFlashingItem.m_Value;
+    RelaxedStore(game.m_HighContrast, m_HighContrastItem.m_Value);
+    RelaxedStore(game.m_LessFlashing, m_ReducedFlashingItem.m_Value);
     game.m_FlatTrackEnabled = m_SimplifiedTrackItem.m_Value;
     game.m_SlowerScrollSpeed = m_SlowerMovementItem.m_Value;
     for (int i = 0; i < 7; ++i) game.m_NoteColor[i] = m_NoteColorItems[i].m_SelectedIndex;
