@@ -7,6 +7,7 @@
 
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "render/NoteModels.h"
 #include "song/Song.h"
@@ -292,7 +293,7 @@ void Game::AppendZigZagStep(ZigZagModel& strip, int64_t from, float l0, int64_t 
     const int difficulty = std::clamp(DifficultyOf(*this, player), 0, Track::kDifficultyCount - 1);
     const EditableFloatTimeline& heights =
         pass == 0 ? m_Track->m_LeftZZHeight[difficulty] : m_Track->m_RightZZHeight[difficulty];
-    const float h = m_FlatTrackEnabled
+    const float h = RelaxedLoad(m_FlatTrackEnabled)
                         ? 0.0f
                         : heights.m_Timeline.ValueAt(Position(static_cast<float>(song->SamplesToPosition(from))));
     const float y = 1.0f + 7.5f * h;

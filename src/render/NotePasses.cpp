@@ -483,7 +483,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
                                                                  : (note.m_PlayerBlock[0] + note.m_PlayerBlock[1]) / 2.0f;
                     const int d = std::clamp(difficulty, 0, Track::kDifficultyCount - 1);
                     const auto& heights = note.m_ButtonType >= 7 ? m_Track->m_RightZZHeight[d] : m_Track->m_LeftZZHeight[d];
-                    const float h = m_FlatTrackEnabled ? 0.0f : heights.m_Timeline.ValueAt(command.m_Position);
+                    const float h = RelaxedLoad(m_FlatTrackEnabled) ? 0.0f : heights.m_Timeline.ValueAt(command.m_Position);
                     request.pose = m_Track->FrameAtSongPosition(*song, command.m_Position.value,
                                                                math::Vec2(-lateral, 1.0f + 7.5f * h));
                     request.scale = math::Vec3(5.0f);

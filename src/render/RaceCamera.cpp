@@ -81,10 +81,10 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     const float trackParam = song ? m_Track->SampleToParam(frame.trackTime) : 0.0f;
     const math::Vec3 D = math::SafeNormalize(m_Track->TangentAt(trackParam, true).point);
 
-    const float pitch = m_FlatTrackEnabled ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
-    const float height = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
-    const float cameraRoll = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraRoll.m_Timeline.ValueAt(at);
-    const float cameraYaw = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraYaw.m_Timeline.ValueAt(at);
+    const float pitch = RelaxedLoad(m_FlatTrackEnabled) ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
+    const float height = RelaxedLoad(m_FlatTrackEnabled) ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
+    const float cameraRoll = RelaxedLoad(m_FlatTrackEnabled) ? 0.0f : m_Track->m_CameraRoll.m_Timeline.ValueAt(at);
+    const float cameraYaw = RelaxedLoad(m_FlatTrackEnabled) ? 0.0f : m_Track->m_CameraYaw.m_Timeline.ValueAt(at);
 
     // 1-2: the boost gauge eases towards the rig's; up and orientation follow it.
     const float u60 = math::Clamp01(static_cast<float>(frame.trackStep) / 735.0f);
@@ -116,9 +116,9 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     if (editing && !freeCamera) v = 0.0f;
     else if (mission && mission->m_SlowScrollSpeed && CurrentMissionDifficulty() && *CurrentMissionDifficulty() == 1)
         v = v * 0.5f - 0.2f;
-    if (m_SlowerScrollSpeed) v *= 0.5f;
+    if (RelaxedLoad(m_SlowerScrollSpeed)) v *= 0.5f;
     float stretch = 1.0f;
-    if (frame.beat > 0.0 && raceCamera && !m_FlatTrackEnabled && song && song->m_SongData)
+    if (frame.beat > 0.0 && raceCamera && !RelaxedLoad(m_FlatTrackEnabled) && song && song->m_SongData)
         stretch = song->m_SongData->m_Stretch.m_Timeline.ValueAt(at);
     const float S = (v + 1.0f) * stretch;
     frame.horizonStretch = S;

@@ -178,8 +178,8 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     if (m_WorldEditor) m_WorldEditor->m_BeatValue.store(WorldBeatValue(frame.beat, RelaxedLoad(m_LessFlashing)));
     const Position at(static_cast<float>(frame.beat));
 
-    frame.cameraPitch = m_FlatTrackEnabled ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
-    frame.cameraHeight = m_FlatTrackEnabled ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
+    frame.cameraPitch = RelaxedLoad(m_FlatTrackEnabled) ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);
+    frame.cameraHeight = RelaxedLoad(m_FlatTrackEnabled) ? 0.0f : m_Track->m_CameraHeight.m_Timeline.ValueAt(at);
     frame.heightFade = std::clamp(1.0f - (frame.cameraHeight - 10.0f) / 40.0f, 0.0f, 1.0f);
 
     UpdateDrawDistance(*this, m_RaceCamera[0].speedStretch);

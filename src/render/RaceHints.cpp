@@ -109,7 +109,7 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
     context.rhythmInput7Used = RhythmInputUsed(7);
     context.numberOfRhythmInputs = m_NumberOfRhythmInputs;
     context.holdsDisabled = m_HoldsDisabled;
-    context.narration = m_Narration;
+    context.narration = RelaxedLoad(m_Narration);
     const int32_t* difficulty = CurrentMissionDifficulty();
     context.missionDifficulty = difficulty ? *difficulty : 0;
     context.audibleCues = UsesAudibleCues(0);
