@@ -20,6 +20,7 @@
 #include "core/Game.h"
 #include "core/JsonHelpers.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "library/ProductManager.h"
 #include "library/SortMethod.h"
 #include "platform/Paths.h"
@@ -401,7 +402,7 @@ void Game::SaveSettings(bool logIt) {
     s["bloom"] = m_Bloom;
     s["drawDistance"] = m_DrawDistance;
     s["drawDistanceFPSTarget"] = m_DrawDistanceFPSTarget;
-    s["motionBlur"] = m_MotionBlur;
+    s["motionBlur"] = RelaxedLoad(m_MotionBlur);
     s["audioMode"] = m_AudioMode;
     s["sampleRateConversionQuality"] = m_SampleRateConversionQuality;
     s["screenWidth"] = m_ScreenWidth;

@@ -241,7 +241,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
 
         std::unique_lock<std::recursive_mutex> commandsLock(g_SongCommandsMutex);
         RaceStep("start motion blur");
-        const bool motionBlur = m_MotionBlur && players == 1;
+        const bool motionBlur = RelaxedLoad(m_MotionBlur) && players == 1;
         if (motionBlur) {
             static std::atomic<int> reports{0};
             const GLenum attachments[1] = {GL_COLOR_ATTACHMENT2};
@@ -249,7 +249,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             glDrawBuffers(1, attachments);
             if (GLenum error = glGetError(); error != GL_NO_ERROR) {
                 ReportGlError(reports, error, "RaceFrame", __LINE__, "glDrawBuffers(1, attachments);");
-                m_MotionBlur = false;
+                RelaxedStore(m_MotionBlur, false);
             }
         }
 
@@ -288,7 +288,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         g_WorldObjectsDrawnRatio.store(considered > 0 ? static_cast<float>(g_WorldObjectsDrawn.load()) / considered : 1.0f);
 
         RaceStep("apply motion blur");
-        if (motionBlur && m_MotionBlur)
+        if (motionBlur && RelaxedLoad(m_MotionBlur))
             m_ScreenStuff.ApplyMotionBlur(
                 (0.95f - std::clamp(m_RaceCamera[k].boostGauge, 0.0f, 1.0f) * 0.15f - 0.5f) * frame.cameraPitch + 0.5f);
 

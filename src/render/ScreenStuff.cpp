@@ -236,7 +236,7 @@ float ScreenStuff::MotionBlurAmount() {
 
 void ScreenStuff::ApplyMotionBlur(float blurY) {
     Game& game = *Game::Get();
-    if (!game.m_MotionBlur || RelaxedLoad(game.m_NumPlayers) != 1) return;
+    if (!RelaxedLoad(game.m_MotionBlur) || RelaxedLoad(game.m_NumPlayers) != 1) return;
     // A driver that refuses the draw buffers here would refuse them every frame:
     // motion blur goes off until the player turns it on again.
     const GLenum pair[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
@@ -245,7 +245,7 @@ void ScreenStuff::ApplyMotionBlur(float blurY) {
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
         static std::atomic<int> reports{0};
         ReportGlError(reports, error, __FILE__, __LINE__, "glDrawBuffers(2, pair);");
-        game.m_MotionBlur = false;
+        RelaxedStore(game.m_MotionBlur, false);
     }
     Shader& shader = *game.m_MotionBlurShader;
     shader.Bind();

@@ -228,7 +228,8 @@ void SettingsScreen::AddRows() {
     add(m_ApplyVideoCommand, true);
 
     booleanRow(m_BloomItem, "BLOOM", "Disable this if you experience low framerates.", game.m_Bloom);
-    booleanRow(m_MotionBlurItem, "MOTION BLUR", "Disable this if you experience low framerates.", game.m_MotionBlur);
+    booleanRow(m_MotionBlurItem, "MOTION BLUR", "Disable this if you experience low framerates.",
+               RelaxedLoad(game.m_MotionBlur));
     m_DrawDistanceItem.Init(menu, "DRAW DISTANCE", "Use the near setting if you experience low framerates.", changed,
                             this);
     m_DrawDistanceItem.ClearChoices();
@@ -291,7 +292,7 @@ void SettingsScreen::ApplyImmediateVideoRows() {
     // The render thread adapts the draw distance from these while the screen is open.
     if (std::optional<int> distance = ChoiceIndex(m_DrawDistanceItem)) RelaxedStore(game.m_DrawDistance, *distance);
     RelaxedStore(game.m_DrawDistanceFPSTarget, static_cast<float>(m_FpsTargetItem.m_Value));
-    game.m_MotionBlur = m_MotionBlurItem.m_Value;
+    RelaxedStore(game.m_MotionBlur, static_cast<bool>(m_MotionBlurItem.m_Value));
 }
 
 void SettingsScreen::OnItemChanged(void* context, MenuItem* item) {
