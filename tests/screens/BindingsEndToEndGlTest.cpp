@@ -104,8 +104,11 @@ TEST(BindingsEndToEnd, GamepadAndArcadeControllerPagesInTheRunningGame) {
         if (!found && look.Ok() && look.FindWindow("KORVANE")) {
             look.MoveToCorner();
             found = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::SlowedMs(300)));
         }
+        // The render thread draws the held state a frame or two later; a sanitized
+        // build draws a few frames a second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::kSanitizerSlowdown > 1 ? 600 : 50));
         if (found) shot = Take(look, display, name);
         if (then) then();
         testsupport::WriteFile(holds / name, "");

@@ -101,7 +101,7 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     if (found) {
         onlooker.MoveToCorner();
         // The render thread shows the screen a while after the switch on a busy machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::SlowedMs(1500)));
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         rows = LoadingLitRows(onlooker, width, height);
