@@ -104,5 +104,7 @@ void GraphicsBase::RecreateAll() {
 }
 
 void GraphicsBase::ShutdownAll() {
+    // Loader threads (background images, say) may still register objects at exit.
+    RegistryPass pass;
     for (GraphicsBase* object : LiveObjects()) object->Shutdown();
 }

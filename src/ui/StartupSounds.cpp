@@ -56,7 +56,9 @@ std::unique_ptr<Instrument> MakeInterfaceInstrument(Song* holder, const Interfac
 // every voice stopped and every command queued so far taken. A play queued
 // before the start-up sounds were replaced still names the old ones. With the
 // mixer running, a silent marker played after the stop shows when it has got
-// that far; without it, this thread takes the commands itself. A mixer that
+// that far; without an audio thread, this thread takes the commands itself. An
+// audio thread still starting already mixes (its first buffer) before it counts
+// as running, so only a thread that is gone lets this one mix. A mixer that
 // never gets there leaves the old effects alive (false).
 bool EffectPlayerLetGo(Game& game) {
     SoundEffectPlayer& player = SoundEffectPlayer::Get();
@@ -66,7 +68,7 @@ bool EffectPlayerLetGo(Game& game) {
     player.PlayEffect(marker.get(), -1, 0.0f, 0, 1.0f, 0.0f);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (marker->m_FinishedCount.load(std::memory_order_acquire) == finished) {
-        if (!game.m_AudioRunning.load()) {
+        if (game.m_AudioThreadFinished.load()) {
             int16_t frame[2] = {0, 0};
             player.Mix(frame, 0);
             continue;

@@ -51,6 +51,7 @@ public:
         if (m_Magic.load() != 0x600DF00D) g_BrokenVisits.fetch_add(1);
     }
     void CreateGpu() override { ReleaseGpu(); }
+    void Shutdown() override { ReleaseGpu(); }
     std::atomic<uint32_t> m_Magic{0};
 };
 
@@ -123,7 +124,8 @@ TEST(GraphicsRegistry, RecreateAllBuildsFontsBeforeTextsWhateverTheAddresses) {
 
 TEST(GraphicsRegistry, ObjectsEnterAfterTheirConstructorAndLeaveBeforeTheirDestructor) {
     // Passes on one thread while others build and destroy objects: a visited
-    // object is always whole.
+    // object is always whole. The shut-down pass too: loader threads may still
+    // build objects when the game ends.
     std::atomic<bool> stop{false};
     std::vector<std::thread> builders;
     for (int t = 0; t < 3; ++t)
@@ -136,6 +138,7 @@ TEST(GraphicsRegistry, ObjectsEnterAfterTheirConstructorAndLeaveBeforeTheirDestr
     for (int pass = 0; pass < 2000; ++pass) {
         GraphicsBase::ReleaseMatching(nullptr);
         GraphicsBase::RecreateAll();
+        GraphicsBase::ShutdownAll();
     }
     stop = true;
     for (auto& b : builders) b.join();

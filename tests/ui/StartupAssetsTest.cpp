@@ -75,11 +75,13 @@ StartupWavFormat ReadStartupWavFormat(const fs::path& path) {
 }
 
 // The effect player mixed on a thread of its own, as the audio thread does,
-// while it lives.
+// while it lives. Not `running`: the audio thread's first buffer, mixed before
+// the device starts.
 class EffectMixerThread {
 public:
-    explicit EffectMixerThread(Game& game) : m_Game(game) {
-        m_Game.m_AudioRunning = true;
+    explicit EffectMixerThread(Game& game, bool running = true) : m_Game(game) {
+        m_Game.m_AudioThreadFinished = false;
+        m_Game.m_AudioRunning = running;
         m_Thread = std::thread([this] {
             int16_t frame[2] = {0, 0};
             while (!m_Stop.load()) {
@@ -92,6 +94,7 @@ public:
         m_Stop = true;
         m_Thread.join();
         m_Game.m_AudioRunning = false;
+        m_Game.m_AudioThreadFinished = true;
     }
 
 private:
@@ -247,16 +250,19 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
 // mixer on a thread of its own or with none.
 TEST_F(StartupAssetsTest, ReplacedRaceSoundsGoOnlyOnceTheEffectPlayerLetGoOfThem) {
     SoundEffectPlayer& player = SoundEffectPlayer::Get();
-    for (const bool mixerRuns : {false, true}) {
+    // No audio thread (the loader takes the commands), one still starting (it
+    // already mixes: the loader must not as well) and one running.
+    enum class Mixer { None, Starting, Running };
+    for (const Mixer mixerState : {Mixer::None, Mixer::Starting, Mixer::Running}) {
+        SCOPED_TRACE(static_cast<int>(mixerState));
         LoadingScreen::LoadStartupSounds(*game);
         std::optional<EffectMixerThread> mixer;
-        if (mixerRuns) mixer.emplace(*game);
+        if (mixerState != Mixer::None) mixer.emplace(*game, mixerState == Mixer::Running);
         player.PlayEffect(game->m_RaceSoundEffects->Find("car_engine_loop_01"), -1, 1.0f, 0, 1.0f, 0.0f);
         LoadingScreen::LoadStartupSounds(*game);
         mixer.reset();
-        EXPECT_EQ(player.m_Commands.size_approx(), 0u) << "mixer " << mixerRuns;
-        for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices)
-            EXPECT_EQ(voice.m_Effect, nullptr) << "mixer " << mixerRuns;
+        EXPECT_EQ(player.m_Commands.size_approx(), 0u);
+        for (const SoundEffectPlayer::SfxVoice& voice : player.m_Voices) EXPECT_EQ(voice.m_Effect, nullptr);
     }
 }
 
