@@ -81,7 +81,7 @@ void Game::PlaceHitFlashes(int k, const RaceFrame& frame) {
     if (!song || !m_Track || k < 0 || k > 1) return;
     const Car& rig = m_PlayerCars[k];
     const Position at(static_cast<float>(frame.beat));
-    const float middle = m_Track->TrackMiddleAt(rig.m_RigLevel, at);
+    const float middle = m_Track->TrackMiddleAt(RelaxedLoad(rig.m_RigLevel), at);
     const float bpm = song->GetBPMAt(static_cast<float>(frame.beat));
     for (int type = 0; type < 10; ++type) {
         HitFlashSlot& slot = m_HitFlashSlots[k][type];

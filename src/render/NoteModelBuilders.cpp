@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kLineSpacing = 2.666f;
 
-int DifficultyOf(const Game& game, int player) { return game.m_PlayerCars[player].m_RigLevel; }
+int DifficultyOf(const Game& game, int player) { return RelaxedLoad(game.m_PlayerCars[player].m_RigLevel); }
 
 bool ValidPlayer(int player) { return player == 0 || player == 1; }
 

@@ -266,7 +266,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
     const int64_t T = frame.trackTime;
     const float beat = static_cast<float>(frame.beat);
     const int version = GameVersionOf(song);
-    const int difficulty = rig.m_RigLevel;
+    const int difficulty = RelaxedLoad(rig.m_RigLevel);
     MissionNode* mission = t_CurrentMission;
 
     backend.Label("draw hit flashes");

@@ -201,7 +201,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         frame.player = k;
         rig.TakeLatestLateral();
         frame.laneFrame = m_Track->FrameAtSongPosition(
-            *song, frame.beat, math::Vec2(-m_Track->TrackMiddleAt(rig.m_RigLevel, at), 0.0f));
+            *song, frame.beat, math::Vec2(-m_Track->TrackMiddleAt(RelaxedLoad(rig.m_RigLevel), at), 0.0f));
         if (m_ViewTransforms[k]) *m_ViewTransforms[k] = frame.laneFrame;
 
         RaceStep("get ready to draw 3d");
@@ -420,7 +420,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         for (int column = 0; column < 10; ++column) {
             math::Vec3 position;
             math::Quat rotation;
-            m_Track->NoteTransform(rig.m_RigLevel, *song, column, 0.0f, frame.beat, position, rotation);
+            m_Track->NoteTransform(RelaxedLoad(rig.m_RigLevel), *song, column, 0.0f, frame.beat, position, rotation);
             math::Vec3 screen(0.0f);
             m_ViewTransform.WorldToScreen(position, screen, false);
             frame.trainingWheelPoints[column] = screen;

@@ -305,7 +305,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
                 state.boostPromptFlag = rig.m_BoostPromptFlag;
                 state.hyperDrift = RelaxedLoad(rig.m_HyperDrift);
                 state.boostReady = rig.IsBoostReady(frame.drawTime);
-                state.rigLevel = rig.m_RigLevel;
+                state.rigLevel = RelaxedLoad(rig.m_RigLevel);
                 state.songTime = static_cast<float>(frame.drawTime);
                 state.boostPower = RelaxedLoad(rig.m_BoostPower);
                 state.capacity = capacity;
@@ -348,7 +348,7 @@ void Game::DrawRaceHud(RenderThreadResources& hud, const RaceFrame& frame) {
         const bool tutorialButtons = mission && mission->m_ButtonTutorial != 0;
         if (!RelaxedLoad(rig.m_Wrecked) && !editing && !IsPaused() && !rig.GetBoostFlag() &&
             g_LiveSpeakingDialogs.load(std::memory_order_relaxed) == 0 && players == 1 &&
-            (rig.m_RigLevel == 0 || m_TrainingWheels.load(std::memory_order_relaxed) || tutorialButtons)) {
+            (RelaxedLoad(rig.m_RigLevel) == 0 || m_TrainingWheels.load(std::memory_order_relaxed) || tutorialButtons)) {
             const float k = 1.0f - rig.m_PromptFade;
             const Track::WhichButtonsToDraw shown =
                 m_Track->m_ButtonsToDraw.HeldValue(static_cast<float>(frame.beat));
