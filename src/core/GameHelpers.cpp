@@ -10,6 +10,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/RenderText.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
@@ -57,7 +58,7 @@ float NoteScrollSpeedFor(const Car& car) {
     Game* game = Game::Get();
     if (t_CurrentMission && t_CurrentMission->m_FixedScrollSpeed && game) return game->m_FixedScrollSpeed;
     float base;
-    switch (car.m_RigLevel) {
+    switch (RelaxedLoad(car.m_RigLevel)) {
         case 1: base = 4.5f; break;
         case 2: base = 4.0f; break;
         case 3: base = 3.5f; break;

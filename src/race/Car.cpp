@@ -79,7 +79,7 @@ void Car::ResetRace() {
 // ---- Small queries ----
 
 float Car::GetClassSpeed() const {
-    switch (m_RigLevel) {
+    switch (RelaxedLoad(m_RigLevel)) {
         case 0: return 4.0f;
         case 1: return 4.2f;
         case 2: return 4.4f;

@@ -7,6 +7,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "race/Car.h"
 
@@ -236,7 +237,7 @@ double Song::GetScrollRate(double beats, const Car& car) const {
             default: sectionBeats = 4; break;
         }
     }
-    double m = ScrollMultiplier(GetBPMAt(static_cast<float>(beats)), car.m_RigLevel);
+    double m = ScrollMultiplier(GetBPMAt(static_cast<float>(beats)), RelaxedLoad(car.m_RigLevel));
     return std::floor(sectionBeats * m);
 }
 

@@ -12,12 +12,13 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/SongEditor.h"
 #include "library/SongData.h"
 #include "platform/Random.h"
+#include "song/LaneGeometry.h"
 #include "song/Song.h"
 #include "song/Track.h"
-#include "song/LaneGeometry.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void Song::PostProcessCommands(int p) {
     std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
     CommandList& commands = m_PlayerCommands[p];
     Car& car = game->m_PlayerCars[p];
-    const int difficulty = car.m_RigLevel;
+    const int difficulty = RelaxedLoad(car.m_RigLevel);
     CommandList fresh;
 
     // 1.-2. Wide-note commands and indices.
@@ -372,7 +373,7 @@ void Song::RunAccessibilityPasses(int p) {
     // 3. Reduced note frequency: of two notes closer than W, the coarser
     // subdivision stays (the earlier of two alike).
     if (game->m_ReducedNoteFrequency) {
-        const int d = game->m_PlayerCars[p].m_RigLevel;
+        const int d = RelaxedLoad(game->m_PlayerCars[p].m_RigLevel);
         const float w = 0.5f - std::clamp(static_cast<float>(d) * 0.25f, 0.0f, 1.0f) * 0.368f;
         int removed = 0;
         for (size_t k = 0; k < commands.size(); ++k) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "song/Song.h"
 #include "song/Track.h"
 
@@ -152,7 +153,7 @@ void Track::NoteTransform(int difficulty, const Song& song, int buttonType, floa
 void Track::PlaceNoteTransforms(int player, Song& song) const {
     if (player < 0 || player > 1) return;
     const Game* game = Game::Get();
-    const int difficulty = game ? game->m_PlayerCars[player].m_RigLevel : 0;
+    const int difficulty = game ? RelaxedLoad(game->m_PlayerCars[player].m_RigLevel) : 0;
     for (auto& command : song.m_PlayerCommands[player]) {
         if (!command) continue;
         const double beats = command->m_Position.value;
