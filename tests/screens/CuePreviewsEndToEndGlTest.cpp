@@ -124,11 +124,15 @@ protected:
     // AUDIO CUES....
     bool ReachAudioCues(const std::string& display) {
         auto keys = [&](const std::string& k) { return testsupport::XdoTap(display, k); };
+        // The list takes one action a frame, the last: keys sent while a slow main
+        // loop is busy land in the frame of the 1 and win over it. The pop-up's
+        // sound says it is open.
+        TapSound opened;
         return WaitForLog(m_Dir.Path(), "loading thread done", 40000) &&
                WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && keys("space") &&
                WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000) && keys("Down Return") &&
-               WaitForLog(m_Dir.Path(), "SetCurrentScreen: SongSelectionScreen", 15000) && keys("1") &&
-               keys("Down Down Down Down Down Down Return") &&
+               WaitForLog(m_Dir.Path(), "SetCurrentScreen: SongSelectionScreen", 15000) &&
+               Hear(display, "1", opened) && keys("Down Down Down Down Down Down Return") &&
                WaitForLog(m_Dir.Path(), "SetCurrentScreen: AccessibilityScreen", 10000) &&
                keys("Down Down Down Down Return") &&
                WaitForLog(m_Dir.Path(), "SetCurrentScreen: AudioCuesScreen", 10000);
