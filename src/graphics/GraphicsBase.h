@@ -13,7 +13,7 @@ struct TagFilter {
 };
 
 // Guards the registry of live GPU objects: every registration, removal and pass
-// but ShutdownAll holds it. Not recursive: nothing a pass calls may build or
+// holds it. Not recursive: nothing a pass calls may build or
 // destroy a GPU object.
 extern std::mutex g_GraphicsMutex;
 
