@@ -96,7 +96,7 @@ void Game::RequestQuit(bool song) {
                 if (m_PendingQuitSong)
                     m_QuitSongRequested = true;
                 else
-                    m_QuitGame = true;
+                    RelaxedStore(m_QuitGame, true);
             },
             false);
         return;
@@ -104,7 +104,7 @@ void Game::RequestQuit(bool song) {
     if (song)
         m_QuitSongRequested = true;
     else
-        m_QuitGame = true;
+        RelaxedStore(m_QuitGame, true);
 }
 
 void Game::HandleDirectInputButtons(int64_t t, int64_t previousT) {

@@ -168,8 +168,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("before delete g_InstrumentsToDelete");
     DeleteRetiredInstruments();
     // SIGINT and SIGTERM ask for the same quit as the title screen's QUIT.
-    if (platform::QuitSignalReceived()) game.m_QuitGame = true;
-    if (game.m_QuitGame) return LoopIterationEnd::Quit;
+    if (platform::QuitSignalReceived()) RelaxedStore(game.m_QuitGame, true);
+    if (RelaxedLoad(game.m_QuitGame)) return LoopIterationEnd::Quit;
 
     Step("update title music");
     game.m_TitleMusicPlayer.Update();

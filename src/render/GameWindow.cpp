@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "platform/LocaleLock.h"
 #include "platform/RawMouse.h"
 #include "platform/WindowState.h"
@@ -78,7 +79,7 @@ void Game::SetUpScreen() {
             log << "ERROR: no OpenGL 3.3 core context; got " << static_cast<int>(got.majorVersion) << "."
                 << static_cast<int>(got.minorVersion) << (core ? " core" : " compatibility") << ", shutting down\n";
             m_Window.reset();
-            m_QuitGame = true;
+            RelaxedStore(m_QuitGame, true);
         }
     }
     if (m_Window) {

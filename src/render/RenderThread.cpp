@@ -12,17 +12,18 @@
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
+#include "graphics/Bitmap.h"
 #include "graphics/GlCheck.h"
 #include "graphics/GlDelete.h"
 #include "graphics/GraphicsBase.h"
 #include "graphics/Shader.h"
+#include "graphics/ViewTransform.h"
 #include "platform/CrashGuard.h"
 #include "platform/Thread.h"
 #include "platform/Time.h"
 #include "platform/WindowState.h"
-#include "graphics/Bitmap.h"
-#include "graphics/ViewTransform.h"
 #include "render/HitFlash.h"
 #include "render/Particle.h"
 #include "render/RaceFrame.h"
@@ -297,7 +298,7 @@ void Renderthread() {
             Bitmap::DeleteQueuedTextures();
             continue;
         }
-        if (!t_CurrentSong || !game.m_DrawGame.load(std::memory_order_relaxed) || game.m_QuitGame) {
+        if (!t_CurrentSong || !game.m_DrawGame.load(std::memory_order_relaxed) || RelaxedLoad(game.m_QuitGame)) {
             // Nothing to show: rest a little rather than spin a core.
             platform::SleepMs(1);
             continue;

@@ -200,11 +200,11 @@ void TitleScreen::OnCredits(void* context) {
 
 void TitleScreen::OnQuit(void* context) {
     (void)context;
-    Game::Get()->m_QuitGame = true;
+    RelaxedStore(Game::Get()->m_QuitGame, true);
 }
 
 void TitleScreen::OnQuitAnswer(bool yes) {
-    if (yes) Game::Get()->m_QuitGame = true;
+    if (yes) RelaxedStore(Game::Get()->m_QuitGame, true);
 }
 
 void TitleScreen::HandleKey(const sf::Event& event) {

@@ -196,7 +196,7 @@ public:
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";
             Logger::Get() << FlashProbeReport() << "\n";
             Logger::Get() << HitGlowReport() << "\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
             return;
         }
         if (game.GetSongTimeSamples() < 3 * 44100) return;
@@ -217,12 +217,12 @@ public:
             if (game.GetClockMilliseconds() - m_ReadyMs < waitMs) return;
             m_Done = true;
             Logger::Get() << "race smoke hud: done\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
             return;
         }
         m_Done = true;
         Logger::Get() << "race smoke load: racing\n";
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
@@ -287,7 +287,7 @@ public:
         g_AutoPlay = false;
         game.SetCurrentSong(nullptr);
         Logger::Get() << line.str() << "\n";
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
@@ -306,7 +306,7 @@ private:
         } else if (screen == "SongSelectionScreen" && m_Showing) {
             m_Done = true;
             Logger::Get() << "race smoke results: back to the list\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
         }
     }
     // The success music's fade as the mixer reads it, at the first updates from
@@ -428,7 +428,7 @@ public:
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         m_Done = true;
         Logger::Get() << "smoke: racing\n";
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
@@ -633,7 +633,7 @@ public:
         std::lock_guard<std::mutex> lock(m_ReadMutex);
         if (!m_Scenario || !m_Scenario->SetUp(m_Harness)) {
             Logger::Get() << "race smoke " << m_Mode << ": set-up failed\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
             return;
         }
         m_Reading = true;
@@ -659,7 +659,7 @@ public:
             m_Reading = false;
         }
         Logger::Get() << m_Scenario->Finish(m_Harness) << "\n";
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
     void Draw() override {
         std::lock_guard<std::mutex> lock(m_ReadMutex);
@@ -708,7 +708,7 @@ public:
         const int64_t frames = RaceFrameStateOfRenderThread().framesDrawn.load();
         game.SetCurrentSong(nullptr);
         Logger::Get() << "race smoke frame: race frames " << frames << "\n";
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
@@ -799,7 +799,7 @@ public:
         }
         game.SetCurrentSong(nullptr);
         Logger::Get() << line.str() << "\n" << rivals.str();
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
@@ -809,7 +809,7 @@ private:
         RelaxedStore(game.m_PlayerCars[0].m_RigLevel, int32_t{2});
         if (!m_Harness.LoadSong("Mirevane")) {
             Logger::Get() << "race smoke judgement: set-up failed\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
             m_Done = true;
             return;
         }
@@ -916,7 +916,7 @@ int main(int argc, char** argv) {
             AfterStartupLoad(game, [&](Game& loaded) {
                 SongData* data = LoadCatalogueSong(loaded, songKey, songMissing);
                 if (!data) {
-                    loaded.m_QuitGame = true;
+                    RelaxedStore(loaded.m_QuitGame, true);
                     return;
                 }
                 // The arcade road: the song loading screen builds the race and starts it.

@@ -23,6 +23,7 @@
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "platform/Gamepads.h"
 #include "platform/RawMouse.h"
@@ -152,7 +153,7 @@ public:
                 Logger::Get() << "bindings smoke: devices " << devices << "\n";
                 break;
             }
-            case 3: game.m_QuitGame = true; break;
+            case 3: RelaxedStore(game.m_QuitGame, true); break;
             default: break;
         }
         if (auto* page = dynamic_cast<MouseScreen*>(game.m_CurrentScreen.get())) {

@@ -96,7 +96,7 @@ private:
     void Finish(Game& game) {
         m_Done = true;
         g_AutoPlay = false;
-        game.m_QuitGame = true;
+        RelaxedStore(game.m_QuitGame, true);
     }
 
     bool m_Race;

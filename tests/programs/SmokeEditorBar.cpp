@@ -22,6 +22,7 @@
 #include "core/Game.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "library/SongData.h"
 #include "platform/Keyboard.h"
@@ -70,7 +71,7 @@ public:
                           << (game.m_CurrentEditor.load() ? "yes" : "no") << "\n";
             if (game.m_Paused.load()) game.Pause(false, false, false);
             game.SetCurrentSong(nullptr);
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
         }
     }
 

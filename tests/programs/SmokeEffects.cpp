@@ -129,7 +129,7 @@ public:
             Logger::Get() << line.str() << "\n";
             m_Done = true;
             game.SetCurrentSong(nullptr);
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
         }
     }
 
@@ -145,7 +145,7 @@ private:
         RelaxedStore(game.m_PlayerCars[0].m_RigLevel, difficulty && *difficulty ? std::atoi(difficulty) : 4);
         if (!m_Harness.LoadSong("Velkaron")) {
             Logger::Get() << "race smoke effects: set-up failed\n";
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
             m_Done = true;
             return;
         }
@@ -217,7 +217,7 @@ public:
             m_Entry = FindSongByKey("Velkaron");
             if (!m_Entry) {
                 Logger::Get() << "pictures smoke: no Velkaron\n";
-                game.m_QuitGame = true;
+                RelaxedStore(game.m_QuitGame, true);
                 return;
             }
             BackgroundImages::Instance().Request(m_Entry);

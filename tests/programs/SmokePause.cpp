@@ -24,13 +24,14 @@
 #include "core/GameHelpers.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "core/SeasonalEvent.h"
 #include "library/SongData.h"
 #include "platform/Keyboard.h"
 #include "platform/NullAudioDevice.h"
 #include "programs/SmokeFocus.h"
-#include "programs/SmokeRaceStart.h"
 #include "programs/SmokePause.h"
+#include "programs/SmokeRaceStart.h"
 #include "programs/SmokeScript.h"
 #include "race/Car.h"
 #include "song/Song.h"
@@ -59,7 +60,7 @@ public:
             m_Quit = true;
             if (game.m_Paused.load()) game.Pause(false, false, false);
             game.SetCurrentSong(nullptr);
-            game.m_QuitGame = true;
+            RelaxedStore(game.m_QuitGame, true);
         }
     }
 
