@@ -152,12 +152,12 @@ void AccessibilityScreen::ApplySettings() {
     // The narrator's thread and the render thread read these while the menu writes them.
     RelaxedStore(game.m_Narration, m_NarrationItem.m_Value ? 1 : 0);
     RelaxedStore(game.m_NarrationSpeed, static_cast<int>(m_NarrationSpeedItem.m_SelectedIndex));
-    RelaxedStore(game.m_NarrationVolume, static_cast<int>(m_NarrationVolumeItem.m_Value));
-    RelaxedStore(game.m_ClipboardNarration, static_cast<bool>(m_ClipboardNarrationItem.m_Value));
+    RelaxedStore(game.m_NarrationVolume, m_NarrationVolumeItem.m_Value);
+    RelaxedStore(game.m_ClipboardNarration, m_ClipboardNarrationItem.m_Value);
     RelaxedStore(game.m_HighContrast, m_HighContrastItem.m_Value);
     RelaxedStore(game.m_LessFlashing, m_ReducedFlashingItem.m_Value);
-    RelaxedStore(game.m_FlatTrackEnabled, static_cast<bool>(m_SimplifiedTrackItem.m_Value));
-    RelaxedStore(game.m_SlowerScrollSpeed, static_cast<bool>(m_SlowerMovementItem.m_Value));
+    RelaxedStore(game.m_FlatTrackEnabled, m_SimplifiedTrackItem.m_Value);
+    RelaxedStore(game.m_SlowerScrollSpeed, m_SlowerMovementItem.m_Value);
     for (int i = 0; i < 7; ++i) game.m_NoteColor[i] = m_NoteColorItems[i].m_SelectedIndex;
     game.m_ReducedNoteFrequency = m_ReducedNoteFrequencyItem.m_Value;
     RelaxedStore(game.m_AccessibleTimingMode, m_GenerousTimingItem.m_Value);

@@ -146,7 +146,7 @@ void GameSettingsMenu::ApplyToGame() {
     game.m_AudioCuesGap = m_BeatDelayItem.m_SelectedIndex - 3;
     game.m_TimingDifficulty = m_TimingDifficultyItem.m_SelectedIndex;
     RelaxedStore(game.m_HelperClapEnabled, m_HelperClapItem.m_Value);
-    RelaxedStore(game.m_FlatTrackEnabled, static_cast<bool>(m_SimplifiedTrackItem.m_Value));
+    RelaxedStore(game.m_FlatTrackEnabled, m_SimplifiedTrackItem.m_Value);
 }
 
 void GameSettingsMenu::OnGameModeChanged(void* context, MenuItem* item) {

@@ -292,7 +292,7 @@ void SettingsScreen::ApplyImmediateVideoRows() {
     // The render thread adapts the draw distance from these while the screen is open.
     if (std::optional<int> distance = ChoiceIndex(m_DrawDistanceItem)) RelaxedStore(game.m_DrawDistance, *distance);
     RelaxedStore(game.m_DrawDistanceFPSTarget, static_cast<float>(m_FpsTargetItem.m_Value));
-    RelaxedStore(game.m_MotionBlur, static_cast<bool>(m_MotionBlurItem.m_Value));
+    RelaxedStore(game.m_MotionBlur, m_MotionBlurItem.m_Value);
 }
 
 void SettingsScreen::OnItemChanged(void* context, MenuItem* item) {
