@@ -57,8 +57,12 @@ public:
         shader->SetInt("doReveal", doReveal ? 1 : 0);
         shader->SetFloat("revealStart", revealStart);
         shader->SetFloat("revealStop", revealStop);
-        if (trackLines && game.m_WorldEditor)
-            shader->SetFloat("waterLevel", game.m_WorldEditor->m_Environment.m_WaterLevel);
+        if (!trackLines) return;
+        if (game.m_WorldEditor) shader->SetFloat("waterLevel", game.m_WorldEditor->m_Environment.m_WaterLevel);
+        // The lines keep a least width in pixels of the player's view.
+        GLint viewport[4] = {0, 0, 0, 0};
+        GL_CHECK(glGetIntegerv(GL_VIEWPORT, viewport));
+        shader->SetVec2("viewportSize", glm::vec2(static_cast<float>(viewport[2]), static_cast<float>(viewport[3])));
     }
     void DrawStrip(ZigZagModel& model, NoteAsset texture, float hyperEndFrame, float songtimeFrames, float alpha,
                    const glm::vec4* color, float suddenFrames, const glm::vec4* replaceColor) override {

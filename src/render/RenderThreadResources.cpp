@@ -36,6 +36,9 @@ void RenderThreadResources::CreateBeforeTargets(Game& game) {
     Make(m_BatteryCharged, italic, 0.05f, 1, "BATTERY CHARGED", banner, kClear);
     Make(m_AutoplayOn, light, 0.015f, 1, "AUTOPLAY ON", kWhite, kClear);
     Make(m_PracticeMode, light, 0.015f, 1, "PRACTICE MODE", kWhite, kClear);
+    // Both stand in the middle of the window, clear of the race clock at the left.
+    m_AutoplayOn.m_Centered = true;
+    m_PracticeMode.m_Centered = true;
     Make(m_Steer, light, 0.029f, 1, "STEER", kWhite, kClear);
     Make(m_RaceClock, italic, 0.016666668f, 1);
     Make(m_Combo, italic, 0.061f, 1);

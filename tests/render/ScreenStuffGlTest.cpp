@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "../graphics/GraphicsGlFixture.h"
 #include "RenderTestSupport.h"
+#include "core/Game.h"
+#include "graphics/Shader.h"
+#include "graphics/ZigZagModel.h"
+#include "library/SongData.h"
+#include "render/NoteModels.h"
+#include "render/RaceFrame.h"
 #include "render/RenderThread.h"
 #include "render/ScreenStuff.h"
+#include "song/Song.h"
 #include "support/TestSupport.h"
 #include "support/LogCapture.h"
 
@@ -424,4 +435,81 @@ TEST_F(RenderGlTest, DeletionsQueuedInAnEarlierContextSkipTheirVertexArray) {
         FlushGlDeletes();
         EXPECT_FALSE(glIsVertexArray(current));
     });
+}
+
+// The lane lines through the race's own draw, on a straight track laid up the
+// window: the rig at the bottom row, 8 s ahead at the top. They show at full
+// strength from the rig out to the reveal start (3 s), fade to nothing by the
+// reveal stop (7 s) and are gone beyond it; a line far thinner than a pixel
+// still lights every row.
+TEST_F(RenderGlTest, LaneLinesShowFromTheRigAndFadeOutByTheRevealStop) {
+    SongData entry;
+    entry.m_GameVersion = 2;
+    Song song;
+    song.m_SongData = &entry;
+    const int64_t t = 441000;
+    const float ahead = 8.0f * 44100.0f;
+    const int W = gl().Width(), H = gl().Height();
+    // Window pixels, y up. The rig faces +z with its +x on the screen's left, as
+    // behind the chase camera, so the strips keep their front faces.
+    ViewTransform& view = game().m_ViewTransform;
+    view.m_ProjectionMatrix = glm::orthoRH_NO(0.0f, float(W), 0.0f, float(H), -1.0f, 1.0f);
+    view.m_ViewMatrix = math::Mat4(1.0f);
+    view.ResetModelMatrix();
+    const glm::quat facing = glm::angleAxis(3.14159265f, glm::vec3(0.0f, 1.0f, 0.0f));
+
+    struct Case {
+        const char* what;
+        int line;       // 0 is tinted, 1 takes the lines' picture
+        float x;        // the line's middle (a pixel boundary)
+        float halfWidth;
+    };
+    const Case cases[] = {{"outer line", 0, 100.0f, 3.0f}, {"inner line a tenth of a pixel wide", 1, 220.0f, 0.05f}};
+    for (const Case& c : cases) {
+        auto model = std::make_unique<ZigZagModel>();
+        model->m_Shader = game().m_TrackLinesShader.get();
+        model->m_DrawType = GL_TRIANGLE_STRIP;
+        for (int y = 0; y <= H; y += 5) {
+            const float frame = static_cast<float>(t) + ahead * static_cast<float>(y) / static_cast<float>(H);
+            // As the builder lays them: u = 1 on the rig's +x side, then u = 0.
+            model->m_Data.push_back({c.x - c.halfWidth, float(y), 0.0f, 1.0f, 0.0f, frame, 0.75f});
+            model->m_Data.push_back({c.x + c.halfWidth, float(y), 0.0f, 0.0f, 0.0f, frame, 0.75f});
+        }
+        MagicLineEntry& line = game().m_MagicLines[0].emplace_back();
+        line.model = std::move(model);
+        line.line = c.line;
+        line.start = t;
+        line.end = t + static_cast<int64_t>(ahead);
+    }
+    gl().Clear();
+    gl().Run([&] {
+        t_CurrentSong = &song;
+        game().m_TrackLinesShader->SetPlayerUniforms(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), facing);
+        game().DrawMagicLines(game().m_PlayerCars[0], 0, t, GlNoteBackend());
+        t_CurrentSong = nullptr;
+    });
+    const std::vector<Rgba> pixels = gl().ReadAll(0);
+    // The strongest alpha of a row (y up) within 4 pixels of x.
+    auto rowAlpha = [&](float x, int y) {
+        int best = 0;
+        for (int px = static_cast<int>(x) - 4; px <= static_cast<int>(x) + 4; ++px)
+            best = std::max<int>(best, pixels[static_cast<size_t>(H - 1 - y) * W + px].a);
+        return best;
+    };
+    // Row y's centre lies (y + 0.5) / H of 8 s ahead: the reveal starts at row
+    // 75 and stops at row 175.
+    auto expected = [&](int y) {
+        const float frame = ahead * (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
+        const float reveal = 1.0f - std::clamp((frame - 132300.0f) / (308700.0f - 132300.0f), 0.0f, 1.0f);
+        return 0.75f * reveal * 255.0f;
+    };
+    for (const Case& c : cases) {
+        for (int y = 0; y < H; ++y) {
+            const float want = expected(y);
+            ASSERT_NEAR(rowAlpha(c.x, y), want, 3.0f) << c.what << ": row " << y << " of " << H;
+        }
+        EXPECT_EQ(rowAlpha(c.x, 0), 191) << c.what << ": not lit just ahead of the rig";
+        EXPECT_EQ(rowAlpha(c.x, 180), 0) << c.what << ": still lit past the reveal stop";
+    }
+    game().m_MagicLines[0].clear();
 }

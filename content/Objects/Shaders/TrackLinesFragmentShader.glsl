@@ -1,6 +1,7 @@
 #version 330 core
-// The lane lines: shown within the strip's time window, revealed over half a
-// second, cut off under the water.
+// The lane lines: shown within the strip's time window, at full strength from
+// the rig out to revealStart, fading to nothing at revealStop, and cut off
+// under the water.
 in vec2 TexCoord;
 in float Frame;
 in float Alpha;
@@ -33,8 +34,11 @@ void main()
         return;
     }
     float reveal = 1.0;
-    if (doReveal)
-        reveal = Frame > revealStop ? 0.0 : clamp((Frame - revealStart) / 22050.0, 0.0, 1.0);
+    if (doReveal) {
+        // A window without length cuts off sharply at its stop.
+        float span = revealStop - revealStart;
+        reveal = span > 0.0 ? 1.0 - clamp((Frame - revealStart) / span, 0.0, 1.0) : (Frame > revealStop ? 0.0 : 1.0);
+    }
     FragColor = useColor ? color : texture(diffuseTexture, TexCoord);
     if (useReplaceColor) {
         float b = (FragColor.r + FragColor.r + FragColor.b + FragColor.g + FragColor.g + FragColor.g) / 6.0;
