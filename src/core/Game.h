@@ -1000,8 +1000,9 @@ public:
     std::vector<RigPart> m_RigParts[7];
     // The pace car is drawn with this appearance (the first rig's parts).
     RigAppearance m_PaceCarAppearance;
-    // Slots 1 to 8; slot 0 stays empty.
-    std::unique_ptr<Model> m_RivalRigModels[9];
+    // The eight rival rigs, rival1..8: each a whole model, held as the one
+    // part its rival appearance draws.
+    std::vector<RigPart> m_RivalRigParts[8];
     std::unique_ptr<Model> m_ThrusterFlameModel;
     std::unique_ptr<Model> m_ShieldBubbleModel;
     std::unique_ptr<Model> m_BoostFlameModel;
@@ -1359,7 +1360,9 @@ public:
     // The colour every rival's body takes.
     float m_RivalColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     // The rig looks: 13 rival records, seven player rig records by rig kind, and
-    // the pace car's (declared with the rig models).
+    // the pace car's (declared with the rig models). Rival looks 0..7 wear the
+    // rival rigs; 8..12 wear the player rigs bot, vedevur, ridodedez, rivorares
+    // and brivosrig (the start-up assets link them).
     RigAppearance m_RivalAppearances[13];
     RigAppearance m_PlayerRigAppearances[7];
 

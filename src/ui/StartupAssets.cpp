@@ -89,6 +89,9 @@ constexpr RigRow kRigs[7] = {
      {"Body", "Thrusters", "Wings", "Accents", ""}},
 };
 
+// The rig kinds rival looks 8..12 wear: bot, vedevur, ridodedez, rivorares, brivosrig.
+constexpr int kRivalLookRigKinds[5] = {5, 2, 3, 4, 6};
+
 void LoadModels(Game& game) {
     Shader* hold = game.m_HoldShader.get();
     Shader* fullBright = game.m_FullBrightShader.get();
@@ -174,14 +177,22 @@ void LoadRigs(Game& game) {
     // player rig kind wears its own until a customisation gives other looks.
     game.m_PaceCarAppearance.m_Parts = &game.m_RigParts[0];
     for (int r = 0; r < 7; ++r) game.m_PlayerRigAppearances[r].m_Parts = &game.m_RigParts[r];
-    for (int i = 1; i <= 8; ++i) {
-        auto rival = std::make_unique<Model>(4);
-        rival->Load("Objects\\Car\\rival" + std::to_string(i) + ".obj", 1, nullptr, false);
-        rival->Translate(math::Vec3(0.0f, -0.5f, 0.0f));
-        rival->RecalculateNormals();
-        rival->AddTags({"permanent"});
-        game.m_RivalRigModels[i] = std::move(rival);
+    // A rival rig is one whole model, drawn as a single part: a player's paint
+    // (a mission may dress the player as a rival) colours all of it as the body.
+    for (int i = 0; i < 8; ++i) {
+        std::vector<RigPart> whole(1);
+        whole[0].m_Name = "Body";
+        whole[0].m_Model = std::make_unique<Model>(4);
+        Model& rival = *whole[0].m_Model;
+        rival.Load("Objects\\Car\\rival" + std::to_string(i + 1) + ".obj", 1, nullptr, false);
+        rival.Translate(math::Vec3(0.0f, -0.5f, 0.0f));
+        rival.RecalculateNormals();
+        rival.AddTags({"permanent"});
+        game.m_RivalRigParts[i] = std::move(whole);
+        game.m_RivalAppearances[i].m_Parts = &game.m_RivalRigParts[i];
     }
+    // The other five rival looks are player rigs.
+    for (int i = 0; i < 5; ++i) game.m_RivalAppearances[8 + i].m_Parts = &game.m_RigParts[kRivalLookRigKinds[i]];
 }
 
 void LoadEffectModels(Game& game) {

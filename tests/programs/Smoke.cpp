@@ -24,8 +24,8 @@
 // judge every note, and 2 s after the last note it logs the tallies and quits.
 //
 // KORVANE_SMOKE_RACE=rivals is the judgement scenario with five racing rivals
-// at +0.2, +0.1, -0.1, -0.2 and -0.3 s: the main loop's own "60hz updates" move
-// every rig. 2 s after the last note it logs the ticks, whether the player
+// at +0.2, +0.1, -0.1, -0.2 and -0.3 s, wearing rival looks 0, 3, 6, 9 and 12:
+// the main loop's own "60hz updates" move every rig. 2 s after the last note it logs the ticks, whether the player
 // finished and, per rival, the notes it judged and its place at the player's
 // finish, and quits.
 //
@@ -822,6 +822,9 @@ private:
         // render thread walks the rival list every frame.
         game.DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
         m_Harness.SetUpRigs(1, m_WithRivals ? std::vector<int64_t>{8820, 4410, -4410, -8820, -13230} : std::vector<int64_t>{});
+        // Looks 0, 3, 6, 9 and 12: three rival rigs and two player rigs.
+        const std::vector<Car*>& rivals = m_Harness.Rivals();
+        for (size_t k = 0; k < rivals.size(); ++k) rivals[k]->m_RigAppearance = &game.m_RivalAppearances[k * 3 % 13];
         game.DoRendererEvent(RenderEvent_SetDrawGame, reinterpret_cast<void*>(uintptr_t{1}), true);
         for (Car* rival : m_Harness.Rivals()) rival->m_AIDifficulty = 0.8f;
         game.m_RaceEndSample = game.m_SongEndSample;

@@ -123,7 +123,8 @@ TEST(RaceSmoke, JudgementOfAWholeSongOnTheRealThreads) {
 }
 
 // The judgement scenario with five racing rivals: the main loop's own
-// "60hz updates" move every rig, judge the rivals' notes and finish the race.
+// "60hz updates" move every rig, judge the rivals' notes and finish the race;
+// every rival wears a look with a body.
 TEST(RaceSmoke, RivalsRaceOnTheMainLoopsOwnTicks) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const RaceSmokeRun run = RunRaceSmoke("rivals", R"(race smoke rivals: ticks (\d+), player finished (\d+))");
@@ -142,6 +143,7 @@ TEST(RaceSmoke, RivalsRaceOnTheMainLoopsOwnTicks) {
         EXPECT_GE(std::stol(r[3]), 1) << r[0];
     }
     EXPECT_EQ(rivals, 5) << run.log;
+    EXPECT_EQ(run.log.find("rig without player -1 has no appearance"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("m_QuitGame is true"), std::string::npos);
 }
 

@@ -13,6 +13,10 @@ inline void LinkContentObjects() {
     if (!fs::exists("Objects")) fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", "Objects");
 }
 
+// The laid-out run folder (build/run/), where the content generators write the
+// rig models; scripts/test lays it out.
+inline std::filesystem::path RunFolder() { return std::filesystem::path(KORVANE_BINARY).parent_path() / "run"; }
+
 // One texel of a texture, through a throw-away framebuffer (current context).
 inline testsupport::Rgba ReadTexel(GLuint texture, int x, int y) {
     GLint previous = 0;

@@ -1,11 +1,13 @@
 // A rig drawn on the test render thread with a fixture appearance (the first
-// rig's parts): its body and flames light pixels, a jump lands once, sparks
+// rig's parts, from the laid-out run folder): its body and flames light pixels,
+// so does a rival in each of its looks, a jump lands once, sparks
 // keep their rate at any frame rate, the static arc lives and dies with its
 // conditions, and the attack sphere rides with its owner.
 #include <GL/glew.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,7 @@
 #include "render/Particle.h"
 #include "render/RigAppearance.h"
 #include "support/LogCapture.h"
+#include "ui/LoadingScreen.h"
 #include "ui/RigPart.h"
 
 namespace {
@@ -38,7 +41,10 @@ protected:
     void SetUp() override {
         GraphicsGlTest::SetUp();
         if (IsSkipped()) return;
-        rendertest::LinkContentObjects();
+        // The rig models are generated into the run folder.
+        ASSERT_TRUE(std::filesystem::is_directory(rendertest::RunFolder() / "Objects" / "Car"))
+            << rendertest::RunFolder() << " is not laid out (scripts/test does)";
+        game().m_AssetFolder = rendertest::RunFolder().string() + "/";
         gl().Run([this] {
             game().BuildShaderPrograms();
             const char* suffixes[5] = {"-body", "-stripes", "-wings", "-accents", "-extras"};
@@ -132,6 +138,31 @@ TEST_F(RigEffectsGlTest, TheBodyAndFlamesShowAndARigWithoutAppearanceKeepsItsFla
     EXPECT_GT(LitPixels().count, 0);
     const std::string text = log.Text();
     EXPECT_EQ(testsupport::CountOf(text, "has no appearance"), 1);
+    EXPECT_EQ(text.find("OPENGL ERROR"), std::string::npos) << text;
+}
+
+// The looks the start-up assets give rivals: each of the thirteen lights the
+// pixels where its rig stands.
+TEST_F(RigEffectsGlTest, EveryRivalLookLightsThePixelsWhereTheRigStands) {
+    LoadingScreen::LoadBitmapsAndFonts(game());
+    // Only the body lights pixels: the flame burns behind every rig.
+    game().m_ThrusterFlameModel.reset();
+    testsupport::LogCapture log;
+    Rig().m_PlayerIndex = -1;
+    for (int look = 0; look < 13; ++look) {
+        Rig().m_RigAppearance = &game().m_RivalAppearances[look];
+        gl().Clear();
+        DrawFrames(22050, 22050, 735);
+        const Lit lit = LitPixels();
+        EXPECT_GT(lit.count, 200) << "look " << look;
+        // In the middle of the view, where the camera looks.
+        EXPECT_LT(lit.left, kWidth / 2) << "look " << look;
+        EXPECT_GT(lit.right, kWidth / 2) << "look " << look;
+        EXPECT_LT(lit.top, kHeight / 2) << "look " << look;
+        EXPECT_GT(lit.bottom, kHeight / 2) << "look " << look;
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("has no appearance"), std::string::npos) << text;
     EXPECT_EQ(text.find("OPENGL ERROR"), std::string::npos) << text;
 }
 

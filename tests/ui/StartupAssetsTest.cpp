@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/Instrument.h"
 #include "audio/RaceSoundEffects.h"
@@ -151,7 +152,17 @@ TEST_F(StartupAssetsTest, RigsGlyphsTextsAndWhatIsPreloaded) {
     EXPECT_EQ(brivos[2].m_Model->m_SourcePath, "Objects\\Car\\brivosrig-thrusters.obj");
     const char* fifth[7] = {"Extras", "Extras", "", "", "", "", ""};
     for (int r = 0; r < 7; ++r) EXPECT_EQ(game->m_RigParts[r][4].m_Name, fifth[r]) << r;
-    for (int i = 1; i <= 8; ++i) EXPECT_FALSE(game->m_RivalRigModels[i]->IsEmpty()) << i;
+    // Rival looks 0..7 wear rival1..8 whole, as one part; 8..12 the player rigs
+    // bot, vedevur, ridodedez, rivorares and brivosrig.
+    for (int a = 0; a < 8; ++a) {
+        const std::vector<RigPart>* parts = game->m_RivalAppearances[a].m_Parts;
+        ASSERT_NE(parts, nullptr) << a;
+        ASSERT_EQ(parts->size(), 1u) << a;
+        EXPECT_EQ((*parts)[0].m_Model->m_SourcePath, "Objects\\Car\\rival" + std::to_string(a + 1) + ".obj");
+        EXPECT_FALSE((*parts)[0].m_Model->IsEmpty()) << a;
+    }
+    const int playerRigs[5] = {5, 2, 3, 4, 6};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(game->m_RivalAppearances[8 + i].m_Parts, &game->m_RigParts[playerRigs[i]]) << 8 + i;
 
     EXPECT_EQ(game->GamepadGlyph(22), nullptr);
     EXPECT_EQ(game->GamepadGlyph(23), nullptr);

@@ -154,32 +154,265 @@ bool Model(const std::string& objects, const std::string& name, const Mesh& mesh
     return ok;
 }
 
-// A rig part: a box offset along the rig, sized by the part.
-Mesh RigPiece(int part, float scale) {
-    switch (part) {
-        case 0: return Box(0.9f * scale, 0.45f, 1.8f * scale, 0.3f);
-        case 1: {
-            Mesh mesh;
-            AddBox(mesh, -2.0f * scale, 0.5f, -0.4f, 2.0f * scale, 0.6f, 0.6f);
-            return mesh;
+// ---- Hover rigs ----
+// A rig is one connected hull: a lofted body with side pods, a rear wing, a
+// stripe along its top and a canopy, each attached to (sunk into) the body.
+// Forward is +z; the chase camera sees it from behind and above. Nothing
+// reaches past 1.25 to either side, so the inner note columns stay in view.
+
+// A point of a cross-section: x across, y up.
+struct RingPoint {
+    float x, y;
+};
+
+struct Section {
+    float z;
+    std::vector<RingPoint> ring;  // counter-clockwise seen from the front, one count for all
+};
+
+// The part of the texture a piece maps onto.
+struct UvRect {
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+};
+
+// A closed hull through cross-sections from back to front, capped at both ends.
+void AddLoft(Mesh& mesh, const std::vector<Section>& sections, const UvRect& uv = {}) {
+    const int n = static_cast<int>(sections.front().ring.size());
+    const int base = static_cast<int>(mesh.v.size() / 3);
+    const int uvBase = static_cast<int>(mesh.t.size() / 2);
+    const int row = n + 1;  // the seam's point twice, for the texture's wrap
+    const int count = static_cast<int>(sections.size());
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const RingPoint& p = sections[i].ring[j % n];
+            mesh.AddVertex(p.x, p.y, sections[i].z);
+            mesh.AddUv(uv.u0 + (uv.u1 - uv.u0) * static_cast<float>(j) / static_cast<float>(n),
+                       uv.v0 + (uv.v1 - uv.v0) * static_cast<float>(i) / static_cast<float>(count - 1));
         }
-        case 2: {
-            Mesh mesh;
-            AddBox(mesh, -1.0f * scale, 0.45f, 1.6f, -0.6f * scale, 0.8f, 2.2f);
-            AddBox(mesh, 0.6f * scale, 0.45f, 1.6f, 1.0f * scale, 0.8f, 2.2f);
-            return mesh;
+    auto at = [&](int i, int j) { return i * row + j + 1; };
+    for (int i = 0; i + 1 < count; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+            mesh.Triangle(base + a, uvBase + a, base + b, uvBase + b, base + c, uvBase + c);
+            mesh.Triangle(base + a, uvBase + a, base + c, uvBase + c, base + d, uvBase + d);
         }
-        case 3: {
-            Mesh mesh;
-            AddBox(mesh, -0.95f * scale, 0.7f, -1.0f, 0.95f * scale, 0.78f, 1.0f);
-            return mesh;
-        }
-        default: {
-            Mesh mesh;
-            AddBox(mesh, -0.3f, 0.75f, -0.5f, 0.3f, 1.0f, 0.2f);
-            return mesh;
+    // The caps: a fan around each end's middle.
+    for (int end = 0; end < 2; ++end) {
+        const Section& section = sections[end == 0 ? 0 : count - 1];
+        float cx = 0.0f, cy = 0.0f;
+        for (const RingPoint& p : section.ring) cx += p.x / static_cast<float>(n), cy += p.y / static_cast<float>(n);
+        const int centre = mesh.AddVertex(cx, cy, section.z);
+        const int centreUv = mesh.AddUv(0.5f * (uv.u0 + uv.u1), end == 0 ? uv.v0 : uv.v1);
+        const int i = end == 0 ? 0 : count - 1;
+        for (int j = 0; j < n; ++j) {
+            const int a = at(i, j), b = at(i, j + 1);
+            if (end == 0)  // the back cap faces -z
+                mesh.Triangle(centre, centreUv, base + b, uvBase + b, base + a, uvBase + a);
+            else
+                mesh.Triangle(centre, centreUv, base + a, uvBase + a, base + b, uvBase + b);
         }
     }
+}
+
+// A chamfered cross-section: flat bottom and top, widest a third of the way up.
+std::vector<RingPoint> Chamfered(float cx, float halfWidth, float bottom, float top) {
+    const float w = halfWidth, mid = bottom + 0.35f * (top - bottom);
+    return {{cx + 0.6f * w, bottom}, {cx + w, mid},       {cx + 0.7f * w, top},
+            {cx - 0.7f * w, top},    {cx - w, mid},       {cx - 0.6f * w, bottom}};
+}
+
+// A box as a two-section loft (so it shares the loft's winding and mapping).
+void AddBlock(Mesh& mesh, float x0, float y0, float z0, float x1, float y1, float z1, const UvRect& uv = {}) {
+    const std::vector<RingPoint> ring = {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    AddLoft(mesh, {{z0, ring}, {z1, ring}}, uv);
+}
+
+// The proportions of one rig.
+struct HullShape {
+    float length;  // half the length
+    float width;   // the body's half-width, at most about 0.85
+    float nose;    // the nose's half-width as a share of the body's
+    float canopy;  // where the canopy sits along the body, -1 back .. 1 front
+    bool twinFins; // fins on the pods instead of a wing over the tail
+};
+
+constexpr float kReach = 1.22f;  // how far anything reaches to either side
+
+// The body's section at a share f of its length (-1 tail .. 1 nose): half-width,
+// bottom and top. The top at the tail carries the thruster flame (0.76 up).
+struct BodySection {
+    float f, width, bottom, top;
+};
+constexpr BodySection kBody[5] = {
+    {-1.0f, 0.85f, 0.32f, 0.74f}, {-0.4f, 1.0f, 0.28f, 0.78f}, {0.3f, 0.86f, 0.3f, 0.74f},
+    {0.8f, 0.5f, 0.34f, 0.6f},    {1.0f, 0.0f, 0.38f, 0.48f},
+};
+
+// The body's top at a share f of its length (a straight line between sections).
+float BodyTop(float f) {
+    for (int i = 0; i + 1 < 5; ++i)
+        if (f <= kBody[i + 1].f) {
+            const float k = (f - kBody[i].f) / (kBody[i + 1].f - kBody[i].f);
+            return kBody[i].top + (kBody[i + 1].top - kBody[i].top) * std::clamp(k, 0.0f, 1.0f);
+        }
+    return kBody[4].top;
+}
+
+void AddBody(Mesh& mesh, const HullShape& shape, const UvRect& uv) {
+    std::vector<Section> sections;
+    for (const BodySection& b : kBody) {
+        const float w = b.f >= 1.0f ? shape.width * shape.nose : shape.width * b.width;
+        sections.push_back({b.f * shape.length, Chamfered(0.0f, w, b.bottom, b.top)});
+    }
+    AddLoft(mesh, sections, uv);
+}
+
+// Two pods along the back half of the body's sides, their inner edges inside it.
+void AddPods(Mesh& mesh, const HullShape& shape, const UvRect& uv) {
+    const float inner = shape.width - 0.15f;
+    const float half = 0.5f * (kReach - inner), centre = inner + half;
+    for (float side : {-1.0f, 1.0f}) {
+        const float cx = side * centre;
+        AddLoft(mesh,
+                {{-shape.length - 0.05f, Chamfered(cx, half * 0.9f, 0.3f, 0.5f)},
+                 {-0.3f * shape.length, Chamfered(cx, half, 0.26f, 0.54f)},
+                 {0.35f * shape.length, Chamfered(cx, half * 0.45f, 0.32f, 0.44f)}},
+                uv);
+    }
+}
+
+// Over the tail: a wing on two struts that stand in the body, clear of the
+// flame; or a fin standing on each pod.
+void AddWing(Mesh& mesh, const HullShape& shape, const UvRect& uv) {
+    const float z0 = -shape.length + 0.02f, z1 = -shape.length + 0.42f;
+    if (shape.twinFins) {
+        const float inner = shape.width - 0.15f;
+        const float centre = 0.5f * (inner + kReach);
+        for (float side : {-1.0f, 1.0f}) {
+            const float cx = side * centre;
+            AddLoft(mesh,
+                    {{z0, {{cx + 0.04f, 0.45f}, {cx + 0.04f, 0.95f}, {cx - 0.04f, 0.95f}, {cx - 0.04f, 0.45f}}},
+                     {z1, {{cx + 0.04f, 0.45f}, {cx + 0.03f, 0.62f}, {cx - 0.03f, 0.62f}, {cx - 0.04f, 0.45f}}}},
+                    uv);
+        }
+        return;
+    }
+    const float span = std::min(kReach - 0.05f, shape.width + 0.25f);
+    AddBlock(mesh, -span, 1.0f, z0, span, 1.06f, z1, uv);
+    for (float side : {-1.0f, 1.0f})
+        AddBlock(mesh, side * 0.5f - 0.05f, 0.66f, z0 + 0.08f, side * 0.5f + 0.05f, 1.02f, z1 - 0.1f, uv);
+}
+
+// A stripe along the top of the body (sunk a little into it) and one on each pod.
+void AddStripes(Mesh& mesh, const HullShape& shape, const UvRect& uv) {
+    std::vector<Section> sections;
+    for (float f : {-0.35f, 0.3f, 0.78f}) {
+        const float top = BodyTop(f);
+        sections.push_back({f * shape.length, {{0.13f, top - 0.03f}, {0.13f, top + 0.025f}, {-0.13f, top + 0.025f},
+                                               {-0.13f, top - 0.03f}}});
+    }
+    AddLoft(mesh, sections, uv);
+    const float inner = shape.width - 0.15f;
+    const float centre = 0.5f * (inner + kReach);
+    for (float side : {-1.0f, 1.0f})
+        AddBlock(mesh, side * centre - 0.07f, 0.5f, -shape.length + 0.1f, side * centre + 0.07f, 0.56f,
+                 -0.35f * shape.length, uv);
+}
+
+// The canopy: a rounded bubble standing in the body's top.
+void AddCanopy(Mesh& mesh, const HullShape& shape, const UvRect& uv) {
+    const float f = shape.canopy;
+    const float zc = f * shape.length;
+    auto ring = [&](float halfWidth, float height, float along) {
+        const float base = BodyTop(along / shape.length) - 0.06f;
+        std::vector<RingPoint> points;
+        for (int k = 0; k < 8; ++k) {
+            // From the right side over the top to the left, then along the bottom.
+            const float a = kPi * static_cast<float>(k) / 7.0f;
+            points.push_back({halfWidth * std::cos(a), base + height * std::sin(a)});
+        }
+        return points;
+    };
+    AddLoft(mesh,
+            {{zc - 0.55f, ring(0.12f, 0.1f, zc - 0.55f)},
+             {zc - 0.2f, ring(0.3f, 0.3f, zc - 0.2f)},
+             {zc + 0.2f, ring(0.28f, 0.26f, zc + 0.2f)},
+             {zc + 0.5f, ring(0.1f, 0.08f, zc + 0.5f)}},
+            uv);
+}
+
+// One piece of a rig: 0 body, 1 pods, 2 wing or fins, 3 stripes, 4 canopy.
+void AddRigPiece(Mesh& mesh, int piece, const HullShape& shape, const UvRect& uv = {}) {
+    switch (piece) {
+        case 0: AddBody(mesh, shape, uv); break;
+        case 1: AddPods(mesh, shape, uv); break;
+        case 2: AddWing(mesh, shape, uv); break;
+        case 3: AddStripes(mesh, shape, uv); break;
+        default: AddCanopy(mesh, shape, uv); break;
+    }
+}
+
+// The whole rig in one mesh; each piece on its own band of the texture.
+Mesh WholeRig(const HullShape& shape) {
+    Mesh mesh;
+    const UvRect bands[5] = {{0, 0, 1, 0.5f}, {0, 0.5f, 1, 0.7f}, {0, 0.7f, 1, 0.8f}, {0, 0.8f, 1, 0.9f}, {0, 0.9f, 1, 1}};
+    for (int piece = 0; piece < 5; ++piece) AddRigPiece(mesh, piece, shape, bands[piece]);
+    return mesh;
+}
+
+// The texture of a whole rig: the body's panels, then a band per piece.
+sf::Color RigBands(float u, float v, int seed) {
+    if (v < 0.5f) return Panels(u, v * 2.0f, seed);
+    if (v < 0.7f) return Panels(u, v, seed + 3);
+    if (v < 0.8f) return Hue(seed + 5);
+    if (v < 0.9f) return sf::Color(235, 235, 235, 255);
+    return sf::Color(40, 60, 90, 255);  // the canopy's dark glass
+}
+
+// Only this tool draws the rigs: a run folder laid out before gets the current ones.
+bool RigModel(const std::string& objects, const std::string& name, const Mesh& mesh,
+              const std::function<sf::Color(float, float)>& picture) {
+    bool ok = WriteText(objects + name + ".obj", mesh.Obj());
+    ok = WritePicture(objects + name + "-diffuse.png", 32, 32, picture) && ok;
+    return ok;
+}
+
+bool WriteRigs(const std::string& objects) {
+    bool ok = true;
+    const char* rigs[7] = {"ruzezi", "reridoda", "vedevur", "ridodedez", "rivorares", "bot", "brivosrig"};
+    const char* suffixes[7][5] = {
+        {"-body", "-stripes", "-wings", "-accents", "-extras"},  {"-body", "-wing", "-halo", "-accents", "-extras"},
+        {"-body1", "-body2", "-wings", "-stripes", "-extras"},   {"-body", "-thrusters", "-wings", "-accents", "-extras"},
+        {"-body1", "-body2", "-wing", "-stripes", "-extras"},    {"-body", "-wing", "-thruster", "-accent", "-extras"},
+        {"-body", "-wings", "-thrusters", "-accents", "-extras"},
+    };
+    // Each file of a part list keeps its place (the game reads them in this
+    // order: body first, the uncoloured extras last), so each rig's parts map
+    // onto the pieces in order.
+    for (int r = 0; r < 7; ++r) {
+        const HullShape shape{1.55f + 0.06f * static_cast<float>(r), 0.7f + 0.025f * static_cast<float>(r % 4),
+                              0.12f + 0.05f * static_cast<float>(r % 3), 0.1f + 0.08f * static_cast<float>(r % 3),
+                              r % 3 == 2};
+        const int seed = 30 + r;
+        ok = RigModel(objects, std::string("Car/") + rigs[r], WholeRig(shape),
+                      [seed](float u, float v) { return RigBands(u, v, seed); }) && ok;
+        for (int p = 0; p < 5; ++p) {
+            Mesh piece;
+            AddRigPiece(piece, p, shape);
+            const int partSeed = 40 + r * 5 + p;
+            ok = RigModel(objects, std::string("Car/") + rigs[r] + suffixes[r][p], piece,
+                          [partSeed](float u, float v) { return Panels(u, v, partSeed); }) && ok;
+        }
+    }
+    for (int i = 1; i <= 8; ++i) {
+        const HullShape shape{1.45f + 0.05f * static_cast<float>(i % 5), 0.68f + 0.04f * static_cast<float>(i % 3),
+                              0.1f + 0.04f * static_cast<float>(i % 4), -0.1f + 0.07f * static_cast<float>(i % 4),
+                              i % 2 == 0};
+        const int seed = 80 + i;
+        ok = RigModel(objects, "Car/rival" + std::to_string(i), WholeRig(shape),
+                      [seed](float u, float v) { return RigBands(u, v, seed); }) && ok;
+    }
+    return ok;
 }
 
 bool WriteModels(const std::string& runFolder) {
@@ -234,21 +467,7 @@ bool WriteModels(const std::string& runFolder) {
     ok = Model(objects, "Button/ColumnHoldNote", Box(1.0f, 0.2f, 0.5f), 22) && ok;
     ok = Model(objects, "Button/buttonbase", Box(1.2f, 0.1f, 0.6f), 23) && ok;
 
-    const char* rigs[7] = {"ruzezi", "reridoda", "vedevur", "ridodedez", "rivorares", "bot", "brivosrig"};
-    const char* suffixes[7][5] = {
-        {"-body", "-stripes", "-wings", "-accents", "-extras"},  {"-body", "-wing", "-halo", "-accents", "-extras"},
-        {"-body1", "-body2", "-wings", "-stripes", "-extras"},   {"-body", "-thrusters", "-wings", "-accents", "-extras"},
-        {"-body1", "-body2", "-wing", "-stripes", "-extras"},    {"-body", "-wing", "-thruster", "-accent", "-extras"},
-        {"-body", "-wings", "-thrusters", "-accents", "-extras"},
-    };
-    for (int r = 0; r < 7; ++r) {
-        const float scale = 0.9f + 0.05f * static_cast<float>(r);
-        ok = Model(objects, std::string("Car/") + rigs[r], Box(0.7f * scale, 0.3f, 1.5f * scale, 0.2f), 30 + r) && ok;
-        for (int p = 0; p < 5; ++p)
-            ok = Model(objects, std::string("Car/") + rigs[r] + suffixes[r][p], RigPiece(p, scale), 40 + r * 5 + p) && ok;
-    }
-    for (int i = 1; i <= 8; ++i)
-        ok = Model(objects, "Car/rival" + std::to_string(i), Box(0.8f, 0.5f, 1.6f, 0.2f), 80 + i) && ok;
+    ok = WriteRigs(objects) && ok;
     {
         // Along the top of the rig's back, where the chase camera sees it.
         Mesh flame;
