@@ -365,6 +365,8 @@ public:
     void ChangeVideoSettings();
     // The windowed rectangle a settings file without one gets, from the desktop size.
     void DefaultWindowRectangle(unsigned desktopWidth, unsigned desktopHeight);
+    // Keeps the windowed rectangle wholly on one monitor, logging what it changed.
+    void KeepWindowOnDesktop(unsigned desktopWidth, unsigned desktopHeight);
     // Tells the render thread which screen to draw (and waits), then makes `next`
     // current unless it is m_CurrentScreen itself. Main thread.
     void SetCurrentScreen(std::unique_ptr<Screen>& next);

@@ -14,6 +14,7 @@
 #include "platform/WindowState.h"
 #include "platform/X11Connection.h"
 #include "render/SfmlErrorLog.h"
+#include "render/WindowPlacement.h"
 
 namespace {
 
@@ -22,11 +23,38 @@ bool UnusableSide(float side) { return !std::isfinite(side) || side < 1.0f; }
 }  // namespace
 
 void Game::DefaultWindowRectangle(unsigned desktopWidth, unsigned desktopHeight) {
-    const float w = static_cast<float>(desktopWidth), h = static_cast<float>(desktopHeight);
-    m_WindowX = 0.1f * w;
-    m_WindowY = 0.1f * h;
-    m_WindowW = 0.8f * w;
-    m_WindowH = 0.8f * h;
+    const WindowRectangle area = DefaultWindowArea(desktopWidth, desktopHeight);
+    m_WindowX = area.x;
+    m_WindowY = area.y;
+    m_WindowW = area.width;
+    m_WindowH = area.height;
+}
+
+void Game::KeepWindowOnDesktop(unsigned desktopWidth, unsigned desktopHeight) {
+    Logger& log = Logger::Get();
+    const WindowRectangle wanted{m_WindowX, m_WindowY, m_WindowW, m_WindowH};
+    const WindowPlacement placed = PlaceWindowOnDesktop(wanted, DefaultWindowArea(desktopWidth, desktopHeight),
+                                                        platform::CurrentWindowState().Monitors());
+    switch (placed.change) {
+        case WindowPlacementChange::None:
+            break;
+        case WindowPlacementChange::MovedOnto:
+            log << "\twindow in settings.json reaches off the screen at " << wanted.x << " " << wanted.y
+                << ", moved onto it\n";
+            break;
+        case WindowPlacementChange::OffEveryScreen:
+            log << "\twindow position in settings.json off every screen: " << wanted.x << " " << wanted.y
+                << ", using the default\n";
+            break;
+        case WindowPlacementChange::TooLarge:
+            log << "\twindow size in settings.json larger than every screen: " << wanted.width << " x "
+                << wanted.height << ", using the default\n";
+            break;
+    }
+    m_WindowX = placed.rectangle.x;
+    m_WindowY = placed.rectangle.y;
+    m_WindowW = placed.rectangle.width;
+    m_WindowH = placed.rectangle.height;
 }
 
 void Game::SetUpScreen() {
@@ -48,6 +76,7 @@ void Game::SetUpScreen() {
                 << ", using the default\n";
             DefaultWindowRectangle(desktop.width, desktop.height);
         }
+        if (!m_Fullscreen) KeepWindowOnDesktop(desktop.width, desktop.height);
         if (m_Fullscreen && (UnusableSide(m_ScreenWidth) || UnusableSide(m_ScreenHeight))) {
             log << "\tfull-screen size in settings.json unusable: " << m_ScreenWidth << " x " << m_ScreenHeight
                 << ", using the desktop\n";
@@ -87,6 +116,18 @@ void Game::SetUpScreen() {
         m_Window->setActive(false);
         m_Window->setMouseCursorVisible(false);
         m_CursorShown = false;
+        // SFML centres a new window by the screen's width alone, so on a wide
+        // screen its foot hangs off the bottom. A window manager places it itself.
+        if (!m_Fullscreen) {
+            platform::WindowStateControl& control = platform::CurrentWindowState();
+            if (control.HasWindowManager()) {
+                log << "\twindow placed by the window manager\n";
+            } else {
+                const int x = static_cast<int>(m_WindowX), y = static_cast<int>(m_WindowY);
+                control.Move(static_cast<unsigned long>(m_Window->getSystemHandle()), x, y);
+                log << "\twindow position: " << x << " " << y << "\n";
+            }
+        }
     }
     SetJoystickHandling();
     if (m_Window && m_Maximized)

@@ -2,12 +2,15 @@
 
 #include <SFML/Window.hpp>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -127,6 +130,67 @@ TEST_F(X11Test, WindowStateWithoutWindowManagerAndXErrorsAreLogged) {
     platform::SetLogSink(nullptr);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("X error: ", 0), 0u) << lines[0];
+}
+
+// The desktop is the test server's one screen; a move is done when Move returns.
+TEST_F(X11Test, MonitorsAndMove) {
+    platform::WindowStateControl& control = platform::CurrentWindowState();
+    const std::vector<platform::DesktopArea> areas = control.Monitors();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].x, 0);
+    EXPECT_EQ(areas[0].y, 0);
+    EXPECT_EQ(areas[0].width, DisplayWidth(m_Display, DefaultScreen(m_Display)));
+    EXPECT_EQ(areas[0].height, DisplayHeight(m_Display, DefaultScreen(m_Display)));
+
+    sf::Window window(sf::VideoMode(320, 200), "korvane window move");
+    const Window id = window.getSystemHandle();
+    for (const auto [x, y] : {std::pair{50, 60}, std::pair{0, 7}}) {
+        control.Move(id, x, y);
+        int rootX = -1, rootY = -1;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, id, DefaultRootWindow(m_Display), 0, 0, &rootX, &rootY, &child);
+        EXPECT_EQ(rootX, x);
+        EXPECT_EQ(rootY, y);
+    }
+}
+
+// A window manager shows by redirecting the root's children, or by naming a
+// check window that names itself; a name left behind by one that has gone does not count.
+TEST_F(X11Test, WindowManagerIsRecognised) {
+    platform::WindowStateControl& control = platform::CurrentWindowState();
+    const Window root = DefaultRootWindow(m_Display);
+    const Atom check = XInternAtom(m_Display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window checkWindow = XCreateSimpleWindow(m_Display, root, 0, 0, 1, 1, 0, 0, 0);
+    auto name = [&](Window on, Window named) {
+        XChangeProperty(m_Display, on, check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&named), 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool manager;
+    };
+    const Case cases[] = {
+        {"bare server", [] {}, false},
+        {"root's children redirected", [&] { XSelectInput(m_Display, root, SubstructureRedirectMask); }, true},
+        {"check window naming itself",
+         [&] {
+             name(root, checkWindow);
+             name(checkWindow, checkWindow);
+         },
+         true},
+        {"check window left behind", [&] { name(root, checkWindow); }, false},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        XSync(m_Display, False);
+        EXPECT_EQ(control.HasWindowManager(), c.manager) << c.what;
+        XSelectInput(m_Display, root, NoEventMask);
+        XDeleteProperty(m_Display, root, check);
+        XDeleteProperty(m_Display, checkWindow, check);
+        XSync(m_Display, False);
+    }
+    XDestroyWindow(m_Display, checkWindow);
 }
 
 TEST_F(X11Test, ClipboardRoundTripThroughTheServer) {

@@ -37,8 +37,9 @@ public:
     Onlooker(const Onlooker&) = delete;
     Onlooker& operator=(const Onlooker&) = delete;
     bool FindWindow(const char* title);
-    // Without a window manager nothing keeps the window on the screen; a window
-    // reaching past its edge cannot be read back.
+    // The game opens its window on the screen, but without a window manager
+    // nothing keeps it there when a key grows it; a window reaching past the
+    // screen's edge cannot be read back.
     void MoveToCorner();
     // 0 x 0 when the window is gone.
     void Size(int& width, int& height);
