@@ -75,7 +75,7 @@ TEST_F(DemoCatalogueTest, EveryStartBuildsTheBaseCatalogue) {
     EXPECT_EQ(veskari->m_Rating[3], 0.0f);
     EXPECT_EQ(veskari->m_ButtonCount[4], 999);
     EXPECT_GT(veskari->m_ButtonCount[2], 0);
-    EXPECT_GT(g_HighestSongRating.load(), 0.0f);
+    EXPECT_GT(m_Game->m_HighestSongRating.load(), 0.0f);
     EXPECT_EQ(g_ArtistsJson["artists"].size(), 5u);
     EXPECT_EQ(log.Text().find("invalid JSON"), std::string::npos);
 
