@@ -119,6 +119,26 @@ TEST_F(DemoCatalogueTest, InstalledPacksReplaceTheirBaseSongs) {
     EXPECT_FALSE(song.m_InstrumentNotes.empty());
 }
 
+// The roguelike draws its songs from the unhidden ones rated 25 (or its raised
+// minimum) to below 80 at medium, hard and expert: the demo songs rate there.
+TEST_F(DemoCatalogueTest, UnhiddenSongsRateBetween25And80FromMediumUp) {
+    LoadCatalogue();
+    int rated = 0;
+    for (const std::string& key : contentgen::CatalogueSongKeys()) {
+        const SongData* song = FindSongByKey(key);
+        ASSERT_NE(song, nullptr) << key;
+        if (song->m_Hidden) continue;
+        for (int d = 2; d < 5; ++d) {
+            // A list the summary leaves out (Veskari's "hard") has no rating.
+            if (song->m_Rating[d] == 0.0f && song->m_ButtonCount[d] == 0) continue;
+            EXPECT_GE(song->m_Rating[d], 25.0f) << key << " " << DifficultyName(d);
+            EXPECT_LT(song->m_Rating[d], 80.0f) << key << " " << DifficultyName(d);
+            ++rated;
+        }
+    }
+    EXPECT_GE(rated, 60);
+}
+
 // The catalogue shows each song's rating and counts without loading it: the
 // summaries the generator writes must be what the game makes of the lists.
 TEST_F(DemoCatalogueTest, SummariesHoldTheGamesOwnRatingsAndCounts) {
