@@ -4,8 +4,11 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "BenchWindow.h"
@@ -97,7 +100,9 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
         return;
     }
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "korvane_race_frame_bench";
+    // A folder of this run's own: two runs at once must not write and link each
+    // other's note models, fonts and bars (a run from another checkout least of all).
+    const fs::path folder = fs::temp_directory_path() / ("korvane_race_frame_bench_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     contentgen::WriteNoteAssets(folder.string());
 
@@ -174,6 +179,8 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
     game.m_Window->setActive(false);
     delete g_Game;
     g_Game = nullptr;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -219,8 +219,11 @@ void StartStep(const BlockState& b, const CommandSnapshot& snapshot, size_t curs
         }
         const bool startNow = n.m_ButtonType == -1 || b.inEditor || b.accessibleTiming;
         if (b.exclusive) {
-            // A playable keysound sounds only when hit, through the note queue.
-            if (!startNow) continue;
+            // A playable keysound sounds only when hit, through the note queue. A
+            // playable slice of a music instrument is the music itself: the hit
+            // posts nothing for it, so it starts on time as in shared mode.
+            const bool keySound = !n.m_Instrument || n.m_Instrument->m_KeySound;
+            if (!startNow && keySound) continue;
             v = n;
             v.m_Releasing = false;
         } else if (startNow) {

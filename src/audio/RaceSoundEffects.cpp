@@ -65,6 +65,11 @@ constexpr EffectRow kRows[] = {
     {"Splash_submerge", 0.75f, 0.01f, 1, false, false},
     {"Water_submerge", 0.75f, 0.01f, 1, false, false},
     {"Water_emerge", 0.75f, 0.02f, 2, false, false},
+    // The GREAT and GOOD judgement sounds, when the audio cues screen turns them on.
+    {"Judgement_Great_Early", 0.5f, 0.05f, 2, false, false},
+    {"Judgement_Good_Early", 0.5f, 0.05f, 2, false, false},
+    {"Judgement_Great_Late", 0.5f, 0.05f, 2, false, false},
+    {"Judgement_Good_Late", 0.5f, 0.05f, 2, false, false},
 };
 
 }  // namespace

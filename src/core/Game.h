@@ -1297,6 +1297,10 @@ public:
     std::vector<std::string> m_ContentRoots{""};
     // Expansion product name -> its folder or archive name below DLC\\.
     std::map<std::string, std::string> m_DlcFolderByName;
+    // The highest song rating of the catalogue: reset by the start-up song step
+    // and raised by each song header the loading thread reads; the track list's
+    // texts read it on the main thread.
+    std::atomic<float> m_HighestSongRating{0.0f};
     std::vector<std::unique_ptr<Campaign>> m_Campaigns;
     Campaign* m_CurrentCampaign = nullptr;
     // Campaign values the progress file keeps: the highest unlocked difficulty

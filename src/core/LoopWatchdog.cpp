@@ -44,6 +44,9 @@ void LoopWatchdog::Reset() {
 
 std::string StuckLoopReport(const LoopWatchdog& watchdog, uint32_t now) {
     if (watchdog.exited.load(std::memory_order_relaxed)) return {};
+    // A loop that has not ticked yet has not begun: a long start-up (the "sleep"
+    // word, a slow disk) is not a stuck loop. Its first tick starts the watch.
+    if (watchdog.loopCount.load(std::memory_order_relaxed) == 0) return {};
     uint32_t delta = now - watchdog.lastTick.load(std::memory_order_relaxed);
     // The loop may tick between the caller's reading of `now` and ours: a tick
     // "after now" is a fresh one, not one 49 days old.

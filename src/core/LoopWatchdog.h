@@ -69,8 +69,9 @@ extern LoopWatchdog g_AudioThreadWatchdog;
 extern LoopWatchdog g_RenderThreadWatchdog;
 
 // The stuck-loop report for one watchdog at tick `now`, or "" when it is fine
-// (exited, silent for no longer than its timeout, or ticked after `now`; 32-bit
-// deltas that survive the tick wrap).
+// (exited, not yet ticked since its construction or reset, silent for no longer
+// than its timeout, or ticked after `now`; 32-bit deltas that survive the tick
+// wrap).
 std::string StuckLoopReport(const LoopWatchdog& watchdog, uint32_t now);
 
 // "file line function" label of the place it is written.

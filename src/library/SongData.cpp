@@ -94,7 +94,8 @@ void SongData::ReadSongHeader(SongData* song, const json& document, const json& 
             if (const json* r = CatalogueMember(element, "rating")) {
                 if (std::optional<float> value = CatalogueNumberToFloat(*r)) {
                     rating = *value;
-                    if (rating > g_HighestSongRating) g_HighestSongRating = rating;
+                    if (game && rating > game->m_HighestSongRating.load(std::memory_order_relaxed))
+                        game->m_HighestSongRating.store(rating, std::memory_order_relaxed);
                 }
             }
             const json* ratingOverride = CatalogueMember(element, "RatingOverride");

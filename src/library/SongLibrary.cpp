@@ -25,7 +25,6 @@ using nlohmann::json;
 std::vector<std::unique_ptr<SongData>> g_SongList;
 std::vector<std::unique_ptr<Course>> g_CourseList;
 json g_ArtistsJson;
-std::atomic<float> g_HighestSongRating{0.0f};
 
 const std::vector<std::string> g_BaseSongKeys = {
     "Tutorial", "DriftTutorial", "Vortessa", "Velkaron",  "Thalvex",  "Selvaro",  "Orvadine",
@@ -225,7 +224,7 @@ void DigUpSongData(std::string productName) {
 }
 
 void DigUpSongDataForAllProducts() {
-    g_HighestSongRating = 0.0f;
+    if (Game* game = Game::Get()) game->m_HighestSongRating.store(0.0f, std::memory_order_relaxed);
     // A copy: the list is not changed while songs are gathered, but stays safe if it were.
     const std::vector<std::string> products = ProductManager::Get().m_InstalledProducts;
     for (const std::string& product : products) DigUpSongData(product);

@@ -15,10 +15,6 @@ extern std::vector<std::unique_ptr<SongData>> g_SongList;
 extern std::vector<std::unique_ptr<Course>> g_CourseList;
 // The base content's song folder names, in catalogue order.
 extern const std::vector<std::string> g_BaseSongKeys;
-// The highest song rating of the catalogue: reset by the start-up song step,
-// raised by each song header read. (The game object takes it over once the
-// start-up loading screen owns that step.)
-extern std::atomic<float> g_HighestSongRating;
 // The base content's "Songs\\artists.json" ({"artists": [{"name", "website"}]});
 // null until one is read.
 extern nlohmann::json g_ArtistsJson;

@@ -162,7 +162,7 @@ void UpdateTrackInfoTexts(const PlayableBase* playable) {
     }
 
     g_RatingText.SetString(std::to_string(RoundedRating(playable->GetRating(d))));
-    g_HighestRatingText.SetString("/ " + std::to_string(RoundedRating(g_HighestSongRating.load())));
+    g_HighestRatingText.SetString("/ " + std::to_string(RoundedRating(game->m_HighestSongRating.load(std::memory_order_relaxed))));
     g_NoteCountText.SetString(std::to_string(playable->GetNoteCount(d)));
 
     const float low = playable->GetLowestBpm();

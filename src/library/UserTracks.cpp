@@ -194,7 +194,8 @@ bool CreateNewTrack(const std::string& name) {
     const std::string assetFolder = UserTrackAssetFolder();
     platform::CreateDirectoryWin(assetFolder + "Tracks\\");
     const std::string folder = assetFolder + "Tracks\\" + name;
-    // The checked path refuses ".." components, so nothing is made outside Tracks.
+    // The checked path refuses ".." components and drive prefixes, so nothing is
+    // made outside Tracks.
     const int error = platform::CreateDirectoryWin(folder);
     if (error != 0) {
         Logger::Get() << "CreateNewTrack: could not create " << folder << " (error " << error << ")\n";

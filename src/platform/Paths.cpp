@@ -68,6 +68,8 @@ std::optional<std::string> FindInFolder(const std::string& dir, const std::strin
     return found;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool PathExists(const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0;
@@ -83,15 +85,16 @@ std::string SlashPath(const std::string& gamePath) {
 }
 
 std::optional<std::string> NativePathChecked(const std::string& gamePath) {
-    if (gamePath.size() >= 2 && gamePath[1] == ':' &&
-        ((gamePath[0] >= 'A' && gamePath[0] <= 'Z') || (gamePath[0] >= 'a' && gamePath[0] <= 'z')))
-        return std::nullopt;
     std::string p = SlashPath(gamePath);
     size_t start = 0;
     while (start <= p.size()) {
         size_t end = p.find('/', start);
         if (end == std::string::npos) end = p.size();
         if (p.compare(start, end - start, "..") == 0 && end - start == 2) return std::nullopt;
+        // A drive prefix ("C:x", "C:\Windows") is refused wherever it stands: a
+        // typed name joined below a game folder ("Tracks\" + "C:x") must not
+        // name another place on Windows nor a folder no Windows install could have.
+        if (end - start >= 2 && p[start + 1] == ':' && IsAsciiLetter(p[start])) return std::nullopt;
         start = end + 1;
     }
     return ResolveCase(p);

@@ -11,7 +11,8 @@ namespace platform {
 // without regard to case.
 
 // Maps a game path to a disk path; std::nullopt when the path is refused
-// (a ".." component or a drive prefix). Absolute paths are kept as they are.
+// (a ".." component, or a drive prefix at the start or at any component).
+// Absolute paths are kept as they are.
 std::optional<std::string> NativePathChecked(const std::string& gamePath);
 
 // As NativePathChecked, but a refused path maps to an empty string, which every

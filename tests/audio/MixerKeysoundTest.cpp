@@ -89,3 +89,32 @@ TEST_F(MixerKeysoundTest, InExclusiveModeAnUnhitKeysoundNeverSounds) {
     EXPECT_EQ(Voice(0).m_Instrument, m_Key);
     EXPECT_EQ(Voice(0).m_PlayPosition, 10);
 }
+
+// A playable note whose instrument is no keysound is a slice of the music: it
+// sounds at its time whether or not anyone hits it, in either audio mode. Only
+// a keysound waits for its hit in exclusive mode.
+TEST_F(MixerKeysoundTest, APlayableSliceOfMusicSoundsOnTimeInBothModes) {
+    struct Case {
+        const char* name;
+        int audioMode;
+        bool keySound;
+        bool sounding;  // 200 frames after its time, nobody having hit it
+    };
+    const Case cases[] = {
+        {"exclusive, music slice", 0, false, true},
+        {"exclusive, keysound", 0, true, false},
+        {"shared, music slice", 1, false, true},
+        {"shared, keysound (not yet silenced)", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        m_Game->m_AudioMode = c.audioMode;
+        m_Key->m_KeySound = c.keySound;
+        Mix(1200);
+        EXPECT_EQ(m_Game->m_CommandCursor.load(), 1);
+        EXPECT_EQ(Voice(0).m_Instrument == m_Key && !Voice(0).m_MissedMute, c.sounding);
+        if (c.sounding) EXPECT_EQ(Voice(0).m_PlayPosition, 200);
+    }
+}

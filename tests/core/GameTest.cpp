@@ -258,7 +258,9 @@ TEST(GameShutdown, JoinsTheInputThreadBeforeDeletingTheGame) {
 // input thread that is slow to end), and the steps come in the shutdown's order.
 TEST(GameShutdown, AStallNamesTheShutdownStepItIsIn) {
     g_QuitInputThread = false;
+    // The shutdown follows a main loop that has run.
     g_MainThreadWatchdog.Reset();
+    g_MainThreadWatchdog.Tick();
     std::vector<const char*> steps;
     g_MainLoopStepRecord = &steps;
     std::string report;

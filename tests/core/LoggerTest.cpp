@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "core/LogWriter.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -57,11 +59,12 @@ TEST(LoopWatchdogReport, TimeoutAndExitedRules) {
     platform::FakeClock clock(1'000'000'000);
     platform::ScopedClockSource scoped(&clock);
     LoopWatchdog w("test loop");
+    w.Tick();
     uint32_t t0 = platform::TickCount32();
     EXPECT_EQ(StuckLoopReport(w, t0 + 3000), "");
     std::string report = StuckLoopReport(w, t0 + 3001);
     EXPECT_EQ(report,
-              "Loop seems stuck: test loop exited: 0 loop count: 0 ticks delta: 3001\n"
+              "Loop seems stuck: test loop exited: 0 loop count: 1 ticks delta: 3001\n"
               "\tstate: 0: null state\n");
     w.MarkExited();
     EXPECT_EQ(StuckLoopReport(w, t0 + 100000), "");
@@ -90,22 +93,54 @@ TEST(LoopWatchdogReport, DeltaSurvivesTheTickWrap) {
     platform::FakeClock clock((uint64_t(1) << 32) * 1000 - 1'000'000);  // 1 s before the wrap
     platform::ScopedClockSource scoped(&clock);
     LoopWatchdog w("wrap");
+    w.Tick();
     clock.AdvanceMs(5000);
     uint32_t now = platform::TickCount32();
     EXPECT_LT(now, w.lastTick.load());
     EXPECT_NE(StuckLoopReport(w, now).find("ticks delta: 5000\n"), std::string::npos);
 }
 
-TEST(LoopWatchdogReport, ATickAfterTheChecksClockReadIsFresh) {
-    // The log thread reads the clock, then the loop ticks, then the check reads
-    // the tick: the tick is a few ms "after now", and the loop is running.
-    platform::FakeClock clock(5'000'000);
-    platform::ScopedClockSource scoped(&clock);
-    LoopWatchdog w("racing");
-    const uint32_t now = platform::TickCount32();
-    clock.AdvanceMs(4);
-    w.Tick();
-    EXPECT_EQ(StuckLoopReport(w, now), "");
+// Which silences make a report: only a loop that has ticked and then fell silent
+// for longer than its timeout. Before its first tick a loop has not begun (a slow
+// start-up is no stuck loop), and a tick a few ms "after" the check's clock read
+// is a fresh one, not one 49 days old.
+TEST(LoopWatchdogReport, OnlyALoopThatTickedAndFellSilentIsReported) {
+    struct Case {
+        const char* name;
+        int ticks;
+        bool resetAfterTicks;  // the thread (re)starts: Reset, as the render and audio threads do
+        bool exited;
+        int32_t nowAfterLastTickMs;  // negative: the check read the clock just before the tick
+        bool reported;
+    };
+    const Case cases[] = {
+        {"never ticked, a start-up of six seconds", 0, false, false, 6000, false},
+        {"never ticked, an hour", 0, false, false, 3'600'000, false},
+        {"reset at its thread's start, first pass not reached", 5, true, false, 6000, false},
+        {"ticked, silent for its timeout", 1, false, false, 3000, false},
+        {"ticked, silent past its timeout", 1, false, false, 3001, true},
+        {"ticked often, then silent past its timeout", 40, false, false, 4000, true},
+        {"ticked, then exited", 3, false, true, 60000, false},
+        {"ticked just after the check read the clock", 1, false, false, -4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeClock clock(5'000'000);
+        platform::ScopedClockSource scoped(&clock);
+        LoopWatchdog w(c.name);
+        for (int i = 0; i < c.ticks; ++i) {
+            clock.AdvanceMs(16);
+            w.Tick();
+        }
+        if (c.resetAfterTicks) w.Reset();
+        if (c.exited) w.MarkExited();
+        const uint32_t now = platform::TickCount32() + static_cast<uint32_t>(c.nowAfterLastTickMs);
+        const std::string report = StuckLoopReport(w, now);
+        EXPECT_EQ(!report.empty(), c.reported) << report;
+        if (c.reported)
+            EXPECT_NE(report.find("ticks delta: " + std::to_string(c.nowAfterLastTickMs) + "\n"), std::string::npos)
+                << report;
+    }
 }
 
 TEST(LoopWatchdogGlobals, RegisteredInConstructionOrder) {

@@ -75,7 +75,7 @@ TEST_F(DemoCatalogueTest, EveryStartBuildsTheBaseCatalogue) {
     EXPECT_EQ(veskari->m_Rating[3], 0.0f);
     EXPECT_EQ(veskari->m_ButtonCount[4], 999);
     EXPECT_GT(veskari->m_ButtonCount[2], 0);
-    EXPECT_GT(g_HighestSongRating.load(), 0.0f);
+    EXPECT_GT(m_Game->m_HighestSongRating.load(), 0.0f);
     EXPECT_EQ(g_ArtistsJson["artists"].size(), 5u);
     EXPECT_EQ(log.Text().find("invalid JSON"), std::string::npos);
 
@@ -117,6 +117,26 @@ TEST_F(DemoCatalogueTest, InstalledPacksReplaceTheirBaseSongs) {
     EXPECT_EQ(dive->m_PackName, "VelmoraDive");
     Song song(mirevane->m_Key, mirevane);
     EXPECT_FALSE(song.m_InstrumentNotes.empty());
+}
+
+// The roguelike draws its songs from the unhidden ones rated 25 (or its raised
+// minimum) to below 80 at medium, hard and expert: the demo songs rate there.
+TEST_F(DemoCatalogueTest, UnhiddenSongsRateBetween25And80FromMediumUp) {
+    LoadCatalogue();
+    int rated = 0;
+    for (const std::string& key : contentgen::CatalogueSongKeys()) {
+        const SongData* song = FindSongByKey(key);
+        ASSERT_NE(song, nullptr) << key;
+        if (song->m_Hidden) continue;
+        for (int d = 2; d < 5; ++d) {
+            // A list the summary leaves out (Veskari's "hard") has no rating.
+            if (song->m_Rating[d] == 0.0f && song->m_ButtonCount[d] == 0) continue;
+            EXPECT_GE(song->m_Rating[d], 25.0f) << key << " " << DifficultyName(d);
+            EXPECT_LT(song->m_Rating[d], 80.0f) << key << " " << DifficultyName(d);
+            ++rated;
+        }
+    }
+    EXPECT_GE(rated, 60);
 }
 
 // The catalogue shows each song's rating and counts without loading it: the

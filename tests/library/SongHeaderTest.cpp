@@ -64,11 +64,11 @@ TEST_F(LibraryTest, HeaderPerDifficultyFields) {
 }
 
 TEST_F(LibraryTest, TheHighestRatingFollowsRatingsOnly) {
-    g_HighestSongRating = 0.0f;
+    m_Game->m_HighestSongRating = 0.0f;
     Header(R"({"buttons": [{"name": "hard", "rating": 45}]})");
     Header(R"({"buttons": [{"name": "easy", "rating": 52}, {"name": "hard", "rating": 30, "RatingOverride": 90}]})");
     Header(R"({"buttons": [{"name": "expert", "rating": "99"}, {"name": "Expert", "rating": 98}]})");
-    EXPECT_EQ(g_HighestSongRating.load(), 52.0f);
+    EXPECT_EQ(m_Game->m_HighestSongRating.load(), 52.0f);
 }
 
 TEST_F(LibraryTest, HeaderSongWideFields) {

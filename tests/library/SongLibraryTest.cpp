@@ -115,7 +115,7 @@ TEST_F(LibraryTest, AnExpansionNamedAfterAPackReplacesItsBaseEntries) {
     zip.AddFile("Songs/Extra/songdata.json", Bytes(json{{"name", "Pack Extra"}}.dump()));
     ASSERT_TRUE(contentgen::WriteBytes(Abs("DLC/Third Act.zip"), zip.Finish()));
     Install("Act3Pack", "Third Act.zip");
-    g_HighestSongRating = 7.0f;
+    m_Game->m_HighestSongRating = 7.0f;
 
     DigUpSongData("");
     ASSERT_EQ(FindSongByKey("Mossvane")->m_Name, "Base Mossvane");
@@ -134,9 +134,9 @@ TEST_F(LibraryTest, AnExpansionNamedAfterAPackReplacesItsBaseEntries) {
     EXPECT_EQ(mossvane->GetFolderPath(nullptr, false), "DLC\\Third Act.zip\\Songs\\Mossvane");
     EXPECT_EQ(mossvane->FilePath("song.json"), m_Game->m_AssetFolder + "DLC\\Third Act.zip\\Songs\\Mossvane\\song.json");
     // Gathering a root does not reset the highest rating: only the start-up step does.
-    EXPECT_EQ(g_HighestSongRating.load(), 7.0f);
+    EXPECT_EQ(m_Game->m_HighestSongRating.load(), 7.0f);
     DigUpSongDataForAllProducts();
-    EXPECT_EQ(g_HighestSongRating.load(), 0.0f);
+    EXPECT_EQ(m_Game->m_HighestSongRating.load(), 0.0f);
 }
 
 TEST_F(LibraryTest, PackSongNamesMustStayInsideThePack) {

@@ -98,7 +98,7 @@ TEST_F(CardTest, TheRestOfThePanelFollowsTheEntryAndDifficulty) {
     range->m_LowestBPM = 90.0f;
     range->m_HighestBPM = 180.0f;
     SongData* halves = AddSong({"Halves", "", {1, 2, 3, 4, 5}, false, false, "", 127.5f});
-    g_HighestSongRating = 59.5f;
+    m_Game->m_HighestSongRating = 59.5f;
     m_Game->m_PlayerCars[0].m_RigLevel = 1;
     UpdateTrackInfoTexts(song);
     EXPECT_EQ(g_TrackTitleText.m_String, "MIXED CASE é");

@@ -180,6 +180,8 @@ TEST_F(UserTracksTest, CreateNewTrackMakesTheFolderAndFileOrSaysWhyNot) {
         {"Missing\\X", false, {"Path not found."}},
         {"..\\i45-escape", false, {"Path not found."}},
         {"A\\..\\..\\i45-escape", false, {"Path not found."}},
+        {"C:x", false, {"Path not found."}},
+        {"C:\\Windows", false, {"Path not found."}},
         {longName, false, {}},
         {"DemoGroup\\Second", true, {}},
         {"Tindral Run", true, {}},
@@ -227,6 +229,8 @@ TEST_F(UserTracksTest, CreateNewTrackMakesTheFolderAndFileOrSaysWhyNot) {
     EXPECT_FALSE(fs::exists("i45-escape"));
     EXPECT_FALSE(fs::exists("../i45-escape"));
     EXPECT_FALSE(fs::exists("Tracks/Missing"));
+    EXPECT_FALSE(fs::exists("Tracks/C:x"));
+    EXPECT_FALSE(fs::exists("Tracks/C:"));
     EXPECT_TRUE(fs::exists("Tracks/DemoGroup/Second/track.json"));
 
     // The file: "name" and "world" only, two-space layout, no final line feed.

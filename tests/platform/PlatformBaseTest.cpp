@@ -98,6 +98,7 @@ TEST(PlatformPaths, BackslashesAndCaseResolveOnDisk) {
     // Refused paths.
     EXPECT_FALSE(platform::NativePathChecked(root + "\\Songs\\..\\secret").has_value());
     EXPECT_FALSE(platform::NativePathChecked("C:\\Windows").has_value());
+    EXPECT_FALSE(platform::NativePathChecked(root + "\\Tracks\\C:x").has_value());
     EXPECT_EQ(platform::SlashPath(".\\Songs\\a.json"), "Songs/a.json");
 }
 
@@ -116,8 +117,34 @@ TEST(PlatformPaths, ListingIsSortedAndMkdirCodes) {
     for (const char* n : {"beta", "Alpha", "alpha", "Gamma"}) testsupport::WriteFile(dir.Path() / n, "");
     auto names = platform::ListDirectory(dir.Str());
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha", "beta", "Gamma"}));
-    EXPECT_EQ(platform::CreateDirectoryWin(dir.Str() + "\\new"), 0);
-    EXPECT_EQ(platform::CreateDirectoryWin(dir.Str() + "\\new"), 183);
-    EXPECT_EQ(platform::CreateDirectoryWin(dir.Str() + "\\missing\\deeper"), 3);
-    EXPECT_EQ(platform::CreateDirectoryWin(dir.Str() + "\\..\\escape"), 3);
+}
+
+// mkdir's outcomes as the Windows codes the callers test: made, already there,
+// path not found; a refused path (a ".." component, a drive prefix anywhere)
+// reads as not found and makes nothing.
+TEST(PlatformPaths, CreateDirectoryWinCodes) {
+    testsupport::TempDir dir;
+    testsupport::ScopedWorkingFolder here;
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {
+        {dir.Str() + "\\new", 0},
+        {dir.Str() + "\\new", 183},
+        {dir.Str() + "\\missing\\deeper", 3},
+        {dir.Str() + "\\..\\escape", 3},
+        {"C:x", 3},
+        {".\\C:x", 3},
+        {"c:\\Windows", 3},
+        {dir.Str() + "\\C:x", 3},
+        {dir.Str() + "\\new\\D:\\deeper", 3},
+        {"local", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::CreateDirectoryWin(c.path), c.code) << c.path;
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "new"));
+    EXPECT_TRUE(fs::is_directory("local"));
+    for (const char* made : {"C:x", "c:", "C:"}) EXPECT_FALSE(fs::exists(made)) << made;
+    EXPECT_FALSE(fs::exists(dir.Path() / "C:x"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "new" / "D:"));
 }

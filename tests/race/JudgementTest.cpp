@@ -269,6 +269,43 @@ TEST_F(JudgementTest, PressOffsetsGiveTheirJudgements) {
     EXPECT_EQ(m_Game->m_InputPollIntervals, (std::vector<int64_t>{441, 441, 441, 441}));
 }
 
+// GREAT and GOOD each have their sound, early and late apart, heard only with
+// the judgement sounds on; SYNCHRONIZED has none.
+TEST_F(JudgementTest, GreatAndGoodPlayTheirJudgementSoundsWhenTurnedOn) {
+    struct Case {
+        const char* name;
+        bool soundsOn;
+        double offset;  // seconds from the note, negative early
+        std::vector<std::string> plays;
+    };
+    const Case cases[] = {
+        {"sync", true, -0.01, {}},
+        {"great early", true, -0.03, {"Judgement_Great_Early"}},
+        {"great late", true, 0.03, {"Judgement_Great_Late"}},
+        {"good early", true, -0.051, {"Judgement_Good_Early"}},
+        {"good late", true, 0.051, {"Judgement_Good_Late"}},
+        {"great early, sounds off", false, -0.03, {}},
+        {"good late, sounds off", false, 0.051, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewSong();
+        m_Game->m_TimingDifficulty = 0;
+        m_Game->m_AccessibleTimingMode = false;
+        m_Game->SetJudgementWindows();
+        m_Game->m_PlayJudgementSounds = c.soundsOn;
+        Add(kJudgeT, 0);
+        m_Recorder->TakePlayNames();
+        Press(0, kJudgeT + JudgeSeconds(c.offset));
+        std::vector<std::string> judgementPlays;
+        for (const std::string& name : m_Recorder->TakePlayNames())
+            if (name.rfind("Judgement_", 0) == 0) judgementPlays.push_back(name);
+        EXPECT_EQ(judgementPlays, c.plays);
+        ClearParticles();
+    }
+    m_Game->m_PlayJudgementSounds = false;
+}
+
 TEST_F(JudgementTest, OrderAndPenalties) {
     Car& rig = m_Game->m_PlayerRigs[0];
     // The earlier note first; a BAD with penalties on charges it.

@@ -99,7 +99,7 @@ TEST_F(DemoSongsTest, TheShowcaseUsesEveryNoteKindAndTimeline) {
     EXPECT_EQ(song.m_PauseMap.m_Nodes.size(), 1u);
     const Instrument* drums2 = song.FindInstrument("drums2");
     ASSERT_NE(drums2, nullptr);
-    EXPECT_FLOAT_EQ(drums2->m_Slices[1].value, 0.75f);  // copied slices moved by the offset
+    EXPECT_FLOAT_EQ(drums2->m_Slices[1].value, 0.5f);  // the first copied slice, 0.25, moved by the offset
     EXPECT_FALSE(song.FindInstrument("backing")->m_KeySound);
 }
 

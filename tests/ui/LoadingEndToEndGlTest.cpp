@@ -127,8 +127,8 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     EXPECT_EQ(log.find("not yet wired: LoadingScreen"), std::string::npos) << log;
     // The title screen came because the title music plays, not because it gave up on it.
     EXPECT_EQ(log.find("going on without title music"), std::string::npos) << log;
-    // A start-up slower than a watched loop's time-out reports the loops that
-    // have not begun yet, as it should: a sanitized build starts that slowly.
+    // No loop stalls; a sanitized build on a busy machine may stall a running
+    // loop past its time-out, so only the plain build holds it to that.
     if (testsupport::kSanitizerSlowdown == 1) EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
     // PHOTOSENSITIVITY WARNING, its two lines, and the bottom line.
     ASSERT_GE(height, 500);
@@ -171,6 +171,27 @@ TEST_F(LoadingEndToEnd, ACloseDuringTheAssetStepWaitsForTheThreadAndEndsInOrder)
     ExpectLoadingLogOrder(log, {"load bitmaps and fonts\n", "loading thread done\n", "main loop exited - killing renderer\n",
                         "tearing down audio\n"});
     EXPECT_NE(log.find("m_QuitGame is true\n"), std::string::npos) << log;
+}
+
+// The "sleep" word holds the start-up six seconds before the loops begin: the
+// log thread checks the watchdogs meanwhile, and a loop that has not begun is no
+// stuck loop.
+TEST_F(LoadingEndToEnd, AStartUpHeldBySleepReportsNoStuckLoop) {
+    LinkLoadingContent(m_Dir.Path(), R"({"bloom": false})");
+    const auto result = testsupport::RunProgramUntil({testsupport::GameBinary(), "sleep"}, m_Dir.Str(), "logs/log.txt",
+                                                     "loading thread done", SIGTERM, 90000,
+                                                     {"KORVANE_AUDIO=null", Display()});
+    const std::string log = Log();
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ExpectLoadingLogOrder(log, {"Game::Initialize()\n", "Renderthread() start\n", "loading thread done\n",
+                                "main loop exited - killing renderer\n"});
+    // The start-up really waited: the log thread checked the watchdogs twice on the way.
+    const size_t init = log.find("Game::Initialize()");
+    const size_t stamp = log.rfind('[', init);
+    ASSERT_NE(stamp, std::string::npos) << log;
+    EXPECT_GE(std::stoul(log.substr(stamp + 1)), 6000ul) << log;
+    EXPECT_EQ(log.find("Loop seems stuck"), std::string::npos) << log;
 }
 
 // The song loading screen hands a loaded song to the race.

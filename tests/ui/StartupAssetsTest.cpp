@@ -231,7 +231,11 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
     };
     const Row rows[] = {{"hyperActivate", 0.6f, 0.1f, 2, false, false}, {"speed_boost_unlock_01", 0.7f, 0.0f, 1, false, true},
                         {"botengine", 6.0f, 0.0f, 1, true, true},       {"CoinLoop", 2.0f, 0.0f, 1, true, false},
-                        {"hyperzoom", 0.2f, 0.01f, 2, false, true},    {"Water_emerge", 0.75f, 0.02f, 2, false, false}};
+                        {"hyperzoom", 0.2f, 0.01f, 2, false, true},    {"Water_emerge", 0.75f, 0.02f, 2, false, false},
+                        {"Judgement_Great_Early", 0.5f, 0.05f, 2, false, false},
+                        {"Judgement_Good_Early", 0.5f, 0.05f, 2, false, false},
+                        {"Judgement_Great_Late", 0.5f, 0.05f, 2, false, false},
+                        {"Judgement_Good_Late", 0.5f, 0.05f, 2, false, false}};
     for (const Row& row : rows) {
         const SoundEffect* effect = game->m_RaceSoundEffects->Find(row.name);
         ASSERT_NE(effect, nullptr) << row.name;
@@ -242,7 +246,7 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
         EXPECT_EQ(effect->m_Stealable, !row.kept) << row.name;
         EXPECT_GT(effect->m_FrameCount, 0u) << row.name;
     }
-    EXPECT_EQ(game->m_RaceSoundEffects->m_Effects.size(), 50u);
+    EXPECT_EQ(game->m_RaceSoundEffects->m_Effects.size(), 54u);
     ASSERT_NE(game->m_WorldEditor->m_WaterModel, nullptr);
     EXPECT_EQ(game->m_WorldEditor->m_WaterModel->m_Shader, game->m_WaterShader.get());
     EXPECT_FALSE(game->m_WorldEditor->m_WaterModel->IsEmpty());

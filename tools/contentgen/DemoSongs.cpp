@@ -50,18 +50,34 @@ struct ListStats {
 
 json Note(int channel, int type, double position) { return json{{"c", channel}, {"b", type}, {"p", position}}; }
 
-// One difficulty's playable notes. Denser from beginner to expert; from hard up
-// it adds wide notes (one on the ceiling), holds, steering holds and orange and
-// blue zig-zag chains, so every note type appears.
-json MakeButtons(int difficulty, int measures, uint32_t seed, ListStats& stats) {
-    static const double kStep[5] = {2.0, 1.0, 1.0, 0.5, 0.5};
+// The slices of a one-bar instrument that carries playable notes: every
+// sixteenth, so a note anywhere on the grid has its keysound.
+json SixteenthSlices() {
+    json slices = json::array();
+    for (int i = 1; i < 16; ++i) slices.push_back(i * 0.25);
+    return slices;
+}
+
+// One difficulty's playable notes. Beginner plays every other beat and easy
+// every beat; from medium up the notes run on the sixteenth grid at a rate in
+// notes per second, so that a slow song and a fast one of the same difficulty
+// rate alike (most between 25 and 79). From hard up it adds wide notes (one on
+// the ceiling), holds, steering holds and orange and blue zig-zag chains, so
+// every note type appears.
+json MakeButtons(int difficulty, int measures, uint32_t seed, double bpm, ListStats& stats) {
+    static const double kStep[5] = {2.0, 1.0, 0.25, 0.25, 0.25};
+    static const double kNotesPerSecond[5] = {0.0, 0.0, 5.2, 7.0, 9.0};
     Noise rng(seed * 31u + static_cast<uint32_t>(difficulty) + 1u);
     json list = json::array();
     const double end = measures * 4.0;
     const bool specials = difficulty >= 3;
+    const double slotSeconds = kStep[difficulty] * 60.0 / bpm;
+    double due = 1.0;  // a stream starts on its first slot
     for (double beat = 0.0; beat < end; beat += kStep[difficulty]) {
         const int bar = static_cast<int>(beat / 4.0);
-        if (specials && bar % 8 == 4) {  // an orange chain, then a blue one
+        const bool halfBeat = beat * 2.0 == std::floor(beat * 2.0);
+        if (specials && bar % 8 == 4) {  // an orange chain, then a blue one, on half beats
+            if (!halfBeat) continue;
             double local = beat - bar * 4.0;
             int base = local < 2.0 ? 5 : 7;
             json n = Note(1, base + static_cast<int>(beat * 2.0) % 2, beat);
@@ -88,15 +104,20 @@ json MakeButtons(int difficulty, int measures, uint32_t seed, ListStats& stats) 
             if (specials && static_cast<int>(beat) % 32 == 8) n["h"] = 2.0;
             list.push_back(n);
             ++stats.buttons;
+            due = 0.0;
             continue;
         }
-        if (difficulty == 3 && rng.Next() < -0.4f) continue;
+        if (difficulty >= 2) {
+            due += kNotesPerSecond[difficulty] * slotSeconds;
+            if (due < 1.0) continue;
+            due -= 1.0;
+        }
         int column = static_cast<int>((rng.Next() + 1.0f) * 2.0f) & 3;
         json n = Note(1, column, beat);
-        if (specials && static_cast<int>(beat * 2.0) % 32 == 3) {
+        if (specials && halfBeat && static_cast<int>(beat * 2.0) % 32 == 3) {
             n["hd"] = 1.0;
             ++stats.holds;
-        } else if (specials && static_cast<int>(beat * 2.0) % 32 == 13) {
+        } else if (specials && halfBeat && static_cast<int>(beat * 2.0) % 32 == 13) {
             n["hd"] = 0.0;  // a hold of no length is a plain note
         }
         list.push_back(n);
@@ -126,7 +147,7 @@ const std::map<std::string, std::array<GameStats, 5>>& GameStatsTable() {
 }
 
 // Five standard lists (and optional extra modes) into song.json and their summary into songdata.json.
-void AddButtonLists(SongText& text, const std::string& key, int measures, uint32_t seed,
+void AddButtonLists(SongText& text, const std::string& key, int measures, uint32_t seed, double bpm,
                     const std::vector<std::string>& extraModes) {
     static const char* const kNames[5] = {"beginner", "easy", "medium", "hard", "expert"};
     static const float kRatings[5] = {12.0f, 25.0f, 41.0f, 58.0f, 74.0f};
@@ -135,7 +156,7 @@ void AddButtonLists(SongText& text, const std::string& key, int measures, uint32
     json summary = json::array();
     for (int d = 0; d < 5; ++d) {
         ListStats stats;
-        json buttons = MakeButtons(d, measures, seed, stats);
+        json buttons = MakeButtons(d, measures, seed, bpm, stats);
         float rating = kRatings[d];
         if (known != GameStatsTable().end()) {
             rating = known->second[d].rating;
@@ -221,7 +242,7 @@ Files Velkaron() {
         {{"name", "pad"}, {"sample", "pad.wav"}, {"keySound", false}, {"volume", 0.6}},
         {{"name", "drums"},
          {"sample", "drums.wav"},
-         {"slice", {0.5, 1, 1.5, 2, 2.5, 3, 3.5}},
+         {"slice", SixteenthSlices()},
          {"releaseSeconds", 0.05},
          {"colorIndex", 2}},
         {{"name", "drums2"}, {"sample", "drums.wav"}, {"copyslices", "drums"}, {"sliceoffset", 0.25}, {"volume", 0.7}},
@@ -248,7 +269,7 @@ Files Velkaron() {
     text.song["track"] = VelkaronTrack();
     text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
     text.songdata["url"] = "https://example.com/velkaron";
-    AddButtonLists(text, "Velkaron", measures, 1, {});
+    AddButtonLists(text, "Velkaron", measures, 1, bpm, {});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
@@ -272,7 +293,7 @@ Files Nathrelle() {
     SongText text;
     text.song = {{"version", 3}, {"Volume", 0.7}, {"bpm", bpm}};
     text.song["instruments"] = json::array({
-        {{"name", "kit"}, {"sample", "kit.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "kit"}, {"sample", "kit.wav"}, {"slice", SixteenthSlices()}},
         {{"name", "melody"}, {"sample", "melody.ogg"}, {"keySound", false}},
     });
     json notes = json::array({
@@ -282,7 +303,7 @@ Files Nathrelle() {
     });
     text.song["patterns"] = json::array({{{"notes", notes}}});
     text.songdata = SongData("Nathrelle", "Demo Artist Two", static_cast<float>(bpm), static_cast<float>(bpm));
-    AddButtonLists(text, "Nathrelle", measures, 2, {"callandresponse", "audiblecues"});
+    AddButtonLists(text, "Nathrelle", measures, 2, bpm, {"callandresponse", "audiblecues"});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
@@ -306,7 +327,7 @@ Files Mirevane(const std::string& name) {
     text.song = {{"version", 3}, {"volume", 0.75}};
     text.song["instruments"] = json::array({
         {{"name", "loop"}, {"sample", "loop.ogg"}, {"keySound", false}},
-        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", SixteenthSlices()}},
         {{"name", "stab"}, {"sample", "stab.wav"}},
         {{"name", "sub"}, {"sample", "sub.wav"}, {"volume", 0.9}},
     });
@@ -320,7 +341,7 @@ Files Mirevane(const std::string& name) {
     // A lift to 180 for the last quarter.
     text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}, {{"position", 48}, {"bpm", 180.0}}});
     text.songdata = SongData(name, "Demo Artist One", static_cast<float>(bpm), 180.0f);
-    AddButtonLists(text, "Mirevane", measures, 3, {});
+    AddButtonLists(text, "Mirevane", measures, 3, bpm, {});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
     return files;
@@ -373,7 +394,7 @@ Files CatalogueSong(const CatalogueRecipe& r) {
     SongText text;
     text.song = {{"version", 3}, {"volume", 0.8}};
     text.song["instruments"] = json::array({
-        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {1, 2, 3}}},
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", SixteenthSlices()}},
         {{"name", "bass"}, {"sample", "bass.wav"}, {"volume", 0.9}},
     });
     json notes = json::array({
@@ -383,7 +404,7 @@ Files CatalogueSong(const CatalogueRecipe& r) {
     text.song["patterns"] = json::array({{{"notes", notes}}});
     text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", r.bpm}}});
     text.songdata = SongData(key, r.artist, static_cast<float>(r.bpm), static_cast<float>(r.bpm));
-    AddButtonLists(text, key, r.measures, r.seed, {});
+    AddButtonLists(text, key, r.measures, r.seed, r.bpm, {});
 
     if (key == "Mossvane") files["shaker.wav"] = Wav(Hat(r.seed));  // a loose file: a folder instrument
     if (key == "Ebrathil") text.songdata["PreviewVolume"] = 0.8;
@@ -516,7 +537,7 @@ Files DemoUserTrack(const char* name = "Demo User Track", const char* url = "htt
                  {"creator", "Demo Creator"},
                  {"url", url}};
     song["instruments"] = json::array({
-        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", {0.5, 1, 1.5, 2, 2.5, 3, 3.5}}, {"colorIndex", 1}},
+        {{"name", "beat"}, {"sample", "beat.wav"}, {"slice", SixteenthSlices()}, {"colorIndex", 1}},
         {{"name", "tone"}, {"sample", "tone.wav"}, {"keySound", false}, {"volume", 0.8}, {"colorIndex", 3}},
     });
     json notes = json::array({
@@ -529,7 +550,7 @@ Files DemoUserTrack(const char* name = "Demo User Track", const char* url = "htt
     for (int d = 0; d < 5; ++d) {
         ListStats stats;
         lists.push_back({{"name", kNames[d]}, {"mode", "standard"}, {"rating", 10.0 + 15.0 * d},
-                         {"buttons", MakeButtons(d, measures, 7, stats)}});
+                         {"buttons", MakeButtons(d, measures, 7, bpm, stats)}});
     }
     song["buttons"] = lists;
     song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", bpm}}, {{"position", 24}, {"bpm", bpm2}}});

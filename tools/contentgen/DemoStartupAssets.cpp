@@ -825,6 +825,14 @@ bool WriteSounds(const std::string& runFolder) {
         ok = Sound(sounds + name + ".wav", Loop(60.0f + 35.0f * static_cast<float>(k), 1.0f, ++seed)) && ok;
         ++k;
     }
+    // Judgement ticks: GREAT high and GOOD lower, an early press rising and a
+    // late one falling.
+    const Blip judgements[] = {
+        {"Judgement_Great_Early", 1500, 1800, 0.08f, 0.0f}, {"Judgement_Great_Late", 1800, 1500, 0.08f, 0.0f},
+        {"Judgement_Good_Early", 800, 950, 0.08f, 0.05f},   {"Judgement_Good_Late", 950, 800, 0.08f, 0.05f},
+    };
+    for (const Blip& blip : judgements)
+        ok = Sound(sounds + blip.name + ".wav", Sweep(blip.from, blip.to, blip.seconds, blip.noise, ++seed)) && ok;
     return ok;
 }
 

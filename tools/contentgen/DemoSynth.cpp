@@ -171,6 +171,10 @@ Stereo DrumBar(double bpm, uint32_t seed) {
         if (eighth == 2 || eighth == 6) bar.Mix(snare, at, 0.8f);
         bar.Mix(Hat(seed + static_cast<uint32_t>(eighth)), at, 0.35f, eighth % 2 ? 0.3f : -0.3f);
     }
+    // Ghost hats on the sixteenths between: songs slice the bar into sixteenths
+    // for their keysounds, and a note on any of them sounds.
+    for (int sixteenth = 1; sixteenth < 16; sixteenth += 2)
+        bar.Mix(Hat(seed + 8u + static_cast<uint32_t>(sixteenth), 0.03f), FramesForBeats(sixteenth * 0.25, bpm), 0.15f);
     return bar;
 }
 
