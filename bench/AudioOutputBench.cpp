@@ -7,51 +7,102 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRace.h"
 #include "BusyVoices.h"
 #include "audio/AudioConversion.h"
 #include "audio/AudioPositionRecord.h"
 #include "audio/Instrument.h"
 #include "audio/Mixer.h"
+#include "audio/MixerPath.h"
+#include "core/CommandSnapshot.h"
 #include "core/Game.h"
+#include "race/Car.h"
 #include "song/Song.h"
 
 namespace {
 
-// A Game with all 64 voices busy on looping tones, as in a dense song.
+// A Game playing a demo song at expert from its start, as in a race, with the
+// voices its notes leave free busy on looping tones, as in a dense song: every
+// one of the 64 voices is the song's or a tone's.
 struct BusyGame {
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    Song holder;
+    std::unique_ptr<RaceBenchSong> song;
     std::vector<std::unique_ptr<Instrument>> instruments;
     AudioPositionRecord record;
+    std::vector<int> toneSlots;
 
-    BusyGame(int32_t outputRate) {
+    explicit BusyGame(int32_t outputRate) {
         g_Game = game.get();
         game->m_OutputSampleRate = outputRate;
+        for (Car& rig : game->m_PlayerRigs) rig.m_RigLevel = 4;
+        song = std::make_unique<RaceBenchSong>("Velkaron");
         g_NewestPlaybackPosition.store(&record);
-        benchsupport::QueueBusyVoices(holder, instruments, false);
+        Song& playing = song->Get();
+        bool songSlot[kMixerVoiceCount] = {};
+        for (const auto& command : playing.m_PlayerCommands[0])
+            for (const SongNote& note : command->m_Notes)
+                if (note.m_Voice >= 0 && note.m_Voice < kMixerVoiceCount) songSlot[note.m_Voice] = true;
+        for (int slot = 0; slot < kMixerVoiceCount; ++slot)
+            if (!songSlot[slot]) toneSlots.push_back(slot);
+        if (!toneSlots.empty()) benchsupport::QueueBusyVoices(playing, instruments, false, toneSlots);
+        SnapshotCommandLists(playing.m_PlayerCommands[0], playing.m_PlayerCommands[1]);
+        Rewind();
     }
     ~BusyGame() {
         g_NewestPlaybackPosition.store(nullptr);
+        delete g_CommandSnapshot;
+        g_CommandSnapshot = nullptr;
+        for (MixerVoice& voice : game->m_Voices) voice.m_Instrument = nullptr;
+        instruments.clear();
+        song.reset();
         g_Game = nullptr;
+    }
+    // Back to a second before the first note, every command to come.
+    void Rewind() {
+        const auto& commands = song->Get().m_PlayerCommands[0];
+        const int64_t start = commands.empty() ? 0 : commands.front()->m_Time - 44100;
+        game->m_SongSamplePosition.store(start);
+        game->m_StoredSongPosition = start;
+        game->ResyncCommandCursor();
+    }
+    bool SongOver() const {
+        return static_cast<size_t>(game->m_CommandCursor.load()) >= song->Get().m_PlayerCommands[0].size();
     }
 };
 
 // One device pass of 10 ms of audio at the device's rate: mixer, converter
 // (converter type 1, SRC_SINC_MEDIUM_QUALITY) and publication. The counter
 // "core_share" is the CPU time per second of audio, as a share of one core.
+// Argument 1 keeps the mixer to its AVX2 loop on a processor with AVX-512.
 void LoadDataPass(benchmark::State& state, int32_t outputRate, bool isFloat) {
+    LimitMixerToAvx2(state.range(0) != 0);
+    const bool widest = MixerUsesAvx512();
     BusyGame busy(outputRate);
     AudioConversion conversion(1);
     const uint32_t frames = static_cast<uint32_t>(outputRate / 100);
     std::vector<uint8_t> buffer(frames * 2 * (isFloat ? 4 : 2));
     const LoadDataCallback load = isFloat ? g_LoadDataFloat[2] : g_LoadData16[2];
+    int64_t rewinds = 0;
     for (auto _ : state) {
         load(&conversion, buffer.data(), static_cast<uint32_t>(buffer.size()), false);
         benchmark::DoNotOptimize(buffer.data());
+        if (busy.SongOver()) {
+            state.PauseTiming();
+            busy.Rewind();
+            ++rewinds;
+            state.ResumeTiming();
+        }
     }
-    int busyVoices = 0;
-    for (const auto& v : busy.game->m_Voices) busyVoices += v.m_Instrument != nullptr;
-    if (busyVoices != kMixerVoiceCount) state.SkipWithError("note voices not all busy");
+    int busyTones = 0;
+    for (int slot : busy.toneSlots) busyTones += busy.game->m_Voices[slot].m_Instrument != nullptr;
+    if (busyTones != static_cast<int>(busy.toneSlots.size())) state.SkipWithError("tone voices not all busy");
+    LimitMixerToAvx2(false);
+    state.SetLabel(widest ? "AVX-512" : "AVX2");
+    state.counters["song_commands"] =
+        static_cast<double>(rewinds * static_cast<int64_t>(busy.song->Get().m_PlayerCommands[0].size()) +
+                            busy.game->m_CommandCursor.load());
+    state.counters["song_position_s"] = static_cast<double>(busy.game->m_SongSamplePosition.load()) / 44100.0;
+    state.counters["song_voices"] = static_cast<double>(kMixerVoiceCount - static_cast<int>(busy.toneSlots.size()));
     // Iterations per second of audio: 100 passes of 10 ms.
     state.counters["core_share"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
@@ -61,10 +112,10 @@ void LoadDataPass(benchmark::State& state, int32_t outputRate, bool isFloat) {
 }  // namespace
 
 static void BM_Audio_LoadData16BitStereo(benchmark::State& state) { LoadDataPass(state, 44100, false); }
-BENCHMARK(BM_Audio_LoadData16BitStereo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Audio_LoadData16BitStereo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_Audio_LoadDataFloatResampled48000(benchmark::State& state) { LoadDataPass(state, 48000, true); }
-BENCHMARK(BM_Audio_LoadDataFloatResampled48000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Audio_LoadDataFloatResampled48000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Song time read on another thread while the audio thread publishes. The
 // publisher writes a fresh record on every call (each position is far off the

@@ -21,10 +21,13 @@ inline void FillTone(uint32_t* data, uint32_t frames, double hz) {
     }
 }
 
-// One second of tone per voice, owned by `holder`'s instruments in `out`; with
-// `panned`, every third voice leans left.
-inline void QueueBusyVoices(Song& holder, std::vector<std::unique_ptr<Instrument>>& out, bool panned) {
-    for (int slot = 0; slot < kMixerVoiceCount; ++slot) {
+// One second of tone on each of `slots` (every voice when empty), owned by
+// `holder`'s instruments in `out`; with `panned`, every third voice leans left.
+inline void QueueBusyVoices(Song& holder, std::vector<std::unique_ptr<Instrument>>& out, bool panned,
+                            std::vector<int> slots = {}) {
+    if (slots.empty())
+        for (int slot = 0; slot < kMixerVoiceCount; ++slot) slots.push_back(slot);
+    for (int slot : slots) {
         auto sample = std::make_unique<Sample>(std::string());
         sample->m_Data.reset(new uint32_t[44100]);
         FillTone(sample->m_Data.get(), 44100, 110.0 * (1 + slot % 7));

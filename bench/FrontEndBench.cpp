@@ -1,7 +1,8 @@
 // Frames of the title screen, of the credits with every line typed and of the
 // results, at 1280 x 720 with "bloom" and "motionBlur" off: compare with
 // BM_Render_EmptyFrame1280x720Plain of the same run. Without bloom the title
-// draws on the window, so the composite copies nothing.
+// draws on the window, so the composite copies nothing. The title again with the
+// default settings ("bloom" on): compare with BM_Render_EmptyFrame1280x720Bloom.
 #include <GL/glew.h>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
@@ -41,8 +42,9 @@ fs::path FrontEndRunFolder() {
 }
 
 // A game in the run folder with a window, its targets, fonts and start-up
-// pictures; `frames` draws with it, on a clock the caller may move.
-void FrontEndFrames(benchmark::State& state, const std::function<void(Game&, platform::FakeClock&)>& frames) {
+// pictures, "motionBlur" off and "bloom" as asked; `frames` draws with it, on a
+// clock the caller may move.
+void FrontEndFrames(benchmark::State& state, bool bloom, const std::function<void(Game&, platform::FakeClock&)>& frames) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
@@ -59,7 +61,7 @@ void FrontEndFrames(benchmark::State& state, const std::function<void(Game&, pla
     Game& game = *g_Game;
     OpenBenchWindow(game, 1280, 720);
     game.m_ScreenStuff.CreateTargets(1280, 720);
-    game.m_Bloom = false;
+    game.m_Bloom = bloom;
     game.m_MotionBlur = false;
     game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
     game.m_FontRajdhaniBold.Load("Fonts/Rajdhani-Bold.ttf", 1.0f);
@@ -158,10 +160,8 @@ struct ResultsBenchRace {
     fs::path saves;
 };
 
-}  // namespace
-
-static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
-    FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
+void TitleFrames(benchmark::State& state, bool bloom) {
+    FrontEndFrames(state, bloom, [&](Game& game, platform::FakeClock& clock) {
         TitleScreen title;
         title.SetUp();
         clock.AdvanceMs(1000);
@@ -177,12 +177,19 @@ static void BM_Render_TitleFrame1280x720(benchmark::State& state) {
         game.StopTitleMusic();
     });
 }
+
+}  // namespace
+
+static void BM_Render_TitleFrame1280x720(benchmark::State& state) { TitleFrames(state, false); }
 BENCHMARK(BM_Render_TitleFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+static void BM_Render_TitleFrame1280x720Bloom(benchmark::State& state) { TitleFrames(state, true); }
+BENCHMARK(BM_Render_TitleFrame1280x720Bloom)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // All 25 lines typed: the terminal target, the room and the scan lines (the
 // terminal screen is kept from the frame that typed the last line).
 static void BM_Render_CreditsFrame1280x720(benchmark::State& state) {
-    FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
+    FrontEndFrames(state, false, [&](Game& game, platform::FakeClock& clock) {
         // The credits open well after start-up: a set-up time of 0 reads as
         // unset, and the black cover would never fade in.
         clock.AdvanceMs(1000);
@@ -242,7 +249,7 @@ BENCHMARK(BM_Render_CreditsFrame1280x720)->Unit(benchmark::kMillisecond)->MinTim
 // The results table after a won race, faded in: heading, rows, values, the
 // credits line and CONTINUE over the waveform background.
 static void BM_Render_ResultsFrame1280x720(benchmark::State& state) {
-    FrontEndFrames(state, [&](Game& game, platform::FakeClock& clock) {
+    FrontEndFrames(state, false, [&](Game& game, platform::FakeClock& clock) {
         ResultsBenchRace race(game);
         ScoreScreen results(false);
         race.SetUp(results);

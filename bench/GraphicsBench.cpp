@@ -1,11 +1,12 @@
 #include <GL/glew.h>
-#include <SFML/Window/Window.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "core/Game.h"
 #include "graphics/graphics.h"
 #include "platform/TextLayout.h"
@@ -48,18 +49,7 @@ static void BM_Graphics_RenderTextLayoutAndUpload500(benchmark::State& state) {
     auto game = std::make_unique<Game>();
     g_Game = game.get();
     {
-        sf::ContextSettings settings(24, 8, 0, 3, 3, sf::ContextSettings::Core);
-        sf::Window window(sf::VideoMode(1280, 720), "bench", sf::Style::None, settings);
-        window.setVisible(false);
-        window.setActive(true);
-        glewExperimental = GL_TRUE;
-        glewInit();
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        game->m_windowWidth = 1280;
-        game->m_windowHeight = 720;
-        game->m_LayoutWidth = 1152;
-        game->m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
+        OpenBenchWindow(*game, 1280, 720);
         auto glyphs = std::make_unique<platform::SfmlFontGlyphs>();
         const auto fontPath = std::filesystem::path(__FILE__).parent_path().parent_path() / "content" / "Fonts" /
                               "RobotoMono-Light.ttf";
@@ -86,7 +76,7 @@ static void BM_Graphics_RenderTextLayoutAndUpload500(benchmark::State& state) {
         glFinish();
         GraphicsBase::ReleaseMatching(nullptr);
         FlushGlDeletes();
-        window.setActive(false);
+        game->m_Window->setActive(false);
     }
     game.reset();
     g_Game = previous;

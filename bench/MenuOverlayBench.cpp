@@ -15,7 +15,6 @@
 #include "graphics/GraphicsBase.h"
 #include "platform/Time.h"
 #include "platform/X11Connection.h"
-#include "render/RenderGlSetup.h"
 #include "render/RenderThreadResources.h"
 #include "song/Song.h"
 #include "ui/MenuBar.h"
@@ -85,8 +84,6 @@ static void BM_Render_RaceOverlaysPracticePause(benchmark::State& state) {
     game.m_SongStartMs = game.GetClockMilliseconds() - 30'000;
     game.m_AssetFolder = ContentFolder();
     OpenBenchWindow(game, 1280, 720);
-    // The render thread's own GL state: the overlays blend over the race.
-    InitRenderThreadGl(1280, 720);
     game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
     game.m_FontRajdhaniBold.Load("Fonts/Rajdhani-Bold.ttf", 1.0f);
     game.m_FontRajdhaniRegular.Load("Fonts/Rajdhani-Regular.ttf", 1.0f);

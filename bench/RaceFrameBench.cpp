@@ -94,7 +94,11 @@ void LinkHudFiles(const std::filesystem::path& folder) {
         fs::copy_file(run.parent_path() / "Images" / name, folder / "Images" / name, fs::copy_options::overwrite_existing, ec);
 }
 
-void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, bool hud = false) {
+// The HUD benchmarks' frame: the rigs at the same level and the HUD's fonts,
+// bars and pictures loaded in both, the HUD pass drawn or not.
+enum class HudPass { None, Off, On };
+
+void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, HudPass hudPass = HudPass::None) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
         return;
@@ -115,6 +119,7 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
     game.m_MotionBlur = true;
     game.m_NumPlayers = players;
     game.m_Paused = true;  // the song time stands where it is set
+    const bool hud = hudPass != HudPass::None;
     for (Car& car : game.m_PlayerCars) car.m_RigLevel = hud ? 0 : 4;
     game.LoadNoteAssets();
     std::unique_ptr<RenderThreadResources> resources;
@@ -154,12 +159,12 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
             }
         }
         RaceFrameState frameState;
-        frameState.hud = resources.get();
+        frameState.hud = hudPass == HudPass::On ? resources.get() : nullptr;
         for (auto _ : state) {
             game.m_ScreenStuff.ClearScreen();
             game.DrawRaceFrame(frameState);
             game.m_ScreenStuff.BloomAndComposite();
-            if (resources) game.DrawRaceHud(*resources, frameState.lastFrame);
+            if (hudPass == HudPass::On) game.DrawRaceHud(*resources, frameState.lastFrame);
             game.m_Window->display();
             glFinish();
         }
@@ -186,10 +191,10 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
 }  // namespace
 
 // The race HUD's cost: one player at difficulty 0 (training wheels on), 1280 x
-// 720, the same frame with and without the HUD pass in one run.
-static void BM_Render_RaceFrameWithoutHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, false); }
+// 720, the same rigs, level and loaded HUD assets with and without the HUD pass.
+static void BM_Render_RaceFrameWithoutHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, HudPass::Off); }
 BENCHMARK(BM_Render_RaceFrameWithoutHud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-static void BM_Render_RaceFrameWithHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, true); }
+static void BM_Render_RaceFrameWithHud(benchmark::State& state) { RaceFrame1280x720(state, 1, 0, HudPass::On); }
 BENCHMARK(BM_Render_RaceFrameWithHud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // 600 live messages (60 a second for 10 s) drawn each frame. The game's clock
@@ -203,19 +208,7 @@ static void BM_Render_ScreenMessages600(benchmark::State& state) {
     platform::ScopedClockSource stillClockGuard(&stillClock);
     g_Game = new Game();
     Game& game = *g_Game;
-    game.m_VerticalSync = false;
-    sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
-    game.m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720, 32), "KORVANE bench", 7u, settings);
-    game.m_Window->setActive(true);
-    glewExperimental = GL_TRUE;
-    glewInit();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    game.m_windowWidth = 1280;
-    game.m_windowHeight = 720;
-    g_WindowWidth = 1280;
-    g_WindowHeight = 720;
-    game.BuildShaderPrograms();
+    OpenBenchWindow(game, 1280, 720);
     const std::filesystem::path fonts = std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
     game.m_AssetFolder = fonts.string() + "/";
     game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);

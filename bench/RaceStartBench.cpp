@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "BenchGame.h"
 #include "BenchRace.h"
 #include "core/Game.h"
 #include "core/MainLoop.h"
 #include "library/SongData.h"
+#include "platform/X11Connection.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/Particle.h"
+#include "render/RenderThread.h"
 #include "song/Song.h"
 #include "song/Track.h"
 
@@ -38,13 +42,29 @@ void ClearRaceLeftovers(Game& game) {
 }  // namespace
 
 // The race start of a demo song with five arcade rivals: note models, lane
-// objects, the start position, the rig resets and the rivals. No render or audio
-// thread runs, so its three waits (two render acknowledgements, one mixer echo)
-// cost nothing here; each is a frame or a mixer block in the game.
+// objects, the start position, the rig resets and the rivals, with the render
+// thread drawing (1280 x 720, default settings) and the audio thread mixing on
+// the null device, as in the game: its waits (two render acknowledgements, the
+// mixer's echoes) are part of the time.
 static void BM_Race_StartSongFiveRivals(benchmark::State& state) {
+    if (!platform::HasDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // No sound card is needed, and none is played through.
+    setenv("KORVANE_AUDIO", "null", 0);
     BenchGame bench;
     Game& game = *bench.game;
     StartBenchRace race(game);
+    game.m_VerticalSync = false;
+    game.m_WindowW = 1280;
+    game.m_WindowH = 720;
+    game.SetUpScreen();
+    game.StartRenderer();
+    game.SetUpAudio();
+    Song* song = t_CurrentSong;
+    game.SetCurrentSong(song);
+    if (!game.m_AudioRunning.load()) state.SkipWithError("the audio thread is not running");
     for (auto _ : state) {
         game.StartSong();
         state.PauseTiming();
@@ -53,9 +73,16 @@ static void BM_Race_StartSongFiveRivals(benchmark::State& state) {
         DropQueuedEffects();
         state.ResumeTiming();
     }
+    state.counters["frame_ms"] = 1000.0 / static_cast<double>(g_FramesPerSecond.load());
+    game.DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
+    game.SetCurrentSong(nullptr);
+    t_CurrentSong = song;
+    game.TearDownAudio();
+    game.DoRendererEvent(RenderEvent_ReleaseTagged, nullptr, true);
+    game.KillRenderer();
     ClearRaceLeftovers(game);
 }
-BENCHMARK(BM_Race_StartSongFiveRivals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Race_StartSongFiveRivals)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // "60hz updates" after a 2 s stall: 120 ticks at once for one player and five
 // rivals, 10 s into a demo song.

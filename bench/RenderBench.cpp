@@ -38,15 +38,15 @@ struct FrameRig {
     bool ok = false;
 };
 
-void EmptyFrame(benchmark::State& state, bool postProcessing) {
+void EmptyFrame(benchmark::State& state, bool bloom, bool motionBlur) {
     FrameRig rig;
     if (!rig.ok) {
         state.SkipWithError("no display");
         return;
     }
     Game& game = *rig.game;
-    game.m_Bloom = postProcessing;
-    game.m_MotionBlur = postProcessing;
+    game.m_Bloom = bloom;
+    game.m_MotionBlur = motionBlur;
     game.m_NumPlayers = 1;
     for (auto _ : state) {
         game.m_ScreenStuff.ClearScreen();
@@ -66,11 +66,15 @@ public:
 }  // namespace
 
 // ClearScreen, motion blur, bloom and composite, display: the floor of every frame.
-static void BM_Render_EmptyFrame1280x720BloomAndMotionBlur(benchmark::State& state) { EmptyFrame(state, true); }
+static void BM_Render_EmptyFrame1280x720BloomAndMotionBlur(benchmark::State& state) { EmptyFrame(state, true, true); }
 BENCHMARK(BM_Render_EmptyFrame1280x720BloomAndMotionBlur)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The default settings' frame: "bloom" on, "motionBlur" off.
+static void BM_Render_EmptyFrame1280x720Bloom(benchmark::State& state) { EmptyFrame(state, true, false); }
+BENCHMARK(BM_Render_EmptyFrame1280x720Bloom)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The same frame with "bloom" and "motionBlur" off: one copy to the window.
-static void BM_Render_EmptyFrame1280x720Plain(benchmark::State& state) { EmptyFrame(state, false); }
+static void BM_Render_EmptyFrame1280x720Plain(benchmark::State& state) { EmptyFrame(state, false, false); }
 BENCHMARK(BM_Render_EmptyFrame1280x720Plain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A waited render event through the real render thread drawing an empty screen:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "BenchWindow.h"
 #include "core/Game.h"
 #include "graphics/BackgroundImages.h"
 #include "graphics/GraphicsBase.h"
@@ -48,16 +49,7 @@ static void BM_Render_DrawRigAndTrail(benchmark::State& state) {
     g_Game = new Game();
     Game& game = *g_Game;
     game.m_AssetFolder = RigBenchRunFolder().string() + "/";
-    sf::ContextSettings settings(16, 0, 0, 3, 3, sf::ContextSettings::Core, false);
-    game.m_Window = std::make_unique<sf::RenderWindow>(sf::VideoMode(640, 360, 32), "KORVANE bench", 7u, settings);
-    game.m_Window->setActive(true);
-    glewExperimental = GL_TRUE;
-    glewInit();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    game.m_windowWidth = 640;
-    game.m_windowHeight = 360;
-    game.BuildShaderPrograms();
+    OpenBenchWindow(game, 640, 360);
     std::vector<RigPart> parts(5);
     const char* suffixes[5] = {"-body", "-stripes", "-wings", "-accents", "-extras"};
     for (int p = 0; p < 5; ++p) {

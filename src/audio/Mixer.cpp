@@ -1,6 +1,8 @@
 #include "audio/Mixer.h"
+#include "audio/MixerPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -464,12 +466,16 @@ bool MixerHasAvx512() {
     return has;
 }
 
+// The sixteen-frame loop runs where the processor has it, unless
+// LimitMixerToAvx2 asked for the narrower one.
+std::atomic<bool> g_MixerWidest{MixerHasAvx512()};
+
 // The widest loop the processor has, then AVX2 for what is left of eight.
 uint32_t AddPlainFramesWide(const uint32_t* words, uint32_t count, float g, const PanFactors& pan, float* sumL,
                             float* sumR) {
     const bool clip = !(g >= 0.0f && g <= 1.0f);
     uint32_t j = 0;
-    if (MixerHasAvx512())
+    if (g_MixerWidest.load(std::memory_order_relaxed))
         j = clip ? (pan.panned ? AddPlainFramesWidestAs<true, true>(words, count, g, pan, sumL, sumR)
                                : AddPlainFramesWidestAs<true, false>(words, count, g, pan, sumL, sumR))
                  : (pan.panned ? AddPlainFramesWidestAs<false, true>(words, count, g, pan, sumL, sumR)
@@ -899,6 +905,22 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
 }
 
 }  // namespace
+
+void LimitMixerToAvx2(bool limit) {
+#if defined(KORVANE_MIX_AVX2)
+    g_MixerWidest.store(!limit && MixerHasAvx512(), std::memory_order_relaxed);
+#else
+    (void)limit;
+#endif
+}
+
+bool MixerUsesAvx512() {
+#if defined(KORVANE_MIX_AVX2)
+    return g_MixerWidest.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
 
 template <int N>
 void audio_callback(void* /*context*/, void* buffer, uint32_t byteCount, bool paused) {

@@ -57,9 +57,31 @@ void AddRow(Rows& rows, KeptRows& kept, PlayableBase* playable, int difficulty, 
         row = std::make_unique<SongMenuItem>(playable, difficulty);
     Game* game = Game::Get();
     row->SetFont(game ? &game->m_FontRajdhaniRegular : nullptr, kRowTextSize, 1);
-    row->SetString(ToUpper(row->m_SortName));
+    row->SetString(row->m_SortUpperName);
     row->SetColors(fill, sf::Color(0, 0, 0, 0));
     rows.push_back(std::move(row));
+}
+
+// CompareSongMenuItems' Difficulty order (the rating, then the name order) over
+// a flat list of keys: the same comparisons give the same order, without going
+// to every row again for each one (three rows a song make this the longest sort).
+void SortByRatingThenName(Rows& rows) {
+    struct Key {
+        float rating;
+        const std::string* name;
+        size_t row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) keys.push_back({rows[i]->m_Rating, &rows[i]->m_SortUpperName, i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.rating == b.rating) return *a.name < *b.name;
+        return a.rating < b.rating;
+    });
+    Rows sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : keys) sorted.push_back(std::move(rows[key.row]));
+    rows = std::move(sorted);
 }
 
 }  // namespace
@@ -71,6 +93,7 @@ SongMenuItem::SongMenuItem(PlayableBase* playable, int difficulty) : m_Playable(
 void SongMenuItem::Refresh() {
     m_Rating = m_Playable ? m_Playable->GetRating(m_Difficulty) : 0.0f;
     m_SortName = GetName();
+    m_SortUpperName = ToUpper(m_SortName);
     m_SortCollectionKey = GetCollectionKey(*this);
     const SongData* song = GetSong();
     m_SortArtist = song ? song->m_Artist : std::string();
@@ -112,7 +135,10 @@ void BuildSongMenuItems() {
     if (mode != SortMethod_Artist)
         for (const auto& course : g_CourseList)
             if (course) AddRow(*rows, kept, course.get(), 0, sf::Color(255, 255, 255, 255));
-    std::sort(rows->begin(), rows->end(), CompareSongMenuItems);
+    if (mode == SortMethod_Difficulty)
+        SortByRatingThenName(*rows);
+    else
+        std::sort(rows->begin(), rows->end(), CompareSongMenuItems);
     // The kept selection may lie past a list rebuilt shorter.
     if (rows->empty())
         g_SelectedItemIndex = -1;

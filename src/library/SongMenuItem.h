@@ -30,6 +30,9 @@ public:
     // each row many times, and copying them out of the entry for every
     // comparison cost more than the rest of the rebuild.
     std::string m_SortName;
+    // The name upper-cased, as the row shows it: the name order compares these
+    // bytes, so no comparison upper-cases a letter again.
+    std::string m_SortUpperName;
     std::string m_SortCollectionKey;
     std::string m_SortArtist;
 };

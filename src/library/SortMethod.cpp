@@ -41,7 +41,9 @@ int CompareBytes(const std::string& a, const std::string& b, bool upper) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool NameLess(const SongMenuItem& a, const SongMenuItem& b) { return NameOrderLess(a.m_SortName, b.m_SortName); }
+// NameOrderLess of the two names: the upper-cased names' bytes in unsigned
+// order, a prefix first, which is how std::string compares.
+bool NameLess(const SongMenuItem& a, const SongMenuItem& b) { return a.m_SortUpperName < b.m_SortUpperName; }
 
 }  // namespace
 

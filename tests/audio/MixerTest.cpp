@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/AudioPositionRecord.h"
+#include "audio/MixerPath.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -288,7 +289,7 @@ TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
 TEST_F(MixerTest, TheWideVoiceAddsGiveTheFrameByFrameSums) {
     // A pan slide that stays where it starts is mixed frame by frame through the
     // one-frame arithmetic; the same voice with a steady pan goes through the
-    // wide loops. Gains inside 0..1, above 1 (clipping) and below 0, panned and
+    // wide loops, the widest the processor has and the AVX2 loop alone. Gains inside 0..1, above 1 (clipping) and below 0, panned and
     // not, all voices at once, in runs of 125 frames that leave a tail for every
     // loop width.
     Instrument* noise = MakeInstrument(
@@ -317,7 +318,12 @@ TEST_F(MixerTest, TheWideVoiceAddsGiveTheFrameByFrameSums) {
         return out;
     };
     const auto wide = mix(false);
-    EXPECT_EQ(wide, mix(true));
+    LimitMixerToAvx2(true);
+    const auto narrower = mix(false);
+    LimitMixerToAvx2(false);
+    const auto byFrame = mix(true);
+    EXPECT_EQ(wide, byFrame);
+    EXPECT_EQ(narrower, byFrame);
     EXPECT_NE(wide, std::vector<float>(wide.size(), 0.0f));
 }
 

@@ -246,6 +246,34 @@ TEST_F(TrackListTest, DifficultyOrderListsEachChartByRatingThenName) {
     EXPECT_EQ(Rows(), want);
 }
 
+// The orders that fall back to the name compare the names case-blind, byte by
+// unsigned byte, a prefix first: long shared prefixes, letter case, punctuation
+// between the capitals and the small letters, and bytes above 127.
+TEST_F(TrackListTest, NameOrderIsCaseBlindUnsignedBytesWithSharedPrefixesAndEqualRatings) {
+    const char* const names[] = {"the long shared name of track 12", "The Long Shared Name Of Track 1",
+                                 "the long shared name of track 1 ", "THE LONG SHARED NAME OF TRACK 2",
+                                 "a_", "ab", "AC", "\xc3\xa9t\xc3\xa9", "zed", "Zed2", "", "a"};
+    for (const char* name : names) AddSong({name, "", {3, 3, 5, 5, 5}});
+    AddSong({"a_ user", "", {3, 5, 3, 5, 3}, true});
+    m_Game->m_HighestUnlockedDifficulty = 4;
+    m_Game->m_PlayerCars[0].m_RigLevel = 2;
+    for (int mode : {SortMethod_Alphabetical, SortMethod_Difficulty}) {
+        m_Game->m_SortMethod = mode;
+        BuildSongMenuItems();
+        ProtectedObjectAccess<std::vector<RowPtr>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+        ASSERT_EQ(rows->size(), mode == SortMethod_Alphabetical ? 13u : 65u);
+        for (size_t i = 1; i < rows->size(); ++i) {
+            const SongMenuItem& a = *(*rows)[i - 1];
+            const SongMenuItem& b = *(*rows)[i];
+            if (mode == SortMethod_Difficulty && a.m_Rating != b.m_Rating) {
+                EXPECT_LT(a.m_Rating, b.m_Rating) << "row " << i;
+                continue;
+            }
+            EXPECT_FALSE(NameOrderLess(b.GetName(), a.GetName())) << "\"" << a.GetName() << "\" before \"" << b.GetName() << "\"";
+        }
+    }
+}
+
 TEST_F(TrackListTest, BpmOrderTakesACoursesFastestTrackAndBreaksTiesByName) {
     SongData* slow = AddSong({"Slow", "", {1, 2, 3, 4, 5}, false, false, "", 90.0f});
     SongData* fast = AddSong({"Fast", "", {1, 2, 3, 4, 5}, false, false, "", 170.0f});
