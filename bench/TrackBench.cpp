@@ -44,6 +44,7 @@ BENCHMARK(BM_Song_TrackRebuildSpline10Minutes)->Unit(benchmark::kMillisecond);
 static void BM_Song_TrackRebuildSplineAtTheBound(benchmark::State& state) {
     auto track = std::make_unique<Track>();
     track->SplineVersion = static_cast<int>(state.range(0));
+    track->m_ControlPoints.clear();
     for (int i = 0; i < 96; ++i) {
         const float f = static_cast<float>(i) / 95.0f;
         const float angle = 6.2f * f * f * f;
