@@ -34,6 +34,7 @@ protected:
         m_Player.StopAll();
         MixFrame();
         m_Game.reset();
+        m_SetAside.reset();
         g_Game = nullptr;
     }
     void MixFrame() {
@@ -47,6 +48,7 @@ protected:
 
     SoundEffectPlayer& m_Player = SoundEffectPlayer::Get();
     std::unique_ptr<Game> m_Game;
+    std::unique_ptr<RaceSoundEffects> m_SetAside;
 };
 
 }  // namespace
@@ -61,7 +63,8 @@ TEST_F(RaceSoundsTest, ASoundThatCannotStartIsNoneAndItsStopSparesTheFirstSound)
     };
     const Case cases[] = {
         {"a name the table does not have", [] {}, "noSuchSound"},
-        {"no effect table yet", [this] { m_Game->m_RaceSoundEffects.reset(); }, "fireLoop"},
+        // Kept aside, not freed: the first sound still plays from it.
+        {"no effect table yet", [this] { m_SetAside = std::move(m_Game->m_RaceSoundEffects); }, "fireLoop"},
         {"no game", [] { g_Game = nullptr; }, "fireLoop"},
     };
     for (const Case& c : cases) {
