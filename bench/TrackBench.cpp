@@ -37,6 +37,31 @@ static void BM_Song_TrackRebuildSpline10Minutes(benchmark::State& state) {
 }
 BENCHMARK(BM_Song_TrackRebuildSpline10Minutes)->Unit(benchmark::kMillisecond);
 
+// A loop just inside the track bounds, about six million units round, its points
+// bunched at the start and ever wider apart. Argument: the spline version (0
+// resampled through the length table, 1 sampled every 3 units). A track block
+// is read on the loading thread: this must stay well under a second.
+static void BM_Song_TrackRebuildSplineAtTheBound(benchmark::State& state) {
+    auto track = std::make_unique<Track>();
+    track->SplineVersion = static_cast<int>(state.range(0));
+    track->m_ControlPoints.clear();
+    for (int i = 0; i < 96; ++i) {
+        const float f = static_cast<float>(i) / 95.0f;
+        const float angle = 6.2f * f * f * f;
+        TrackControlPoint cp;
+        cp.position = math::Vec3(9.5e5f * std::cos(angle), 0.0f, 9.5e5f * std::sin(angle));
+        cp.up = math::Vec3(0.0f, 1.0f, 0.0f);
+        track->m_ControlPoints.push_back(cp);
+    }
+    for (auto _ : state) {
+        track->RebuildSpline();
+        benchmark::DoNotOptimize(track->m_Length);
+    }
+    state.counters["length"] = track->m_Length;
+    state.counters["points"] = static_cast<double>(track->m_ResampledControlPoints.size() + track->m_Samples.size());
+}
+BENCHMARK(BM_Song_TrackRebuildSplineAtTheBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 static void BM_Song_TrackFrameAt(benchmark::State& state) {
     auto track = std::make_unique<Track>();
     track->m_ControlPoints = Winding(200, 300.0f);

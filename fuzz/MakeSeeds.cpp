@@ -61,8 +61,12 @@ void FromRunFolder(const fs::path& run) {
         const std::string ext = path.extension().string();
         const std::string name = FlatName(fs::relative(path, run));
         const std::vector<uint8_t> bytes = ReadAll(path);
-        if (file == "song.json" || file == "track.json") {
+        if (file == "songdata.json") {
+            Put("songdata", name, bytes);
+            Put("songheader", name, bytes);
+        } else if (file == "song.json" || file == "track.json") {
             Put("song", name, bytes);
+            Put("songheader", name, bytes);
             if (file == "track.json") Put("usertrack", name, bytes);
             json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
             if (root.is_object()) {
@@ -127,6 +131,15 @@ void HandMade() {
     PutText("progress", "progress.json",
             R"({"campaign-Default":{"credits":40,"progress":[]},"unlocks":{"difficulty":3,"rivalDifficulty":2},)"
             R"("totalPlayTimeSeconds":12.5,"raceType":2,"numRivals":3,"lastPlayedSong":"DemoDive1"})");
+    // A header and the same document's score records, for the song "Fuzz".
+    PutText("songheader", "header-and-scores.json",
+            json{{"buttons", json::array({{{"name", "easy"}, {"rating", 3.5}, {"buttoncount", 120}, {"holdcount", 4}},
+                                          {{"name", "hard"}, {"RatingOverride", 7}, {"buttonPatternHash", 12345}}})},
+                 {"audioSettings", {{"midLimiter", {{"limitLoudness", 0.4}}}, {"postAmpLoudness", 1.2}}},
+                 {"EndOfTrackPosition", 64}, {"TrackSplineAutogen", true},
+                 {"scores", {{"Fuzz", {{"easy", {{"score", 0.9}, {"fullcombo", true}, {"bestTime1", 61.5},
+                                                 {"bestRivalBeaten1", 3}}}}}}}}
+                .dump());
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
     PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");
@@ -156,6 +169,7 @@ void HandMade() {
     zip.AddFile("Songs/A/stored.bin", "stored bytes", ZipWriter::Method::Stored);
     zip.AddFile("Songs/B/song.json", R"({"bpm": 90})", ZipWriter::Method::Bzip2);
     zip.AddFile("Songs/B/lzma.bin", "lzma bytes", ZipWriter::Method::Lzma);
+    zip.AddFile("Songs/B/xz.bin", "xz bytes", ZipWriter::Method::Xz);
     Put("zip", "small.zip", zip.Finish());
 }
 

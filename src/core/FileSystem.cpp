@@ -223,8 +223,9 @@ std::string ResolvePath(const std::string& relativePath, bool* found, const std:
     return prefix + relativePath;
 }
 
-std::vector<std::string> ListDirectory(const std::string& folderPath) {
+std::vector<std::string> ListDirectory(const std::string& folderPath, std::error_code* error) {
     std::vector<std::string> result;
+    if (error) error->clear();
     if (IsZipPath(folderPath)) {
         try {
             std::string archive = ZipArchivePath(folderPath);
@@ -245,7 +246,7 @@ std::vector<std::string> ListDirectory(const std::string& folderPath) {
         return result;
     }
     bool needsSeparator = !folderPath.empty() && folderPath.back() != '\\' && folderPath.back() != '/';
-    for (auto& name : platform::ListDirectory(folderPath))
+    for (auto& name : platform::ListDirectory(folderPath, error))
         result.push_back(folderPath + (needsSeparator ? "\\" : "") + name);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -42,8 +43,9 @@ std::string HashedDataPath(const std::string& relativePath);
 std::string ResolvePath(const std::string& relativePath, bool* found, const std::string& packName);
 
 // Entries of a folder on disk (folder path joined with each name), or the immediate
-// sub-folders of a top-level folder inside an archive.
-std::vector<std::string> ListDirectory(const std::string& folderPath);
+// sub-folders of a top-level folder inside an archive. `error`, when given, tells
+// why a folder on disk could not be listed (cleared when it could).
+std::vector<std::string> ListDirectory(const std::string& folderPath, std::error_code* error = nullptr);
 
 // A whole file's bytes; growing it does not clear what the read overwrites.
 using FileBytes = platform::Bytes;

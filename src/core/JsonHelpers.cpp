@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Logger.h"
+
 using nlohmann::json;
 
 namespace {
@@ -22,12 +24,26 @@ const json* VectorMember(const json& j, const char* key) {
     return FindMember(j, key);
 }
 
+// A double beyond a float's range has no float to become (converting it is
+// undefined): such a member is logged and read as absent.
+bool FitsFloat(const json& number, const char* key) {
+    if (!number.is_number_float()) return true;
+    const double d = number.get<double>();
+    if (std::isnan(d) || std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) return true;
+    Logger::Get() << "JSON member \"" << key << "\" holds " << d << ", beyond a float; using the default\n";
+    return false;
+}
+
 template <int N>
 glm::vec<N, float> ReadVector(const json& j, const char* key, const glm::vec<N, float>& defaultValue) {
     const json* m = VectorMember(j, key);
     if (!m || !m->is_array() || m->size() != N) return defaultValue;
     glm::vec<N, float> v;
-    for (int i = 0; i < N; ++i) v[i] = (*m)[static_cast<size_t>(i)].get<float>();
+    for (int i = 0; i < N; ++i) {
+        const json& element = (*m)[static_cast<size_t>(i)];
+        if (!FitsFloat(element, key)) return defaultValue;
+        v[i] = element.get<float>();
+    }
     return v;
 }
 
@@ -63,7 +79,7 @@ bool JsonGetBoolOr(const json& j, const char* key, bool defaultValue) {
 
 float JsonGetFloatOr(const json& j, const char* key, float defaultValue) {
     const json* m = FindMember(j, key);
-    return m && m->is_number() ? m->get<float>() : defaultValue;
+    return m && m->is_number() && FitsFloat(*m, key) ? m->get<float>() : defaultValue;
 }
 
 double JsonGetDoubleOr(const json& j, const char* key, double defaultValue) {
@@ -73,7 +89,7 @@ double JsonGetDoubleOr(const json& j, const char* key, double defaultValue) {
 
 std::optional<float> JsonGetFloat(const json& j, const char* key) {
     const json* m = FindMember(j, key);
-    if (m && m->is_number()) return m->get<float>();
+    if (m && m->is_number() && FitsFloat(*m, key)) return m->get<float>();
     return std::nullopt;
 }
 

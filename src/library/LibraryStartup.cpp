@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -54,7 +55,15 @@ void ExpansionPass(const std::string& dlcsFolder, const char* what, Take take) {
         Logger::Get() << "\tno dlc " << what << ": cannot list " << dlcsFolder << "\n";
         return;
     }
-    for (const std::string& entry : FileSystem::ListDirectory(dlcsFolder)) {
+    // A folder that is there but cannot be read (permissions, a vanished
+    // mount) ends the pass too, naming why: a partial listing is not used.
+    std::error_code error;
+    const std::vector<std::string> entries = FileSystem::ListDirectory(dlcsFolder, &error);
+    if (error) {
+        Logger::Get() << "\tno dlc " << what << ": cannot list " << dlcsFolder << ": " << error.message() << "\n";
+        return;
+    }
+    for (const std::string& entry : entries) {
         if (!take(entry)) continue;
         try {
             LoadExpansionFolder(entry);

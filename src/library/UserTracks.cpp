@@ -218,6 +218,9 @@ bool CreateNewTrack(const std::string& name) {
     song->m_TrackSplineAutogenKnown = true;
     song->m_AdvancedSplineEditor = false;
     song->m_TrackModelAutogen = true;
+    // No settings of its own yet: the game's, as the catalogue gives a file
+    // without any, so that a save writes none back.
+    song->m_AudioSettings = game ? game->m_DefaultLimiterSettings : LimiterSettings::GameDefaults();
 
     json document = json::object();
     document["name"] = name;

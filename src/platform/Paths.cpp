@@ -144,13 +144,17 @@ bool DirectoryExistsOnDisk(const std::string& gamePath) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> ListDirectory(const std::string& gamePath) {
+std::vector<std::string> ListDirectory(const std::string& gamePath, std::error_code* error) {
     std::vector<std::string> names;
-    std::string p = gamePath.empty() ? std::string(".") : NativePath(gamePath);
-    if (p.empty()) return names;
     std::error_code ec;
+    std::string p = gamePath.empty() ? std::string(".") : NativePath(gamePath);
+    if (p.empty()) {
+        if (error) *error = std::make_error_code(std::errc::invalid_argument);
+        return names;
+    }
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
         names.push_back(it->path().filename().string());
+    if (error) *error = ec;
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         std::string la = ToLowerAscii(a), lb = ToLowerAscii(b);
         if (la != lb) return la < lb;

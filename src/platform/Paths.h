@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -32,7 +33,9 @@ bool DirectoryExistsOnDisk(const std::string& gamePath);
 
 // Names in a folder, sorted case-insensitively then by bytes so every listing
 // (and everything built from one) comes out in the same order on every machine.
-std::vector<std::string> ListDirectory(const std::string& gamePath);
+// When `error` is given it tells why the folder could not be listed (or was
+// listed only in part); it is cleared when all went well.
+std::vector<std::string> ListDirectory(const std::string& gamePath, std::error_code* error = nullptr);
 
 // mkdir with the Windows error codes callers test: 0 created, 183 exists,
 // 3 path not found or refused, anything else errno.

@@ -4,11 +4,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <lzma.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/Paths.h"
@@ -40,6 +42,11 @@ const PinLocalTimeZone g_PinLocalTimeZone;
 // liblzma allocates the dictionary an LZMA entry asks for, and libarchive sets
 // no limit: 767 bytes asked for 2 GB. xz's and 7-Zip's largest presets use 64 MB.
 constexpr uint32_t kMaxLzmaDictionaryBytes = 256u << 20;
+
+// libarchive gives liblzma no memory limit for xz entries either, and an xz
+// stream names a dictionary in each of its blocks: they are decoded here under
+// the same limit, plus room for the decoder's own state.
+constexpr uint64_t kMaxXzMemoryBytes = uint64_t{kMaxLzmaDictionaryBytes} + (1u << 20);
 
 // An LZMA entry's stored bytes start with the encoder version (2 bytes), the size
 // of the properties (2 bytes, 5) and the properties: one byte, then the
@@ -136,6 +143,7 @@ bool ZipReader::Next(ZipEntry& entry) {
         // and has just read its local header, so the stored bytes start here.
         const char* format = archive_format_name(m_Archive);
         m_CurrentIsLzma = format && std::strstr(format, "(lzma)");
+        m_CurrentIsXz = format && std::strstr(format, "(xz)") && !archive_entry_is_encrypted(e);
         m_CurrentDataOffset = archive_filter_bytes(m_Archive, 0);
         m_HasCurrent = true;
         return true;
@@ -158,11 +166,72 @@ bool ZipReader::LzmaDictionaryAllowed() {
 }
 
 template <typename Buffer>
+ZipReadResult ZipReader::ReadXzInto(Buffer& out, uint64_t maxBytes) {
+    const bool sized = m_CurrentSize >= 0;
+    const uint64_t limit = sized ? static_cast<uint64_t>(m_CurrentSize) : maxBytes;
+    if (limit > maxBytes) return ZipReadResult::TooLarge;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(m_NativePath.c_str(), "rb"), &std::fclose);
+    if (!file || m_CurrentDataOffset < 0 ||
+        ::fseeko(file.get(), static_cast<off_t>(m_CurrentDataOffset), SEEK_SET) != 0) {
+        m_ErrorText = "cannot read the xz entry's bytes";
+        return ZipReadResult::DecodeError;
+    }
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_stream_decoder(&stream, kMaxXzMemoryBytes, 0) != LZMA_OK) {
+        m_ErrorText = "xz decoder did not start";
+        return ZipReadResult::NoMemory;
+    }
+    const std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> ender(&stream, &lzma_end);
+    // The stream ends itself; what follows it in the file is the next entry.
+    uint8_t in[64 * 1024];
+    uint8_t chunk[64 * 1024];
+    lzma_action action = LZMA_RUN;
+    for (;;) {
+        if (stream.avail_in == 0 && action == LZMA_RUN) {
+            stream.next_in = in;
+            stream.avail_in = std::fread(in, 1, sizeof in, file.get());
+            if (stream.avail_in == 0) action = LZMA_FINISH;
+        }
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        const lzma_ret result = lzma_code(&stream, action);
+        const size_t n = sizeof chunk - stream.avail_out;
+        if (out.size() + n > limit) {
+            m_ErrorText = "entry holds " + std::to_string(limit) + "+ bytes, its header says " + std::to_string(limit);
+            out.clear();
+            return sized ? ZipReadResult::SizeMismatch : ZipReadResult::TooLarge;
+        }
+        try {
+            out.insert(out.end(), chunk, chunk + n);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return ZipReadResult::NoMemory;
+        }
+        if (result == LZMA_STREAM_END) break;
+        if (result == LZMA_OK) continue;
+        out.clear();
+        if (result == LZMA_MEM_ERROR) return ZipReadResult::NoMemory;
+        m_ErrorText = result == LZMA_MEMLIMIT_ERROR
+                          ? "xz entry needs " + std::to_string(lzma_memusage(&stream)) + " bytes of memory, more than " +
+                                std::to_string(kMaxXzMemoryBytes)
+                          : "xz decode error " + std::to_string(static_cast<int>(result));
+        return ZipReadResult::DecodeError;
+    }
+    if (sized && out.size() != limit) {
+        m_ErrorText = "entry holds " + std::to_string(out.size()) + " bytes, its header says " + std::to_string(limit);
+        out.clear();
+        return ZipReadResult::SizeMismatch;
+    }
+    return ZipReadResult::Ok;
+}
+
+template <typename Buffer>
 ZipReadResult ZipReader::ReadCurrentInto(Buffer& out, uint64_t maxBytes) {
     out.clear();
     if (!m_HasCurrent || !m_Archive) return ZipReadResult::DecodeError;
     m_HasCurrent = false;
     if (!LzmaDictionaryAllowed()) return ZipReadResult::DecodeError;
+    if (m_CurrentIsXz) return ReadXzInto(out, maxBytes);
     if (m_CurrentSize < 0) {
         // No stored size: grow up to the limit.
         uint8_t chunk[64 * 1024];

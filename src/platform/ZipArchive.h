@@ -19,8 +19,9 @@ struct ZipEntry {
 enum class ZipOpenResult { Opened, Missing, Broken };
 enum class ZipReadResult { Ok, DecodeError, TooLarge, NoMemory, SizeMismatch };
 
-// Reads one zip archive from the start, entry by entry (stored, deflate, bzip2 and
-// LZMA; an LZMA entry asking for a dictionary over 256 MB is refused unread).
+// Reads one zip archive from the start, entry by entry (stored, deflate, bzip2,
+// LZMA and xz; an LZMA entry asking for a dictionary over 256 MB is refused
+// unread, an xz entry needing more memory than that fails as it asks).
 // Each reader opens the archive afresh; readers on different threads share
 // nothing. Entries whose names could escape the archive's folder (absolute, with a
 // drive prefix, or with a ".." component) are never handed out.
@@ -56,6 +57,9 @@ private:
 
     // False when the current entry is LZMA with a dictionary too large to allow.
     bool LzmaDictionaryAllowed();
+    // The current xz entry decoded here, under a memory limit.
+    template <typename Buffer>
+    ZipReadResult ReadXzInto(Buffer& out, uint64_t maxBytes);
 
     struct archive* m_Archive = nullptr;
     std::string m_NativePath;
@@ -64,6 +68,7 @@ private:
     bool m_HasCurrent = false;
     int64_t m_CurrentSize = -1;
     bool m_CurrentIsLzma = false;
+    bool m_CurrentIsXz = false;  // and not encrypted: libarchive refuses those itself
     int64_t m_CurrentDataOffset = -1;  // where the entry's stored bytes start in the file
     std::string m_ErrorText;
     std::vector<std::string> m_RefusedNames;

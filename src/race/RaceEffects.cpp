@@ -20,12 +20,14 @@ int64_t AddRaceParticle(NewParticle* particle) {
 }  // namespace
 
 int32_t PlaySound(std::string_view name, int source, float volume, float rate, float pan) {
+    // Play ids start at 0, so "none" must be -1: a later stop of 0 would end
+    // whatever sound was played first.
     const Game* game = Game::Get();
-    if (!game) return 0;
+    if (!game) return -1;
     std::lock_guard<std::mutex> lock(game->m_RaceSoundEffectsLock);
-    if (!game->m_RaceSoundEffects) return 0;
+    if (!game->m_RaceSoundEffects) return -1;
     SoundEffect* effect = game->m_RaceSoundEffects->Find(name);
-    if (!effect) return 0;
+    if (!effect) return -1;
     return SoundEffectPlayer::Get().PlayEffect(effect, source, volume, 0, rate, pan);
 }
 

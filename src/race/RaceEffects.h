@@ -13,7 +13,7 @@ class Particle;
 namespace race {
 
 // Plays the Game's race sound effect of that name (source -1: unpositioned).
-// Returns the play id; 0 when there is no such effect or no Game.
+// Returns the play id; -1 (none) when there is no such effect or no Game.
 int32_t PlaySound(std::string_view name, int source, float volume, float rate, float pan);
 
 struct Rgba {

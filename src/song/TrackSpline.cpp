@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 
 // Deep enough for any real track; a bound against a curve that never settles.
 constexpr int kMaxArcLengthDepth = 40;
+// Intervals the length table need not split: shorter than this share of the
+// whole (about 90 units on a track at the length bound, under one on a song's),
+// so its size follows the length, not how unevenly the points are spread.
+constexpr float kMaxArcLengthSpans = 65536.0f;
 
 }  // namespace
 
@@ -65,9 +70,11 @@ TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, 
     const int count = static_cast<int>(points.size());
     if (count < a || static_cast<int>(knots.size()) < knotOffset + count + a - 1) return TrackFrame{};
     // The span: the first whose right knot is at or above t, never past the last.
-    int i = 0;
+    // Knots never decrease, so it is searched for: a resampled track has
+    // hundreds of thousands of them.
     const int lastSpan = count - a;
-    while (i < lastSpan && t > knots[static_cast<size_t>(knotOffset + a + i)]) ++i;
+    const auto rightKnots = knots.begin() + knotOffset + a;
+    const int i = static_cast<int>(std::lower_bound(rightKnots, rightKnots + lastSpan, t) - rightKnots);
 
     TrackFrame q[kMaxOrder];
     double u[2 * kMaxOrder];
@@ -121,7 +128,13 @@ float TrackSpline::BuildArcLengthTable(ArcLengthTable& table, float t0, float t1
                                        bool pushEnd) const {
     const bool top = table.empty();
     if (top) table.emplace_back(t0, length0);
-    BuildArcLengthTableInner(table, t0, t1, length0, length1, pushEnd, 0);
+    ArcLengthWork work;
+    work.shortest = std::fabs(length1 - length0) / kMaxArcLengthSpans;
+    BuildArcLengthTableInner(table, t0, t1, length0, length1, pushEnd, 0, work);
+    if (work.splits > kMaxArcLengthSplits) {
+        table.clear();
+        return std::numeric_limits<float>::infinity();
+    }
     if (!top) return table.back().second;
     table.emplace_back(t1, length1);
     for (size_t i = 1; i < table.size(); ++i) {
@@ -132,21 +145,27 @@ float TrackSpline::BuildArcLengthTable(ArcLengthTable& table, float t0, float t1
 }
 
 void TrackSpline::BuildArcLengthTableInner(ArcLengthTable& table, float t0, float t1, float length0, float length1,
-                                           bool pushEnd, int depth) const {
+                                           bool pushEnd, int depth, ArcLengthWork& work) const {
     const float dl = length1 - length0;
     const float dt = t1 - t0;
     bool deviates = false;
-    if (depth < kMaxArcLengthDepth) {
-        for (int i = 0; i < 5 && !deviates; ++i) {
-            float a = math::Clamp01(t0 + static_cast<float>(i) * dt / 5.0f);
-            float b = math::Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f);
-            float chord = glm::length(PointAt(b).point - PointAt(a).point);
-            deviates = std::fabs(chord - dl / 5.0f) > 5.0f;
+    if (depth < kMaxArcLengthDepth && work.splits <= kMaxArcLengthSplits) {
+        // Each fifth's end is the next one's start: six points, not ten.
+        math::Vec3 from = PointAt(math::Clamp01(t0)).point;
+        float measured = 0.0f;
+        for (int i = 0; i < 5; ++i) {
+            const math::Vec3 to = PointAt(math::Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f)).point;
+            const float chord = glm::length(to - from);
+            from = to;
+            measured += chord;
+            deviates = deviates || std::fabs(chord - dl / 5.0f) > 5.0f;
         }
+        deviates = deviates && measured > work.shortest;
     }
     if (deviates) {
-        BuildArcLengthTableInner(table, t0, t0 + dt / 2.0f, length0, length0 + dl / 2.0f, true, depth + 1);
-        BuildArcLengthTableInner(table, t0 + dt / 2.0f, t1, length0 + dl / 2.0f, length1, false, depth + 1);
+        ++work.splits;
+        BuildArcLengthTableInner(table, t0, t0 + dt / 2.0f, length0, length0 + dl / 2.0f, true, depth + 1, work);
+        BuildArcLengthTableInner(table, t0 + dt / 2.0f, t1, length0 + dl / 2.0f, length1, false, depth + 1, work);
         return;
     }
     float p = pushEnd ? t1 : t0;

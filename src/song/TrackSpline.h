@@ -41,15 +41,23 @@ public:
     // Arc length as a sum of n chords; 0 for n below 1.
     float Length(int steps) const;
     // Adaptive (parameter, length) pairs along the spline; returns the total.
+    // The table splits an interval only while it is longer than a small share of
+    // the whole, and at most kMaxArcLengthSplits times: past that it is given up
+    // (emptied, infinity returned), so no curve costs more than that much work.
     float BuildArcLengthTable(ArcLengthTable& table, float t0, float t1, float length0, float length1,
                               bool pushEnd) const;
+    static constexpr int kMaxArcLengthSplits = 1 << 18;
 
     const std::vector<TrackFrame>& ControlPoints() const { return m_ControlPoints; }
     const std::vector<double>& Knots() const { return m_Knots; }
 
 private:
+    struct ArcLengthWork {
+        float shortest = 0.0f;  // an interval no longer than this is not split
+        int splits = 0;
+    };
     void BuildArcLengthTableInner(ArcLengthTable& table, float t0, float t1, float length0, float length1,
-                                  bool pushEnd, int depth) const;
+                                  bool pushEnd, int depth, ArcLengthWork& work) const;
 
     int32_t m_Type = kKnotsClamped;
     int32_t m_Order = 4;

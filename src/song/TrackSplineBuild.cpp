@@ -68,8 +68,11 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     }
     double step = kSampleSpacing / rough;
     samples.clear();
-    // Too long to table: refused before anything is allocated.
+    // Too long to table: refused before anything is allocated. Nineteen chords
+    // can cut across a winding track, so a finer measure of it decides too: a
+    // track many times too long must not be sampled up to the bound first.
     if (!(rough / kSampleSpacing < static_cast<double>(kMaxTrackSamples)) || !(step > 0.0)) return -1.0f;
+    if (!(spline.Length(1000) / kSampleSpacing < static_cast<double>(kMaxTrackSamples))) return -1.0f;
     size_t evaluations = 0;
     const size_t evaluationBudget = kMaxTrackSamples * kEvaluationsPerSample;
 

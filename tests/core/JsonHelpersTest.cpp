@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/JsonHelpers.h"
+#include "support/LogCapture.h"
 
 using nlohmann::json;
 
@@ -24,6 +28,8 @@ TEST(JsonHelpers, ScalarReadersTestTheMemberType) {
         {R"({"a": null})", 9, 9, true, -1.0f, -2.0},
         {R"({"b": 1})", 9, 9, true, -1.0f, -2.0},
         {R"({"a": 1e30})", 2147483647, 9, true, 1e30f, 1e30},
+        {R"({"a": 1e300})", 2147483647, 9, true, -1.0f, 1e300},
+        {R"({"a": -1e39})", -2147483647 - 1, 9, true, -1.0f, -1e39},
         {R"([1, 2])", 9, 9, true, -1.0f, -2.0},
         {R"("a")", 9, 9, true, -1.0f, -2.0},
         {R"(null)", 9, 9, true, -1.0f, -2.0},
@@ -46,6 +52,34 @@ TEST(JsonHelpers, OptionalReaders) {
     EXPECT_FALSE(JsonGetOptionalString(json::parse(R"({"a": 5})"), "a").has_value());
     EXPECT_FALSE(JsonGetOptionalString(json::parse(R"(["a"])"), "a").has_value());
     EXPECT_EQ(JsonGetOptionalString(json::parse(R"({"a": "x"})"), "a").value_or(""), "x");
+}
+
+// A number too large for a float is read as absent, and the log names it.
+TEST(JsonHelpers, FloatReadersFallBackOnNumbersBeyondAFloat) {
+    const json doc = json::parse(R"({"big": 1e300, "small": -3.5e38, "vec": [1, 1e40, 2], "edge": 3.4e38})");
+    struct Case {
+        const char* what;
+        std::function<bool()> fellBack;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"float or", [&] { return JsonGetFloatOr(doc, "big", 4.0f) == 4.0f; }, "\"big\" holds 1e+300"},
+        {"negative float or", [&] { return JsonGetFloatOr(doc, "small", 4.0f) == 4.0f; }, "\"small\" holds -3.5e+38"},
+        {"optional float", [&] { return !JsonGetFloat(doc, "big").has_value(); }, "\"big\" holds 1e+300"},
+        {"vector element", [&] { return JsonGetVec3Or(doc, "vec", glm::vec3(7)) == glm::vec3(7); },
+         "\"vec\" holds 1e+40"},
+    };
+    for (const Case& c : cases) {
+        testsupport::LogCapture log;
+        EXPECT_TRUE(c.fellBack()) << c.what;
+        EXPECT_NE(log.Text().find(std::string("JSON member ") + c.logged + ", beyond a float; using the default"),
+                  std::string::npos)
+            << c.what << "\n" << log.Text();
+    }
+    // The largest float still reads, without a word.
+    testsupport::LogCapture log;
+    EXPECT_FLOAT_EQ(JsonGetFloatOr(doc, "edge", 4.0f), 3.4e38f);
+    EXPECT_EQ(log.Text().find("beyond a float"), std::string::npos);
 }
 
 TEST(JsonHelpers, VectorReadersCheckLengthAndRaiseOnBadElements) {

@@ -14,6 +14,7 @@
 #include "library/LibraryStartup.h"
 #include "library/LibraryTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 using nlohmann::json;
 
@@ -220,6 +221,36 @@ TEST_F(ExpansionScanTest, EveryExpansionIsRegisteredOnceWithItsReports) {
         }
         EXPECT_EQ(TakeScreenMessages(*m_Game), c.messages);
     }
+}
+
+// A DLC folder that is there but cannot be read: each pass says so once, with
+// the folder and the reason, and registers nothing.
+TEST_F(ExpansionScanTest, AnUnreadableExpansionFolderIsReportedOncePerPass) {
+    const std::string dlc = m_Game->m_AssetFolder + "DLC\\";
+    Folder("Pack", CurrentPack("Pack"));
+    Archive("Zipped.zip", CurrentPack("Zipped"));
+    namespace fs = std::filesystem;
+    fs::permissions(Abs("DLC"), fs::perms::none);
+    std::string log;
+    {
+        testsupport::ScopedPermissionChecks obeyed;
+        ASSERT_TRUE(obeyed.Active());
+        testsupport::LogCapture capture;
+        DigUpDlcFolders();
+        log = capture.Text();
+    }
+    fs::permissions(Abs("DLC"), fs::perms::owner_all);
+
+    EXPECT_EQ(m_Game->m_ContentRoots, std::vector<std::string>{""});
+    EXPECT_TRUE(m_Game->m_DlcFolderByName.empty());
+    const std::string reason = std::make_error_code(std::errc::permission_denied).message();
+    for (const char* pass : {"folders", "archives"}) {
+        const std::string line = "\tno dlc " + std::string(pass) + ": cannot list " + dlc + ": " + reason + "\n";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "log:\n" << log;
+        if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("found folder"), std::string::npos) << log;
 }
 
 TEST_F(ExpansionScanTest, AnOutOfDateExpansionStillBringsItsSongs) {

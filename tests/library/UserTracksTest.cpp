@@ -15,6 +15,7 @@
 #include "library/SongMenuItem.h"
 #include "library/SortMethod.h"
 #include "library/UserTracks.h"
+#include "song/Song.h"
 #include "support/LogCapture.h"
 #include "ui/RecordingNarrator.h"
 #include "world/SetPieces.h"
@@ -250,6 +251,29 @@ TEST_F(UserTracksTest, ZigZagAutogenFollowsNarration) {
         const std::string name = "Zig" + std::to_string(narration);
         ASSERT_TRUE(CreateNewTrack(name));
         EXPECT_EQ(g_SongList.back()->m_ZigZagAutogen, narration != 0) << narration;
+    }
+}
+
+// A new track plays with the game's limiter settings and its save writes an
+// "audioSettings" block only once the player has set one.
+TEST_F(UserTracksTest, ANewTrackSavesLimiterSettingsOnlyOnceItHasItsOwn) {
+    struct Case {
+        const char* name;
+        double postAmp;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Untouched", m_Game->m_DefaultLimiterSettings.m_PostAmpLoudness, false},
+        {"Louder", 1.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateNewTrack(c.name));
+        SongData* entry = g_SongList.back().get();
+        entry->m_AudioSettings.m_PostAmpLoudness = c.postAmp;
+        Song song(entry);
+        const json saved = song.ToSongFileJson(entry);
+        EXPECT_EQ(saved.contains("audioSettings"), c.written) << saved.value("audioSettings", json()).dump();
     }
 }
 

@@ -103,3 +103,50 @@ TEST(ZipArchive, AnLzmaEntryAskingForAHugeDictionaryIsRefusedUnread) {
     EXPECT_EQ(ours.ReadCurrent(bytes, 1ull << 30), platform::ZipReadResult::Ok);
     EXPECT_EQ(bytes.size(), 5000u);
 }
+
+TEST(ZipArchive, AnXzEntryNeedingMoreMemoryThanTheLzmaLimitFailsAndOursRead) {
+    // Its block asks for a 2 GB dictionary, which liblzma would have allocated
+    // for libarchive. The entries around it still read.
+    platform::ZipReader reader(std::string(KORVANE_SOURCE_DIR) + "/fuzz/regressions/zip/xz-dictionary-of-2gb.zip");
+    ASSERT_EQ(reader.OpenResult(), platform::ZipOpenResult::Opened);
+    struct Case {
+        const char* name;
+        platform::ZipReadResult result;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"Songs/A/song.json", platform::ZipReadResult::Ok, 12},
+        {"Songs/B/xz.bin", platform::ZipReadResult::DecodeError, 0},
+        {"Songs/B/after.bin", platform::ZipReadResult::Ok, 300},
+    };
+    platform::ZipEntry entry;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(reader.Next(entry));
+        EXPECT_EQ(entry.name, c.name);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(reader.ReadCurrent(bytes, 1ull << 30), c.result) << c.name;
+        EXPECT_EQ(bytes.size(), c.size) << c.name;
+        if (c.result != platform::ZipReadResult::Ok) {
+            const std::string& text = reader.ErrorText();
+            EXPECT_EQ(text.rfind("xz entry needs ", 0), 0u) << text;
+            EXPECT_NE(text.find(" bytes of memory, more than 269484032"), std::string::npos) << text;
+        }
+    }
+    EXPECT_FALSE(reader.Next(entry));
+
+    // Ours (a 1 MB dictionary) read, through both buffers, and a short limit holds.
+    testsupport::TempDir dir;
+    ZipWriter zip;
+    zip.AddFile("Songs/a.txt", std::string(200000, 'a'), ZipWriter::Method::Xz);
+    zip.AddFile("Songs/b.txt", std::string(5000, 'b'), ZipWriter::Method::Xz);
+    ASSERT_TRUE(zip.WriteTo((dir.Path() / "ours.zip").string()));
+    platform::ZipReader ours(dir.Str() + "/ours.zip");
+    ASSERT_TRUE(ours.Next(entry));
+    platform::Bytes big;
+    EXPECT_EQ(ours.ReadCurrent(big, 1ull << 30), platform::ZipReadResult::Ok);
+    EXPECT_EQ(big.size(), 200000u);
+    EXPECT_EQ(big[199999], 'a');
+    ASSERT_TRUE(ours.Next(entry));
+    std::vector<uint8_t> small;
+    EXPECT_EQ(ours.ReadCurrent(small, 4999), platform::ZipReadResult::TooLarge);
+}

@@ -245,3 +245,49 @@ TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
         EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
     }
 }
+
+namespace {
+
+// A loop about six million units round, just inside the track bounds: points on
+// a circle 950000 units out, bunched at its start and ever wider apart, so the
+// spline's speed varies many times over along it.
+std::vector<TrackControlPoint> LoopAtTheBound() {
+    std::vector<TrackControlPoint> points;
+    for (int i = 0; i < 96; ++i) {
+        const float f = static_cast<float>(i) / 95.0f;
+        const float angle = 6.2f * f * f * f;
+        points.push_back(Point(9.5e5f * std::cos(angle), 0.0f, 9.5e5f * std::sin(angle)));
+    }
+    return points;
+}
+
+}  // namespace
+
+// Such a track builds in either spline version, and the length table behind the
+// resampled one stays within its bound however the points are spread.
+TEST(TrackSpline, ATrackAtTheLengthBoundBuildsWithABoundedLengthTable) {
+    ScopedGame game;
+    const std::vector<TrackControlPoint> loop = LoopAtTheBound();
+    for (int version : {0, 1}) {
+        Track track;
+        track.SplineVersion = version;
+        track.m_ControlPoints = loop;
+        testsupport::LogCapture log;
+        track.RebuildSpline();
+        EXPECT_GT(track.m_Length, 5.0e6f) << version;
+        EXPECT_EQ(log.Text().find("keeping the previous track"), std::string::npos) << version << log.Text();
+    }
+
+    std::vector<TrackFrame> frames;
+    for (const TrackControlPoint& cp : loop) frames.push_back({cp.position, cp.up});
+    TrackSpline spline(4, TrackSpline::kKnotsClamped);
+    spline.SetControlPoints(frames);
+    const float estimate = spline.Length(1000);
+    ASSERT_GT(estimate, 5.0e6f);
+    ASSERT_LT(estimate, 6.0e6f);
+    TrackSpline::ArcLengthTable table;
+    const float total = spline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, estimate, false);
+    EXPECT_NEAR(total, estimate, 0.01f * estimate);
+    // No finer than a 65536th of the length, however bunched the points.
+    EXPECT_LE(table.size(), 65536u);
+}

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,35 @@ ScopedWorkingFolder::ScopedWorkingFolder() : m_Previous(fs::current_path()) { fs
 ScopedWorkingFolder::~ScopedWorkingFolder() {
     std::error_code ec;
     fs::current_path(m_Previous, ec);
+}
+
+namespace {
+// Capabilities are per thread: these calls change the caller's only.
+bool GetCapabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+bool SetCapabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+constexpr unsigned kFileOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+}  // namespace
+
+ScopedPermissionChecks::ScopedPermissionChecks() {
+    __user_cap_data_struct data[2]{};
+    if (!GetCapabilities(data)) return;
+    m_SetAside = data[0].effective & kFileOverrides;
+    data[0].effective &= ~kFileOverrides;
+    m_Active = m_SetAside == 0 || SetCapabilities(data);
+    if (!m_Active) m_SetAside = 0;
+}
+
+ScopedPermissionChecks::~ScopedPermissionChecks() {
+    __user_cap_data_struct data[2]{};
+    if (m_SetAside == 0 || !GetCapabilities(data)) return;
+    data[0].effective |= m_SetAside;
+    SetCapabilities(data);
 }
 
 std::string ReadFile(const fs::path& path) {

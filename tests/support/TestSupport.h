@@ -50,6 +50,23 @@ private:
     std::filesystem::path m_Previous;
 };
 
+// While alive, file permissions hold for the calling thread even when the
+// tests run as root (its override capabilities are set aside, then given
+// back), so a folder made unreadable cannot be read.
+class ScopedPermissionChecks {
+public:
+    ScopedPermissionChecks();
+    ~ScopedPermissionChecks();
+    ScopedPermissionChecks(const ScopedPermissionChecks&) = delete;
+    ScopedPermissionChecks& operator=(const ScopedPermissionChecks&) = delete;
+    // False when the thread could not be made to obey them.
+    bool Active() const { return m_Active; }
+
+private:
+    unsigned m_SetAside = 0;
+    bool m_Active = false;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 

@@ -72,11 +72,23 @@ std::vector<uint8_t> Lzma(const std::vector<uint8_t>& in) {
     return out;
 }
 
+// Zip's xz method: a whole .xz stream (a 1 MB dictionary keeps the encoder small).
+std::vector<uint8_t> Xz(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out(lzma_stream_buffer_bound(in.size()));
+    size_t written = 0;
+    if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(), out.data(), &written,
+                                out.size()) != LZMA_OK)
+        throw std::runtime_error("xz compression failed");
+    out.resize(written);
+    return out;
+}
+
 uint16_t VersionNeeded(ZipWriter::Method method) {
     switch (method) {
         case ZipWriter::Method::Deflate: return 20;
         case ZipWriter::Method::Bzip2: return 46;
-        case ZipWriter::Method::Lzma: return 63;
+        case ZipWriter::Method::Lzma:
+        case ZipWriter::Method::Xz: return 63;
         default: return 10;
     }
 }
@@ -101,6 +113,7 @@ void ZipWriter::AddFile(const std::string& name, const std::vector<uint8_t>& byt
             e.data = Lzma(bytes);
             e.flags = 0x0002;
             break;
+        case Method::Xz: e.data = Xz(bytes); break;
     }
     m_Entries.push_back(std::move(e));
 }

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-// Writes zip archives with stored, deflate, bzip2 and LZMA entries, so packs and
+// Writes zip archives with stored, deflate, bzip2, LZMA and xz entries, so packs and
 // test archives can use every method the game reads (libarchive writes only the
 // first two). Names are written exactly as given.
 class ZipWriter {
 public:
-    enum class Method : uint16_t { Stored = 0, Deflate = 8, Bzip2 = 12, Lzma = 14 };
+    enum class Method : uint16_t { Stored = 0, Deflate = 8, Bzip2 = 12, Lzma = 14, Xz = 95 };
 
     void AddFile(const std::string& name, const std::string& bytes, Method method = Method::Deflate);
     void AddFile(const std::string& name, const std::vector<uint8_t>& bytes, Method method = Method::Deflate);
