@@ -9,7 +9,6 @@
 #include "core/Game.h"
 #include "core/MainLoop.h"
 #include "library/SongData.h"
-#include "platform/Keyboard.h"
 #include "song/Song.h"
 #include "song/SongCommand.h"
 
@@ -20,8 +19,6 @@
 static void BM_Core_GameplayInputSteps(benchmark::State& state) {
     BenchGame bench;
     Game& game = *bench.game;
-    platform::FakeKeyboard keyboard;
-    platform::SetKeyboardSource(&keyboard);
     for (int i = 0; i < 9; ++i) {
         game.m_KeyBindings[KeySlot::Button0 + i] = KeyBinding{sf::Keyboard::A + i};
         game.m_ControllerBindings[ControllerSlot::Button0 + i] = i;
@@ -52,12 +49,10 @@ static void BM_Core_GameplayInputSteps(benchmark::State& state) {
         loop.controllerRecords = pads;
         game.m_FrameEvents = frame;
         game.m_MouseEvents = mouse;
-        TakeInputModifiers(loop);
         HandleWindowKeys(game, loop);
         RunGameplayInputSteps(game, loop, 44100);
         benchmark::DoNotOptimize(game.m_PlayerRigs[0].m_ButtonHeld[0]);
     }
-    platform::SetKeyboardSource(nullptr);
 }
 BENCHMARK(BM_Core_GameplayInputSteps)->Unit(benchmark::kMicrosecond);
 

@@ -3,16 +3,33 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <SFML/Window/Window.hpp>
 
+#include <GL/glew.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <random>
+#include <thread>
+#include <vector>
 
 #include "AllocationCount.h"
+#include "BenchNoteSong.h"
+#include "BenchWindow.h"
+#include "contentgen/DemoNoteAssets.h"
 #include "core/Game.h"
+#include "core/MainLoop.h"
+#include "render/RaceFrame.h"
+#include "render/ScreenStuff.h"
+#include "support/XKeys.h"
+#include "ui/Screen.h"
 #include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
 #include "platform/MousePosition.h"
+#include "platform/Time.h"
 #include "platform/X11Connection.h"
 #include "BenchGame.h"
 
@@ -65,8 +82,8 @@ static void BM_Input_PollFakeSources(benchmark::State& state) {
         BenchGame bench;
         Game& game = *bench.game;
         game.m_KeyRepeatEnabled = false;  // a race: no repeats
-        keyboard.keys.down[sf::Keyboard::D] = true;
-        keyboard.keys.down[sf::Keyboard::LShift] = true;
+        keyboard.Hold(sf::Keyboard::D, true);
+        keyboard.Hold(sf::Keyboard::LShift, true);
         Game::InputPollState poll;
         game.InputPoll(poll);  // the first poll sees the pads and keys go down
         for (TimedKeyEvent e; game.m_KeyboardEvents.try_dequeue(e);) {
@@ -121,3 +138,129 @@ static void BM_Input_SfmlIsKeyPressed101(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Input_SfmlIsKeyPressed101)->Unit(benchmark::kMicrosecond);
+
+// From a key press's own time to its handler on the main loop: XTest taps of
+// 30 ms at random gaps through the X server, the input thread, its queue and a
+// main loop that rests 1 ms an iteration as in a race, while another thread
+// draws race frames (1280 x 720, bloom and motion blur) as the render thread
+// does. Median and 99th percentile in milliseconds; the 99th is to stay within
+// one frame (16.7 ms).
+static void BM_Input_PressToHandler(benchmark::State& state) {
+    testsupport::XKeys keys;
+    if (!platform::HasDisplay() || !keys.Ready()) {
+        state.SkipWithError("no X display or no XTest");
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "korvane_press_bench";
+    fs::create_directories(folder);
+    contentgen::WriteNoteAssets(folder.string());
+    g_Game = new Game();
+    Game& game = *g_Game;
+    game.m_AssetFolder = folder.string() + "/";
+    game.m_KeyRepeatEnabled = false;
+    g_QuitInputThread = false;
+
+    // The drawing thread owns the GL context from its window to its end.
+    std::atomic<bool> stop{false}, drawing{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        OpenBenchWindow(game, 1280, 720);
+        game.m_ScreenStuff.CreateTargets(1280, 720);
+        game.m_Bloom = true;
+        game.m_MotionBlur = true;
+        game.m_NumPlayers = 1;
+        game.m_Paused = true;
+        game.LoadNoteAssets();
+        {
+            NoteSong song(game, 600, 60);
+            song.BuildAll(game, 1);
+            game.m_Track->PlaceNoteTransforms(0, song.song);
+            game.m_StoredSongPosition = 44100 * 10;
+            RaceFrameState frameState;
+            drawing = true;
+            while (!stop.load()) {
+                game.m_ScreenStuff.ClearScreen();
+                game.DrawRaceFrame(frameState);
+                game.m_ScreenStuff.BloomAndComposite();
+                game.m_Window->display();
+                glFinish();
+                ++frames;
+            }
+            game.m_ZigZagModels[0].clear();
+            game.m_HoldRibbons[0].clear();
+            game.m_MagicLines[0].clear();
+            game.m_Button4Models[0].clear();
+        }
+        game.m_ScreenStuff.ReleaseTargets();
+        GraphicsBase::ReleaseMatching(nullptr);
+        game.m_Window->setActive(false);
+    });
+    while (!drawing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // Keys go to a window of the sender's own that has the focus.
+    platform::ListenForKeys(keys.OpenFocusedWindow());
+    std::thread input(&Game::InputPollingThread, &game);
+
+    struct Watcher : Screen {
+        const char* GetName() const override { return "PressWatcher"; }
+        explicit Watcher(MainLoopState& loop) : m_Loop(loop) { m_FastInput = 1; }
+        void Update() override {
+            const int64_t now = Game::Get()->GetClockMicroseconds();
+            for (const TimedKeyEvent& record : m_Loop.keyboardRecords)
+                if (record.event.type == sf::Event::KeyPressed) latencies.push_back(now - record.clockUs);
+        }
+        MainLoopState& m_Loop;
+        std::vector<int64_t> latencies;
+    };
+    MainLoopState loop;
+    auto watcherOwned = std::make_unique<Watcher>(loop);
+    Watcher& watcher = *watcherOwned;
+    game.m_CurrentScreen = std::move(watcherOwned);
+
+    constexpr int kTaps = 200;
+    std::vector<int64_t> all;
+    for (auto _ : state) {
+        watcher.latencies.clear();
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            std::mt19937 random(3);
+            for (int i = 0; i < kTaps; ++i) {
+                keys.Key("j", true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                keys.Key("j", false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 30));
+            }
+            sent = true;
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((!sent.load() || watcher.latencies.size() < kTaps) && std::chrono::steady_clock::now() < giveUp) {
+            RunMainLoopIteration(game, loop);
+            platform::SleepMs(1);  // a race iteration's rest
+        }
+        sender.join();
+        all.insert(all.end(), watcher.latencies.begin(), watcher.latencies.end());
+    }
+    g_QuitInputThread = true;
+    input.join();
+    g_QuitInputThread = false;
+    platform::StopListeningForKeys();
+    stop = true;
+    render.join();
+    game.m_CurrentScreen.reset();
+    delete g_Game;
+    g_Game = nullptr;
+
+    if (all.empty()) {
+        state.SkipWithError("no press reached the main loop");
+        return;
+    }
+    std::sort(all.begin(), all.end());
+    auto at = [&](double q) { return static_cast<double>(all[static_cast<size_t>(q * static_cast<double>(all.size() - 1))]) / 1000.0; };
+    state.counters["presses"] = static_cast<double>(all.size());
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["frames"] = frames.load();
+    if (at(0.99) > 16.7) state.SkipWithError("99th percentile above one frame (16.7 ms)");
+}
+BENCHMARK(BM_Input_PressToHandler)->Iterations(1)->Unit(benchmark::kMillisecond);

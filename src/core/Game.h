@@ -24,6 +24,7 @@
 #include "core/Controller.h"
 #include "core/InputBindings.h"
 #include "core/InputEvents.h"
+#include "platform/Keyboard.h"
 #include "core/RelaxedValue.h"
 #include "core/ScreenMessage.h"
 #include "graphics/FontInfo.h"
@@ -153,15 +154,28 @@ public:
     struct InputPollState {
         int64_t previousSongTime = 0;
         int32_t appliedPriority = 0;
-        // Modifiers at the most recent key change: what repeats carry.
-        bool repeatAlt = false, repeatControl = false, repeatShift = false;
+        // The modifier keys held (KeyModifierBits), and those at the most
+        // recent key change: what repeats carry.
+        uint8_t modifiers = 0;
+        uint8_t repeatModifiers = 0;
+        // Whether the window has the keyboard focus, as this thread knows it:
+        // from the keyboard's own focus events, else from the main loop.
+        bool focused = true;
         std::vector<ControllerEvent> padEvents;
+        std::vector<platform::KeyboardInput> keyInput;
+        bool inputUsed = false;
     };
-    // One poll: pads and keys into the two queues (when input is accepted).
+    // One poll: every key and focus change since the last, in order, then the
+    // pads and the keys' repeats, into the two queues.
     void InputPoll(InputPollState& state);
+    // One key going down or up at `stampUs` (platform clock), queued with its modifiers.
+    void ApplyKeyChange(InputPollState& state, int key, bool down, uint64_t stampUs);
+    // Focus came back: the held keys made right from `held` (read after the
+    // changes of state.keyInput were taken), as of change `from`.
+    void ResyncHeldKeys(InputPollState& state, size_t from, uint64_t stampUs, const platform::KeyboardState& held);
     // The rest after a poll: 1 ms in a race, 5 ms on a menu screen, 50 ms more
-    // without focus.
-    void InputPollSleep();
+    // without focus; cut short when the keyboard has something.
+    void InputPollSleep(const InputPollState& state);
     // Mouse buttons of the frame's window events and motion (raw mouse or a
     // joystick's axes) turned into mouse events. Main thread.
     void BuildMouseEvents(const std::vector<sf::Event>& frameEvents, std::vector<MouseInputEvent>& out);
@@ -202,6 +216,8 @@ public:
     // The published playback position extended by the wall time since, scaled by
     // the game speed; the stored position while paused. Lock-free, any thread.
     int64_t GetSongTimeSamples() const;
+    // The same at another moment of the game clock (microseconds): a key's own time.
+    int64_t SongTimeAtClock(int64_t clockUs) const;
     float RaceTimeFactor() const;
     int32_t InputOffsetWithBufferMs() const;
     int32_t VideoOffsetWithBufferMs() const;

@@ -25,6 +25,7 @@
 #include "platform/Clipboard.h"
 #include "platform/PlatformLog.h"
 #include "platform/CrashGuard.h"
+#include "platform/Keyboard.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 #include "campaign/Progress.h"
@@ -256,6 +257,7 @@ void ShutdownGame(Game* game, bool quitRequested) {
     ShutdownStep("shutdown: joining the input thread");
     g_QuitInputThread = true;
     if (game->m_InputPollingThread.joinable()) game->m_InputPollingThread.join();
+    platform::StopListeningForKeys();
     ShutdownStep("shutdown: stopping the title music");
     game->StopTitleMusic();
     // A loading screen left mid-load waits here for its thread; the loop's

@@ -5,12 +5,13 @@
 #include "core/GameHelpers.h"
 #include "core/RelaxedAccess.h"
 
-int64_t Game::GetSongTimeSamples() const {
+int64_t Game::GetSongTimeSamples() const { return SongTimeAtClock(GetClockMicroseconds()); }
+
+int64_t Game::SongTimeAtClock(int64_t n) const {
     const AudioPositionRecord* record = g_NewestPlaybackPosition.load(std::memory_order_acquire);
     const int64_t p = record ? RelaxedLoad(record->samplePosition) : 0;
     const int64_t u = record ? RelaxedLoad(record->timestampMicroseconds) : 0;
     if (m_Paused.load(std::memory_order_relaxed)) return m_StoredSongPosition;
-    const int64_t n = GetClockMicroseconds();
     if (u == 0) return p;
     float d = static_cast<float>(n - u) / 1000000.0f;
     d = static_cast<float>(d * m_GameSpeed.load(std::memory_order_relaxed));

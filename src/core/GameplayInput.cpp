@@ -15,7 +15,6 @@
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
-#include "platform/Keyboard.h"
 #include "platform/MousePosition.h"
 #include "race/Car.h"
 #include "race/Judgement.h"
@@ -43,6 +42,22 @@ bool KeyEventMatches(const KeyBinding& binding, int key, const PressModifiers& h
 bool KeyPairMatches(const Game& game, int primary, int alternate, int key, const PressModifiers& held) {
     return KeyEventMatches(game.m_KeyBindings[primary], key, held) ||
            KeyEventMatches(game.m_KeyBindings[alternate], key, held);
+}
+
+// The rig's own keys (lanes, boost, hyper) are held together in play: a modifier
+// held for another lane must not block them. A modifier the binding asks for
+// must be held; others do not matter.
+bool RigKeyMatches(const KeyBinding& binding, int key, const PressModifiers& held) {
+    if (binding.key < 0 || binding.key != key) return false;
+    const bool shift = held.shift && key != Keyboard::LShift && key != Keyboard::RShift;
+    const bool ctrl = held.ctrl && key != Keyboard::LControl && key != Keyboard::RControl;
+    const bool alt = held.alt && key != Keyboard::LAlt && key != Keyboard::RAlt;
+    return (!binding.shift || shift) && (!binding.ctrl || ctrl) && (!binding.alt || alt);
+}
+
+bool RigKeyPairMatches(const Game& game, int primary, int alternate, int key, const PressModifiers& held) {
+    return RigKeyMatches(game.m_KeyBindings[primary], key, held) ||
+           RigKeyMatches(game.m_KeyBindings[alternate], key, held);
 }
 
 bool PadPairMatches(const Game& game, int primary, int alternate, const ControllerEvent& event) {
@@ -164,8 +179,9 @@ void HandleControllerInput(Game& game, MainLoopState& state) {
             const sf::Event& event = record.event;
             if (event.type != sf::Event::KeyPressed && event.type != sf::Event::KeyReleased) continue;
             const int key = static_cast<int>(event.key.code);
+            const PressModifiers own = ModifiersOf(record.modifiers);
             for (int i = 0; i < 9; ++i)
-                if (KeyPairMatches(game, KeySlot::Button0 + i, KeySlot::ButtonAlternate0 + i, key, held))
+                if (RigKeyPairMatches(game, KeySlot::Button0 + i, KeySlot::ButtonAlternate0 + i, key, own))
                     editor.AddNote(i, event.type == sf::Event::KeyPressed, record.songTime);
             if (event.type == sf::Event::KeyPressed && key == Keyboard::X) editor.ToggleSliceAtPlayback(record.songTime);
         }
@@ -259,19 +275,20 @@ void TimingKeys(Game& game, int key, const PressModifiers& held) {
 }
 
 void KeyboardInput(Game& game, MainLoopState& state) {
-    const PressModifiers& held = state.modifiers;
     Car& rig = game.m_PlayerRigs[0];
     const bool editor = game.m_CurrentEditor.load() != nullptr;
     for (const TimedKeyEvent& record : state.keyboardRecords) {
         const sf::Event& event = record.event;
         const int key = static_cast<int>(event.key.code);
         const int64_t at = record.songTime;
+        // The modifiers held when this key moved, however late the loop takes it.
+        const PressModifiers held = ModifiersOf(record.modifiers);
         if (event.type == sf::Event::KeyReleased) {
             for (int i = 0; i < 9; ++i)
                 if (IsRhythmKey(game, i, key)) rig.SetButtonHeld(i, false);
             for (int i = 0; i < 9; ++i)
                 if (IsRhythmKey(game, i, key)) rig.SetInputStamp(i, at);
-            if (KeyPairMatches(game, KeySlot::Boost0, KeySlot::Boost1, key, held)) {
+            if (RigKeyPairMatches(game, KeySlot::Boost0, KeySlot::Boost1, key, held)) {
                 // Holding boost through the start and letting go skips the intro.
                 MaybeSkipIntro(game);
                 if (game.m_RaceMode != 1 && !game.m_TapToBoostEnabled) rig.OnBoostRelease(at, false);
@@ -279,15 +296,14 @@ void KeyboardInput(Game& game, MainLoopState& state) {
             continue;
         }
         if (event.type != sf::Event::KeyPressed) continue;
-        const PressModifiers own{event.key.shift, event.key.control, event.key.alt};
         const KeyBinding& help = game.m_KeyBindings[KeySlot::NarrateHelp];
-        if (help.key >= 0 && help.key == key && help.shift == own.shift && help.ctrl == own.ctrl && help.alt == own.alt)
+        if (help.key >= 0 && help.key == key && help.shift == held.shift && help.ctrl == held.ctrl && help.alt == held.alt)
             game.NarratePaceCarGap(-1);
         KeyTable(game, key, held);
         int lane = -1;
         if (!editor) {
             for (int i = 0; i < 9; ++i)
-                if (KeyPairMatches(game, KeySlot::Button0 + i, KeySlot::ButtonAlternate0 + i, key, held)) {
+                if (RigKeyPairMatches(game, KeySlot::Button0 + i, KeySlot::ButtonAlternate0 + i, key, held)) {
                     rig.SetButtonHeld(i, true);
                     lane = i;
                 }
@@ -298,9 +314,9 @@ void KeyboardInput(Game& game, MainLoopState& state) {
             }
         }
         if (!editor && !game.m_Paused.load() && game.m_RaceMode != 1)
-            RigActionsOnPress(game, 0, rig, at, KeyPairMatches(game, KeySlot::Boost0, KeySlot::Boost1, key, held),
-                              KeyPairMatches(game, KeySlot::DedicatedHyper0, KeySlot::DedicatedHyper1, key, held),
-                              KeyPairMatches(game, KeySlot::ItemHyper0, KeySlot::ItemHyper1, key, held));
+            RigActionsOnPress(game, 0, rig, at, RigKeyPairMatches(game, KeySlot::Boost0, KeySlot::Boost1, key, held),
+                              RigKeyPairMatches(game, KeySlot::DedicatedHyper0, KeySlot::DedicatedHyper1, key, held),
+                              RigKeyPairMatches(game, KeySlot::ItemHyper0, KeySlot::ItemHyper1, key, held));
         if (!editor) TimingKeys(game, key, held);
         game.m_LastInputDevice.store(0, std::memory_order_relaxed);
         ForgetPointerForKeys(game, state);
@@ -363,20 +379,19 @@ void StopScrub(Game& game) {
 
 }  // namespace
 
-void TakeInputModifiers(MainLoopState& state) {
-    platform::KeyboardState keys;
-    platform::KeyboardSnapshot(keys);
-    state.modifiers.shift = keys.down[Keyboard::LShift] || keys.down[Keyboard::RShift];
-    state.modifiers.ctrl = keys.down[Keyboard::LControl] || keys.down[Keyboard::RControl];
-    state.modifiers.alt = keys.down[Keyboard::LAlt] || keys.down[Keyboard::RAlt];
-    state.leftShift = keys.down[Keyboard::LShift];
-    state.leftCtrl = keys.down[Keyboard::LControl];
-    state.leftAlt = keys.down[Keyboard::LAlt];
+PressModifiers ModifiersOf(uint8_t bits) {
+    return {(bits & (kModLShift | kModRShift)) != 0, (bits & (kModLControl | kModRControl)) != 0,
+            (bits & (kModLAlt | kModRAlt)) != 0};
 }
 
 void HandleWindowKeys(Game& game, MainLoopState& state) {
-    for (const sf::Event& event : game.m_FrameEvents) {
+    for (const TimedKeyEvent& record : state.keyboardRecords) {
+        const sf::Event& event = record.event;
         if (event.type != sf::Event::KeyPressed) continue;
+        // The left modifiers as the key went down, not as they are when the loop gets here.
+        const bool leftCtrl = (record.modifiers & kModLControl) != 0;
+        const bool leftShift = (record.modifiers & kModLShift) != 0;
+        const bool leftAlt = (record.modifiers & kModLAlt) != 0;
         switch (event.key.code) {
             case Keyboard::F4:
                 if (event.key.alt) game.RequestQuit(false);
@@ -386,25 +401,25 @@ void HandleWindowKeys(Game& game, MainLoopState& state) {
                     game.m_Window->setSize(event.key.control ? sf::Vector2u(1920, 1080) : sf::Vector2u(1600, 1000));
                 break;
             case Keyboard::F10:
-                if (state.leftCtrl && state.leftAlt && state.leftShift) {
+                if (leftCtrl && leftAlt && leftShift) {
                     const char* warning = "ctrl alt shift F10 pressed - the game will crash while playing the next track.";
                     Narrator::Get().Interrupt();
                     Narrator::Get().Narrate(std::string(warning) + "\n", false, true, false);
                     Logger::Get() << warning << "\n";
                     GetScreenChannel() << (std::string(warning) + " ");
                     game.m_RequestedCrashMarker = 57005;
-                } else if (!state.leftCtrl && !game.m_Maximized && game.m_Window) {
+                } else if (!leftCtrl && !game.m_Maximized && game.m_Window) {
                     game.m_Window->setSize(sf::Vector2u(1920, 1080));
                 }
                 break;
             case Keyboard::F11:
                 g_ShowFps = !g_ShowFps.load();
-                if (state.leftShift) {
+                if (leftShift) {
                     const int wait = game.m_InputThreadSleepMs.load() >= 1 ? 0 : game.m_InputThreadSleepMs.load() + 1;
                     game.m_InputThreadSleepMs = wait;
                     GetScreenChannel() << " ===poll Wait===" << wait;
                 }
-                if (state.leftCtrl) {
+                if (leftCtrl) {
                     const int priority = game.m_InputThreadPriority.load() >= 2 ? 0 : game.m_InputThreadPriority.load() + 1;
                     game.m_InputThreadPriority = priority;
                     GetScreenChannel() << " ###poll priority###" << priority;

@@ -11,12 +11,28 @@ struct ControllerEvent {
     bool operator==(const ControllerEvent&) const = default;
 };
 
-// A key change or repeat from the input thread, with the song times (samples)
-// of the poll before and of the poll that saw it: the real moment lies between.
+// The modifier keys held at a key event, left and right apart.
+enum KeyModifierBits : uint8_t {
+    kModLControl = 1,
+    kModRControl = 2,
+    kModLShift = 4,
+    kModRShift = 8,
+    kModLAlt = 16,
+    kModRAlt = 32,
+};
+
+// A key change or repeat from the input thread. A change carries the song time
+// (samples) of the moment the key moved, in both fields; a repeat, made by the
+// thread itself, the song times of the poll before and of its own poll.
 struct TimedKeyEvent {
     int64_t previousSongTime = 0;
     int64_t songTime = 0;
     sf::Event event{};
+    // The modifiers held as the key moved (its own change counted), which the
+    // event's alt, control and shift flags sum up.
+    uint8_t modifiers = 0;
+    // Game clock (microseconds) of the moment the key moved.
+    int64_t clockUs = 0;
 };
 
 // A gamepad change from the input thread, stamped like a key.

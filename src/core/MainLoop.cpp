@@ -209,10 +209,12 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     for (TimedKeyEvent record; game.m_KeyboardEvents.try_dequeue(record);) {
         game.m_FrameEvents.push_back(record.event);
         state.keyboardRecords.push_back(record);
+        // The modifiers came with the keys; nothing reads them live here.
+        state.heldModifiers = record.modifiers;
     }
+    state.modifiers = ModifiersOf(state.heldModifiers);
 
     Step("handle some keys");
-    TakeInputModifiers(state);
     HandleWindowKeys(game, state);
     Step("get mouse events");
     game.m_MouseEvents.clear();

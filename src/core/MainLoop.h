@@ -24,12 +24,10 @@ struct MainLoopState {
     // song-time stamps; emptied at the end of every iteration.
     std::vector<TimedKeyEvent> keyboardRecords;
     std::vector<TimedControllerEvent> controllerRecords;
-    // The modifier keys held, from one keyboard snapshot an iteration; the left
-    // keys alone for the window keys.
+    // The modifier keys held as of the newest key record (KeyModifierBits): what
+    // pads, the mouse, pause and the editors go by. Keys go by their own record's.
+    uint8_t heldModifiers = 0;
     PressModifiers modifiers;
-    bool leftShift = false;
-    bool leftCtrl = false;
-    bool leftAlt = false;
     // A key or pad press this iteration: the pointer's place is to be remembered.
     bool rememberPointer = false;
 };
@@ -37,8 +35,8 @@ struct MainLoopState {
 // The watchdog's step label (and the tests' step record).
 void SetMainLoopStep(const char* label);
 
-// The iteration's modifier keys, from one keyboard snapshot.
-void TakeInputModifiers(MainLoopState& state);
+// Shift, Ctrl and Alt, either side, of a record's modifier bits.
+PressModifiers ModifiersOf(uint8_t bits);
 // "handle some keys": Alt+F4, F9, F10 (Ctrl+Alt+Shift: the test crash), F11.
 void HandleWindowKeys(Game& game, MainLoopState& state);
 // The gameplay input steps from "handle input - controller events" to "audio

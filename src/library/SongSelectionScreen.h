@@ -94,12 +94,22 @@ public:
     void ApplyRaceItemRules();
     // The song whose preview the selection plays (a course's last song), or none.
     SongData* PreviewSong() const;
-    // The frame's keys and controller buttons over a clicked action: the action,
-    // the acting player, the pad that chose it; the preview volume keys act here.
-    void ReadFrameInput(int& action, int& player, int& pad, bool& restartPreview);
+    // One action the frame's input chose: the acting player, the pad that chose
+    // it, and whether Ctrl was held with its key.
+    struct FrameAction {
+        int action = 0;
+        int player = 0;
+        int pad = 0;
+        bool ctrl = false;
+        int moveSteps = 1;  // rows a move goes (the mouse wheel's may go several)
+    };
+    // The frame's keys and controller buttons, each press's action in order after
+    // a clicked one; the preview volume keys act here.
+    void ReadFrameInput(std::vector<FrameAction>& actions, bool& restartPreview);
 
     KeyRepeater m_ControllerRepeaters[4] = {KeyRepeater(16), KeyRepeater(17), KeyRepeater(10), KeyRepeater(11)};
     int32_t m_PendingAction = 0;
+    std::vector<FrameAction> m_FrameActions;
     int32_t m_MoveSteps = 1;
     RenderText m_DifficultyRatingTexts[5];
     RenderText m_PlayerMarkers[2];
@@ -165,7 +175,7 @@ private:
     void SetUpButtons();
     void SetUpRaceItems();
     // True when the screen was left (the caller must stop).
-    bool PerformAction(int action, int player, int pad);
+    bool PerformAction(const FrameAction& chosen);
     void MoveEntries(bool forward, int player);
     void ChangeDifficulty(bool harder, int player);
     void Confirm();

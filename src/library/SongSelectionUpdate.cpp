@@ -1,4 +1,4 @@
-// The arcade list's per-frame update: input to one action, the action, the race
+// The arcade list's per-frame update: input to its actions in order, the actions, the race
 // settings' START and the race launch, the preview and the music volumes.
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
@@ -25,7 +25,6 @@
 #include "library/SongSelectionScreen.h"
 #include "library/SortMethod.h"
 #include "library/TrackInfoTexts.h"
-#include "platform/Keyboard.h"
 #include "screens/TitleScreen.h"
 #include "ui/Narrator.h"
 #include "ui/SongLoadingScreen.h"
@@ -205,16 +204,16 @@ void SongSelectionScreen::Update() {
     // 3. Held sticks and D-pad directions repeat.
     for (KeyRepeater& repeater : m_ControllerRepeaters) repeater.Update(game.m_FrameControllerEvents);
 
-    // 4.-6. One action for the frame.
-    int action = m_PendingAction;
+    // 4.-6. Every action of the frame, in order: a long frame merges no presses.
+    m_FrameActions.clear();
+    if (m_PendingAction != Action_None) m_FrameActions.push_back({m_PendingAction, 0, 0, false, m_MoveSteps});
     m_PendingAction = Action_None;
-    int player = 0;
-    int pad = 0;
     bool restartPreview = false;
-    ReadFrameInput(action, player, pad, restartPreview);
+    ReadFrameInput(m_FrameActions, restartPreview);
 
     // 7.-8.
-    if (PerformAction(action, player, pad)) return;
+    for (const FrameAction& chosen : m_FrameActions)
+        if (PerformAction(chosen)) return;
     if (LaunchRaceWhenDue()) return;
 
     // 9.-10.
@@ -237,7 +236,7 @@ void SongSelectionScreen::Update() {
     m_SearchBox.HandleInput();
 }
 
-void SongSelectionScreen::ReadFrameInput(int& action, int& player, int& pad, bool& restartPreview) {
+void SongSelectionScreen::ReadFrameInput(std::vector<FrameAction>& actions, bool& restartPreview) {
     Game& game = *Game::Get();
     const int device = game.m_LastInputDevice.load(std::memory_order_relaxed);
     for (const sf::Event& event : game.m_FrameEvents) {
@@ -251,26 +250,21 @@ void SongSelectionScreen::ReadFrameInput(int& action, int& player, int& pad, boo
         const int found = LookUpAction(kListKeys, key);
         if (found == Action_None) continue;
         if (device != kInputKeyboard) g_InfoTextsRefresh.store(true);
-        action = found;
-        player = 0;
-        if (found == Action_NextEntry || found == Action_PreviousEntry) m_MoveSteps = 1;
+        // Ctrl as it was held with this key (Ctrl+Tab sorts backwards).
+        actions.push_back({found, 0, 0, event.key.control});
     }
     for (const ControllerEvent& event : game.m_FrameControllerEvents) {
         if (event.released != 0 || event.button < 0 || event.button > kLastListButton) continue;
         const bool playerTwosPad = game.IsPlayerTwoDevice(event.pad);
         if (event.button == 3 && device != kInputGamepad) g_InfoTextsRefresh.store(true);
         int found = CommonButtonAction(event.button, playerTwosPad);
-        if (found != Action_None) {
-            player = playerTwosPad ? 1 : 0;
-            if (found == Action_NextEntry || found == Action_PreviousEntry) m_MoveSteps = 1;
-        }
+        const int player = found != Action_None && playerTwosPad ? 1 : 0;
         int own = Action_None;
         if (device == kInputGamepad) own = LookUpAction(kGamepadButtons, event.button);
         if (device == kInputArcade) own = LookUpAction(kArcadeButtons, event.button);
         if (own != Action_None) found = own;
         if (found == Action_None) continue;
-        action = found;
-        pad = event.pad;
+        actions.push_back({found, player, event.pad, false});
     }
 }
 
@@ -285,12 +279,17 @@ bool SongSelectionScreen::ChangePreviewVolume(float delta) {
     return true;
 }
 
-bool SongSelectionScreen::PerformAction(int action, int player, int pad) {
+bool SongSelectionScreen::PerformAction(const FrameAction& chosen) {
     Game& game = *Game::Get();
+    const int action = chosen.action;
+    const int player = chosen.player;
+    const int pad = chosen.pad;
     switch (action) {
         case Action_NextEntry:
         case Action_PreviousEntry:
+            m_MoveSteps = chosen.moveSteps;
             if (!RaceStarting()) MoveEntries(action == Action_NextEntry, player);
+            m_MoveSteps = 1;
             return false;
         case Action_EasierDifficulty:
         case Action_HarderDifficulty:
@@ -304,12 +303,7 @@ bool SongSelectionScreen::PerformAction(int action, int player, int pad) {
             game.StopTitleMusic();
             game.GoToScreen(std::make_unique<TitleScreen>());
             return true;
-        case Action_ChangeSort: {
-            platform::KeyboardState keys;
-            platform::KeyboardSnapshot(keys);
-            ChangeSort(keys.down[sf::Keyboard::LControl] || keys.down[sf::Keyboard::RControl]);
-            return false;
-        }
+        case Action_ChangeSort: ChangeSort(chosen.ctrl); return false;
         case Action_OpenArtistWebsite: {
             if (RaceStarting()) return false;
             std::string address;

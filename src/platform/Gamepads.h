@@ -48,6 +48,9 @@ struct PadState {
 class GamepadSource {
 public:
     virtual ~GamepadSource() = default;
+    // Gets the pads' library going (input thread, before its first poll; Poll
+    // starts it too when this was not called).
+    virtual void Start() {}
     // Takes in connections, removals and new states.
     virtual void Poll() = 0;
     // kPadConnected with the state, kPadNotConnected (state untouched).

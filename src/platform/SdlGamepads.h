@@ -20,6 +20,7 @@ public:
     void Poll() override;
     uint32_t GetState(int slot, PadState& state) override;
     uint32_t SetMotors(int slot, uint16_t strong, uint16_t weak) override;
+    void Start() override { EnsureStarted(); }
     void Shutdown() override;
 
     // Rumble pacing: a change is sent at most every 10 ms; a running motor is

@@ -10,6 +10,7 @@
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
 #include "platform/LocaleLock.h"
+#include "platform/Keyboard.h"
 #include "platform/RawMouse.h"
 #include "platform/WindowState.h"
 #include "platform/X11Connection.h"
@@ -132,6 +133,8 @@ void Game::SetUpScreen() {
     SetJoystickHandling();
     if (m_Window && m_Maximized)
         platform::CurrentWindowState().Maximise(static_cast<unsigned long>(m_Window->getSystemHandle()));
+    // The input thread's keys are the window's key events: listened for from here.
+    if (m_Window) platform::ListenForKeys(static_cast<unsigned long>(m_Window->getSystemHandle()));
     if (m_Window && !platform::CurrentRawMouse().Register()) {
         GetScreenChannel() << "failed to register for raw mouse input";
         log << "ERROR - failed to register for raw mouse input";

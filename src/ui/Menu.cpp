@@ -134,6 +134,14 @@ void Menu::HandleInput() {
     Game* game = Game::Get();
     if (!game) return;
 
+    // Every press of the frame acts, in order, while this menu still has the input:
+    // a long frame under load merges nothing.
+    const UIBase* const modalBefore = GetModalFocus();
+    const Screen* const screenBefore = game->m_CurrentScreen.get();
+    auto stillInCharge = [&] {
+        return GetModalFocus() == modalBefore && game->m_CurrentScreen.get() == screenBefore &&
+               IsParentChainEnabled() && m_Enabled;
+    };
     std::vector<ControllerEvent>& pads = game->m_FrameControllerEvents;
     for (size_t i = 0; i < pads.size(); ++i) {
         const ControllerEvent event = pads[i];
@@ -153,9 +161,8 @@ void Menu::HandleInput() {
                 continue;
             }
         }
-        // One action per frame: later presses wait for nothing and are dropped.
         if (MenuItem* selected = GetSelectedItem()) selected->OnAction(event);
-        break;
+        if (!stillInCharge()) break;
     }
 
     if (!AcceptsPlayerOne()) return;

@@ -100,11 +100,17 @@ protected:
         m_Game.reset();
         g_Game = nullptr;
     }
-    void Key(int code, bool pressed, int64_t at) {
+    // A key record as the input thread makes it, with the modifiers held as it moved.
+    void Key(int code, bool pressed, int64_t at, uint8_t modifiers = 0) {
         TimedKeyEvent record;
         record.previousSongTime = at - 44;
         record.songTime = at;
         record.event = KeyEvent(code, pressed);
+        record.modifiers = modifiers;
+        const PressModifiers held = ModifiersOf(modifiers);
+        record.event.key.shift = held.shift;
+        record.event.key.control = held.ctrl;
+        record.event.key.alt = held.alt;
         m_State.keyboardRecords.push_back(record);
         m_Game->m_FrameEvents.push_back(record.event);
     }
@@ -201,11 +207,26 @@ TEST_F(GameplayInputTest, WhoGetsWhichInput) {
              EXPECT_TRUE(R().m_ButtonHeld[1]);
              EXPECT_EQ(Judged(), 1);
          }},
+        {"a lane bound to Left Shift blocks no other lane, and a bound modifier is still asked for",
+         [&] {
+             AddNote(20 * kSec, 1);
+             G().m_KeyBindings[KeySlot::Button0] = KeyBinding{sf::Keyboard::LShift};
+             G().m_KeyBindings[KeySlot::Button0 + 2] = KeyBinding{sf::Keyboard::C, false, true};  // Ctrl+C
+             Key(sf::Keyboard::LShift, true, 20 * kSec, kModLShift);
+             Key(sf::Keyboard::B, true, 20 * kSec, kModLShift);
+             Key(sf::Keyboard::C, true, 20 * kSec, kModLShift);
+             Steps(20 * kSec);
+         },
+         [&] {
+             EXPECT_TRUE(R().m_ButtonHeld[0]);
+             EXPECT_TRUE(R().m_ButtonHeld[1]);
+             EXPECT_FALSE(R().m_ButtonHeld[2]);
+             EXPECT_EQ(Judged(), 1);
+         }},
         {"Shift+F1 in a user track switches the autoplay kind only",
          [&] {
              m_Entry->m_IsUgc = true;
-             m_State.modifiers.shift = true;
-             Key(sf::Keyboard::F1, true, 20 * kSec);
+             Key(sf::Keyboard::F1, true, 20 * kSec, kModLShift);
              Steps(20 * kSec);
          },
          [&] {
@@ -331,9 +352,14 @@ TEST_F(GameplayInputTest, PausedPracticePadButtons) {
 
 TEST_F(GameplayInputTest, TheWindowAndTimingKeys) {
     Game& g = *m_Game;
-    // F10 with the three left modifiers: the warning, then the test crash marker.
-    m_State.leftCtrl = m_State.leftAlt = m_State.leftShift = true;
-    g.m_FrameEvents = {KeyEvent(sf::Keyboard::F10)};
+    // F10 with the three left modifiers, all let go in the same frame: the
+    // warning, then the test crash marker. The modifiers are the key's own.
+    const uint8_t three = kModLControl | kModLAlt | kModLShift;
+    Key(sf::Keyboard::F10, true, 0, three);
+    Key(sf::Keyboard::F10, false, 0, three);
+    Key(sf::Keyboard::LShift, false, 0, kModLControl | kModLAlt);
+    Key(sf::Keyboard::LAlt, false, 0, kModLControl);
+    Key(sf::Keyboard::LControl, false, 0, 0);
     {
         testsupport::LogCapture capture;
         HandleWindowKeys(g, m_State);
@@ -343,10 +369,15 @@ TEST_F(GameplayInputTest, TheWindowAndTimingKeys) {
     EXPECT_EQ(g.m_RequestedCrashMarker.load(), 57005);
     EXPECT_EQ(TakeScreenTexts(g), std::vector<std::string>{
                                       "ctrl alt shift F10 pressed - the game will crash while playing the next track. "});
-    // F11 with Shift: the poll wait 0, 1, 0; with Ctrl: the priority 1, 2, 0.
-    g.m_FrameEvents = {KeyEvent(sf::Keyboard::F11)};
+    // The same keys with the right-hand modifiers are no test crash.
+    g.m_RequestedCrashMarker = 0;
     m_State = MainLoopState{};
-    m_State.leftShift = true;
+    Key(sf::Keyboard::F10, true, 0, kModRControl | kModRAlt | kModRShift);
+    HandleWindowKeys(g, m_State);
+    EXPECT_EQ(g.m_RequestedCrashMarker.load(), 0);
+    // F11 with Shift: the poll wait 0, 1, 0; with Ctrl: the priority 1, 2, 0.
+    m_State = MainLoopState{};
+    Key(sf::Keyboard::F11, true, 0, kModLShift);
     const bool fps = g_ShowFps.load();
     std::vector<int> waits;
     for (int i = 0; i < 3; ++i) {
@@ -356,8 +387,8 @@ TEST_F(GameplayInputTest, TheWindowAndTimingKeys) {
     EXPECT_EQ(waits, (std::vector<int>{0, 1, 0}));
     EXPECT_NE(g_ShowFps.load(), fps);
     EXPECT_EQ(TakeScreenTexts(g)[0], " ===poll Wait===");
-    m_State.leftShift = false;
-    m_State.leftCtrl = true;
+    m_State = MainLoopState{};
+    Key(sf::Keyboard::F11, true, 0, kModLControl);
     std::vector<int> priorities;
     for (int i = 0; i < 3; ++i) {
         HandleWindowKeys(g, m_State);

@@ -109,10 +109,12 @@ TEST_F(InputPollingTest, AHeldLetterRepeatsAfterTheDelayThenAtTheInterval) {
     Hold(K::A, false);
     Poll();
     // Press at poll 0, repeats at the first polls more than 500 ms, then more
-    // than 32 ms after each: 501, 534, 567. Each carries its poll's two times.
+    // than 32 ms after each: 501, 534, 567. A repeat carries its poll's two
+    // times; the press and the release their own moment in both.
     auto at = [&](int msAfterPress, bool pressed) {
         int64_t t = pressAt + 100 * msAfterPress;
-        return KeyRecord{t - 100, t, pressed, K::A, false, false, false};
+        const bool repeat = pressed && msAfterPress > 0;
+        return KeyRecord{repeat ? t - 100 : t, t, pressed, K::A, false, false, false};
     };
     const std::vector<KeyRecord> expected = {at(0, true), at(501, true), at(534, true), at(567, true),
                                              at(600, false)};
@@ -259,16 +261,18 @@ TEST_F(InputPollingTest, SleepsByFocusAndScreen) {
         m_Game->m_CurrentScreen.reset();
         if (c.screen >= 0) m_Game->m_CurrentScreen = std::make_unique<MenuScreen>(c.screen);
         RunMainLoopIteration(*m_Game, loop);  // hands the screen's state over
+        m_Game->InputPoll(m_State);            // and the focus, to a keyboard that cannot tell it
         m_Clock.sleeps.clear();
-        m_Game->InputPollSleep();
+        m_Game->InputPollSleep(m_State);
         EXPECT_EQ(m_Clock.sleeps, c.sleeps) << c.focus << " " << c.screen;
     }
     m_Game->m_CurrentScreen.reset();
     m_Game->m_WindowHasFocus = true;
     m_Game->m_InputThreadSleepMs = 0;  // the debug key's fastest setting
     RunMainLoopIteration(*m_Game, loop);
+    m_Game->InputPoll(m_State);
     m_Clock.sleeps.clear();
-    m_Game->InputPollSleep();
+    m_Game->InputPollSleep(m_State);
     EXPECT_EQ(m_Clock.sleeps, std::vector<uint64_t>{0});
 }
 
@@ -390,8 +394,9 @@ TEST_F(InputPollingTest, EndToEndTheThreadFeedsTheMainLoop) {
 
     ASSERT_EQ(seen.keys.size(), 1u);
     EXPECT_EQ(seen.keys[0].event.key.code, K::Q);
-    EXPECT_GT(seen.keys[0].previousSongTime, 44100);
-    EXPECT_GT(seen.keys[0].songTime, seen.keys[0].previousSongTime);
+    // The key's own moment, in both stamps.
+    EXPECT_GT(seen.keys[0].songTime, 44100);
+    EXPECT_EQ(seen.keys[0].songTime, seen.keys[0].previousSongTime);
     ASSERT_EQ(seen.frame.size(), 1u);
     EXPECT_EQ(seen.frame[0].type, sf::Event::KeyPressed);
     ASSERT_EQ(seen.pads.size(), 1u);
@@ -404,4 +409,88 @@ TEST_F(InputPollingTest, EndToEndTheThreadFeedsTheMainLoop) {
     RunMainLoopIteration(*m_Game, loop);
     EXPECT_FALSE(m_Game->m_HideCursorRequested.load());
     EXPECT_FALSE(m_Game->m_CursorShown);
+}
+
+// Keys are events: taps that begin and end between two polls of a slow thread
+// all arrive, each press and release once, each at its own moment.
+TEST_F(InputPollingTest, TapsBetweenTwoPollsAllArriveAtTheirOwnTimes) {
+    m_Game->m_Paused = false;  // song time from the clock, so each moment has its own
+    g_PlaybackPositions[1] = {44100, 1};
+    g_NewestPlaybackPosition.store(&g_PlaybackPositions[1]);
+    Poll();
+    const std::vector<int> holdsMs = {5, 10, 20};
+    std::vector<KeyRecord> expected;
+    for (int hold : holdsMs) {
+        const int64_t pressUs = m_Game->GetClockMicroseconds();
+        Hold(K::J, true);
+        m_Clock.AdvanceMs(static_cast<uint64_t>(hold));
+        const int64_t releaseUs = m_Game->GetClockMicroseconds();
+        Hold(K::J, false);
+        m_Clock.AdvanceMs(3);
+        const int64_t pressAt = m_Game->SongTimeAtClock(pressUs), releaseAt = m_Game->SongTimeAtClock(releaseUs);
+        expected.push_back({pressAt, pressAt, true, K::J, false, false, false});
+        expected.push_back({releaseAt, releaseAt, false, K::J, false, false, false});
+    }
+    m_Game->InputPoll(m_State);  // one poll 50 ms after the last: all six changes
+    g_NewestPlaybackPosition.store(&g_PlaybackPositions[0]);
+    EXPECT_EQ(TakeKeys(), expected);
+}
+
+// Each event carries the modifiers held as its key moved, left and right apart,
+// however the modifiers moved before the next poll.
+TEST_F(InputPollingTest, ModifiersComeWithTheirEventLeftAndRight) {
+    Hold(K::LControl, true);
+    Hold(K::F10, true);
+    Hold(K::F10, false);
+    Hold(K::LControl, false);  // let go before the thread looks
+    Hold(K::RShift, true);
+    Hold(K::F9, true);
+    Poll();
+    std::vector<TimedKeyEvent> records;
+    for (TimedKeyEvent r; m_Game->m_KeyboardEvents.try_dequeue(r);) records.push_back(r);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[1].event.key.code, K::F10);
+    EXPECT_EQ(records[1].modifiers, kModLControl);
+    EXPECT_TRUE(records[1].event.key.control);
+    EXPECT_EQ(records[2].modifiers, kModLControl);  // F10's release, Ctrl still down
+    EXPECT_EQ(records[3].modifiers, 0);             // Ctrl's own release
+    EXPECT_EQ(records[5].event.key.code, K::F9);
+    EXPECT_EQ(records[5].modifiers, kModRShift);
+    EXPECT_TRUE(records[5].event.key.shift);
+    EXPECT_FALSE(records[5].event.key.control);
+}
+
+// A keyboard that reports the focus is believed at once, without the main loop:
+// away from the window keys and pads do nothing and the thread rests, and when
+// the focus comes back the keymap sets the held keys right, as of that moment.
+TEST_F(InputPollingTest, TheKeyboardsFocusTakesEffectAtOnce) {
+    Hold(K::C, true);
+    Poll();
+    TakeKeys();
+    m_Keyboard.SetFocus(false);
+    Hold(K::C, false);  // released in another window
+    Hold(K::D, true);   // pressed there and still held
+    Hold(K::E, true);   // tapped there
+    Hold(K::E, false);
+    platform::PadState a;
+    a.buttons = platform::kPadA;
+    m_Pads.script[0] = {a};
+    Poll();
+    EXPECT_TRUE(TakeKeys().empty());
+    EXPECT_EQ(m_Game->m_ControllerEvents.size_approx(), 0u);
+    EXPECT_EQ(m_Game->m_HeldKeyBits[0].load(), 0u);
+    m_Clock.sleeps.clear();
+    m_Game->InputPollSleep(m_State);
+    EXPECT_EQ(m_Clock.sleeps, (std::vector<uint64_t>{50000, 50000}));  // the main loop still says focused
+    const int64_t backAt = SongTimeAhead(1);  // paused: the song time of the coming poll
+    m_Keyboard.SetFocus(true);
+    Hold(K::F, true);  // the first key after coming back keeps its own stamp
+    Poll();
+    const std::vector<KeyRecord> keys = TakeKeys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], (KeyRecord{backAt, backAt, false, K::C, false, false, false}));
+    EXPECT_EQ(keys[1], (KeyRecord{backAt, backAt, true, K::D, false, false, false}));
+    EXPECT_EQ(keys[2].key, K::F);
+    EXPECT_TRUE(keys[2].pressed);
+    EXPECT_EQ(m_Game->m_ControllerEvents.size_approx(), 1u);  // the pad again
 }

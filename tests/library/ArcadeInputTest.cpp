@@ -109,12 +109,34 @@ protected:
         int pad;
         bool restart;
     };
-    Chosen Choose(std::vector<sf::Event> keys, std::vector<ControllerEvent> pads, int clicked = 0) {
+    // Every action the frame's input chose, in order.
+    std::vector<Screen_::FrameAction> ChooseAll(std::vector<sf::Event> keys, std::vector<ControllerEvent> pads,
+                                                bool* restart = nullptr) {
         m_Game->m_FrameEvents = std::move(keys);
         m_Game->m_FrameControllerEvents = std::move(pads);
+        std::vector<Screen_::FrameAction> actions;
+        bool restartPreview = false;
+        m_Screen->ReadFrameInput(actions, restartPreview);
+        if (restart) *restart = restartPreview;
+        return actions;
+    }
+    // The frame's one action (the clicked one when the input chose none).
+    Chosen Choose(std::vector<sf::Event> keys, std::vector<ControllerEvent> pads, int clicked = 0) {
         Chosen c{clicked, 0, 0, false};
-        m_Screen->ReadFrameInput(c.action, c.player, c.pad, c.restart);
+        const std::vector<Screen_::FrameAction> actions = ChooseAll(std::move(keys), std::move(pads), &c.restart);
+        EXPECT_LE(actions.size(), 1u);
+        if (!actions.empty()) {
+            c.action = actions.back().action;
+            c.player = actions.back().player;
+            c.pad = actions.back().pad;
+            EXPECT_EQ(actions.back().moveSteps, 1);
+        }
         return c;
+    }
+    static std::vector<int> ActionsOf(const std::vector<Screen_::FrameAction>& actions) {
+        std::vector<int> out;
+        for (const auto& a : actions) out.push_back(a.action);
+        return out;
     }
 
     void Drain() {
@@ -198,20 +220,18 @@ TEST_F(ArcadeInputTest, EachKeyAndButtonChoosesItsAction) {
         {sf::Keyboard::KeyCount, Screen_::Action_None},
     };
     for (const KeyCase& c : keys) {
+        // A key moves one row, whatever the wheel last asked for (Choose checks).
         m_Screen->m_MoveSteps = 4;
         const Chosen chosen = Choose({KeyPress(c.key)}, {});
         EXPECT_EQ(chosen.action, c.action) << "key " << c.key;
         EXPECT_EQ(chosen.player, 0);
-        if (c.action == Screen_::Action_NextEntry || c.action == Screen_::Action_PreviousEntry) {
-            EXPECT_EQ(m_Screen->m_MoveSteps, 1) << "key " << c.key;
-        }
     }
-    // A later key overrides an earlier one and the click; a key release counts for nothing.
+    m_Screen->m_MoveSteps = 1;
+    // Every key press acts, in order; a key release counts for nothing.
     sf::Event release = KeyPress(sf::Keyboard::Enter);
     release.type = sf::Event::KeyReleased;
-    EXPECT_EQ(Choose({KeyPress(sf::Keyboard::Enter), KeyPress(sf::Keyboard::Tab), release}, {}, Screen_::Action_NextEntry)
-                  .action,
-              Screen_::Action_ChangeSort);
+    EXPECT_EQ(ActionsOf(ChooseAll({KeyPress(sf::Keyboard::Enter), KeyPress(sf::Keyboard::Tab), release}, {})),
+              (std::vector<int>{Screen_::Action_Confirm, Screen_::Action_ChangeSort}));
     EXPECT_EQ(Choose({}, {}, Screen_::Action_NextEntry).action, Screen_::Action_NextEntry);
 
     struct PadCase {
@@ -275,8 +295,9 @@ TEST_F(ArcadeInputTest, EachKeyAndButtonChoosesItsAction) {
     const Chosen second = Choose({}, {Press(10, 1)});
     EXPECT_EQ(second.action, Screen_::Action_NextEntry);
     EXPECT_EQ(second.player, 1);
-    // The last press wins, keys before buttons.
-    EXPECT_EQ(Choose({KeyPress(sf::Keyboard::Tab)}, {Press(2, 0)}).action, Screen_::Action_Confirm);
+    // Every press acts, keys before buttons.
+    EXPECT_EQ(ActionsOf(ChooseAll({KeyPress(sf::Keyboard::Tab)}, {Press(2, 0)})),
+              (std::vector<int>{Screen_::Action_ChangeSort, Screen_::Action_Confirm}));
 }
 
 TEST_F(ArcadeInputTest, SortKeysNothingKeysAndThePreviewVolumeKeys) {
@@ -289,14 +310,17 @@ TEST_F(ArcadeInputTest, SortKeysNothingKeysAndThePreviewVolumeKeys) {
 
     Key(sf::Keyboard::Tab);
     EXPECT_EQ(m_Game->m_SortMethod, SortMethod_Difficulty);
-    m_Keyboard.keys.down[sf::Keyboard::RControl] = true;
-    Key(sf::Keyboard::Tab);
+    // Ctrl+Tab sorts backwards: the Ctrl that came with the key, not the keyboard's now.
+    sf::Event ctrlTab = KeyPress(sf::Keyboard::Tab);
+    ctrlTab.key.control = true;
+    Frame({ctrlTab});
     EXPECT_EQ(m_Game->m_SortMethod, SortMethod_Alphabetical);
-    m_Keyboard.keys.down[sf::Keyboard::RControl] = false;
-    m_Keyboard.keys.down[sf::Keyboard::LControl] = true;
+    m_Keyboard.Hold(sf::Keyboard::LControl, true);  // held now, but not with the key
     Key(sf::Keyboard::Tab);
+    EXPECT_EQ(m_Game->m_SortMethod, SortMethod_Difficulty);
+    m_Keyboard.Hold(sf::Keyboard::LControl, false);
+    Frame({ctrlTab, ctrlTab});  // two in one frame: both
     EXPECT_EQ(m_Game->m_SortMethod, SortMethod_Bpm);
-    m_Keyboard.keys.down[sf::Keyboard::LControl] = false;
     m_Game->m_SortMethod = SortMethod_Alphabetical;
     Open();
     Select("Song");

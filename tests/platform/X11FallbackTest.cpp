@@ -22,6 +22,14 @@ TEST_F(NoDisplay, EverythingFallsBackQuietly) {
     EXPECT_FALSE(platform::KeyboardSnapshot(keys));
     for (bool down : keys.down) EXPECT_FALSE(down);
 
+    // No display: nothing to listen to, and the input thread's keyboard gives nothing.
+    platform::StopListeningForKeys();
+    EXPECT_FALSE(platform::ListenForKeys(0));
+    std::vector<platform::KeyboardInput> input;
+    platform::CurrentKeyboard().TakeInput(input);
+    EXPECT_TRUE(input.empty());
+    EXPECT_FALSE(platform::CurrentKeyboard().Focus().has_value());
+
     EXPECT_FALSE(platform::CurrentRawMouse().Register());
     int dx = 5, dy = 5;
     EXPECT_FALSE(platform::CurrentRawMouse().TakeMotion(dx, dy));
@@ -38,7 +46,7 @@ TEST_F(NoDisplay, EverythingFallsBackQuietly) {
 
 TEST(PlatformX11Fakes, KeyArrayAndWindowRecorder) {
     platform::FakeKeyboard keyboard;
-    keyboard.keys.down[60] = true;  // Tab
+    keyboard.Hold(60, true);  // Tab
     platform::SetKeyboardSource(&keyboard);
     platform::KeyboardState state;
     EXPECT_TRUE(platform::KeyboardSnapshot(state));

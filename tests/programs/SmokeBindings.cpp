@@ -88,18 +88,6 @@ private:
     std::mutex m_Mutex;
 };
 
-// The fake keyboard, counting its reads: a key stays down until it has been read
-// (the pop-up takes keys before any screen could count them).
-class CountingKeyboard : public smoke::ScriptKeyboard {
-public:
-    bool Snapshot(platform::KeyboardState& state) override {
-        const bool result = ScriptKeyboard::Snapshot(state);
-        ++reads;
-        return result;
-    }
-    std::atomic<int> reads{0};
-};
-
 struct BindingsProgress : smoke::ScriptProgress {
     int upPresses = 0;
     bool upHeld = false;
@@ -108,7 +96,7 @@ struct BindingsProgress : smoke::ScriptProgress {
 };
 
 BindingsProgress g_Bind;
-CountingKeyboard g_BindKeyboard;
+smoke::ScriptKeyboard g_BindKeyboard;
 LockedPads g_BindPads;
 LockedRawMouse g_BindRawMouse;
 // 1: the gamepad page; 2: the arcade-controller page; 3: quit. Taken by the main thread.
@@ -174,54 +162,30 @@ private:
 
 void GiveUp(const std::string& why) { Logger::Get() << "bindings smoke finished early: " << why << "\n"; }
 
-bool WaitReads(const std::function<int()>& count, int target) {
-    const auto until = std::chrono::steady_clock::now() + smoke::kGiveUp;
-    while (count() < target) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool WaitSpoken(int before, const std::string& after) {
     if (g_Bind.WaitFor([&] { return g_Bind.spoken > before; })) return true;
     GiveUp("nothing spoken after " + after);
     return false;
 }
 
-// One tap: down until the input thread has read it, up until it has read that.
-bool TapKey(int key, const char* name) {
-    const int reads = g_BindKeyboard.reads.load();
+// One tap, held as a player holds one: each change is an event of its own, so
+// nothing waits for the input thread to look.
+void TapKey(int key) {
     g_BindKeyboard.Set(key, true);
-    // Held as a player holds a tap (the input thread polls every 1 to 5 ms; repeats start at 500).
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    const bool seen = WaitReads([] { return g_BindKeyboard.reads.load(); }, reads + 2);
-    g_BindKeyboard.Set(key, false);
-    if (!seen) return GiveUp(std::string("the input thread never read ") + name), false;
-    // The release must be read too, or a next tap of the same key is no new press.
-    const int released = g_BindKeyboard.reads.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (!WaitReads([] { return g_BindKeyboard.reads.load(); }, released + 2))
-        return GiveUp(std::string("the input thread never read the release of ") + name), false;
-    return true;
+    g_BindKeyboard.Set(key, false);
 }
 
-// A key tapped, then the next speech. On a heavily loaded machine a tap has
-// been seen to go unanswered now and then: it is tried once more, and logged.
+// A key tapped, then the next speech.
 bool Key(int key, const char* name) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int spokenBefore = 0;
-        {
-            std::lock_guard<std::mutex> lock(g_Bind.mutex);
-            spokenBefore = g_Bind.spoken;
-        }
-        Logger::Get() << "bindings script presses " << name << (attempt ? " again" : "") << "\n";
-        if (!TapKey(key, name)) return false;
-        if (g_Bind.WaitFor([&] { return g_Bind.spoken > spokenBefore; }, std::chrono::seconds(attempt ? 20 : 4)))
-            return true;
+    int spokenBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Bind.mutex);
+        spokenBefore = g_Bind.spoken;
     }
-    GiveUp(std::string("nothing spoken after ") + name);
-    return false;
+    Logger::Get() << "bindings script presses " << name << "\n";
+    TapKey(key);
+    return WaitSpoken(spokenBefore, name);
 }
 
 // A pad button pressed for one poll and let go, then the next speech.

@@ -53,20 +53,10 @@ struct ScriptProgress {
     }
 };
 
-// The fake keyboard, locked: the script writes while the input thread reads.
+// The fake keyboard the scripts type on: each change is one key event.
 class ScriptKeyboard : public platform::FakeKeyboard {
 public:
-    bool Snapshot(platform::KeyboardState& state) override {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return FakeKeyboard::Snapshot(state);
-    }
-    void Set(int key, bool down) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        keys.down[key] = down;
-    }
-
-private:
-    std::mutex m_Mutex;
+    void Set(int key, bool down) { Hold(key, down); }
 };
 
 // The recording voice, also writing each text to the log.

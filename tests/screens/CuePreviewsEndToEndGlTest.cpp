@@ -124,9 +124,7 @@ protected:
     // AUDIO CUES....
     bool ReachAudioCues(const std::string& display) {
         auto keys = [&](const std::string& k) { return testsupport::XdoTap(display, k); };
-        // The list takes one action a frame, the last: keys sent while a slow main
-        // loop is busy land in the frame of the 1 and win over it. The pop-up's
-        // sound says it is open.
+        // Keys for the pop-up wait until it is open, which its sound says.
         TapSound opened;
         return WaitForLog(m_Dir.Path(), "loading thread done", 40000) &&
                WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && keys("space") &&

@@ -275,16 +275,13 @@ bool XdoTap(const std::string& display, const std::string& keys) {
     for (std::string key; words >> key;) {
         const size_t plus = key.rfind('+');
         if (plus == std::string::npos) {
-            taps += " keydown " + key + " sleep 0.12 keyup " + key + " sleep 0.13";
+            taps += " keydown " + key + " sleep 0.03 keyup " + key + " sleep 0.13";
             continue;
         }
-        // The game reads some modifiers live from the keyboard when the main loop
-        // takes the key, which a loaded machine may do a second late: the
-        // modifiers stay down well after the key is let go. Holding the key
-        // itself that long would make it repeat.
+        // As a player plays a chord: the modifiers a little before the key, let go just after it.
         const std::string modifiers = key.substr(0, plus), last = key.substr(plus + 1);
-        taps += " keydown " + modifiers + " keydown " + last + " sleep 0.12 keyup " + last + " sleep 1.5 keyup " +
-                modifiers + " sleep 0.13";
+        taps += " keydown " + modifiers + " sleep 0.05 keydown " + last + " sleep 0.03 keyup " + last +
+                " sleep 0.015 keyup " + modifiers + " sleep 0.13";
     }
     return taps.empty() || std::system((prefix + taps + " >/dev/null 2>&1").c_str()) == 0;
 }

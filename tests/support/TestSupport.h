@@ -130,8 +130,9 @@ private:
 void LinkRunContent(const std::filesystem::path& dir);
 
 // Focuses the game's window on `display` and taps each of the space-separated
-// `keys` through the X server's test extension, holding each for 120 ms (the
-// game polls the keyboard every few milliseconds; a chord 400 ms) and 250 ms apart. Typing is
+// `keys` through the X server's test extension as a player taps them: each held
+// 30 ms, a chord's modifiers down 50 ms before its key and up 15 ms after it,
+// the taps 130 ms apart. Typing is
 // not aimed at the window: a key that rebuilds the window (F11) would strand
 // its release on the destroyed one, and the key would stay down. False when
 // xdotool fails.

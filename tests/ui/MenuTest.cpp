@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -18,10 +19,12 @@ public:
     }
     bool OnAction(const ControllerEvent& event) override {
         buttons.push_back(event.button);
+        if (onAction) onAction();
         return true;
     }
     std::vector<int> keys;
     std::vector<int> buttons;
+    std::function<void()> onAction;
 };
 
 enum RowState { kOk, kDisabled, kInactive, kHidden };
@@ -86,17 +89,24 @@ TEST(Menus, KeyNavigationSkipsWhatCannotBeSelected) {
     }
 }
 
-TEST(Menus, OneActionPerFrameAndPadNavigation) {
+TEST(Menus, EveryPadActionOfAFrameAndPadNavigation) {
     UiFixture f;
     ProbeMenu m({kOk, kOk});
+    // A long frame merges nothing: every press acts, in order.
     f.game->m_FrameControllerEvents = {{0, 0, 9}, {0, 0, 2}, {0, 0, 3}};
     m.menu.HandleInput();
     EXPECT_EQ(m.menu.m_SelectedIndex, 1);
-    EXPECT_EQ(m.rows[1]->buttons, std::vector<int>{2});
+    EXPECT_EQ(m.rows[1]->buttons, (std::vector<int>{2, 3}));
     // Releases are not actions.
     f.game->m_FrameControllerEvents = {{0, 1, 3}, {0, 0, 3}};
     m.menu.HandleInput();
-    EXPECT_EQ(m.rows[1]->buttons, (std::vector<int>{2, 3}));
+    EXPECT_EQ(m.rows[1]->buttons, (std::vector<int>{2, 3, 3}));
+    // An action that hides the menu takes the rest of the frame's presses away from it.
+    m.rows[1]->buttons.clear();
+    m.rows[1]->onAction = [&] { m.menu.m_Enabled = false; };
+    f.game->m_FrameControllerEvents = {{0, 0, 2}, {0, 0, 3}};
+    m.menu.HandleInput();
+    EXPECT_EQ(m.rows[1]->buttons, std::vector<int>{2});
 }
 
 TEST(Menus, DrawingColoursRowsAndHiddenRowsTakeNoSpace) {
