@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../core/CoreTestSupport.h"
+#include "audio/SoundEffectPlayer.h"
 #include "campaign/MissionNode.h"
+#include "core/MainLoop.h"
 #include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
@@ -332,6 +334,44 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
         Entity::CheckCollisions();
         torn += !isPlaced(rival.Entity::GetTransform());
         torn += !isPlaced(sphere.GetTransform());
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GE(frames.load(), 20);
+}
+
+TEST_F(FrameFixture, TheSoundListenersTakeWholePosesTheRenderThreadPlaces) {
+    // The render thread places the player's rig for every frame it draws while
+    // the main thread's tick puts the sound listener at the rig: each listener
+    // pose is one the render thread placed, never part of one and part of the next.
+    Car& rig = m_Game->m_PlayerCars[0];
+    const int64_t times[2] = {22050, 88200};
+    Transform placed[2];
+    for (int i = 0; i < 2; ++i) {
+        rig.UpdateTransform(times[i], times[i]);
+        placed[i] = rig.Entity::GetTransform();
+    }
+    ASSERT_NE(placed[0].position, placed[1].position);
+    const auto isPlaced = [&](const Transform& pose) {
+        for (const Transform& p : placed)
+            if (pose.position == p.position && pose.rotation == p.rotation && pose.scale == p.scale) return true;
+        return false;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            rig.UpdateTransform(times[i % 2], times[i % 2]);
+            frames.fetch_add(1);
+        }
+    });
+    const SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
+    int torn = 0;
+    for (int i = 0; i < 500; ++i) {
+        UpdateSoundListeners(*m_Game, 1);
+        torn += !isPlaced(sounds.m_Listeners[0]);
     }
     stop = true;
     render.join();
