@@ -270,14 +270,14 @@ bool MoveOverflowWords(RenderText& line, RenderText& nextLine, int width) {
     if (width >= line.GetPixelWidth()) return false;
     bool moved = false;
     while (true) {
-        const std::string text = line.m_String;
+        const std::string text = line.GetString();
         const size_t blank = text.rfind(' ');
         if (blank == std::string::npos) return moved;
         const std::string tail = text.substr(blank + 1);
         line.SetString(text.substr(0, blank));
         // No blank after the last word moved onto an empty line: it would come
         // back as a line of its own.
-        nextLine.SetString(nextLine.m_String.empty() ? tail : tail + " " + nextLine.m_String);
+        nextLine.SetString(nextLine.GetString().empty() ? tail : tail + " " + nextLine.GetString());
         moved = true;
         LayOut(line);
         if (width >= line.GetPixelWidth()) return true;

@@ -127,8 +127,13 @@ void RunRaceTick(Game& game, int64_t ts) {
     // The entities, then the listeners at the players' rigs.
     Entity::UpdateAll();
     Entity::CheckCollisions();
+    UpdateSoundListeners(game, players);
+}
+
+void UpdateSoundListeners(Game& game, int players) {
     SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
     sounds.SetListenerCount(static_cast<unsigned>(players));
+    // Each pose is a whole copy: the render thread places the rigs meanwhile.
     for (int i = 0; i < players; ++i) sounds.SetListener(game.m_PlayerRigs[i].Entity::GetTransform(), i);
     sounds.Update();
 }

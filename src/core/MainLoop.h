@@ -70,6 +70,9 @@ void RunSixtyHzUpdates(Game& game, int64_t t);
 // One 60 Hz tick at ts: the players' race clocks, the mission, the rigs'
 // updates and collisions, the entities and the sound listeners.
 void RunRaceTick(Game& game, int64_t ts);
+// The tick's last step: the sound listeners at the first `players` player rigs'
+// poses, then every source's gains from them.
+void UpdateSoundListeners(Game& game, int players);
 // Every active rig not yet finished whose own time at song time t is past the
 // race end by more than 8820 samples finishes; a player's finish fixes the
 // rivals' places.

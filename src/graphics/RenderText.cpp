@@ -1,5 +1,6 @@
 #include "graphics/RenderText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Game.h"
@@ -46,19 +47,20 @@ RenderText::RenderText(FontInfo* font, float sizeFactor, int screenMode) : m_Qua
 }
 
 RenderText::RenderText(const RenderText& other)
-    : GraphicsBase(),
-      m_SizeFactor(other.m_SizeFactor),
-      m_CharacterSize(other.m_CharacterSize),
-      m_Font(other.m_Font),
-      m_ScreenMode(other.m_ScreenMode),
-      m_WindowSizeGeneration(INT_MAX),
-      m_Dirty(true),
-      m_Quad(std::make_unique<SFMLModel>()),
-      m_FillColor(other.m_FillColor),
-      m_OutlineColor(other.m_OutlineColor),
-      m_String(other.m_String),
-      m_Centered(other.m_Centered),
-      m_DoBloom(other.m_DoBloom) {
+    : GraphicsBase(), m_WindowSizeGeneration(INT_MAX), m_Dirty(true), m_Quad(std::make_unique<SFMLModel>()) {
+    {
+        // The original may be drawn meanwhile.
+        std::lock_guard<std::mutex> lock(other.m_Mutex);
+        m_SizeFactor = other.m_SizeFactor;
+        m_CharacterSize = other.m_CharacterSize;
+        m_Font = other.m_Font;
+        m_ScreenMode = other.m_ScreenMode;
+        m_FillColor = other.m_FillColor;
+        m_OutlineColor = other.m_OutlineColor;
+        m_String = other.m_String;
+        m_Centered = other.m_Centered;
+        m_DoBloom = other.m_DoBloom;
+    }
     m_Text.SetFillColor(m_FillColor);
     m_Text.SetOutlineColor(m_OutlineColor);
     Register();
@@ -67,6 +69,7 @@ RenderText::RenderText(const RenderText& other)
 RenderText::~RenderText() { Unregister(); }
 
 void RenderText::CreateGpu() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Font) return;
     WindowMeasures window = CurrentWindow();
     m_WindowSizeGeneration = window.generation;
@@ -76,6 +79,7 @@ void RenderText::CreateGpu() {
 }
 
 void RenderText::SetFont(FontInfo* font, float sizeFactor, int screenMode) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Font = font;
     m_SizeFactor = sizeFactor;
     m_ScreenMode = screenMode;
@@ -86,6 +90,7 @@ void RenderText::SetFont(FontInfo* font, float sizeFactor, int screenMode) {
 }
 
 void RenderText::SetString(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (text == m_String) return;
     m_String = text;
     m_Text.SetString(platform::DecodeUtf8(text));
@@ -93,6 +98,7 @@ void RenderText::SetString(const std::string& text) {
 }
 
 void RenderText::SetColors(const sf::Color& fill, const sf::Color& outline) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (fill == m_FillColor && outline == m_OutlineColor) return;
     m_FillColor = fill;
     m_OutlineColor = outline;
@@ -102,10 +108,16 @@ void RenderText::SetColors(const sf::Color& fill, const sf::Color& outline) {
 }
 
 void RenderText::SetRotation(float degrees) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     // Compared with the rotation as kept, in 0..360: -90 is stored as 270.
     if (degrees == m_Text.getRotation()) return;
     m_Text.setRotation(degrees);
     m_Dirty = true;
+}
+
+std::string RenderText::GetString() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_String;
 }
 
 void RenderText::DrawAt(const TextPoint& point, float alpha, float height, int heightMode) {
@@ -113,6 +125,12 @@ void RenderText::DrawAt(const TextPoint& point, float alpha, float height, int h
 }
 
 TextPlacement PlaceRenderText(RenderText& text, float x, float y, float height, int heightMode) {
+    std::lock_guard<std::mutex> lock(text.m_Mutex);
+    return text.PlaceLocked(x, y, height, heightMode);
+}
+
+TextPlacement RenderText::PlaceLocked(float x, float y, float height, int heightMode) {
+    RenderText& text = *this;
     TextPlacement placed;
     if (!text.m_Font) return placed;
     platform::GlyphSource* glyphs = text.m_Font->Glyphs();
@@ -134,9 +152,6 @@ TextPlacement PlaceRenderText(RenderText& text, float x, float y, float height, 
         text.m_Dirty = true;
         layout.SetCharacterSize(text.m_Font->ScaledCharacterSize(text.m_CharacterSize));
         layout.SetFont(glyphs);
-        std::string string = text.m_String;
-        text.m_String.clear();
-        text.SetString(string);
     }
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
@@ -186,63 +201,73 @@ TextPlacement PlaceRenderText(RenderText& text, float x, float y, float height, 
 
 void RenderText::Draw(float x, float y, float alpha, float height, int heightMode) {
     StateStack label(g_RenderThreadWatchdog, WATCHDOG_HERE " RenderText::Draw");
-    const TextPlacement placed = PlaceRenderText(*this, x, y, height, heightMode);
-    if (!placed.drawable) return;
+    float matrix[16];
+    platform::GlyphPage page;
+    bool bloom = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const TextPlacement placed = PlaceLocked(x, y, height, heightMode);
+        if (!placed.drawable) return;
 
-    g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
-    if (m_Dirty) {
-        m_Dirty = false;
-        const std::vector<sf::Vertex>& vertices = m_Text.Vertices();
-        m_Quad->SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+        g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
+        if (m_Dirty) {
+            m_Dirty = false;
+            const std::vector<sf::Vertex>& vertices = m_Text.Vertices();
+            m_Quad->SetVertices(vertices.data(), static_cast<int>(vertices.size()));
+        }
+        std::copy(placed.matrix, placed.matrix + 16, matrix);
+        page = placed.page;
+        bloom = m_DoBloom;
     }
 
     g_RenderThreadWatchdog.SetState(WATCHDOG_HERE " RenderText::Draw");
     GL_CHECK(glDisable(GL_CULL_FACE));
-    m_Quad->Draw(static_cast<int>(placed.page.handle), placed.matrix, GL_TRIANGLES, true,
-                 static_cast<float>(placed.page.width), static_cast<float>(placed.page.height), alpha, m_DoBloom,
-                 nullptr);
+    m_Quad->Draw(static_cast<int>(page.handle), matrix, GL_TRIANGLES, true, static_cast<float>(page.width),
+                 static_cast<float>(page.height), alpha, bloom, nullptr);
 }
 
 float RenderText::FontScale() const { return m_Font ? m_Font->m_Scale : 1.0f; }
 
+// The laid-out width in whole pixels (the lock held).
+float RenderText::LaidOutWidth() const { return std::trunc(m_Text.LocalBounds().width); }
+
 int RenderText::GetPixelWidth() const {
-    return static_cast<int>(std::trunc(m_Text.LocalBounds().width) * FontScale());
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(LaidOutWidth() * FontScale());
 }
 
-int RenderText::GetPixelHeight() const { return static_cast<int>(m_Text.LocalBounds().height); }
-
-float RenderText::GetNormalizedWidth() const {
-    WindowMeasures window = CurrentWindow();
-    if (!(window.H > 0.0f)) return 0.0f;
-    return std::trunc(m_Text.LocalBounds().width) / window.H * FontScale();
+int RenderText::GetPixelHeight() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(m_Text.LocalBounds().height);
 }
+
+float RenderText::GetNormalizedWidth() const { return GetWidthInMode(2); }
 
 float RenderText::GetNormalizedHeight() const {
     WindowMeasures window = CurrentWindow();
     if (!(window.H > 0.0f)) return 0.0f;
+    std::lock_guard<std::mutex> lock(m_Mutex);
     return std::trunc(m_Text.LocalBounds().height) / window.H;
 }
 
-float RenderText::GetWideWidth() const {
-    WindowMeasures window = CurrentWindow();
-    if (!(window.U > 0.0f)) return 0.0f;
-    return std::trunc(m_Text.LocalBounds().width) / window.U * FontScale();
-}
+float RenderText::GetWideWidth() const { return GetWidthInMode(1); }
 
 float RenderText::GetWidthInMode(int screenMode) const {
+    if (screenMode == 0) return static_cast<float>(GetPixelWidth());
+    WindowMeasures window = CurrentWindow();
+    float unit = 0.0f;
     switch (screenMode) {
-        case 0: return static_cast<float>(GetPixelWidth());
-        case 1: return GetWideWidth();
-        case 2: return GetNormalizedWidth();
-        case 3: {
-            WindowMeasures window = CurrentWindow();
-            if (!(window.W > 0.0f)) return 0.0f;
-            return std::trunc(m_Text.LocalBounds().width) / window.W * FontScale();
-        }
+        case 1: unit = window.U; break;
+        case 2: unit = window.H; break;
+        case 3: unit = window.W; break;
         default: return 0.0f;
     }
+    if (!(unit > 0.0f)) return 0.0f;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return LaidOutWidth() / unit * FontScale();
 }
 
 sf::Vector2f RenderText::GetCharacterPixelPosition(size_t index) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Text.getTransform().transformPoint(m_Text.CharacterPosition(index));
 }

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "graphics/GraphicsBase.h"
@@ -10,6 +11,7 @@
 
 class FontInfo;
 class SFMLModel;
+struct TextPlacement;
 
 // A point in screen-mode units.
 struct TextPoint {
@@ -21,7 +23,9 @@ struct TextPoint {
 // mode. Its glyph triangles are laid out by m_Text and drawn through the 2-D
 // pipeline (m_Quad), so texts get alpha and the bloom output like everything 2-D.
 // Owners set font, string and colours on their own thread; the render thread
-// draws, applying changes lazily and again after every window-size change.
+// draws, applying changes lazily and again after every window-size change. The
+// two meet under the text's own lock: a setter, a measure or a draw holds it for
+// a few assignments or one layout, so the render thread seldom waits.
 class RenderText : public GraphicsBase {
 public:
     RenderText();
@@ -37,6 +41,8 @@ public:
     void SetString(const std::string& text);
     void SetColors(const sf::Color& fill, const sf::Color& outline);
     void SetRotation(float degrees);
+    // A copy of the string, whole while the owner sets a new one.
+    std::string GetString() const;
 
     // Render thread. heightMode 0: scale about the natural box's middle; 1: grow
     // downwards; 2: `height` is the wanted height in window heights.
@@ -54,6 +60,11 @@ public:
     // drawn (the line's top).
     sf::Vector2f GetCharacterPixelPosition(size_t index) const;
 
+    // Guards the layout (m_Text, m_Quad's vertices), the string, the colours
+    // and the sizes below between the owner's thread and the render thread.
+    // Code that reaches m_Text itself holds it too, unless the text is the
+    // render thread's alone (the on-screen message lines).
+    mutable std::mutex m_Mutex;
     float m_SizeFactor = 0.0f;
     int m_CharacterSize = 0;
     FontInfo* m_Font = nullptr;
@@ -74,5 +85,9 @@ public:
     bool& m_Bloom = m_DoBloom;
 
 private:
+    friend TextPlacement PlaceRenderText(RenderText& text, float x, float y, float height, int heightMode);
+    // PlaceRenderText with the lock held.
+    TextPlacement PlaceLocked(float x, float y, float height, int heightMode);
     float FontScale() const;
+    float LaidOutWidth() const;
 };

@@ -133,7 +133,7 @@ void DrawPlayableCard(float x, float y, float labelAlpha, float valueFactor, int
         canvas.Text(*lines[i].first, x + 0.17625f, ly, labelAlpha);
         canvas.Text(*lines[i].second, x + 0.2725f, ly, value);
     }
-    if (song->m_IsUgc && !g_CreatorValueText.m_String.empty()) {
+    if (song->m_IsUgc && !g_CreatorValueText.GetString().empty()) {
         canvas.Text(g_CreatorLabel, x + 0.04189f, y + 0.082f + 4.0f * kLine, labelAlpha);
         canvas.Text(g_CreatorValueText, x + 0.11f, y + 0.082f + 4.0f * kLine, value);
     }

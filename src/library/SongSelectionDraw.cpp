@@ -190,7 +190,7 @@ void SongSelectionScreen::Draw() {
             if (PlayerDifficulty(0) == j) canvas.Text(m_PlayerMarkers[0], f.X[6] - 0.081f, rowY, a * f.pulse);
             if (PlayerDifficulty(1) == j) canvas.Text(m_PlayerMarkers[1], f.X[6] + 0.181f, rowY, a * f.pulse);
         }
-        if (!g_DifficultyNameTexts[j].m_String.empty()) rowY += 0.0577f;
+        if (!g_DifficultyNameTexts[j].GetString().empty()) rowY += 0.0577f;
     }
 
     // 6. The fixed course's description.
@@ -232,7 +232,7 @@ void SongSelectionScreen::Draw() {
 
     // 9. The web-site key.
     canvas.Text(g_WebsiteText, f.slide + 0.724f, 0.6682f, f.titleAlpha * f.fadeIn);
-    if (!g_WebsiteText.m_String.empty())
+    if (!g_WebsiteText.GetString().empty())
         DrawOutlinedBox(MakeScreenRect(1, f.slide + 0.724f, 0.6652f, 0.0185f, 0.0176f), f.titleAlpha * f.fadeIn * f.pulse,
                         kWebsiteOutline);
 

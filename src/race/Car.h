@@ -106,6 +106,7 @@ public:
     bool DedicatedHyperBurst(int64_t t);
     bool CanPlayNotesAfterBoost(int64_t t) const;
     bool IsBoostReady(int64_t t) const;
+    // Any thread (the HUD's boost bar asks on the render thread).
     bool HyperLockoutPassed(int64_t t) const;
     float GetBoostCapacity() const { return m_BoostCapacity * 40.0f; }
     bool GetBoostFlag() const;
@@ -401,6 +402,8 @@ public:
     bool m_HyperOnBoostStart = false;
     bool m_Drafting = false;
     bool m_BoostAnnounced = false;
+    // Stored relaxed on the main thread; the render thread's reads (HUD, camera,
+    // note passes, effects) are relaxed too.
     bool m_HyperDrift = false;
     int64_t m_HyperStart = -22050000;
     int64_t m_HyperLockout = 0;

@@ -278,7 +278,8 @@ bool Car::IsBoostReady(int64_t t) const {
 }
 
 bool Car::HyperLockoutPassed(int64_t t) const {
-    return m_HyperDrift && t > RelaxedLoad(m_HyperStart) + RelaxedLoad(m_HyperLockout);
+    // The HUD asks on the render thread while boosts switch hyper drift on the main thread.
+    return RelaxedLoad(m_HyperDrift) && t > RelaxedLoad(m_HyperStart) + RelaxedLoad(m_HyperLockout);
 }
 
 void Car::SetButtonHeld(int column, bool held) {

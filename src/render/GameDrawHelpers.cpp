@@ -67,7 +67,7 @@ void Game::DrawInputPrompt(int action, const ScreenRect& rect, float alpha, floa
     if (text->GetPixelHeight() <= 0) text->Draw(rect.x, rect.y, 0.0f);  // lays it out
     const float k = static_cast<float>(text->GetPixelHeight());
     const float l = static_cast<float>(text->GetPixelWidth());
-    const float scale = KeyTextScale(text->m_String.size(), rect.h, k, l);
+    const float scale = KeyTextScale(text->GetString().size(), rect.h, k, l);
     if (scale <= 0.0f) return;
     text->Draw(rect.x + rect.w / 2.0f - l / 1.9f * scale, rect.y + rect.h / 2.0f - k / 2.0f * scale, alpha, scale, 1);
 }

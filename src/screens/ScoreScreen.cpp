@@ -302,7 +302,7 @@ std::string ScoreScreen::WritePlayLog() {
     }
     log << "\tTrack: " << (playable ? playable->GetName() : std::string()) << " " << DifficultyName(rig.m_RigLevel)
         << "\n";
-    log << "\ttime: " << m_Rows[Row_Time].m_Values[0].m_String << "\n";
+    log << "\ttime: " << m_Rows[Row_Time].m_Values[0].GetString() << "\n";
     log << "\ttimepc: " << static_cast<float>(rig.m_FinishRaceTime) / static_cast<float>(songLength) << "\n";
     const int points = 10 * c.m_Sync + 8 * c.m_Great + 5 * c.m_Good + 3 * c.m_HoldsKept;
     const int max = 10 * c.m_Notes + 3 * c.m_Holds;

@@ -102,7 +102,7 @@ void ButtonPrompt::Draw(float alpha) {
 
 std::string ButtonPrompt::GetKeyText() {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_KeyText.m_String;
+    return m_KeyText.GetString();
 }
 
 KeyBinding ButtonPrompt::GetKeyBinding() {

@@ -51,7 +51,7 @@ public:
     virtual void NarrateValue() {}
     virtual std::string GetLabel() const { return m_Text; }
     virtual std::string GetNarrationText() const { return SpokenLabel(); }
-    virtual std::string GetHelpText() const { return m_HelpText.m_String; }
+    virtual std::string GetHelpText() const { return m_HelpText.GetString(); }
     virtual void SetFont(FontInfo* font, float size);
 
     void SetLabel(const std::string& label);

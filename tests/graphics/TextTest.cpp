@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "../core/CoreTestSupport.h"
 #include "graphics/FontInfo.h"
 #include "graphics/RenderText.h"
+#include "graphics/TextPlacement.h"
 #include "platform/TextLayout.h"
 
 // Without a display texts measure through a stand-in with fixed advances.
@@ -156,4 +160,41 @@ TEST(RenderText, CopyTakesTheSettingsButNotTheTagsAndIsDirty) {
     EXPECT_EQ(copy.m_SizeFactor, 0.1f);
     EXPECT_EQ(copy.m_Mode, 2);
     EXPECT_TRUE(copy.m_Bloom);
+}
+
+TEST(RenderText, TheRenderThreadLaysOutWhileTheOwnerSetsTheString) {
+    // A HUD or menu text: its owner sets a new string on the main thread while
+    // the render thread lays it out for its frame and measures it. Each layout
+    // is of one whole string, never of part of one and part of the other.
+    ScopedGame game;
+    game->m_windowWidth = 1280;
+    game->m_windowHeight = 720;
+    game->m_LayoutWidth = 1152;
+    FontInfo font;
+    font.SetGlyphSourceForTests(std::make_unique<platform::FixedAdvanceGlyphs>());
+    RenderText text(&font, 0.05f, 1);
+    const std::string strings[2] = {"AB", "ABCDEFGHIJKLMNOP"};
+    int widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        text.SetString(strings[i]);
+        ASSERT_TRUE(PlaceRenderText(text, 0.1f, 0.1f).drawable);
+        widths[i] = text.GetPixelWidth();
+    }
+    ASSERT_LT(widths[0], widths[1]);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> torn{0};
+    std::thread render([&] {
+        while (!stop.load() || frames.load() < 20) {
+            const TextPlacement placed = PlaceRenderText(text, 0.1f, 0.1f);
+            const int width = text.GetPixelWidth();
+            if (!placed.drawable || (width != widths[0] && width != widths[1])) torn.fetch_add(1);
+            frames.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) text.SetString(strings[i % 2]);
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(text.GetString(), strings[1]);
 }

@@ -487,9 +487,12 @@ private:
 
 // The boost script (a hold, a tap into hyper drift, a refused press, a second
 // hold; a rival running into the player) for 20 s of song time at four times
-// the pace. Every frame the render thread asks the player rig whether it may
-// play notes at the last tick and whether it boosts, and checks the answer
-// against what the stamps and the tempo map say.
+// the pace. Every frame the render thread asks the player rig, without a lock as
+// the game's render thread does, whether it may play notes at the last tick,
+// whether it boosts and whether the hyper lock-out has passed (the HUD), and
+// checks the first answer against what the stamps and the tempo map say. The
+// ticks are numbered odd while they run, so a read that overlapped one is
+// known and not checked.
 class BoostScenario : public RaceScenario {
 public:
     double Pace() const override { return 4.0; }
@@ -497,24 +500,30 @@ public:
     bool SetUp(RaceHarness& harness) override { return BoostScript::SetUp(harness); }
     void Update(RaceHarness& harness, int64_t songTime) override {
         Game& game = harness.GetGame();
-        // The ticks and what the render thread reads of them go together.
-        std::lock_guard<std::mutex> lock(m_TickMutex);
         for (int64_t k = game.m_SimulatedSample * 60 / 44100; k < songTime * 60 / 44100; ++k) {
+            // The tick's writes stay after the odd number, and before the even one.
+            m_TickNumber.fetch_add(1, std::memory_order_acq_rel);
             harness.Tick(k * 735);
-            m_LastTick = k * 735;
-            m_Ticked = true;
+            m_LastTick.store(k * 735, std::memory_order_relaxed);
+            m_TickNumber.fetch_add(1, std::memory_order_release);
         }
         game.m_SimulatedSample = songTime;
     }
     void Draw(RaceHarness& harness, int64_t songTime) override {
         (void)songTime;
         Entity::DrawAll();
-        std::lock_guard<std::mutex> lock(m_TickMutex);
-        if (!m_Ticked) return;
+        const uint64_t before = m_TickNumber.load(std::memory_order_acquire);
+        if (before == 0 || before % 2 != 0) return;
+        const int64_t tick = m_LastTick.load(std::memory_order_relaxed);
         const Car& player = *harness.Players()[0];
-        const bool locked = !player.CanPlayNotes(m_LastTick, -1);
-        if (locked != BoostScript::Locked(m_LastTick, *harness.GetSong())) ++m_LockMismatches;
-        m_BoostingReads += player.GetBoostFlag();
+        const bool locked = !player.CanPlayNotes(tick, -1);
+        const bool boosting = player.GetBoostFlag();
+        player.HyperLockoutPassed(tick);
+        // A second look, a load only: the render thread publishes nothing to the
+        // ticks, so the sanitizer still sees a later tick's write beside these reads.
+        if (m_TickNumber.load(std::memory_order_acquire) != before) return;
+        if (locked != BoostScript::Locked(tick, *harness.GetSong())) ++m_LockMismatches;
+        m_BoostingReads += boosting;
         ++m_Reads;
     }
     std::string Finish(RaceHarness& harness) override {
@@ -529,9 +538,9 @@ public:
     }
 
 private:
-    std::mutex m_TickMutex;
-    int64_t m_LastTick = 0;  // under m_TickMutex
-    bool m_Ticked = false;
+    // Odd while a tick runs; the last tick's time is published after it.
+    std::atomic<uint64_t> m_TickNumber{0};
+    std::atomic<int64_t> m_LastTick{0};
     int64_t m_LockMismatches = 0;  // render thread
     int64_t m_Reads = 0;
     int64_t m_BoostingReads = 0;

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "campaign/MissionNode.h"
@@ -419,4 +421,37 @@ TEST_F(CarBoostTest, ButtonsAndHoldGlowsOutsideTheColumnsAreIgnored) {
     EXPECT_FALSE(glow->m_Done.load());
     car.EndHoldEffects();
     EXPECT_TRUE(glow->m_Done.load());
+}
+
+TEST_F(CarBoostTest, TheHudAsksForTheHyperLockOutWhileBoostsSwitchHyperDrift) {
+    // The boost bar asks every frame on the render thread whether the hyper
+    // lock-out has passed, while boost presses (which end a hyper drift) and
+    // taps (which start one) come in on the main thread.
+    Car& car = Player(10.0f);
+    constexpr int kRounds = 40;
+    constexpr int64_t kStart = 100000;
+    constexpr int64_t kRound = 2 * 44100;
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            car.HyperLockoutPassed(kStart + kRound * (i % kRounds) + kRound - 1);
+            frames.fetch_add(1);
+        }
+    });
+    int hyperRounds = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const int64_t t = kStart + kRound * i;
+        car.m_BoostAvailable = true;
+        car.m_BoostPower = 10.0f;
+        car.OnBoostButton(t);
+        car.OnBoostRelease(t + 8379, false);
+        hyperRounds += car.m_HyperDrift ? 1 : 0;
+    }
+    stop = true;
+    render.join();
+    EXPECT_GE(frames.load(), 20);
+    // A press during a hyper drift ends it and its tap starts none: every other round.
+    EXPECT_EQ(hyperRounds, kRounds / 2);
+    EXPECT_EQ(car.m_HyperCount, kRounds / 2);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/AudioConversion.h"
 #include "audio/AudioOutput.h"
 #include "audio/AudioPositionRecord.h"
 #include "audio/AudioThreadEvent.h"
@@ -25,6 +26,7 @@
 #include "library/SongData.h"
 #include "platform/AudioDevice.h"
 #include "platform/ScriptedAudioDevice.h"
+#include "platform/Time.h"
 #include "race/Car.h"
 #include "render/RenderEvent.h"
 #include "song/Song.h"
@@ -59,6 +61,37 @@ public:
 private:
     std::mutex m_Mutex;
     std::vector<int64_t> m_Positions;
+};
+
+// A pass held in the mix: once asked, the next unpaused pass stops inside its
+// mix, after it has taken the events waiting for it, until it is let go.
+std::atomic<bool> g_HoldNextPass{false};
+std::atomic<bool> g_PassHeld{false};
+std::atomic<bool> g_LetPassGo{false};
+
+void LoadDataHeldOnce(void* context, uint8_t* buffer, uint32_t byteCount, bool paused) {
+    if (!paused && g_HoldNextPass.exchange(false)) {
+        g_PassHeld = true;
+        while (!g_LetPassGo.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    g_LoadData16[2](context, buffer, byteCount, paused);
+}
+
+// The system clock, which lets the held pass go once the pausing thread has
+// slept more than 5 ms waiting for the pause: a wait that gives up sooner
+// returns while the pass is still held.
+class LetGoAfterFiveMilliseconds : public platform::ClockSource {
+public:
+    uint64_t NowMicroseconds() override { return platform::SystemClock().NowMicroseconds(); }
+    void SleepMicroseconds(uint64_t us) override {
+        if (std::this_thread::get_id() == m_Pauser.load()) {
+            m_Slept += us;
+            if (m_Slept.load() > 5000) g_LetPassGo = true;
+        }
+        platform::SystemClock().SleepMicroseconds(us);
+    }
+    std::atomic<std::thread::id> m_Pauser{};
+    std::atomic<uint64_t> m_Slept{0};
 };
 
 }  // namespace
@@ -221,4 +254,53 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
         EXPECT_FALSE(m_Game->m_Paused.load());
         ExpectGoesOnFrom("restart", mark, m_Trail.Size(), restartAt);
     }
+}
+
+TEST_F(PauseAcknowledgement, APauseReturnsOnlyAfterAPassStillMixingHasEnded) {
+    // The output thread as Game::SetUpAudio starts it, its stereo callback
+    // holding one pass in the mix when asked.
+    LetGoAfterFiveMilliseconds clock;
+    platform::ScopedClockSource scoped(&clock);
+    g_HoldNextPass = false;
+    g_PassHeld = false;
+    g_LetPassGo = false;
+    g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(*m_Song).release());
+    m_Game->StartSong();
+    AudioThreadArgument argument;
+    argument.exclusive = false;
+    std::copy(std::begin(g_LoadData16), std::end(g_LoadData16), argument.callbacks16);
+    std::copy(std::begin(g_LoadDataFloat), std::end(g_LoadDataFloat), argument.callbacksFloat);
+    argument.callbacks16[2] = LoadDataHeldOnce;
+    m_Game->m_AudioSetUp = true;
+    m_Game->m_AudioThreadFinished = false;
+    m_Game->m_AudioOutputThread = std::thread([this, argument] {
+        AudioThreadEntry(argument);
+        m_Game->m_AudioThreadFinished = true;
+    });
+    m_Game->MainToAudioEvent(AudioThreadEvent(Event_SetCurrentSong, t_CurrentSong));
+    RunPast(2 * kAckPass);
+
+    // A pass is mixing (it took its events before the pause was sent) when
+    // the pause is made.
+    g_HoldNextPass = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_PassHeld.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(g_PassHeld.load()) << "no pass was held";
+    clock.m_Pauser = std::this_thread::get_id();
+    m_Game->Pause(true, false, false);
+    clock.m_Pauser = std::thread::id{};
+    const int64_t held = m_Game->m_SongSamplePosition.load();
+    g_LetPassGo = true;
+    // The held pass has ended and another has run.
+    const size_t passes = m_Trail.Size();
+    while (m_Trail.Size() < passes + 2 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(m_Game->m_SongSamplePosition.load(), held) << "the pass mixing at the pause moved the song after it";
+
+    const size_t mark = m_Trail.Size();
+    m_Game->Pause(false, false, false);
+    ExpectGoesOnFrom("resume", mark, mark, held);
+    // Before the clock above goes: the output thread sleeps through it.
+    m_Game->TearDownAudio();
 }

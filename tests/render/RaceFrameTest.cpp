@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../core/CoreTestSupport.h"
+#include "audio/SoundEffectPlayer.h"
 #include "campaign/MissionNode.h"
+#include "core/MainLoop.h"
 #include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
@@ -100,6 +102,27 @@ protected:
         frame.trackTime = m_Song.AudioToTrackSamples(t);
         frame.beat = m_Song.SamplesToPosition(t);
         return frame;
+    }
+
+    // The poses the render thread gives `rig` at 0.5 s and 2 s, the times the
+    // pose tests alternate between.
+    struct PlacedPoses {
+        int64_t times[2] = {22050, 88200};
+        Transform poses[2];
+        // One of the two, whole.
+        bool Contains(const Transform& pose) const {
+            for (const Transform& p : poses)
+                if (pose.position == p.position && pose.rotation == p.rotation && pose.scale == p.scale) return true;
+            return false;
+        }
+    };
+    static PlacedPoses PlaceTwice(Car& rig) {
+        PlacedPoses placed;
+        for (int i = 0; i < 2; ++i) {
+            rig.UpdateTransform(placed.times[i], placed.times[i]);
+            placed.poses[i] = rig.Entity::GetTransform();
+        }
+        return placed;
     }
 
     ScopedGame m_Game;
@@ -303,18 +326,10 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
     Car rival;
     rival.Register();
     rival.m_RigLevel = 2;
-    const int64_t times[2] = {22050, 88200};
-    Transform placed[2];
-    for (int i = 0; i < 2; ++i) {
-        rival.UpdateTransform(times[i], times[i]);
-        placed[i] = rival.Entity::GetTransform();
-    }
-    ASSERT_NE(placed[0].position, placed[1].position);
-    const auto isPlaced = [&](const Transform& pose) {
-        for (const Transform& p : placed)
-            if (pose.position == p.position && pose.rotation == p.rotation && pose.scale == p.scale) return true;
-        return false;
-    };
+    const PlacedPoses placed = PlaceTwice(rival);
+    const int64_t (&times)[2] = placed.times;
+    ASSERT_NE(placed.poses[0].position, placed.poses[1].position);
+    const auto isPlaced = [&](const Transform& pose) { return placed.Contains(pose); };
     BoostAttack sphere(&rival);
     sphere.Register();
     std::atomic<bool> stop{false};
@@ -332,6 +347,35 @@ TEST_F(FrameFixture, RigPosesTheRenderThreadPlacesReachTheMainThreadWhole) {
         Entity::CheckCollisions();
         torn += !isPlaced(rival.Entity::GetTransform());
         torn += !isPlaced(sphere.GetTransform());
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GE(frames.load(), 20);
+}
+
+TEST_F(FrameFixture, TheSoundListenersTakeWholePosesTheRenderThreadPlaces) {
+    // The render thread places the player's rig for every frame it draws while
+    // the main thread's tick puts the sound listener at the rig: each listener
+    // pose is one the render thread placed, never part of one and part of the next.
+    Car& rig = m_Game->m_PlayerCars[0];
+    const PlacedPoses placed = PlaceTwice(rig);
+    const int64_t (&times)[2] = placed.times;
+    ASSERT_NE(placed.poses[0].position, placed.poses[1].position);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        t_CurrentSong = &m_Song;
+        for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
+            rig.UpdateTransform(times[i % 2], times[i % 2]);
+            frames.fetch_add(1);
+        }
+    });
+    const SoundEffectPlayer& sounds = SoundEffectPlayer::Get();
+    int torn = 0;
+    for (int i = 0; i < 500; ++i) {
+        UpdateSoundListeners(*m_Game, 1);
+        torn += !placed.Contains(sounds.m_Listeners[0]);
     }
     stop = true;
     render.join();

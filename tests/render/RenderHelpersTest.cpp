@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -256,20 +258,35 @@ TEST(RenderEvents, ASenderDoesNotWaitForARenderThreadThatHasEnded) {
 }
 
 TEST(WindowSetUp, WithoutADisplayTheGameRunsWindowless) {
-    if (std::getenv("DISPLAY")) GTEST_SKIP() << "a display is present";
-    ScopedGame game;
-    testsupport::LogCapture capture;
-    game->SetUpScreen();
-    game->StartRenderer();
-    game->ChangeVideoSettings();
-    game->KillRenderer();
-    EXPECT_EQ(game->m_Window, nullptr);
-    EXPECT_EQ(game->m_RenderThread, nullptr);
-    EXPECT_EQ(game->m_PauseMenu.m_Items.size(), 8u);
-    const std::string log = capture.Text();
-    EXPECT_EQ(testsupport::CountOf(log, "\tno display: running without a window\n"), 2);
-    EXPECT_EQ(testsupport::CountOf(log, "\tcreated textures\n"), 1);
-    EXPECT_NE(log.find("KillRenderer()\n"), std::string::npos);
+    // What CI without a display and a headless player meet. The tests run on a
+    // display, so the start-up runs in a child of its own with DISPLAY unset:
+    // re-executed, so that nothing of this process has reached the display yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::unsetenv("DISPLAY");
+            std::string wrong;
+            {
+                ScopedGame game;
+                testsupport::LogCapture capture;
+                game->SetUpScreen();
+                game->StartRenderer();
+                game->ChangeVideoSettings();
+                game->KillRenderer();
+                const std::string log = capture.Text();
+                if (game->m_Window) wrong += "a window was made\n";
+                if (game->m_RenderThread) wrong += "a render thread was left\n";
+                if (game->m_PauseMenu.m_Items.size() != 8u) wrong += "the pause menu is not built\n";
+                if (testsupport::CountOf(log, "\tno display: running without a window\n") != 2)
+                    wrong += "not logged twice as windowless\n";
+                if (testsupport::CountOf(log, "\tcreated textures\n") != 1) wrong += "no textures made\n";
+                if (log.find("KillRenderer()\n") == std::string::npos) wrong += "the renderer was not stopped\n";
+                if (!wrong.empty()) wrong += "log:\n" + log;
+            }
+            std::cerr << wrong;
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RenderEvents, AWaitedEventTheRenderThreadNeverTookLeavesTheQueue) {
