@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchContent.h"
 #include "BenchWindow.h"
 #include "contentgen/DemoNoteAssets.h"
 #include "core/Game.h"
@@ -35,11 +36,10 @@ fs::path ParticleBenchRunFolder() {
     return self.parent_path().parent_path() / "run";
 }
 
-// A kind of one entry of `count` quads that lives until killed.
-constexpr const char* kBenchKind = R"({"particles": [{"name": "BenchBurst", "duration": 1000, "models": [
-    {"model": "Objects\\Particles\\quad.obj", "count": 32, "emissiveColor": [1, 0.6, 0.2, 1],
-     "states": [{"time": 0, "setTranslationVelocityRange": [[-1, 0, -1], [1, 1, 1]]},
-                {"time": 1000, "alpha": 0}]}]}]})";
+// The kind the pass draws a wall of: the game's swirl of glow quads, with 32
+// quads to each effect.
+constexpr const char* kBenchKind = "ZigZagSwirl";
+constexpr int32_t kBenchInstances = 32;
 
 }  // namespace
 
@@ -58,11 +58,7 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     contentgen::WriteNoteAssets(folder.string());
     // The programs come from the game's own shader files: without them the
     // particle program would not build and every draw would draw nothing.
-    const fs::path shaders = fs::path(__FILE__).parent_path().parent_path() / "content" / "Objects" / "Shaders";
-    std::error_code ec;
-    fs::remove_all(folder / "Objects" / "Shaders", ec);
-    fs::create_directory_symlink(shaders, folder / "Objects" / "Shaders", ec);
-    if (ec) {
+    if (!LinkGameShaders(folder)) {
         state.SkipWithError("cannot link the shader files");
         return;
     }
@@ -75,15 +71,18 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     Game& game = *g_Game;
     game.m_AssetFolder = folder.string() + "/";
     OpenBenchWindow(game, 1280, 720);
-    // A camera at the origin looking down -z at a wall of bursts.
+    // A camera at the origin looking down -z at a wall of swirls.
     game.m_ViewTransform.m_ProjectionMatrix = glm::perspective(glm::radians(80.0f), 1280.0f / 720.0f, 0.1f, 5000.0f);
     game.m_ViewTransform.m_ViewMatrix = math::Mat4(1.0f);
-    LoadParticlesJsonText(kBenchKind);
+    // The game's own kind, as the race spawns it, but for its instance count.
+    ParticleInfo* kind = LoadGameParticleKinds(folder) ? GameParticleKind(kBenchKind, kBenchInstances) : nullptr;
     ClearParticles();
-    for (int i = 0; i < 1000; ++i) {
-        Transform pose;
-        pose.position = math::Vec3(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) - 12.0f, -30.0f);
-        AddParticle(new NewParticle("BenchBurst", true, pose, Transform{}));
+    if (kind) {
+        for (int i = 0; i < 1000; ++i) {
+            Transform pose;
+            pose.position = math::Vec3(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) - 12.0f, -30.0f);
+            AddParticle(new NewParticle(kBenchKind, true, pose, Transform{}));
+        }
     }
     // One pass first, read back: a benchmark that draws nothing measures nothing.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -99,7 +98,8 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     }
     state.counters["lit_pixels"] = static_cast<double>(lit);
     state.counters["frame_hash"] = static_cast<double>(hash);
-    if (lit == 0) state.SkipWithError("the particles drew nothing");
+    if (!kind) state.SkipWithError("particles.json has no one-entry ZigZagSwirl");
+    else if (lit == 0) state.SkipWithError("the particles drew nothing");
     double lockNanos = 0.0;
     for (auto _ : state) {
         DrawParticles(true, 1.0f / 60.0f, 0, 1);
@@ -114,6 +114,7 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
     game.m_Window->setActive(false);
     delete g_Game;
     g_Game = nullptr;
+    std::error_code ec;
     fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_Render_DrawParticles1000x32)->Unit(benchmark::kMillisecond)->MinTime(2.0);

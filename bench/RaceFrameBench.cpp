@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchContent.h"
 #include "BenchNoteSong.h"
 #include "BenchWindow.h"
 #include "contentgen/DemoNoteAssets.h"
@@ -60,6 +61,12 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
     const fs::path folder = fs::temp_directory_path() / ("korvane_race_frame_bench_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     contentgen::WriteNoteAssets(folder.string());
+    // The game's shader files: without them the track, rigs and particles
+    // would not draw at all.
+    if (!LinkGameShaders(folder)) {
+        state.SkipWithError("cannot link the shader files");
+        return;
+    }
 
     g_Game = new Game();
     Game& game = *g_Game;
@@ -73,6 +80,9 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
     const bool hud = hudPass != HudPass::None;
     for (Car& car : game.m_PlayerCars) car.m_RigLevel = hud ? 0 : 4;
     game.LoadNoteAssets();
+    // The race spawns the game's own kinds (a held note's glow) whatever the
+    // bench adds.
+    if (!LoadGameParticleKinds(folder)) state.SkipWithError("cannot link particles.json");
     std::unique_ptr<RenderThreadResources> resources;
     if (hud) {
         LinkHudFiles(folder);
@@ -97,16 +107,14 @@ void RaceFrame1280x720(benchmark::State& state, int players, int particles = 0, 
         for (int p = 0; p < players; ++p) game.m_Track->PlaceNoteTransforms(p, song.song);
         game.m_StoredSongPosition = 44100 * 10;
         if (particles > 0) {
-            // Looping bursts of 8 quads following player 1's lane frame, spread
-            // over the track ahead.
-            LoadParticlesJsonText(R"({"particles": [{"name": "BenchGlow", "duration": 1, "models": [
-                {"model": "Objects\\Particles\\quad.obj", "count": 8, "emissiveColor": [1, 0.8, 0.4, 1],
-                 "states": [{"time": 0, "setTranslationRange": [[-1, 0, -1], [1, 1, 1]]}, {"time": 1, "alpha": 0.5}]}]}]})");
+            // The game's looping swirls, 8 glow quads each, following player
+            // 1's lane frame, spread over the track ahead.
+            if (!GameParticleKind("ZigZagSwirl", 8)) state.SkipWithError("particles.json has no ZigZagSwirl");
             for (int i = 0; i < particles; ++i) {
                 Transform start;
                 start.position = math::Vec3(static_cast<float>(i % 5) * 2.666f - 5.3f, 1.0f, static_cast<float>(i / 5) * 2.0f);
                 start.scale = math::Vec3(2.0f);
-                AddParticle(new NewParticle("BenchGlow", true, game.m_ViewTransforms[0], start, Transform{}));
+                AddParticle(new NewParticle("ZigZagSwirl", true, game.m_ViewTransforms[0], start, Transform{}));
             }
         }
         RaceFrameState frameState;
