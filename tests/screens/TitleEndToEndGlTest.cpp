@@ -63,11 +63,7 @@ protected:
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     // Waits for the n-th appearance of a line part.
     bool WaitForNth(const std::string& part, size_t n, int ms) {
-        for (int waited = 0; waited < testsupport::SlowedMs(ms); waited += 50) {
-            if (TitleCount(Log(), part) >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return TitleCount(Log(), part) >= n;
+        return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
 
     testsupport::TempDir m_Dir;
