@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,14 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 namespace {
+// In a started program: it ends with the test that started it. A test that
+// ctest kills on its time-out would otherwise leave its game running on the
+// shared X server, where the game's window takes the focus from the next test's.
+void EndWithTheTest(pid_t test) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test) ::_exit(126);
+}
+
 // Every test process works in a folder of its own, so the log files and saves the
 // game writes into its working folder never collide between parallel tests.
 struct OwnWorkingFolder {
@@ -82,8 +91,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& wo
     RunResult result;
     int pipefd[2];
     if (::pipe(pipefd) != 0) return result;
+    const pid_t test = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);
@@ -115,8 +126,10 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& workDi
                  const std::vector<std::string>& extraEnv, int& outputFd) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
+    const pid_t test = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);
