@@ -41,8 +41,10 @@ int TitlePixels(testsupport::Onlooker& x, int width, int height, float x0, float
 }
 
 // The composite pass fringes thin glyphs, so yellow text reads as warm pixels
-// with little blue, where red may outweigh green.
-bool Yellow(const testsupport::Rgb& p) { return p.r > 60 && p.g > 60 && p.b * 2 < p.g; }
+// with little blue; red and green stay level.
+bool Yellow(const testsupport::Rgb& p) {
+    return p.r > 60 && p.g > 60 && p.b * 2 < std::min(p.r, p.g) && std::abs(p.r - p.g) < 40;
+}
 
 // Yellow pixels of the hint's place at the lower left, less those of a box as
 // large at the lower right (the visualiser behind both).
