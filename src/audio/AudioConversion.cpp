@@ -143,7 +143,10 @@ void LoadData(void* context, uint8_t* buffer, uint32_t byteCount, bool paused) {
         src_float_to_short_array(conversion->m_ConversionBuffer, reinterpret_cast<short*>(buffer),
                                  static_cast<int>(frames * N));
 
-    PublishPlaybackPosition(position);
+    if (conversion->m_BufferDueMicroseconds >= 0)
+        PublishPlaybackPosition(position, conversion->m_BufferDueMicroseconds);
+    else
+        PublishPlaybackPosition(position);
 }
 
 #define KORVANE_LOAD_DATA_ROW(Float)                                                                         \

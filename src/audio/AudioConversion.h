@@ -42,6 +42,9 @@ public:
     int64_t m_PulledFrames = 0;
     double m_ConsumedFrames = 0.0;
     double m_LeastBuffered = 1e18;
+    // Game-clock microseconds at which the device wanted this pass's buffer, which
+    // the published position is stamped with; negative: the time of the pass.
+    int64_t m_BufferDueMicroseconds = -1;
 
     SRC_STATE_tag* m_SpeechResampler = nullptr;
     int m_SpeechIdlePasses = 0;

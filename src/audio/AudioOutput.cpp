@@ -75,6 +75,9 @@ AudioExit RunOutputLoop(AudioOutputContext& context, LoadDataCallback callback, 
         }
 
         g_AudioThreadWatchdog.SetState("calling LoadData");
+        const uint64_t clockNow = platform::CurrentClock().NowMicroseconds();
+        context.conversion->m_BufferDueMicroseconds =
+            game.GetClockMicroseconds() - static_cast<int64_t>(clockNow - std::min(clockNow, device.BufferDueMicroseconds()));
         const uint32_t bytes = frames * bytesPerFrame;
         callback(context.conversion.get(), data, bytes, paused);
         if (paused) std::memset(data, 0, bytes);

@@ -9,9 +9,10 @@ AudioPositionRecord g_PlaybackPositions[kPlaybackPositionCount];
 std::atomic<AudioPositionRecord*> g_NewestPlaybackPosition{nullptr};
 int32_t g_PlaybackPositionIndex = 0;
 
-void PublishPlaybackPosition(int64_t position) {
+void PublishPlaybackPosition(int64_t position) { PublishPlaybackPosition(position, Game::Get()->GetClockMicroseconds()); }
+
+void PublishPlaybackPosition(int64_t position, int64_t now) {
     Game& game = *Game::Get();
-    const int64_t now = game.GetClockMicroseconds();
     AudioPositionRecord* newest = g_NewestPlaybackPosition.load(std::memory_order_acquire);
     if (newest) {
         const int64_t p = RelaxedLoad(newest->samplePosition);

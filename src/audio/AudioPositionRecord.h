@@ -23,3 +23,5 @@ extern int32_t g_PlaybackPositionIndex;
 // time when extrapolating the newest record would be more than 3 ms off. The
 // record is filled before the newest pointer moves to it.
 void PublishPlaybackPosition(int64_t position);
+// The same for a pass whose buffer the device wanted at game-clock `atMicroseconds`.
+void PublishPlaybackPosition(int64_t position, int64_t atMicroseconds);

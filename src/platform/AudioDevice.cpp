@@ -7,6 +7,7 @@
 #include "platform/AlsaAudioDevice.h"
 #include "platform/NullAudioDevice.h"
 #include "platform/PlatformLog.h"
+#include "platform/Time.h"
 
 namespace platform {
 
@@ -19,6 +20,8 @@ bool NullDeviceRequested() {
     return value && std::strcmp(value, "null") == 0;
 }
 }  // namespace
+
+uint64_t AudioDevice::BufferDueMicroseconds() { return CurrentClock().NowMicroseconds(); }
 
 void SetAudioDeviceFactory(AudioDeviceFactory factory) {
     std::lock_guard<std::mutex> lock(g_FactoryMutex);

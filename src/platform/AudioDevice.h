@@ -53,6 +53,12 @@ public:
 
     // Blocks until the device wants the next buffer, at most `timeoutMs`.
     virtual AudioWait WaitForBuffer(uint32_t timeoutMs) = 0;
+
+    // When, on the platform clock (microseconds), the device wanted the buffer the
+    // last wait granted. A thread that wakes late still fills a buffer the device
+    // plays on its own schedule, so song time is stamped with this, not with the
+    // wake-up. A device that cannot tell answers the time of the call.
+    virtual uint64_t BufferDueMicroseconds();
 };
 
 // Opens the default output device: plughw in exclusive mode, "default" in shared

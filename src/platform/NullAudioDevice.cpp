@@ -139,6 +139,7 @@ AudioWait NullAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
         // so song time keeps to the wall clock as on a sound card.
         m_DeadlineUs = now;
     }
+    m_DueUs = m_DeadlineUs;
     m_DeadlineUs += period;
     return AudioWait::Ready;
 }

@@ -54,6 +54,7 @@ public:
     int Start() override;
     int Stop() override;
     AudioWait WaitForBuffer(uint32_t timeoutMs) override;
+    uint64_t BufferDueMicroseconds() override { return m_DueUs; }
 
 private:
     bool m_Exclusive;
@@ -62,6 +63,7 @@ private:
     bool m_Started = false;
     uint32_t m_HeldFrames = 0;
     uint64_t m_DeadlineUs = 0;
+    uint64_t m_DueUs = 0;  // the deadline the last wait was for
     std::vector<int16_t> m_Buffer;
 };
 

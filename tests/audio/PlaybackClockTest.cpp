@@ -5,6 +5,7 @@
 
 #include "AudioOutputTestSupport.h"
 #include "audio/CommandSnapshot.h"
+#include "platform/NullAudioDevice.h"
 
 namespace {
 
@@ -99,6 +100,36 @@ TEST_F(PlaybackClockTest, SeekBySecondsAndBeatsMoveFromTheStoredPosition) {
         c.seek(*m_Game);
         EXPECT_EQ(m_Game->m_SongSamplePosition.load(), c.expected);
     }
+}
+
+// A sound card plays on its own schedule: an output thread that wakes late still
+// fills the buffer the device asked for at its time, so song time must not slip
+// by the lateness. The output thread runs here on the null device and a fake
+// clock; its tenth and twentieth wake-ups come 4 and 30 ms late.
+TEST_F(PlaybackClockTest, ALateOutputWakeUpDoesNotShiftSongTime) {
+    platform::AudioCaptureRing ring;
+    platform::SetAudioDeviceFactory([&ring](bool exclusive) -> std::unique_ptr<platform::AudioDevice> {
+        return std::make_unique<platform::NullAudioDevice>(exclusive, &ring);
+    });
+    g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(*m_Song).release());
+    t_CurrentSong = m_Song.get();
+    std::vector<double> offsets;  // song time less clock time, in samples, at each wait
+    m_Clock.onSleep = [&, sleeps = 0](uint64_t) mutable {
+        ++sleeps;
+        if (sleeps > 3)
+            offsets.push_back(static_cast<double>(m_Game->GetSongTimeSamples()) -
+                              static_cast<double>(m_Clock.NowMicroseconds()) * 0.0441);
+        if (sleeps == 10) m_Clock.AdvanceUs(4000);
+        if (sleeps == 20) m_Clock.AdvanceUs(30000);
+        if (sleeps == 40) PostAudioEvent(AudioThreadEvent(Event_Quit, nullptr), false);
+    };
+    AudioThreadArgument argument;
+    std::copy(std::begin(g_LoadData16), std::end(g_LoadData16), argument.callbacks16);
+    std::copy(std::begin(g_LoadDataFloat), std::end(g_LoadDataFloat), argument.callbacksFloat);
+    AudioThreadEntry(argument);
+
+    ASSERT_GT(offsets.size(), 30u);
+    for (size_t i = 1; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], offsets[0], 2.0) << "wait " << i + 4;
 }
 
 // The output thread on real threads: a scripted device with a 20 ms period.

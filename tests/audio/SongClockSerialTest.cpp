@@ -70,33 +70,18 @@ TEST_F(SongClockTest, SongTimeFollowsWallTimeWithinThreeMilliseconds) {
     m_Game->SetUpAudio();
     while (m_Game->m_SongSamplePosition.load() < 44100) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    // Song time less wall time, in samples, every 20 ms for 10 s. A machine busy
-    // with other work can hold the audio thread back past a buffer, which no clock
-    // survives; such a window is measured again, up to three windows in all.
-    // A wake-up of the output thread a few milliseconds late (two busy cores are
-    // enough) republishes the position once and shifts song time for that one
-    // buffer; a few such readings are allowed, never one off by a whole buffer.
-    std::string worst;
-    bool steady = false;
-    for (int window = 0; window < 3 && !steady; ++window) {
-        const std::vector<double> offsets = MeasureOffsets();
-        ASSERT_GT(offsets.size(), 450u);
-        std::vector<double> sorted = offsets;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        size_t late = 0;
-        bool withinABuffer = true;
-        for (size_t i = 0; i < offsets.size(); ++i) {
-            const double off = std::fabs(offsets[i] - median);
-            if (off <= 132.0) continue;
-            ++late;
-            if (off > 441.0) withinABuffer = false;
-            worst += "window " + std::to_string(window) + ": sample " + std::to_string(i) + " off by " +
-                     std::to_string(offsets[i] - median) + " samples\n";
-        }
-        steady = withinABuffer && late * 100 <= offsets.size();
+    const std::vector<double> offsets = MeasureOffsets();
+    ASSERT_GT(offsets.size(), 450u);
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        std::string around;
+        for (size_t j = i < 3 ? 0 : i - 3; j < std::min(offsets.size(), i + 4); ++j)
+            around += " " + std::to_string(static_cast<int64_t>(offsets[j] - median));
+        ASSERT_LE(std::fabs(offsets[i] - median), 132.0) << "sample " << i << " of " << offsets.size()
+                                                           << "; samples off the median around it:" << around;
     }
-    EXPECT_TRUE(steady) << worst;
     EXPECT_TRUE(m_Game->m_AudioRunning.load());
 }
 

@@ -154,12 +154,14 @@ TEST(PlatformNullAudio, WaitsArePacedToAbsoluteDeadlines) {
     clock.AdvanceUs(14'000);
     ASSERT_EQ(device.WaitForBuffer(2000), platform::AudioWait::Ready);
     EXPECT_EQ(clock.NowMicroseconds(), 5'044'000u);
+    EXPECT_EQ(device.BufferDueMicroseconds(), 5'040'000u);  // the buffer is still the one due then
     ASSERT_EQ(device.WaitForBuffer(2000), platform::AudioWait::Ready);
     EXPECT_EQ(clock.NowMicroseconds(), 5'050'000u);
     // A long stall restarts from now rather than bursting to catch up.
     clock.AdvanceUs(75'000);
     ASSERT_EQ(device.WaitForBuffer(2000), platform::AudioWait::Ready);
     EXPECT_EQ(clock.NowMicroseconds(), 5'125'000u);
+    EXPECT_EQ(device.BufferDueMicroseconds(), 5'125'000u);
     ASSERT_EQ(device.WaitForBuffer(2000), platform::AudioWait::Ready);
     EXPECT_EQ(clock.NowMicroseconds(), 5'135'000u);
 

@@ -69,11 +69,7 @@ protected:
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     bool WaitForNth(const std::string& part, size_t n, int ms) {
-        for (int waited = 0; waited < testsupport::SlowedMs(ms); waited += 50) {
-            if (SettingsCount(Log(), part) >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return SettingsCount(Log(), part) >= n;
+        return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
     void Keep(const std::string& display, const char* name) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))

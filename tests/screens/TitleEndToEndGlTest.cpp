@@ -41,8 +41,10 @@ int TitlePixels(testsupport::Onlooker& x, int width, int height, float x0, float
 }
 
 // The composite pass fringes thin glyphs, so yellow text reads as warm pixels
-// with little blue, where red may outweigh green.
-bool Yellow(const testsupport::Rgb& p) { return p.r > 60 && p.g > 60 && p.b * 2 < p.g; }
+// with little blue; red and green stay level.
+bool Yellow(const testsupport::Rgb& p) {
+    return p.r > 60 && p.g > 60 && p.b * 2 < std::min(p.r, p.g) && std::abs(p.r - p.g) < 40;
+}
 
 // Yellow pixels of the hint's place at the lower left, less those of a box as
 // large at the lower right (the visualiser behind both).
@@ -63,11 +65,7 @@ protected:
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
     // Waits for the n-th appearance of a line part.
     bool WaitForNth(const std::string& part, size_t n, int ms) {
-        for (int waited = 0; waited < testsupport::SlowedMs(ms); waited += 50) {
-            if (TitleCount(Log(), part) >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return TitleCount(Log(), part) >= n;
+        return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
 
     testsupport::TempDir m_Dir;

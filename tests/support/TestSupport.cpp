@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 namespace {
+// In a started program: it ends with the test that started it. A test that
+// ctest kills on its time-out would otherwise leave its game running on the
+// shared X server, where the game's window takes the focus from the next test's.
+void EndWithTheTest(pid_t test) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test) ::_exit(126);
+}
+
 // Every test process works in a folder of its own, so the log files and saves the
 // game writes into its working folder never collide between parallel tests.
 struct OwnWorkingFolder {
@@ -113,8 +122,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& wo
     RunResult result;
     int pipefd[2];
     if (::pipe(pipefd) != 0) return result;
+    const pid_t test = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);
@@ -146,8 +157,10 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& workDi
                  const std::vector<std::string>& extraEnv, int& outputFd) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
+    const pid_t test = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         ::close(pipefd[0]);
@@ -169,10 +182,29 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& workDi
 
 }  // namespace
 
+namespace {
+std::mutex g_AbandonMutex;
+uint64_t g_Abandons = 0;  // how many steps failed so far
+std::string g_AbandonedFor;
+
+uint64_t AbandonCount() {
+    std::lock_guard<std::mutex> lock(g_AbandonMutex);
+    return g_Abandons;
+}
+}  // namespace
+
+void AbandonRuns(const std::string& waitedFor) {
+    std::lock_guard<std::mutex> lock(g_AbandonMutex);
+    ++g_Abandons;
+    g_AbandonedFor = waitedFor;
+}
+
 RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
                           const std::string& watchFile, const std::string& readyText, int signal, int giveUpMs,
                           const std::vector<std::string>& extraEnv) {
     RunResult result;
+    const uint64_t abandonsAtStart = AbandonCount();
+    bool abandoned = false;
     int outputFd = -1;
     pid_t pid = StartChild(argv, workDir, false, extraEnv, outputFd);
     if (pid < 0) return result;
@@ -198,6 +230,10 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
             ready = true;
             break;
         }
+        if (AbandonCount() != abandonsAtStart) {
+            abandoned = true;
+            break;
+        }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             reader.join();
@@ -212,6 +248,10 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
     int status = 0;
     const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SlowedMs(giveUpMs));
     while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (!abandoned && AbandonCount() != abandonsAtStart) {
+            abandoned = true;
+            ::kill(pid, SIGKILL);
+        }
         if (std::chrono::steady_clock::now() >= stopDeadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -222,6 +262,12 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
     }
     reader.join();
     ::close(outputFd);
+    if (abandoned) {
+        std::lock_guard<std::mutex> lock(g_AbandonMutex);
+        result.exitCode = -3;
+        result.output += "\nended by the test, whose step waited in vain for: " + g_AbandonedFor + "\n";
+        return result;
+    }
     if (!ready) {
         result.exitCode = -2;
         return result;
@@ -252,6 +298,7 @@ bool KeyedLogSteps::Step(const char* keys, const std::string& want, int ms) {
     if (keys && !XdoTap(m_Display, keys)) m_Failed.push_back(std::string("xdotool ") + keys);
     if (!LogHasAfter(m_Dir, from, want, ms)) {
         m_Failed.push_back(std::string(keys ? keys : "") + " -> " + want);
+        AbandonRuns(want);
         return false;
     }
     m_Cursor = ReadFile(m_Dir / "logs" / "log.txt").find(want, from) + 1;
@@ -328,6 +375,23 @@ bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int m
         if (ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    AbandonRuns(text);
+    return false;
+}
+
+bool WaitForNthInLog(const std::filesystem::path& dir, const std::string& part, size_t n, int ms) {
+    auto count = [&] {
+        const std::string log = ReadFile(dir / "logs" / "log.txt");
+        size_t found = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + part.size())) ++found;
+        return found;
+    };
+    for (int waited = 0; waited < SlowedMs(ms); waited += 50) {
+        if (count() >= n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (count() >= n) return true;
+    AbandonRuns(part + " (" + std::to_string(n) + " times)");
     return false;
 }
 

@@ -96,7 +96,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& wo
 // Like RunProgram, but once the file `watchFile` (relative to `workDir`; its
 // output when empty) contains `readyText` the program gets `signal`; then waits for it to end. A program that
 // never gets ready is killed after `giveUpMs` (stretched by the slowdown) and
-// reported with exit code -2.
+// reported with exit code -2. A step of the test that fails while it runs
+// (AbandonRuns) kills it at once: exit code -3, and the output ends with the
+// line the step waited for.
 RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
                           const std::string& watchFile, const std::string& readyText, int signal,
                           int giveUpMs = 30000, const std::vector<std::string>& extraEnv = {});
@@ -166,8 +168,18 @@ std::vector<std::string> SpokenTexts(const std::string& log);
 // line comes first; it belongs to no screen under test.
 std::vector<std::string> SpokenTextsAfterLoading(const std::string& log);
 
-// Polls the game's log in `dir` until it holds `text`, for at most `ms`.
+// Polls the game's log in `dir` until it holds `text`, for at most `ms`. In vain,
+// it abandons the runs under way (AbandonRuns) with that text.
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms);
+
+// Polls the game's log in `dir` until `part` stands in it `n` times, for at most
+// `ms`; in vain, it abandons the runs under way as WaitForLog does.
+bool WaitForNthInLog(const std::filesystem::path& dir, const std::string& part, size_t n, int ms);
+
+// A step of an end-to-end test has failed: every RunProgramUntil that started
+// before ends its program now instead of at its give-up time (minutes under a
+// sanitizer), and reports `waitedFor`.
+void AbandonRuns(const std::string& waitedFor);
 
 // Polls until `done` holds; loaders and threads need real time, but never more
 // than ten seconds.
