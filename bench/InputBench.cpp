@@ -152,7 +152,7 @@ static void BM_Input_PressToHandler(benchmark::State& state) {
         return;
     }
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "korvane_press_bench";
+    const fs::path folder = fs::temp_directory_path() / ("korvane_press_bench_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     contentgen::WriteNoteAssets(folder.string());
     g_Game = new Game();

@@ -61,6 +61,8 @@ RenderText::RenderText(const RenderText& other)
         m_Centered = other.m_Centered;
         m_DoBloom = other.m_DoBloom;
     }
+    // The layout is laid out again on the first draw, but it must hold the text.
+    m_Text.SetString(platform::DecodeUtf8(m_String));
     m_Text.SetFillColor(m_FillColor);
     m_Text.SetOutlineColor(m_OutlineColor);
     Register();

@@ -727,9 +727,11 @@ private:
         RelaxedStore(game.m_NumPlayers, int32_t{players && std::string(players) == "2" ? 2 : 1});
         SongData* entry = FindSongByKey("Velkaron");
         if (!entry) {
-            m_OwnEntry = std::make_unique<SongData>();
-            m_OwnEntry->m_Key = "Velkaron";
-            entry = m_OwnEntry.get();
+            // The results screen still draws the song's card after this screen
+            // is gone, so the entry lives as long as the program.
+            static SongData s_OwnEntry;
+            s_OwnEntry.m_Key = "Velkaron";
+            entry = &s_OwnEntry;
         }
         if (const char* version = std::getenv("KORVANE_SMOKE_GAMEVERSION"))
             entry->m_GameVersion = std::atoi(version);
@@ -758,7 +760,6 @@ private:
     int32_t m_FirstMs = -1;
     bool m_Started = false;
     bool m_Done = false;
-    std::unique_ptr<SongData> m_OwnEntry;
     std::unique_ptr<Song> m_Song;
     RaceFrameStepRecord m_Steps;
 };
