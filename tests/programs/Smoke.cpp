@@ -754,13 +754,19 @@ private:
         game.SetCurrentSong(m_Song.get());
         game.m_ArcadeRivalCount = 0;
         game.StartSong();
+        // Nobody presses keys here: the demo songs are dense enough that a rig
+        // missing every note is wrecked in about two seconds and the race ends
+        // before the frame has been looked at.
+        g_AutoPlay = true;
         g_RaceFrameStepRecord.store(&m_Steps);
     }
 
     int32_t m_FirstMs = -1;
     bool m_Started = false;
     bool m_Done = false;
-    std::unique_ptr<Song> m_Song;
+    // Static: should the race end early, the results screen draws the current
+    // song after this screen is gone.
+    static inline std::unique_ptr<Song> m_Song;
     RaceFrameStepRecord m_Steps;
 };
 
