@@ -1,5 +1,9 @@
 #include "campaign/Campaign.h"
 
+#include <algorithm>
+
+#include "audio/Instrument.h"
+#include "audio/PlayInstrument.h"
 #include "campaign/Progress.h"
 #include "core/Game.h"
 #include "story/LoadoutItem.h"
@@ -13,18 +17,42 @@ LoadoutItem* Campaign::FindItemByName(const std::string& name) const {
     return nullptr;
 }
 
-void Campaign::Initialize() { m_Credits = m_StartingCredits; }
+int32_t Campaign::StartingCredits() const { return 50; }
 
-void Campaign::CaptureGameState() {}
+void Campaign::InitCredits() { m_Credits = StartingCredits(); }
 
-bool Campaign::IsShopAlwaysOpen() const { return false; }
+void Campaign::CaptureRigState() {
+    Game* game = Game::Get();
+    if (!game) return;
+    const Car& rig = game->m_PlayerCars[0];
+    std::copy(std::begin(rig.m_StatPoints), std::end(rig.m_StatPoints), m_StatAllocations);
+    std::copy(std::begin(rig.m_EquippedItems), std::end(rig.m_EquippedItems), m_Loadout);
+}
+
+void Campaign::WriteProgress(nlohmann::json& object) { (void)object; }
+
+void Campaign::ReadProgress(const nlohmann::json& object) {
+    (void)object;
+    m_ProgressRead = true;
+}
+
+void Campaign::PlayMissionStartSound() {
+    Game* game = Game::Get();
+    if (!game) return;
+    for (const auto& instrument : game->m_InterfaceInstruments)
+        if (instrument && instrument->m_SampleFile == "sfxUiSongChosen.wav") {
+            Instrument* chosen = instrument.get();
+            PlayInstrument(&chosen, 0, 1.0f, 0, false);
+            return;
+        }
+}
 
 namespace {
 // Current, announced and backed up before a reset changes anything.
 void BeginCampaignReset(Campaign& campaign) {
     Game* game = Game::Get();
     if (game) {
-        game->m_CurrentCampaign = &campaign;
+        game->SetCurrentCampaign(&campaign);
         game->PostScreenMessage("making save backup...", true);
     }
     SaveProgress(true);
@@ -47,15 +75,15 @@ void ClearPurchases(Campaign& campaign) {
 void Campaign::ResetProgress() {
     BeginCampaignReset(*this);
     ClearPurchases(*this);
-    m_Credits = m_StartingCredits;
+    InitCredits();
     m_Started = false;
-    m_RigTier = -1;
+    m_RigClass = -1;
     EndCampaignReset();
 }
 
 void Campaign::ResetPurchases() {
     BeginCampaignReset(*this);
     ClearPurchases(*this);
-    m_Credits = m_StartingCredits;
+    InitCredits();
     EndCampaignReset();
 }

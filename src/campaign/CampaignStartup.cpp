@@ -2,25 +2,126 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sstream>
+
 #include "campaign/Campaign.h"
+#include "campaign/MissionFile.h"
 #include "campaign/MissionNode.h"
 #include "campaign/Progress.h"
+#include "campaign/VelmoraDiveCampaign.h"
+#include "core/FileSystem.h"
 #include "core/Game.h"
+#include "core/JsonHelpers.h"
+#include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "race/Car.h"
 
-void DigUpCampaigns() {}
+namespace {
 
-void LoadMissions() {
-    // The missions themselves come with the campaigns; the progress part reads
-    // what exists of it already.
-    const nlohmann::json root = LoadProgressDocument();
+// The text of a pack's Songs\\<file>; false when it cannot be read.
+bool ReadPackFile(const std::string& pack, const char* file, std::string& text) {
+    const Game* game = Game::Get();
+    const std::string resolved = FileSystem::ResolvePath(std::string("Songs\\") + file, nullptr, pack);
+    std::stringstream stream;
+    if (!game || resolved.empty() || !FileSystem::ReadFileToStream(stream, game->m_AssetFolder + resolved)) return false;
+    text = stream.str();
+    return true;
+}
+
+std::string PackLabel(const std::string& pack) { return pack.empty() ? std::string("the base content") : pack; }
+
+}  // namespace
+
+bool ParsePackJson(const std::string& text, const char* file, const std::string& pack, nlohmann::json& root) {
+    std::string error;
+    if (FileSystem::JsonNestingTooDeep(text)) {
+        error = "nested too deep";
+    } else {
+        try {
+            root = nlohmann::json::parse(text);
+            return true;
+        } catch (const nlohmann::json::exception& e) {
+            error = e.what();
+        }
+    }
+    Logger::Get() << "failed to load " << file << " of " << PackLabel(pack) << ": " << error << "\n";
+    return false;
+}
+
+void DigUpCampaigns() {
     Game* game = Game::Get();
     if (!game) return;
-    if (root.is_null()) {
-        for (const auto& campaign : game->m_Campaigns) campaign->m_HasState = false;
-        return;
+    Logger& log = Logger::Get();
+    log << "DigUpCampaigns()\n";
+    for (const auto& [name, folder] : game->m_DlcFolderByName) {
+        log << "\tdlc name " << name << "\n";
+        log << "\tdlc folder " << folder << "\n";
+        std::string text;
+        if (!ReadPackFile(folder, "missions.json", text)) {
+            log << "\tdidn't find a missions.json\n";
+            continue;
+        }
+        nlohmann::json root;
+        if (!ParsePackJson(text, "missions.json", folder, root)) continue;
+        if (!root.is_object()) log << "\tmissions.json is not an object: the campaign defaults\n";
+        const std::string campaignName = JsonGetOptionalString(root, "campaign").value_or("Default");
+        log << "\tcampaign name " << campaignName << "\n";
+        Campaign* campaign = game->FindCampaignByName(campaignName);
+        if (campaign) {
+            log << "\tfound existing campaign\n";
+        } else {
+            log << "\tcreating new campaign\n";
+            std::unique_ptr<Campaign> made =
+                campaignName == "VelmoraDive" ? std::make_unique<VelmoraDiveCampaign>() : std::make_unique<Campaign>();
+            made->m_Name = campaignName;
+            campaign = game->m_Campaigns.emplace_back(std::move(made)).get();
+            campaign->InitCredits();
+        }
+        campaign->m_Title = JsonGetOptionalString(root, "CampaignTitle").value_or("");
+        campaign->m_RandomLayout = JsonGetBoolOr(root, "RandomLayout", false);
+        campaign->m_HardHealthBar = JsonGetBoolOr(root, "HardHealthBar", false);
+        RelaxedStore(campaign->m_EnableAirSupply, JsonGetBoolOr(root, "EnableAirSupply", false));
+        campaign->m_FixedMissionDifficulty = JsonGetBoolOr(root, "FixedMissionDifficulty", false);
+        campaign->m_ReplayableMissions = JsonGetBoolOr(root, "ReplayableMissions", campaign->m_ReplayableMissions);
+        campaign->m_PackFolders.push_back(folder);
     }
-    ReadProgressDocument(root);
+}
+
+void LoadMissions() {
+    // The progress file first: each missions.json hands its campaign's object over.
+    const nlohmann::json progress = LoadProgressDocument();
+    Game* game = Game::Get();
+    if (!game) return;
+    Logger& log = Logger::Get();
+    for (const std::string& pack : game->m_ContentRoots) {
+        std::string text;
+        if (!ReadPackFile(pack, "missions.json", text)) {
+            log << "failed to load missions.json\n";
+            continue;
+        }
+        nlohmann::json root;
+        if (!ParsePackJson(text, "missions.json", pack, root)) continue;
+        if (!root.is_object()) {
+            log << "missions.json of " << PackLabel(pack) << " is not an object, left out\n";
+            continue;
+        }
+        const std::string name = JsonGetOptionalString(root, "campaign").value_or("Default");
+        Campaign* campaign = game->FindCampaignByName(name);
+        if (!campaign) {
+            // Only the base content can name one: campaigns come from the expansions.
+            log << "missions.json of " << PackLabel(pack) << " names campaign " << name
+                << " that no expansion names, left out\n";
+            continue;
+        }
+        ReadMissionsFile(*campaign, root, progress);
+    }
+    if (progress.is_null()) {
+        for (const auto& campaign : game->m_Campaigns) campaign->m_Started = false;
+    } else {
+        ReadProgressDocument(progress);
+    }
+    CountCampaignEconomy();
+    if (!game->m_CurrentCampaign && !game->m_Campaigns.empty()) game->SetCurrentCampaign(game->m_Campaigns.front().get());
 }
 
 void InitMissionScreenTexts() {}
@@ -43,11 +144,11 @@ std::string NarrateObjectiveResults(const MissionNode* mission, const Car& rig, 
     const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
     const int t = tier ? *tier : 1;
     std::string text = mission->RequirementsFor(t).size() >= 2 ? "MISSION OBJECTIVES, " : "MISSION OBJECTIVE, ";
-    const auto& bonus = mission->BonusObjectivesFor(t);
+    const std::vector<MissionRequirement*> bonus = mission->BonusObjectivesFor(t);
     if (!bonus.empty()) {
         text += bonus.size() == 1 ? "BONUS OBJECTIVE, " : "BONUS OBJECTIVES, ";
-        for (const BonusObjective& objective : bonus)
-            text += objective.description + ", " + (objective.done ? "complete. " : "not complete. ");
+        for (const MissionRequirement* objective : bonus)
+            text += objective->Description() + ", " + (objective->m_Completed ? "complete. " : "not complete. ");
     }
     return text;
 }

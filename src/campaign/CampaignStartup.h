@@ -1,17 +1,23 @@
 #pragma once
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 class Car;
 class MissionNode;
 
 // The campaign steps of the start-up loading and the mission narrations the
-// loading screens speak. The campaigns issue fills them; until then they read
-// nothing and speak empty texts.
+// loading screens speak.
 
-// Reads the campaigns of every content folder.
+// Creates the campaigns the expansions' missions.json files name and reads
+// their campaign flags.
 void DigUpCampaigns();
-// Reads the progress file and every mission file into missions.
+// Reads every content root's missions.json into missions, then the progress
+// file and the economy counts; makes the first campaign current when none is.
 void LoadMissions();
+// Parses a pack's JSON file; a failure is logged as "failed to load <file>"
+// with the pack and the parser's text.
+bool ParsePackJson(const std::string& text, const char* file, const std::string& pack, nlohmann::json& root);
 // The mission screen's shared header texts (end of the start-up asset step).
 void InitMissionScreenTexts();
 // The spoken objectives and modifiers of a mission.

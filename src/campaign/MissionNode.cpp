@@ -6,17 +6,163 @@
 
 #include <nlohmann/json.hpp>
 
+#include "campaign/Campaign.h"
+#include "campaign/requirements/BatteryRequirement.h"
+#include "campaign/requirements/TimeRequirement.h"
 #include "core/Game.h"
+#include "core/GameHelpers.h"
 #include "core/JsonHelpers.h"
 #include "core/Logger.h"
 #include "platform/Random.h"
 #include "race/RivalStatPoints.h"
 #include "platform/Time.h"
+#include "library/SongData.h"
 #include "song/SongCommand.h"
 
-int MissionNode::EvaluateResult() { return -1; }
+std::map<std::string, MissionList> g_CampaignMissions = {{"Default", {}}};
+std::map<std::string, MissionsByName> g_CampaignMissionsByName = {{"Default", {}}};
+std::map<std::string, MissionList> g_MissionPools;
+std::map<std::string, MissionsByName> g_MissionPoolsByName;
+std::map<std::string, RequirementList> g_BonusObjectivePools;
+std::map<std::string, std::array<int32_t, 4>> g_SelectedMissionIndices;
+std::vector<MissionNode*> g_MissionGrid;
 
-std::optional<bool> MissionNode::FeatureOverride() { return std::nullopt; }
+namespace {
+
+int CurrentTier() {
+    Game* game = Game::Get();
+    const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
+    return tier ? *tier : 1;
+}
+
+std::string CurrentCampaignName() {
+    const Game* game = Game::Get();
+    return game && game->m_CurrentCampaign ? game->m_CurrentCampaign->m_Name : std::string("Default");
+}
+
+}  // namespace
+
+std::string MissionDifficultyName(int tier) {
+    switch (tier) {
+        case 1: return "standard";
+        case 2: return "challenge";
+        case 3: return "ultra";
+        default: return std::string();
+    }
+}
+
+MissionList& GetCampaignMissions(std::optional<std::string> campaign) {
+    return g_CampaignMissions[campaign ? *campaign : CurrentCampaignName()];
+}
+
+MissionsByName& GetCampaignMissionsByName(std::optional<std::string> campaign) {
+    return g_CampaignMissionsByName[campaign ? *campaign : CurrentCampaignName()];
+}
+
+std::array<int32_t, 4>& GetSelectedMissionIndices(std::optional<std::string> campaign) {
+    return g_SelectedMissionIndices[campaign ? *campaign : CurrentCampaignName()];
+}
+
+MissionList& GetMissionPool(std::string campaign) { return g_MissionPools[campaign]; }
+
+MissionNode* FindCurrentCampaignMission(std::string name) {
+    const auto it = g_CampaignMissions.find(CurrentCampaignName());
+    if (it == g_CampaignMissions.end()) return nullptr;
+    for (const auto& mission : it->second)
+        if (mission && mission->m_Name == name) return mission.get();
+    return nullptr;
+}
+
+void RefreshMissionGrid() {
+    g_MissionGrid.clear();
+    for (const auto& mission : GetCampaignMissions()) g_MissionGrid.push_back(mission.get());
+}
+
+int MissionNode::Evaluate(Car& rig) {
+    int result = 2;
+    bool pending = false;
+    for (const auto& requirement : RequirementsFor(CurrentTier())) {
+        const int state = requirement->Evaluate(rig);
+        if (state == -2) return -2;
+        if (state == -1) pending = true;
+        else if (IsMedalState(state) && state < result) result = state;
+    }
+    return pending ? -1 : result;
+}
+
+std::optional<bool> MissionNode::AbilityOverride() { return std::nullopt; }
+
+bool MissionNode::HasMedalAt(int tier) const {
+    if (m_StandardDifficultyOnly) return IsMedalState(m_States[1]);
+    return tier >= 0 && tier < 4 && IsMedalState(m_States[tier]);
+}
+
+bool MissionNode::IsAvailable(int tier) const {
+    if (m_AvailableByDefault || m_IsEntrance) return true;
+    if (tier >= 0 && tier <= 3 && HasMedalAt(tier)) return true;
+    if (m_Prerequisites.empty()) return true;
+    for (int u = 1; u <= 3; ++u) {
+        if (IsTutorial() && HasMedalAt(u)) return true;
+        for (const MissionNode* prerequisite : m_Prerequisites)
+            if (prerequisite->IsTutorial() && (prerequisite->m_IsEntrance || prerequisite->HasMedalAt(u))) return true;
+    }
+    if (tier > 3) return false;
+    for (int u = tier; u <= 3; ++u) {
+        bool all = true;
+        for (const MissionNode* prerequisite : m_Prerequisites)
+            if (!prerequisite->m_IsEntrance && !prerequisite->HasMedalAt(u)) {
+                all = false;
+                break;
+            }
+        if (all) return true;
+    }
+    return false;
+}
+
+bool MissionNode::HasAnyMedal() const {
+    if (m_IsEntrance) return true;
+    for (int32_t state : m_States)
+        if (IsMedalState(state)) return true;
+    return false;
+}
+
+SongData* MissionNode::GetSong() const { return m_RandomTrack ? m_SubstituteSong : m_Song; }
+
+bool MissionNode::MatchesSearch(const std::string& text) const {
+    const std::string upper = ToUpper(text);
+    if (const SongData* song = GetSong())
+        if (ToUpper(song->GetName()).find(upper) != std::string::npos) return true;
+    return ToUpper(m_Title).find(upper) != std::string::npos;
+}
+
+void MissionNode::InitRequirementDefaults() {
+    for (RequirementList& list : m_Requirements)
+        for (const auto& requirement : list) requirement->InitDefaults(*this);
+    for (const auto& requirement : m_OptionalRequirements) requirement->InitDefaults(*this);
+}
+
+void MissionNode::CloneRequirements() {
+    for (RequirementList& list : m_Requirements)
+        for (auto& requirement : list) requirement = requirement->Clone();
+    for (auto& requirement : m_OptionalRequirements) requirement = requirement->Clone();
+}
+
+void MissionNode::AddRequirements(int tier, const nlohmann::json& array, RequirementList& list, bool optional) {
+    if (!array.is_array()) return;
+    for (const nlohmann::json& element : array) {
+        std::shared_ptr<MissionRequirement> requirement = MissionRequirement::Create(element);
+        if (!requirement) continue;
+        requirement->m_Tier =
+            tier == 4 ? MissionDifficultyFromName(JsonGetOptionalString(element, "difficulty").value_or("")) : tier;
+        requirement->m_Bounty = JsonGetIntOr(element, "bounty", m_Bounty);
+        requirement->m_Optional = optional;
+        requirement->Init(*this, element);
+        list.push_back(requirement);
+        if (const auto* battery = dynamic_cast<const BatteryRequirement*>(requirement.get()))
+            m_BatteryTarget = battery->m_Charge;
+        if (dynamic_cast<const TimeRequirement*>(requirement.get())) m_HasTimeLimit = true;
+    }
+}
 
 bool MissionNode::CanSkipIntro() { return false; }
 
@@ -130,8 +276,11 @@ void MissionNode::ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost)
 }
 
 bool MissionNode::GetTimeLimit(float limits[3]) const {
-    // Time requirements come with the mission requirements.
-    (void)limits;
+    for (const auto& requirement : RequirementsFor(CurrentTier()))
+        if (const auto* time = dynamic_cast<const TimeRequirement*>(requirement.get())) {
+            std::copy(std::begin(time->m_Limits), std::end(time->m_Limits), limits);
+            return true;
+        }
     return false;
 }
 
@@ -140,23 +289,19 @@ void MissionNode::SetUpTrackObjects(Song* song, Track* track) {
     (void)track;
 }
 
-const std::vector<MissionRequirement*>& MissionNode::RequirementsFor(int difficulty) const {
-    static const std::vector<MissionRequirement*> none;
+const RequirementList& MissionNode::RequirementsFor(int difficulty) const {
+    static const RequirementList none;
     return difficulty >= 0 && difficulty < 4 ? m_Requirements[difficulty] : none;
 }
 
-const std::vector<BonusObjective>& MissionNode::BonusObjectivesFor(int difficulty) const {
-    static const std::vector<BonusObjective> none;
-    return difficulty >= 0 && difficulty < 4 ? m_BonusObjectives[difficulty] : none;
+std::vector<MissionRequirement*> MissionNode::BonusObjectivesFor(int difficulty) const {
+    std::vector<MissionRequirement*> bonus;
+    for (const auto& requirement : m_OptionalRequirements)
+        if (requirement->m_Tier == difficulty) bonus.push_back(requirement.get());
+    return bonus;
 }
 
-std::recursive_mutex& GlobalMissionMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-std::string BonusObjectiveLabel(const BonusObjective& objective) {
-    std::string label = objective.description + " (" + std::to_string(objective.reward) + " credits)";
-    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return label;
+void MissionNode::DrawInfoBlock() {
+    // The title and the difficulty meter come with the mission screen's texts.
+    if (Game* game = Game::Get()) game->DrawMissionObjectives(0.5f, 0.565f, true);
 }

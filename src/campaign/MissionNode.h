@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,23 +13,63 @@
 #include "campaign/MissionRequirement.h"
 
 class Car;
+class LoadoutItem;
 class Song;
+class SongData;
 class Track;
 
 struct Position;
 struct SongCommand;
 
-// A mission of a campaign. Subclasses give the result rule and the switches.
+// One rival of a ranked mission's ladder.
+struct RankedEntry {
+    std::string name;
+    float accuracy = 0.0f;
+    float stats[4] = {};
+    int32_t rating = 0;
+    LoadoutItem* passiveItem = nullptr;
+    int32_t itemLevel = 0;
+    int32_t rigClass = 0;
+};
+
+// A mission of a campaign: its song, rules and objectives per tier, its place
+// in the grid and the player's results. Held by shared reference in the global
+// mission maps; everything else keeps a plain one.
 class MissionNode {
 public:
+    MissionNode() = default;
+    // Every field; the requirement lists share their objects with the source
+    // until CloneRequirements.
+    MissionNode(const MissionNode& other) = default;
     virtual ~MissionNode() = default;
 
-    // Player 1's result: -1 none yet, -2 failed, 0..2 medals.
-    virtual int EvaluateResult();
+    // The rig's state at the current tier: -2 failed, -1 not yet, 0..2 the
+    // lowest medal (an empty list is gold).
+    virtual int Evaluate(Car& rig);
     // Optional override of the feature switches (boost, steering, hyper).
-    virtual std::optional<bool> FeatureOverride();
+    virtual std::optional<bool> AbilityOverride();
     // Whether the intro may be skipped.
     virtual bool CanSkipIntro();
+    virtual void UnusedHook() {}
+    virtual std::optional<std::string> ExtraInfo() { return std::nullopt; }
+    virtual void UnusedHook2() {}
+
+    // Whether the mission can be played at a tier: by default, as a tutorial's
+    // follower, or when all prerequisites hold medals at one tier at or above it.
+    bool IsAvailable(int tier) const;
+    bool HasAnyMedal() const;
+    // A medal at the tier (a standard-only mission's standard medal counts at every tier).
+    bool HasMedalAt(int tier) const;
+    // The random track's substitute when randomTrack is set, else the song.
+    SongData* GetSong() const;
+    // Upper-cased text within the song's name, else within the title.
+    bool MatchesSearch(const std::string& text) const;
+    void InitRequirementDefaults();
+    // Gives the mission its own copy of every requirement.
+    void CloneRequirements();
+    // Appends the requirements of a JSON array to a list: tier 1..3, or 4 for
+    // the optional list (each then takes its own "difficulty").
+    void AddRequirements(int tier, const nlohmann::json& array, RequirementList& list, bool optional);
 
     bool HasModifier(int id) const;
 
@@ -42,6 +85,8 @@ public:
     // A ranked mission lowers the player's rank until a win is recorded and
     // gives the rivals their ranked entries (with the ranked missions).
     virtual void OnRankedRaceLost() {}
+    // The ranked ladder of a "rankedRivals" mission (with the ranked missions).
+    void GenerateRankedRivals() {}
     // Every requirement of the mission starts afresh (with the requirements).
     virtual void ResetRequirements() {}
     // Mission values onto a rig at its race reset (with the ranked missions).
@@ -52,12 +97,14 @@ public:
     // The race of the current tier is a race against the pace car.
     virtual bool HasPaceCarRequirement() const { return m_PaceCarRace; }
 
-    // "numrivals", "rivalsStartBehindSeconds", "rivalRigs" (rival looks 0..12 in turn).
+    // "numrivals" (a file's race without it gets 5, a solo type 0),
+    // "rivalsStartBehindSeconds", "rivalRigs" (rival looks 0..12 in turn; empty
+    // stands for one random look).
     int32_t m_NumRivals = 0;
     float m_RivalsStartBehindSeconds = 0.0f;
     std::vector<int32_t> m_RivalRigs;
-    // "spawnDoctor": one more racer 0.2 s ahead; "rankedRivals": the ranked
-    // entries set the rivals' skill.
+    // "spawnDoctor": one more racer 0.2 s ahead; "rankedRivals": a ranked
+    // mission, whose ladder entries set the rivals' skill.
     bool m_SpawnDoctor = false;
     bool m_RankedRivals = false;
     // "playerRigSkin" (rig kind 0..6, 65535 keeps the player's) and
@@ -71,17 +118,15 @@ public:
     int32_t m_Attempts[4] = {};
     int32_t m_Successes[4] = {};
     int32_t m_Failures[4] = {};
-    // A ranked mission, and how far its last race moved the player's rating.
-    bool m_Ranked = false;
+    // How far the last race of a ranked mission moved the player's rating.
     int32_t m_RatingChange = 0;
     // "title" of missions.json (the results log names the mission by "name - title").
     std::string m_Title;
     // The results screen's verdict on a finished race of this mission: a ranked
     // mission moves the rank by the place and saves (with the ranked missions).
     virtual void OnRankedRaceWon(bool failed) { (void)failed; }
-    // Render thread: the mission's summary panel on the results screen (with the
-    // campaigns; nothing yet).
-    virtual void DrawInfoBlock() {}
+    // Render thread: the mission's information block on the results screen.
+    virtual void DrawInfoBlock();
     // The last state AwardResult was given; -1 none.
     int32_t m_LastAwardedResult = -1;
     // What a counted miss of a player's rig does under the mission's modifiers
@@ -111,11 +156,11 @@ public:
     bool m_BacktraceWeapon = false;
     // "corruptedRhythm": sections where kick drums replace the song's notes.
     bool m_CorruptedRhythm = false;
-    // Features the mission makes available.
+    // "boostEnabled" (true for a mission read from a file) and
+    // "steeringTutorial", which makes steering available.
     bool m_BoostEnabled = false;
-    bool m_SteeringEnabled = false;
-    bool m_HyperEnabled = false;
-    // The note scroll speed is the Game's fixed one.
+    bool m_SteeringTutorial = false;
+    // The note scroll speed is the Game's fixed one; no key sets it.
     bool m_FixedScrollSpeed = false;
     // "damagingTrackEnabled": damaging track surfaces count in play.
     bool m_DamagingTrackEnabled = false;
@@ -132,12 +177,12 @@ public:
     bool m_BatteringRam = false;
     // "hotArea": a held boost heats the rig.
     bool m_HotArea = false;
-    // The battery target: healing past full health fills it (0: none).
+    // The battery objective's "charge": healing past full health fills it (0: none).
     float m_BatteryTarget = 0.0f;
     // Streak rewards: hits per reward and rewards at most (0: none).
     int32_t m_StreakHitsPerReward = 0;
     int32_t m_StreakRewardCount = 0;
-    // The mission's difficulty rating.
+    // "missionDifficultyRating" (a file without it gives the lowest float).
     float m_DifficultyRating = 0.0f;
     // "name" of missions.json: what lock hints call the mission.
     std::string m_Name;
@@ -167,8 +212,8 @@ public:
     // Boost power spent: the feedback damage modifiers.
     void ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost);
 
-    // The bronze, silver and gold time limits of the current tier's time
-    // requirement; false without one.
+    // The bronze, silver and gold time limits of the current tier's first time
+    // requirement; false (limits untouched) without one.
     bool GetTimeLimit(float limits[3]) const;
 
     // Adds the mission's checkpoints and pickups to the track of a loaded
@@ -179,15 +224,17 @@ public:
     // "assetCategories": tags whose graphics the song loading preloads.
     std::vector<std::string> m_AssetCategories;
 
-    // ---- Read by the race HUD (the campaigns fill them) ----
-    // Requirements and bonus objectives per mission difficulty 0..3 (the
-    // campaign's 1 STANDARD, 2 CHALLENGE, 3 ULTRA; 0 unused). Not owned.
-    std::vector<MissionRequirement*> m_Requirements[4];
-    std::vector<BonusObjective> m_BonusObjectives[4];
-    // The lists of a mission difficulty; out of range gives an empty list.
-    const std::vector<MissionRequirement*>& RequirementsFor(int difficulty) const;
-    const std::vector<BonusObjective>& BonusObjectivesFor(int difficulty) const;
-    // "hyperTutorial", "lanesTutorial", "boostTutorial" shown as hints.
+    // ---- Read by the race HUD ----
+    // Objectives per tier 0..3 (1 STANDARD, 2 CHALLENGE, 3 ULTRA; no file fills
+    // 0) and the bonus objectives, each with its own tier.
+    RequirementList m_Requirements[4];
+    RequirementList m_OptionalRequirements;
+    // The list of a tier; out of range gives an empty list.
+    const RequirementList& RequirementsFor(int difficulty) const;
+    // The bonus objectives of a tier.
+    std::vector<MissionRequirement*> BonusObjectivesFor(int difficulty) const;
+    // "hyperTutorial" (makes hyper drift available), "lanesTutorial",
+    // "boostTutorial" shown as hints.
     bool m_HyperTutorial = false;
     bool m_LanesTutorial = false;
     bool m_HasAccuracyRequirement = false;
@@ -217,6 +264,88 @@ public:
     std::optional<float> m_StayAheadMaxDistanceSeconds;
     std::optional<float> m_StayAheadMinDistanceSeconds;
 
+    // ---- Results, place in the grid and the rest of missions.json ----
+    int32_t m_States[4] = {-1, -1, -1, -1};
+    // Per-tier counters only the progress file reads and writes.
+    std::map<std::string, int32_t> m_Feedback[4];
+    float m_Coordinates[2] = {0.0f, 0.0f};
+    SongData* m_Song = nullptr;
+    SongData* m_SubstituteSong = nullptr;
+    bool m_RandomTrack = false;
+    // Keys of the songs recently raced here, at most 20.
+    std::vector<std::string> m_RecentSongs;
+    // Song difficulty per tier, from "difficulties".
+    int32_t m_SongDifficulty[4] = {0, 0, 0, 0};
+    // "rubberbandingamount".
+    float m_PlainRubberBandingAmount = 0.2f;
+    // "gamemode" (ParseGameMode).
+    int32_t m_GameMode = 0;
+    bool m_UsePlayersRigStats = false;
+    // "type": 0 solo speed, 1 solo score, 2 race.
+    int32_t m_Type = 2;
+    std::vector<MissionNode*> m_Prerequisites;
+    std::vector<MissionNode*> m_Dependents;
+    bool m_ColorCombosEnabled = true;
+    bool m_StandardDifficultyOnly = false;
+    bool m_BountyForEachMedal = true;
+    bool m_Optional = true;
+    bool m_DrawOptionalMarker = false;
+    bool m_AvailableByDefault = false;
+    bool m_DotDamage = false;
+    // A time objective is among the requirements.
+    bool m_HasTimeLimit = false;
+    // The roguelike layout's entrance node.
+    bool m_IsEntrance = false;
+    // "bounty": credits per objective step.
+    int32_t m_Bounty = 0;
+    std::vector<std::string> m_Unlocks;
+    // Some unlock key begins with "item:".
+    bool m_UnlocksItem = false;
+    bool m_Boss = false;
+    std::vector<std::string> m_SharedEpilog;
+    int32_t m_ObjectiveCount = 0;
+    int32_t m_CompletedObjectiveCount = 0;
+    bool m_HasSneakObjective = false;
+    std::vector<RankedEntry> m_RankedEntries;
+    std::vector<int32_t> m_RankedIndices;
+    int32_t m_Ranks[4] = {0, 100, 300, 500};
+    std::string m_RivalPassiveItem;
+    // "rivalPassiveItemLevel" for standard, challenge and ultra.
+    int32_t m_RivalPassiveItemLevel[3] = {};
+    // The roguelike generation's depth and grid place.
+    int32_t m_LayoutDepth = 0;
+    int32_t m_LayoutColumn = 0;
+    int32_t m_LayoutRow = 0;
+    bool m_LayoutPlaced = false;
+
 private:
     mutable bool m_RubberBandingLogged = false;
 };
+
+// "standard", "challenge", "ultra" for 1..3; empty otherwise.
+std::string MissionDifficultyName(int tier);
+
+using MissionList = std::vector<std::shared_ptr<MissionNode>>;
+using MissionsByName = std::map<std::string, MissionNode*>;
+
+// The missions of each campaign by campaign name: in load order and by mission
+// name; the pools of the random-layout campaigns; the bonus-objective pools;
+// the selected mission per tier. A missing key makes an empty entry.
+extern std::map<std::string, MissionList> g_CampaignMissions;
+extern std::map<std::string, MissionsByName> g_CampaignMissionsByName;
+extern std::map<std::string, MissionList> g_MissionPools;
+extern std::map<std::string, MissionsByName> g_MissionPoolsByName;
+extern std::map<std::string, RequirementList> g_BonusObjectivePools;
+extern std::map<std::string, std::array<int32_t, 4>> g_SelectedMissionIndices;
+// The current campaign's missions as the mission screen indexes them.
+extern std::vector<MissionNode*> g_MissionGrid;
+
+// The entries of a campaign (the current one without a name).
+MissionList& GetCampaignMissions(std::optional<std::string> campaign = std::nullopt);
+MissionsByName& GetCampaignMissionsByName(std::optional<std::string> campaign = std::nullopt);
+std::array<int32_t, 4>& GetSelectedMissionIndices(std::optional<std::string> campaign = std::nullopt);
+MissionList& GetMissionPool(std::string campaign);
+// The current campaign's first mission of that name, or null.
+MissionNode* FindCurrentCampaignMission(std::string name);
+// g_MissionGrid := the current campaign's missions in order.
+void RefreshMissionGrid();

@@ -80,7 +80,7 @@ void ReadProgressDocument(const json& root) {
         // Files from before campaigns had their own objects keep "Default" at the root.
         if (!object && campaign->m_Name == "Default" && !root.contains(key)) object = &root;
         if (!object) continue;
-        if (object->contains("progress") && (*object)["progress"].is_array()) campaign->m_HasState = true;
+        if (object->contains("progress") && (*object)["progress"].is_array()) campaign->m_Started = true;
         campaign->m_Credits = std::max(JsonGetIntOr(*object, "credits", 0), 0);
         campaign->m_MissionDifficulty = JsonGetIntOr(*object, "missionDifficulty", 1);
     }
@@ -144,5 +144,5 @@ void SaveProgress(bool backup) {
         Logger::Get() << FileSystem::SaveFailureText(failedStep) << " saves\\progress.json: " << failedStep << "\n";
         return;
     }
-    if (game->m_CurrentCampaign) game->m_CurrentCampaign->m_HasState = true;
+    if (game->m_CurrentCampaign) game->m_CurrentCampaign->m_Started = true;
 }

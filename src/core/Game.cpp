@@ -134,14 +134,9 @@ Game::Game()
     for (int player = 0; player < 2; ++player)
         for (int rig = 0; rig < 7; ++rig) m_RigCustomization[player][rig].m_RigIndex = static_cast<int16_t>(rig);
 
-    auto campaign = std::make_unique<Campaign>();
-    campaign->m_Name = "Default";
-    campaign->m_MissionDifficulty = 1;
-    campaign->m_RigTier = -1;
-    campaign->m_StartingCredits = 50;
-    m_Campaigns.push_back(std::move(campaign));
+    m_Campaigns.push_back(std::make_unique<Campaign>());
     SetCurrentCampaign(m_Campaigns.front().get());
-    m_CurrentCampaign->Initialize();
+    m_CurrentCampaign->InitCredits();
 
     m_SoundHolderSong = std::make_unique<Song>();
     m_RaceSoundEffects = std::make_unique<RaceSoundEffects>();
@@ -288,13 +283,18 @@ void Game::ResetControllerBindingsA() {
 }
 
 Campaign* Game::SetCurrentCampaign(Campaign* campaign) {
-    if (m_CurrentCampaign && m_CurrentCampaign->m_Active && m_CurrentCampaign->m_HasState)
-        m_CurrentCampaign->CaptureGameState();
+    // Only a campaign whose progress was read has a loadout worth keeping.
+    if (m_CurrentCampaign && m_CurrentCampaign->m_Active && m_CurrentCampaign->m_ProgressRead)
+        m_CurrentCampaign->CaptureRigState();
     // The mix reads it on the audio thread (air supply).
     RelaxedStore(m_CurrentCampaign, campaign);
     if (campaign)
-        for (Car& car : m_PlayerCars) std::memcpy(car.m_RigValues, campaign->m_RigValues, sizeof car.m_RigValues);
-    if (campaign && campaign->m_HasState) campaign->m_Active = true;
+        for (Car& car : m_PlayerCars) {
+            std::copy(std::begin(campaign->m_StatAllocations), std::end(campaign->m_StatAllocations),
+                      car.m_StatPoints);
+            std::copy(std::begin(campaign->m_Loadout), std::end(campaign->m_Loadout), car.m_EquippedItems);
+        }
+    if (campaign && campaign->m_ProgressRead) campaign->m_Active = true;
     return campaign;
 }
 

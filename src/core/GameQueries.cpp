@@ -89,7 +89,7 @@ void Game::ResetForNewSong() {
 bool Game::IsBoostAllowed() const {
     MissionNode* mission = t_CurrentMission;
     if (!mission) return true;
-    if (auto answer = mission->FeatureOverride()) return *answer;
+    if (auto answer = mission->AbilityOverride()) return *answer;
     if (m_CurrentCampaign && m_CurrentCampaign->m_RandomLayout) return true;
     if (m_UnlockedBoost) return true;
     return mission->m_BoostEnabled;
@@ -99,24 +99,24 @@ bool Game::IsHyperAllowed() const {
     MissionNode* mission = t_CurrentMission;
     if (!mission) return true;
     if (mission->HasModifier(7)) return false;
-    if (auto answer = mission->FeatureOverride()) return *answer;
+    if (auto answer = mission->AbilityOverride()) return *answer;
     if (m_CurrentCampaign && m_CurrentCampaign->m_RandomLayout) return true;
     if (m_UnlockedHyper) return true;
-    return mission->m_HyperEnabled;
+    return mission->m_HyperTutorial;
 }
 
 bool Game::IsSteeringAllowed() const {
     MissionNode* mission = t_CurrentMission;
     if (!mission) return true;
-    if (auto answer = mission->FeatureOverride()) return *answer;
+    if (auto answer = mission->AbilityOverride()) return *answer;
     if (m_CurrentCampaign && m_CurrentCampaign->m_RandomLayout) return true;
     if (m_CurrentCampaign && m_CurrentCampaign->m_MissionDifficulty == 1 && mission->m_BoostEnabled) return false;
     if (m_UnlockedSteering) return true;
-    return mission->m_SteeringEnabled;
+    return mission->m_SteeringTutorial;
 }
 
 bool Game::IsShopAvailable() const {
-    if (m_CurrentCampaign && m_CurrentCampaign->IsShopAlwaysOpen()) return true;
+    if (m_CurrentCampaign && m_CurrentCampaign->IsRoguelike()) return true;
     return m_UnlockedShop;
 }
 
@@ -217,7 +217,7 @@ int32_t* Game::CurrentMissionDifficulty() {
 
 int32_t* Game::CurrentRigTier() {
     Campaign* campaign = RelaxedLoad(m_CurrentCampaign);
-    return campaign ? &campaign->m_RigTier : nullptr;
+    return campaign ? &campaign->m_RigClass : nullptr;
 }
 
 nlohmann::json Game::FindMissionDialog(const std::string& missionName) const {

@@ -33,7 +33,7 @@ void Game::MaybeQuitSong() {
 int Game::CheckMissionFailure() {
     MissionNode* mission = t_CurrentMission;
     if (!mission) return -1;
-    const int state = mission->EvaluateResult();
+    const int state = mission->Evaluate(m_PlayerRigs[0]);
     // A mission played from an editor is never failed.
     if (Editing() != 0 && state == -2) return 2;
     return state;

@@ -575,7 +575,6 @@ public:
     float m_ViewValue = 0.0f;   // kept by the race renderer
     // Eased towards the speed value; the first player's drives the motion blur.
     float m_ScrollSpeed = 0.0f;
-    uint8_t m_RigValues[3][16] = {};  // copied from the current campaign
 
     // ---- Read by the race HUD and the in-race hints ----
     // Racers race (rivals of a race, players); others (guards, the boss) do not.

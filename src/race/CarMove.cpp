@@ -8,7 +8,7 @@
 
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
-#include "campaign/HyperThroughTurnsReq.h"
+#include "campaign/requirements/HyperThroughTurnsReq.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"

@@ -81,7 +81,7 @@ void Car::SetUpStats() {
         if (!supplied && isPlayer) {
             for (int i = 0; i < 4; ++i) P[i] = static_cast<float>(m_StatPoints[i]);
         } else if (!supplied) {
-            const int32_t budget = campaign ? campaign->m_RigStatPoints : Campaign::kDefaultRigStatPoints;
+            const int32_t budget = campaign ? campaign->m_StatPointsBought : 0;
             const float rating = static_cast<float>(budget) / 10.0f;
             if (mission) {
                 const RigSetup setup = mission->GetRivalSetup(*this, rating, e);

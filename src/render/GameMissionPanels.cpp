@@ -24,7 +24,7 @@ RenderText& LabelFor(std::map<const MissionRequirement*, std::unique_ptr<RenderT
     std::unique_ptr<RenderText>& text = cache[requirement];
     if (!text) {
         text = std::make_unique<RenderText>(&font, size, 1);
-        text->SetString(UpperCased(requirement->GetDescription()));
+        text->SetString(UpperCased(requirement->Description()));
     }
     return *text;
 }
@@ -54,21 +54,22 @@ float Game::DrawMissionRequirements(float x, float y) {
     if (!mission) return 0.0f;
     std::lock_guard<std::recursive_mutex> lock(GlobalMissionMutex());
     m_MissionLabelText.Draw(x, y, 1.0f);
-    const std::vector<MissionRequirement*>& list = mission->RequirementsFor(CurrentDifficulty(*this));
+    const RequirementList& list = mission->RequirementsFor(CurrentDifficulty(*this));
     if (list.empty()) return 0.0f;
+    Car& rig = m_PlayerCars[0];
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
     const float U = static_cast<float>(m_LayoutWidth.load(std::memory_order_relaxed));
     const float left = static_cast<float>(static_cast<int>(W / 2.0f - U / 2.0f));
     float row = y + 0.029166667f;
-    for (MissionRequirement* requirement : list) {
-        if (!requirement) continue;
-        const int state = requirement->Evaluate();
+    for (const auto& owned : list) {
+        MissionRequirement* requirement = owned.get();
+        const int state = requirement->Evaluate(rig);
         DrawStateSquare(*this, U * (x + 0.0072916667f) + left, H * row, U * 0.0072916667f, state, true);
         RenderText& label = LabelFor(m_RequirementLabels, requirement, m_FontRobotoMonoLight, 0.010833333f);
         label.Draw(x + 0.0203125f, row, 1.0f);
         row += label.GetNormalizedHeight() * 1.5f;
-        row += requirement->DrawExtra(x + 0.0203125f, row);
+        row += requirement->DrawProgress(x + 0.0203125f, row, rig);
     }
     return row - y;
 }
@@ -78,7 +79,8 @@ float Game::DrawMissionObjectives(float x, float y, bool showStates) {
     if (!mission) return 0.0f;
     std::lock_guard<std::recursive_mutex> lock(GlobalMissionMutex());
     const int difficulty = CurrentDifficulty(*this);
-    const std::vector<MissionRequirement*>& list = mission->RequirementsFor(difficulty);
+    const RequirementList& list = mission->RequirementsFor(difficulty);
+    Car& rig = m_PlayerCars[0];
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
     const float U = static_cast<float>(m_LayoutWidth.load(std::memory_order_relaxed));
@@ -88,30 +90,30 @@ float Game::DrawMissionObjectives(float x, float y, bool showStates) {
         m_MissionObjectivesText.SetString(list.size() == 1 ? "MISSION OBJECTIVE" : "MISSION OBJECTIVES");
         m_MissionObjectivesText.Draw(x, y, 1.0f);
         row = y + 2.0f * m_MissionObjectivesText.GetNormalizedHeight();
-        for (MissionRequirement* requirement : list) {
-            if (!requirement) continue;
+        for (const auto& owned : list) {
+            MissionRequirement* requirement = owned.get();
             DrawStateSquare(*this, U * (x + 0.0072916667f) + left, H * row, U * 0.0072916667f,
-                            requirement->Evaluate(), showStates);
+                            requirement->Evaluate(rig), showStates);
             RenderText& label = LabelFor(m_ObjectiveLabels, requirement, m_FontRobotoMonoLight, 0.013f);
             label.Draw(x + 0.0203125f, row, 1.0f);
-            row += 1.5f * label.GetNormalizedHeight() + requirement->DrawExtra(x + 0.0203125f, row);
+            row += 1.5f * label.GetNormalizedHeight() + requirement->DrawMedals(x + 0.0203125f, row, rig);
         }
     }
     if (m_CurrentCampaign && !IsBoostAllowed() && !mission->m_BoostEnabled) {
         m_BoostNotAvailableText.Draw(x + 0.024375f, row + 0.013f, 1.0f);
         row += 0.013f;
     }
-    const std::vector<BonusObjective>& bonus = mission->BonusObjectivesFor(difficulty);
+    const std::vector<MissionRequirement*> bonus = mission->BonusObjectivesFor(difficulty);
     if (!bonus.empty()) {
         m_BonusObjectivesText.SetString(bonus.size() == 1 ? "BONUS OBJECTIVE" : "BONUS OBJECTIVES");
         m_BonusObjectivesText.Draw(x, row, 1.0f);
         row += 2.0f * m_BonusObjectivesText.GetNormalizedHeight();
         // Bonus labels are few and change with the mission: made for this draw.
-        for (const BonusObjective& objective : bonus) {
-            DrawStateSquare(*this, U * (x + 0.0072916667f) + left, H * row, U * 0.0072916667f, objective.done ? 0 : -1,
-                            true);
+        for (const MissionRequirement* objective : bonus) {
+            DrawStateSquare(*this, U * (x + 0.0072916667f) + left, H * row, U * 0.0072916667f,
+                            objective->m_Completed ? 0 : -1, true);
             RenderText label(&m_FontRobotoMonoLight, 0.013f, 1);
-            label.SetString(BonusObjectiveLabel(objective));
+            label.SetString(BonusObjectiveLabel(*objective));
             label.Draw(x + 0.0203125f, row, 1.0f);
             row += 1.5f * std::max(label.GetNormalizedHeight(), 0.013f);
         }

@@ -89,7 +89,7 @@ void Game::DrawRaceHints(int k, const RaceFrame& frame, RenderThreadResources& h
     if (mission && mission->m_BatteryTarget != 0.0f && mission->m_BatteryTarget > rig.m_HealOverflow)
         DrawMeterBars(*this, 0.1296875f, 0.2f, 0.34f, 0.025f, rig.m_HealOverflow / mission->m_BatteryTarget);
     if (mission && mission->m_ComboTarget != 0 && rig.m_Combo < mission->m_ComboTarget &&
-        !IsMedalState(mission->EvaluateResult()))
+        !IsMedalState(mission->Evaluate(rig)))
         DrawMeterBars(*this, 0.35f, 0.85f, 0.3f, 0.025f,
                       SafeFraction(static_cast<float>(rig.m_ComboLength), static_cast<float>(mission->m_ComboLength)));
 }

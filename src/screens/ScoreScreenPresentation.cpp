@@ -243,7 +243,7 @@ std::string ScoreScreen::ResultsNarration(bool details) const {
             text += "mission failed. ";
         } else {
             text += "mission complete. ";
-            if (mission->m_Ranked) {
+            if (mission->m_RankedRivals) {
                 const std::string place = PlaceName(game.m_PlayerRigs[0].m_FinalPlace);
                 if (!place.empty()) text += place + ". ";
             } else {
@@ -254,7 +254,7 @@ std::string ScoreScreen::ResultsNarration(bool details) const {
                     default: break;
                 }
             }
-            if (mission->m_Ranked)
+            if (mission->m_RankedRivals)
                 text += (mission->m_RatingChange > 0 ? "gained " : "lost ") +
                         std::to_string(std::abs(mission->m_RatingChange)) + " rating. ";
             if (game.m_CreditsEarned != 0) {

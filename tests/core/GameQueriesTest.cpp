@@ -24,7 +24,7 @@ class OverrideMission : public MissionNode {
 public:
     std::optional<bool> answer;
     bool skip = false;
-    std::optional<bool> FeatureOverride() override { return answer; }
+    std::optional<bool> AbilityOverride() override { return answer; }
     bool CanSkipIntro() override { return skip; }
 };
 
@@ -184,7 +184,7 @@ TEST(GameSwitches, FeatureSwitchesFollowMissionCampaignAndUnlocks) {
     mission.m_Modifiers.clear();
     mission.answer.reset();
     mission.m_BoostEnabled = true;
-    mission.m_SteeringEnabled = true;
+    mission.m_SteeringTutorial = true;
     game->m_UnlockedSteering = true;
     ASSERT_EQ(*game->CurrentMissionDifficulty(), 1);
     EXPECT_FALSE(game->IsSteeringAllowed());
@@ -197,10 +197,10 @@ TEST(GameSwitches, FeatureSwitchesFollowMissionCampaignAndUnlocks) {
     game->m_CurrentCampaign->m_MissionDifficulty = 2;
     EXPECT_TRUE(game->IsSteeringAllowed());
     game->m_UnlockedSteering = false;
-    mission.m_SteeringEnabled = false;
+    mission.m_SteeringTutorial = false;
     EXPECT_FALSE(game->IsSteeringAllowed());
 
-    mission.m_HyperEnabled = false;
+    mission.m_HyperTutorial = false;
     EXPECT_FALSE(game->IsHyperAllowed());
     game->m_UnlockedHyper = true;
     EXPECT_TRUE(game->IsHyperAllowed());
@@ -420,10 +420,10 @@ TEST(GameAccessors, TheRenderThreadReadsTheCurrentCampaignWhileTheMainThreadSwit
     ScopedGame game;
     Campaign* first = game->m_CurrentCampaign;
     first->m_Credits = 10;
-    first->m_HasState = true;
+    first->m_ProgressRead = true;
     Campaign* second = game->m_Campaigns.emplace_back(std::make_unique<Campaign>()).get();
     second->m_Credits = 20;
-    second->m_HasState = true;
+    second->m_ProgressRead = true;
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> wrong{0};

@@ -201,7 +201,7 @@ TEST(GameDefaults, ColoursPalettesCampaignRigsAndWatchdog) {
     EXPECT_EQ(g->m_CurrentCampaign->m_Name, "Default");
     EXPECT_EQ(g->m_CurrentCampaign->m_Credits, 50);
     EXPECT_EQ(g->m_CurrentCampaign->m_MissionDifficulty, 1);
-    EXPECT_EQ(g->m_CurrentCampaign->m_RigTier, -1);
+    EXPECT_EQ(g->m_CurrentCampaign->m_RigClass, -1);
     EXPECT_EQ(g->FindCampaignByName("Default"), g->m_CurrentCampaign);
     EXPECT_EQ(g->FindCampaignByName("Nope"), nullptr);
     for (int p = 0; p < 2; ++p)

@@ -71,7 +71,7 @@ struct BoostStep {
 
 TEST_F(CarBoostTest, PressAndReleaseFollowTheStamps) {
     MissionNode noBoostMission, noSpeedBoost, backtrace;
-    noSpeedBoost.m_BoostEnabled = noSpeedBoost.m_HyperEnabled = true;
+    noSpeedBoost.m_BoostEnabled = noSpeedBoost.m_HyperTutorial = true;
     noSpeedBoost.m_Modifiers = {6};
     backtrace.m_BoostEnabled = true;
     backtrace.m_BacktraceWeapon = true;
@@ -227,7 +227,7 @@ TEST_F(CarBoostTest, AStartedBoostPushesLineNotesOutOfReach) {
 
 TEST_F(CarBoostTest, ABacktraceMissionFiresTheWeaponInstead) {
     MissionNode mission;
-    mission.m_BoostEnabled = mission.m_HyperEnabled = true;
+    mission.m_BoostEnabled = mission.m_HyperTutorial = true;
     mission.m_BacktraceWeapon = true;
     t_CurrentMission = &mission;
     Car& car = Player(10.0f);

@@ -27,7 +27,7 @@ public:
         m_Game->m_Campaigns.push_back(std::make_unique<Campaign>());
         m_Campaign = m_Game->m_Campaigns.back().get();
         m_Game->m_CurrentCampaign = m_Campaign;
-        m_Campaign->m_RigTier = 2;
+        m_Campaign->m_RigClass = 2;
         m_Campaign->m_MissionDifficulty = 1;
         m_Mission = MissionNode();
     }
@@ -97,7 +97,8 @@ TEST_F(CarStatsTest, StatsFromClassPointsAndItems) {
         };
     };
     auto rankedRival = [](CarStatsTest& t) -> Car& {
-        // A flat track: rivals get {0, 0, 5, 5} at rating 1.
+        // A flat track: rivals get {0, 0, 5, 5} at rating 1 (ten points bought).
+        t.m_Campaign->m_StatPointsBought = 10;
         Car* rival = Entity::Create<Car>();
         t.m_Game->m_ComputerCars.push_back(rival);
         rival->m_RivalOrdinal = 2;
@@ -247,7 +248,8 @@ TEST_F(CarStatsTest, AllocatingStatPoints) {
     RecordingNarrator narrator;
     m_Game->m_Narration = 1;
     Car& p = Player();
-    // Tier 2: at most 3 points a stat.
+    // Ten points bought; tier 2: at most 3 points a stat.
+    m_Campaign->m_StatPointsBought = 10;
     const int32_t start[4] = {0, 1, 0, 0};
     std::copy(start, start + 4, p.m_StatPoints);
     EXPECT_TRUE(p.AllocateStatPoint(1, true));
@@ -273,6 +275,9 @@ TEST_F(CarStatsTest, AllocatingStatPoints) {
 
     const int32_t over[4] = {5, 5, 5, 5};
     EXPECT_EQ(Loadout::PointsRemaining(over, m_Campaign), -10);
-    m_Campaign->m_RigStatPoints = 12;
+    m_Campaign->m_StatPointsBought = 12;
     EXPECT_EQ(Loadout::PointsRemaining(full, m_Campaign), 2);
+    // None bought: nothing to allocate.
+    m_Campaign->m_StatPointsBought = 0;
+    EXPECT_EQ(Loadout::PointsRemaining(start, m_Campaign), -1);
 }

@@ -55,6 +55,8 @@ public:
         ++taken;
         return true;
     }
+    int Evaluate(Car&) override { return -1; }
+    std::unique_ptr<MissionRequirement> Clone() const override { return std::make_unique<TakingRequirement>(*this); }
     int taken = 0;
 };
 

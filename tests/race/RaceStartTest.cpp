@@ -612,7 +612,7 @@ namespace {
 
 class FixedResultMission : public MissionNode {
 public:
-    int EvaluateResult() override { return result; }
+    int Evaluate(Car&) override { return result; }
     int result = -1;
 };
 

@@ -245,7 +245,9 @@ TEST(HudHelpers, PromptBindingAndKeyTextScale) {
 }
 
 TEST(HudHelpers, MissionPanelPieces) {
-    EXPECT_EQ(BonusObjectiveLabel({"Finish first", 500, false}), "FINISH FIRST (500 CREDITS)");
+    std::unique_ptr<MissionRequirement> survive = MissionRequirement::Create({{"type", "survive"}});
+    survive->m_Bounty = 500;
+    EXPECT_EQ(BonusObjectiveLabel(*survive), "FINISH THE RACE (500 CREDITS)");
     for (int state : {-2, -1, 3}) EXPECT_FALSE(IsMedalState(state)) << state;
     for (int state : {0, 1, 2}) EXPECT_TRUE(IsMedalState(state)) << state;
     // No current campaign or a difficulty outside the lists: empty lists.

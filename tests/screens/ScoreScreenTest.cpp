@@ -584,7 +584,7 @@ TEST_F(ResultsTest, ProgressReadsBackUnlocksPlayTimeAndKeepsUnknownKeys) {
     EXPECT_EQ(game.m_SavedRivalDifficulty, 5);
     EXPECT_EQ(game.m_LastSelectedPlayable.load(), m_Entry);
     EXPECT_EQ(game.m_CurrentCampaign->m_Credits, 40);
-    EXPECT_TRUE(game.m_CurrentCampaign->m_HasState);
+    EXPECT_TRUE(game.m_CurrentCampaign->m_Started);
 
     game.m_TotalPlayTimeSeconds = 700.0f;
     // With a backup asked for (the first save of a run also makes one).

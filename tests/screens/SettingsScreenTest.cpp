@@ -348,7 +348,7 @@ TEST_F(SettingsScreenTest, ResetsChooseACampaignAskAndSaveWithABackup) {
         Messages();
         Press(sf::Keyboard::Return);
         EXPECT_FALSE(s.m_ResetQuestion.IsOpen());
-        EXPECT_EQ(side->m_Credits, side->m_StartingCredits);
+        EXPECT_EQ(side->m_Credits, side->StartingCredits());
         EXPECT_FALSE(bought->m_Purchased);
         EXPECT_EQ(bought->m_Level, 0);
         EXPECT_EQ(game->m_CurrentCampaign, side);

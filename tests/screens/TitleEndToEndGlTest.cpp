@@ -131,7 +131,9 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     const std::string settings = testsupport::ReadFile(m_Dir.Path() / "settings.json");
     EXPECT_NE(settings.find("\"narration\":false"), std::string::npos) << settings;
 
-    // A second start: no hint; MISSION MODE, then STANDARD.
+    // A second start: no hint; MISSION MODE, then STANDARD. The first run's save
+    // started the campaign, which would skip the question: its progress goes.
+    std::filesystem::remove(m_Dir.Path() / "saves" / "progress.json");
     testsupport::RunResult second;
     // It ends by SIGTERM once the mission screen is current: full screen changed the window.
     std::thread again([&] {

@@ -1,0 +1,14 @@
+#pragma once
+#include "campaign/requirements/RequirementKind.h"
+
+// Gain excess energy up to a charge.
+class BatteryRequirement : public RequirementKind<BatteryRequirement> {
+public:
+    static constexpr const char* kClassName = "BatteryRequirement";
+    BatteryRequirement(float charge) {
+        m_Charge = charge;
+        m_Description = "Gain excess energy";
+    }
+
+    float m_Charge = 100.0f;
+};
