@@ -1,4 +1,6 @@
 // The sending side of the render queue.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -20,6 +22,16 @@ std::mutex& PushLock() {
 std::mutex& AckLock() {
     static auto* mutex = new std::mutex();
     return *mutex;
+}
+// Wakes a waiting sender as soon as an acknowledgement is pushed, so that the
+// wait ends with the render thread's hand-over, not at the next 5 ms poll.
+struct AckSignal {
+    std::mutex mutex;
+    std::condition_variable pushed;
+};
+AckSignal& Acks() {
+    static auto* signal = new AckSignal();
+    return *signal;
 }
 }  // namespace
 
@@ -53,7 +65,10 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
             if (threadWasRunning) DropWaitedRendererEvents();
             return;
         }
-        platform::SleepMs(5);
+        // Still polled every 5 ms, in case the thread ends without a word.
+        std::unique_lock<std::mutex> lock(Acks().mutex);
+        Acks().pushed.wait_for(lock, std::chrono::milliseconds(5),
+                               [this] { return m_RendererEventComplete.peek() != nullptr; });
     }
     log << "\tDoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << " SUCCESS\n";
 }
@@ -81,5 +96,10 @@ void Game::PushRendererEvent(const RenderEvent& event) {
 bool Game::TakeRendererEvent(RenderEvent& event) { return m_RendererEvents.try_dequeue(event); }
 
 void Game::AcknowledgeRendererEvent(const RenderEvent& event) {
-    if (event.m_Wait) m_RendererEventComplete.enqueue(event);
+    if (!event.m_Wait) return;
+    {
+        std::lock_guard<std::mutex> lock(Acks().mutex);
+        m_RendererEventComplete.enqueue(event);
+    }
+    Acks().pushed.notify_all();
 }
