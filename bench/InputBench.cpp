@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -261,6 +262,12 @@ static void BM_Input_PressToHandler(benchmark::State& state) {
     state.counters["median_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["frames"] = frames.load();
-    if (at(0.99) > 16.7) state.SkipWithError("99th percentile above one frame (16.7 ms)");
+    // The figures stay readable when the limit is missed.
+    if (at(0.99) > 16.7) {
+        static std::string why;
+        why = "99th percentile " + std::to_string(at(0.99)) + " ms (median " + std::to_string(at(0.5)) +
+              " ms, max " + std::to_string(at(1.0)) + " ms) above one frame (16.7 ms)";
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_Input_PressToHandler)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -107,6 +108,22 @@ static void BM_Render_DrawParticles1000x32(benchmark::State& state) {
         glFinish();
     }
     state.counters["lock_ms"] = benchmark::Counter(lockNanos / 1e6 / static_cast<double>(state.iterations()));
+    // The same pass into a 1 x 1 viewport: every instance still goes through the
+    // renderer's vertex and set-up work, but next to no pixel is filled. What is
+    // left is the cost of the instances, not of the picture's size.
+    if (kind && lit > 0) {
+        glViewport(0, 0, 1, 1);
+        constexpr int kRuns = 20;
+        glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRuns; ++i) {
+            DrawParticles(true, 1.0f / 60.0f, 0, 1);
+            glFinish();
+        }
+        state.counters["pass_1x1_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
+        glViewport(0, 0, 1280, 720);
+    }
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     ClearParticles();
     ClearParticleInfos();

@@ -37,7 +37,7 @@ static void BM_Song_TrackRebuildSpline10Minutes(benchmark::State& state) {
 }
 BENCHMARK(BM_Song_TrackRebuildSpline10Minutes)->Unit(benchmark::kMillisecond);
 
-// A loop just inside the track bounds, about six million units round, its points
+// A loop just inside the length bound, about 2.9 million units round, its points
 // bunched at the start and ever wider apart. Argument: the spline version (0
 // resampled through the length table, 1 sampled every 3 units). A track block
 // is read on the loading thread: this must stay well under a second.
@@ -49,7 +49,7 @@ static void BM_Song_TrackRebuildSplineAtTheBound(benchmark::State& state) {
         const float f = static_cast<float>(i) / 95.0f;
         const float angle = 6.2f * f * f * f;
         TrackControlPoint cp;
-        cp.position = math::Vec3(9.5e5f * std::cos(angle), 0.0f, 9.5e5f * std::sin(angle));
+        cp.position = math::Vec3(4.7e5f * std::cos(angle), 0.0f, 4.7e5f * std::sin(angle));
         cp.up = math::Vec3(0.0f, 1.0f, 0.0f);
         track->m_ControlPoints.push_back(cp);
     }
@@ -59,6 +59,7 @@ static void BM_Song_TrackRebuildSplineAtTheBound(benchmark::State& state) {
     }
     state.counters["length"] = track->m_Length;
     state.counters["points"] = static_cast<double>(track->m_ResampledControlPoints.size() + track->m_Samples.size());
+    state.counters["tangents"] = static_cast<double>(track->m_SampleTangents.size());
 }
 BENCHMARK(BM_Song_TrackRebuildSplineAtTheBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

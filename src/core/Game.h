@@ -348,12 +348,15 @@ public:
     void SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
     // ---- Render thread: events and 2-D shapes (src/render/) ----
-    // Posts an event for the render thread; with `wait`, polls every 5 ms for its
-    // acknowledgement (returns at once when no render thread runs). Any thread.
+    // Posts an event for the render thread; with `wait`, waits for its
+    // acknowledgement, looking every 5 ms whether the render thread still runs
+    // (returns at once when none does). Any thread.
     void DoRendererEvent(int kind, void* userData, bool wait);
     // Render thread: the next event, if any, and its acknowledgement once handled.
     bool TakeRendererEvent(RenderEvent& event);
     void AcknowledgeRendererEvent(const RenderEvent& event);
+    // Render thread, paused: rests until an event is queued, 5 ms at most.
+    void WaitForRendererEvent();
     // Render thread: a shape's fill and outline through the shared 2-D model with
     // the shape's transform (twice as wide while half the window is the viewport).
     void DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLModelShader* shader,

@@ -21,40 +21,83 @@ namespace {
 constexpr float kRowTextSize = 0.024f;
 
 using Rows = std::vector<std::unique_ptr<SongMenuItem>>;
+using RowKey = std::pair<std::uintptr_t, int>;
+
+// The sort keys of a row: its rating, the rank of its name among the list's
+// names (equal names, equal ranks; its entry's number until ranked) and where
+// it stands.
+struct RatingKey {
+    float rating;
+    uint32_t nameRank;
+    uint32_t row;
+};
+// The name of one entry's rows, and the entry's number in build order.
+struct NameKey {
+    const std::string* name;
+    uint32_t entry;
+};
+
+// What a rebuild works in, kept from one rebuild to the next (only the thread
+// that holds the rows' lock rebuilds): a list of thousands of rows would
+// otherwise give its buffers back to the system and fault them in again on
+// every rebuild.
+struct RebuildScratch {
+    std::vector<std::pair<RowKey, uint32_t>> kept;
+    std::vector<RatingKey> keys;
+    std::vector<NameKey> names;
+    std::vector<uint32_t> ranks;
+    Rows rows;
+    Rows sorted;
+};
+RebuildScratch& Scratch() {
+    static auto* scratch = new RebuildScratch();
+    return *scratch;
+}
 
 // The rows of the last list, by entry and difficulty: a rebuild takes them
 // over instead of making new ones (each row is a text registered with the
 // graphics objects, whose making and freeing cost more than the sort).
 class KeptRows {
 public:
-    explicit KeptRows(Rows rows) : m_Rows(std::move(rows)) {
-        std::sort(m_Rows.begin(), m_Rows.end(), [](const auto& a, const auto& b) { return KeyOf(*a) < KeyOf(*b); });
-        m_Keys.reserve(m_Rows.size());
-        for (const auto& row : m_Rows) m_Keys.push_back(KeyOf(*row));
+    explicit KeptRows(Rows rows) : m_Rows(std::move(rows)), m_Keys(Scratch().kept) {
+        m_Keys.clear();
+        for (size_t i = 0; i < m_Rows.size(); ++i) m_Keys.push_back({KeyOf(*m_Rows[i]), static_cast<uint32_t>(i)});
+        std::sort(m_Keys.begin(), m_Keys.end());
     }
+    // The kept rows' buffer goes back to the scratch space, for the next list.
+    ~KeptRows() {
+        m_Rows.clear();
+        if (m_Rows.capacity() > Scratch().rows.capacity()) Scratch().rows = std::move(m_Rows);
+    }
+    size_t Size() const { return m_Rows.size(); }
     // The kept row of this entry and difficulty, or null.
     std::unique_ptr<SongMenuItem> Take(PlayableBase* playable, int difficulty) {
-        const Key key{reinterpret_cast<std::uintptr_t>(playable), difficulty};
-        const auto it = std::lower_bound(m_Keys.begin(), m_Keys.end(), key);
-        if (it == m_Keys.end() || *it != key) return nullptr;
-        return std::move(m_Rows[static_cast<size_t>(it - m_Keys.begin())]);
+        const RowKey key{reinterpret_cast<std::uintptr_t>(playable), difficulty};
+        const auto it = std::lower_bound(m_Keys.begin(), m_Keys.end(), key,
+                                         [](const auto& entry, const RowKey& k) { return entry.first < k; });
+        if (it == m_Keys.end() || it->first != key) return nullptr;
+        return std::move(m_Rows[it->second]);
     }
 
 private:
-    using Key = std::pair<std::uintptr_t, int>;
-    static Key KeyOf(const SongMenuItem& row) {
+    static RowKey KeyOf(const SongMenuItem& row) {
         return {reinterpret_cast<std::uintptr_t>(row.m_Playable), row.m_Difficulty};
     }
     Rows m_Rows;
-    std::vector<Key> m_Keys;
+    std::vector<std::pair<RowKey, uint32_t>>& m_Keys;
 };
 
 void AddRow(Rows& rows, KeptRows& kept, PlayableBase* playable, int difficulty, const sf::Color& fill) {
     std::unique_ptr<SongMenuItem> row = kept.Take(playable, difficulty);
-    if (row)
-        row->Refresh();
-    else
+    // The entry's row just before, when this is a further difficulty of it.
+    const SongMenuItem* sibling = !rows.empty() && playable && rows.back()->m_Playable == playable ? rows.back().get() : nullptr;
+    if (!row) {
         row = std::make_unique<SongMenuItem>(playable, difficulty);
+    } else if (sibling) {
+        row->RefreshLike(*sibling);
+    } else {
+        row->Refresh();
+    }
     Game* game = Game::Get();
     row->SetFont(game ? &game->m_FontRajdhaniRegular : nullptr, kRowTextSize, 1);
     row->SetString(row->m_SortUpperName);
@@ -63,26 +106,54 @@ void AddRow(Rows& rows, KeptRows& kept, PlayableBase* playable, int difficulty, 
 }
 
 // CompareSongMenuItems' Difficulty order (the rating, then the name order) over
-// a flat list of keys: the same comparisons give the same order, without going
-// to every row again for each one (three rows a song make this the longest sort).
-void SortByRatingThenName(Rows& rows) {
-    struct Key {
-        float rating;
-        const std::string* name;
-        size_t row;
-    };
-    std::vector<Key> keys;
-    keys.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) keys.push_back({rows[i]->m_Rating, &rows[i]->m_SortUpperName, i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.rating == b.rating) return *a.name < *b.name;
-        return a.rating < b.rating;
-    });
-    Rows sorted;
-    sorted.reserve(rows.size());
-    for (const Key& key : keys) sorted.push_back(std::move(rows[key.row]));
-    rows = std::move(sorted);
-}
+// flat keys taken as the rows are built, while each row is at hand. An entry's
+// rows are built side by side and share its name, so the names are ordered once
+// an entry and the rows compare whole numbers: three rows a song make this the
+// longest sort, and most of its rows share a rating. Rows equal in both keep
+// the order they were built in.
+class RatingOrder {
+public:
+    RatingOrder() : m_Scratch(Scratch()) {
+        m_Scratch.names.clear();
+        m_Scratch.keys.clear();
+    }
+    // The rows from `first` on are one entry's.
+    void AddEntry(const Rows& rows, size_t first) {
+        if (first >= rows.size()) return;
+        const auto entry = static_cast<uint32_t>(m_Scratch.names.size());
+        m_Scratch.names.push_back({&rows[first]->m_SortUpperName, entry});
+        for (size_t i = first; i < rows.size(); ++i)
+            m_Scratch.keys.push_back({rows[i]->m_Rating, entry, static_cast<uint32_t>(i)});
+    }
+    void Sort(Rows& rows) {
+        std::vector<NameKey>& names = m_Scratch.names;
+        std::sort(names.begin(), names.end(), [](const NameKey& a, const NameKey& b) { return *a.name < *b.name; });
+        // Each entry's rank in the name order; equal names share one.
+        std::vector<uint32_t>& ranks = m_Scratch.ranks;
+        ranks.assign(names.size(), 0);
+        uint32_t rank = 0;
+        for (size_t n = 0; n < names.size(); ++n) {
+            if (n > 0 && *names[n].name != *names[n - 1].name) ++rank;
+            ranks[names[n].entry] = rank;
+        }
+        std::vector<RatingKey>& keys = m_Scratch.keys;
+        for (RatingKey& key : keys) key.nameRank = ranks[key.nameRank];
+        std::sort(keys.begin(), keys.end(), [](const RatingKey& a, const RatingKey& b) {
+            if (a.rating != b.rating) return a.rating < b.rating;
+            if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
+            return a.row < b.row;
+        });
+        Rows& sorted = m_Scratch.sorted;
+        sorted.clear();
+        sorted.reserve(rows.size());
+        for (const RatingKey& key : keys) sorted.push_back(std::move(rows[key.row]));
+        rows.swap(sorted);
+        sorted.clear();
+    }
+
+private:
+    RebuildScratch& m_Scratch;
+};
 
 }  // namespace
 
@@ -97,6 +168,14 @@ void SongMenuItem::Refresh() {
     m_SortCollectionKey = GetCollectionKey(*this);
     const SongData* song = GetSong();
     m_SortArtist = song ? song->m_Artist : std::string();
+}
+
+void SongMenuItem::RefreshLike(const SongMenuItem& sibling) {
+    m_Rating = m_Playable ? m_Playable->GetRating(m_Difficulty) : 0.0f;
+    m_SortName = sibling.m_SortName;
+    m_SortUpperName = sibling.m_SortUpperName;
+    m_SortCollectionKey = sibling.m_SortCollectionKey;
+    m_SortArtist = sibling.m_SortArtist;
 }
 
 std::string SongMenuItem::GetName() const { return m_Playable ? m_Playable->GetName() : std::string(); }
@@ -115,12 +194,19 @@ void BuildSongMenuItems() {
     ProtectedObjectAccess<Rows> rows(g_SongMenuItemsMutex, g_SongMenuItems);
     KeptRows kept(std::move(*rows));
     rows->clear();
+    // The scratch buffer the last rebuild left, grown as needed.
+    rows->swap(Scratch().rows);
+    rows->clear();
+    rows->reserve(kept.Size());
     Game& game = *Game::Get();
     const int mode = game.m_SortMethod;
     const int playerDifficulty = PlayerDifficulty(0);
+    const bool byRating = mode == SortMethod_Difficulty;
+    RatingOrder order;
     for (const auto& song : g_SongList) {
         if (!song || song->IsHidden()) continue;
         const sf::Color fill = GetCollectionColor(song.get());
+        const size_t first = rows->size();
         for (int i = 0; i < PlayableBase::kDifficultyCount; ++i) {
             if (mode != SortMethod_Difficulty) {
                 if (i != playerDifficulty) continue;
@@ -131,12 +217,17 @@ void BuildSongMenuItems() {
             }
             AddRow(*rows, kept, song.get(), i, fill);
         }
+        if (byRating) order.AddEntry(*rows, first);
     }
     if (mode != SortMethod_Artist)
-        for (const auto& course : g_CourseList)
-            if (course) AddRow(*rows, kept, course.get(), 0, sf::Color(255, 255, 255, 255));
-    if (mode == SortMethod_Difficulty)
-        SortByRatingThenName(*rows);
+        for (const auto& course : g_CourseList) {
+            if (!course) continue;
+            const size_t first = rows->size();
+            AddRow(*rows, kept, course.get(), 0, sf::Color(255, 255, 255, 255));
+            if (byRating) order.AddEntry(*rows, first);
+        }
+    if (byRating)
+        order.Sort(*rows);
     else
         std::sort(rows->begin(), rows->end(), CompareSongMenuItems);
     // The kept selection may lie past a list rebuilt shorter.

@@ -22,6 +22,9 @@ public:
     // Takes the entry's rating and sort keys again (a row of the last list kept
     // for the same entry and difficulty).
     void Refresh();
+    // The same, with the sort keys copied from a row of the same entry that has
+    // just taken them: an entry's rows differ only in their rating.
+    void RefreshLike(const SongMenuItem& sibling);
 
     PlayableBase* m_Playable = nullptr;  // the catalogue owns it
     int m_Difficulty = 0;                // 0 for a course

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/PlatformLog.h"
+#include "platform/Time.h"
 
 namespace platform {
 
@@ -61,6 +62,12 @@ struct HwParams {
 };
 
 }  // namespace
+
+uint64_t AlsaBufferDueUs(uint64_t readAtUs, uint32_t availFrames, uint32_t fillFrames, uint32_t rate) {
+    if (rate == 0 || availFrames <= fillFrames) return readAtUs;
+    const uint64_t lateUs = static_cast<uint64_t>(availFrames - fillFrames) * 1000000u / rate;
+    return readAtUs - std::min(readAtUs, lateUs);
+}
 
 std::unique_ptr<AlsaAudioDevice> AlsaAudioDevice::Open(const std::string& pcmName, bool exclusive, int* error) {
     InstallAlsaErrorHandler();
@@ -197,6 +204,7 @@ int AlsaAudioDevice::Initialize(int64_t bufferDuration, int64_t, const AudioForm
     m_AlsaBufferFrames = static_cast<uint32_t>(buffer);
     m_ReportedFrames = m_Exclusive ? m_PeriodFrames : m_AlsaBufferFrames;
     m_BlockAlign = static_cast<uint32_t>(format.channels) * (format.bitsPerSample / 8);
+    m_Rate = format.samplesPerSec;
 
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
@@ -242,6 +250,12 @@ int AlsaAudioDevice::Recover(int err, const char* where) {
     return kAudioOk;
 }
 
+void AlsaAudioDevice::NoteAvail(long avail) {
+    m_AvailAtUs = CurrentClock().NowMicroseconds();
+    // An under-run (negative) is recovered by the caller: the buffer is then empty.
+    m_AvailFrames = avail < 0 ? m_AlsaBufferFrames : static_cast<uint32_t>(std::min<long>(avail, m_AlsaBufferFrames));
+}
+
 int AlsaAudioDevice::GetCurrentPadding(uint32_t* frames) {
     if (!m_Initialized) return -EBADFD;
     snd_pcm_sframes_t avail = snd_pcm_avail_update(m_Pcm);
@@ -250,6 +264,7 @@ int AlsaAudioDevice::GetCurrentPadding(uint32_t* frames) {
         if (err < 0) return err;
         avail = static_cast<snd_pcm_sframes_t>(m_AlsaBufferFrames);  // recovered: empty
     }
+    NoteAvail(avail);
     uint32_t free = static_cast<uint32_t>(std::min<snd_pcm_sframes_t>(avail, m_AlsaBufferFrames));
     // Shared mode offers the whole ALSA buffer, exclusive mode one period of it.
     *frames = m_ReportedFrames - std::min(free, m_ReportedFrames);
@@ -260,6 +275,7 @@ int AlsaAudioDevice::GetBuffer(uint32_t frames, uint8_t** data) {
     if (!m_Initialized) return -EBADFD;
     if (frames > m_ReportedFrames) return -EINVAL;
     m_HeldFrames = frames;
+    m_DueUs = AlsaBufferDueUs(m_AvailAtUs, m_AvailFrames, frames, m_Rate);
     *data = m_Staging.data();
     return kAudioOk;
 }
@@ -312,11 +328,18 @@ int AlsaAudioDevice::Stop() {
 AudioWait AlsaAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
     if (!m_Initialized) return AudioWait::Failed;
     int result = snd_pcm_wait(m_Pcm, static_cast<int>(timeoutMs));
-    if (result == 1) return AudioWait::Ready;
+    if (result == 1) {
+        // How far past the wake-up threshold the free room has grown says how
+        // late this wake-up is; the hardware pointer is brought up to date first.
+        NoteAvail(snd_pcm_avail(m_Pcm));
+        return AudioWait::Ready;
+    }
     if (result == 0) return AudioWait::TimedOut;
     if (result == -EPIPE || result == -ESTRPIPE || result == -EINTR) {
         // An under-run: the buffer is empty now, which is what the loop waits for.
-        return Recover(result, "snd_pcm_wait") < 0 ? AudioWait::Failed : AudioWait::Ready;
+        if (Recover(result, "snd_pcm_wait") < 0) return AudioWait::Failed;
+        NoteAvail(snd_pcm_avail(m_Pcm));
+        return AudioWait::Ready;
     }
     LogFailure("snd_pcm_wait", result);
     return AudioWait::Failed;

@@ -9,6 +9,12 @@ struct _snd_pcm;
 
 namespace platform {
 
+// When the device wanted a buffer of `fillFrames`, given that `availFrames` were
+// free when it was looked at, at `readAtUs`: the free room beyond what this
+// buffer fills grew while the thread was late, so the buffer was due that long
+// before the look (a whole refill was due at the look itself).
+uint64_t AlsaBufferDueUs(uint64_t readAtUs, uint32_t availFrames, uint32_t fillFrames, uint32_t rate);
+
 // The output device over an ALSA PCM. The reported buffer is one period in
 // exclusive mode (two periods of the smallest size are set up, and the loop
 // fills one while the other plays), and a buffer of about four 10 ms periods in
@@ -32,6 +38,7 @@ public:
     int Start() override;
     int Stop() override;
     AudioWait WaitForBuffer(uint32_t timeoutMs) override;
+    uint64_t BufferDueMicroseconds() override { return m_DueUs; }
 
     // Frames per ALSA period and in the ALSA buffer, once initialised.
     uint32_t PeriodFrames() const { return m_PeriodFrames; }
@@ -43,6 +50,8 @@ private:
     AlsaAudioDevice(_snd_pcm* pcm, std::string name, bool exclusive);
     int Recover(int err, const char* where);
     int SetStartThreshold(bool startOnWrite);
+    // The free room as the device reports it now, remembered with its time.
+    void NoteAvail(long avail);
 
     _snd_pcm* m_Pcm;
     std::string m_Name;
@@ -55,6 +64,10 @@ private:
     uint32_t m_ReportedFrames = 0;
     uint32_t m_HeldFrames = 0;
     uint32_t m_Xruns = 0;
+    uint32_t m_Rate = 0;
+    uint32_t m_AvailFrames = 0;  // free room at the last look
+    uint64_t m_AvailAtUs = 0;    // and when it was taken
+    uint64_t m_DueUs = 0;        // when the buffer GetBuffer handed out was wanted
     std::vector<uint8_t> m_Staging;
 };
 

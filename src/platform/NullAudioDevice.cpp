@@ -138,6 +138,7 @@ AudioWait NullAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
         // the cadence again from now. A late wake-up of a few buffers is caught up,
         // so song time keeps to the wall clock as on a sound card.
         m_DeadlineUs = now;
+        m_Restarts.store(m_Restarts.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     m_DueUs = m_DeadlineUs;
     m_DeadlineUs += period;

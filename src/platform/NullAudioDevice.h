@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     int Stop() override;
     AudioWait WaitForBuffer(uint32_t timeoutMs) override;
     uint64_t BufferDueMicroseconds() override { return m_DueUs; }
+    // How often the cadence started again after the thread was held up for more
+    // than five buffers: each time, song time falls behind the wall clock by the
+    // gap, as a sound card's under-run delays what it plays. Any thread.
+    uint32_t CadenceRestarts() const { return m_Restarts.load(std::memory_order_relaxed); }
 
 private:
     bool m_Exclusive;
@@ -64,6 +69,7 @@ private:
     uint32_t m_HeldFrames = 0;
     uint64_t m_DeadlineUs = 0;
     uint64_t m_DueUs = 0;  // the deadline the last wait was for
+    std::atomic<uint32_t> m_Restarts{0};
     std::vector<int16_t> m_Buffer;
 };
 

@@ -130,7 +130,7 @@ bool Car::OnBoostButton(int64_t t) {
     const bool wasBoosting = m_Boosting;
     m_HeldOnBoostStart = wasBoosting;
     m_HyperOnBoostStart = m_HyperDrift;
-    if (!wasBoosting) m_LineNotesHeldFrom = b;
+    if (!wasBoosting) RelaxedStore(m_LineNotesHeldFrom, b);
     // Held notes are let go.
     for (ColumnSlot& slot : m_ColumnSlots) slot.active = false;
     if (IsPlayer()) KillDialogParticles("clearonboost", this);
@@ -222,7 +222,7 @@ bool Car::ActivateHyper(int64_t t) {
     ++m_HyperCount;
 
     FindNextLineNotes(t + m_HyperLockout, -1);
-    m_LineNotesHeldFrom = kLongAgo;
+    RelaxedStore(m_LineNotesHeldFrom, kLongAgo);
     StartJump(t);
     const race::Rgba blue{0.3f, 0.3f, 1.0f, 1.0f};
     race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &blue);
@@ -270,7 +270,9 @@ bool Car::DedicatedHyperBurst(int64_t t) {
     return true;
 }
 
-bool Car::CanPlayNotesAfterBoost(int64_t t) const { return CanPlayNotes(t, -1) && t > m_LineNotesHeldFrom; }
+// The note passes ask on the render thread while boosts set the stamp on the
+// main thread: it is stored and loaded relaxed.
+bool Car::CanPlayNotesAfterBoost(int64_t t) const { return CanPlayNotes(t, -1) && t > RelaxedLoad(m_LineNotesHeldFrom); }
 
 bool Car::IsBoostReady(int64_t t) const {
     const Game* game = Game::Get();

@@ -96,8 +96,8 @@ void Game::StartSong() {
     m_MidLimiter.SetLoudness(limits.m_Bands[LimiterSettings::kMid].limitLoudness);
     m_HighLimiter.SetLoudness(limits.m_Bands[LimiterSettings::kHigh].limitLoudness);
 
-    // 4.-5. Hit flashes, race statistics and the tutorial's checkpoint state.
-    DoRendererEvent(RenderEvent_ClearHitFlashes, nullptr, false);
+    // 4.-5. Race statistics and the tutorial's checkpoint state; the hit
+    // flashes go once the game is no longer drawn (below).
     m_TwoPlayerGap = 0;
     m_MainThreadTimes.clear();
     m_InputPollIntervals.clear();
@@ -132,7 +132,12 @@ void Game::StartSong() {
     log << "\tvideo offset: " << m_DrawTimingAdjustmentMS << " (with buffer: " << VideoOffsetWithBufferMs() << ") "
         << "input: " << m_ButtonTimingAdjustmentMS << " (with buffer: " << InputOffsetWithBufferMs() << ")\n";
     log << "\tstop drawing the game\n";
+    // The render thread takes one event a frame: the stop goes first, so the
+    // start waits out only the frame being drawn, not one more race frame
+    // drawn for an event ahead of it. The flashes are cleared before the race
+    // is drawn again all the same.
     DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
+    DoRendererEvent(RenderEvent_ClearHitFlashes, nullptr, false);
     log << "\tstop all sounds\n";
     SoundEffectPlayer::Get().StopAll();
 

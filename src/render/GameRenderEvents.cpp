@@ -1,11 +1,12 @@
 // The sending side of the render queue.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "core/Game.h"
 #include "core/Logger.h"
-#include "platform/Time.h"
 #include "render/RenderEvent.h"
 
 namespace {
@@ -21,6 +22,18 @@ std::mutex& AckLock() {
     static auto* mutex = new std::mutex();
     return *mutex;
 }
+// Rung under the push lock when an event is queued, under the ack lock when one
+// is acknowledged: a paused render thread and a waiting sender wake at once
+// instead of sleeping out the rest of their 5 ms (a screen switch waits twice).
+std::condition_variable& PushSignal() {
+    static auto* signal = new std::condition_variable();
+    return *signal;
+}
+std::condition_variable& AckSignal() {
+    static auto* signal = new std::condition_variable();
+    return *signal;
+}
+constexpr std::chrono::milliseconds kWaitStep{5};
 }  // namespace
 
 void Game::DoRendererEvent(int kind, void* userData, bool wait) {
@@ -34,16 +47,13 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
         default: log << "DoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << "\n"; break;
     }
     const bool threadWasRunning = m_RendererRunning.load(std::memory_order_acquire);
-    {
-        std::lock_guard<std::mutex> push(PushLock());
-        m_RendererEvents.enqueue(RenderEvent{kind, userData, wait});
-    }
+    PushRendererEvent(RenderEvent{kind, userData, wait});
     if (!wait) return;
     for (;;) {
         {
-            std::lock_guard<std::mutex> ack(AckLock());
+            std::unique_lock<std::mutex> ack(AckLock());
             RenderEvent done;
-            if (m_RendererEventComplete.try_dequeue(done)) break;
+            if (AckSignal().wait_for(ack, kWaitStep, [&] { return m_RendererEventComplete.try_dequeue(done); })) break;
         }
         // Without a render thread nobody answers; waiting would hang the caller.
         if (!m_RendererRunning.load(std::memory_order_acquire)) {
@@ -53,7 +63,6 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
             if (threadWasRunning) DropWaitedRendererEvents();
             return;
         }
-        platform::SleepMs(5);
     }
     log << "\tDoRendererEvent() ev:" << kind << " " << static_cast<const void*>(userData) << " SUCCESS\n";
 }
@@ -74,12 +83,25 @@ void Game::DropWaitedRendererEvents() {
 }
 
 void Game::PushRendererEvent(const RenderEvent& event) {
-    std::lock_guard<std::mutex> push(PushLock());
-    m_RendererEvents.enqueue(event);
+    {
+        std::lock_guard<std::mutex> push(PushLock());
+        m_RendererEvents.enqueue(event);
+    }
+    PushSignal().notify_all();
 }
 
 bool Game::TakeRendererEvent(RenderEvent& event) { return m_RendererEvents.try_dequeue(event); }
 
 void Game::AcknowledgeRendererEvent(const RenderEvent& event) {
-    if (event.m_Wait) m_RendererEventComplete.enqueue(event);
+    if (!event.m_Wait) return;
+    {
+        std::lock_guard<std::mutex> ack(AckLock());
+        m_RendererEventComplete.enqueue(event);
+    }
+    AckSignal().notify_all();
+}
+
+void Game::WaitForRendererEvent() {
+    std::unique_lock<std::mutex> push(PushLock());
+    PushSignal().wait_for(push, kWaitStep, [this] { return m_RendererEvents.peek() != nullptr; });
 }

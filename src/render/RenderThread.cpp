@@ -239,7 +239,7 @@ void Renderthread() {
         }
 
         if (game.m_RendererPaused.load(std::memory_order_relaxed)) {
-            platform::SleepMs(5);
+            game.WaitForRendererEvent();
             continue;
         }
 

@@ -176,7 +176,8 @@ public:
     std::vector<float> m_ControlPointParams;
     std::vector<TrackFrame> m_Samples;
     // SampleTangent of every sample, kept with the table so frame queries do
-    // not normalise on every call.
+    // not normalise on every call; empty for a table too long to double (the
+    // tangents are then worked out per query).
     std::vector<TrackFrame> m_SampleTangents;
     TrackFrame m_FrameAtStart;
     TrackFrame m_DerivativeAtStart;

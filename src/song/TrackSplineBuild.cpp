@@ -17,13 +17,19 @@ constexpr float kResampleSpacing = 20.0f;
 constexpr int kMaxNearestPasses = 200;
 // Bounds on what one rebuild may do, so a hostile track block cannot hang the
 // loading thread or eat the memory: no coordinate beyond this extent, no table
-// longer than this many samples (a track of millions of units), and a budget of
-// spline evaluations per sample for the search that places them.
+// longer than this many samples, and a budget of spline evaluations per sample
+// for the search that places them. Filling the table's fresh memory is most of
+// what a track at the bound costs, so its length bounds the work: three million
+// units, fifty times a ten-minute song's track, builds well under a second.
 constexpr float kMaxTrackExtent = 1.0e6f;
-constexpr size_t kMaxTrackSamples = 2'000'000;
+constexpr size_t kMaxTrackSamples = 1'000'000;
 constexpr size_t kEvaluationsPerSample = 64;
 // The longest track either spline version takes: the sample table's bound.
 constexpr float kMaxTrackLength = static_cast<float>(kMaxTrackSamples) * static_cast<float>(kSampleSpacing);
+// Tracks with more samples than this (1.5 million units) keep no tangent table:
+// a second table that long would cost as much again to fill. Their tangents are
+// worked out per query.
+constexpr size_t kMaxTangentTableSamples = 500'000;
 
 void LogTooLong() { Logger::Get() << "Track spline is too long to table; keeping the previous track\n"; }
 
@@ -72,9 +78,27 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     // can cut across a winding track, so a finer measure of it decides too: a
     // track many times too long must not be sampled up to the bound first.
     if (!(rough / kSampleSpacing < static_cast<double>(kMaxTrackSamples)) || !(step > 0.0)) return -1.0f;
-    if (!(spline.Length(1000) / kSampleSpacing < static_cast<double>(kMaxTrackSamples))) return -1.0f;
+    const double fine = spline.Length(1000) / kSampleSpacing;
+    if (!(fine < static_cast<double>(kMaxTrackSamples))) return -1.0f;
+    // The whole table at once: grown by doubling, a long track's table would be
+    // copied and its fresh memory touched about twice over. Chords fall short of
+    // the arc, so a little more; untouched room costs nothing.
+    samples.reserve(std::min(kMaxTrackSamples, static_cast<size_t>(fine * 1.01) + 16));
     size_t evaluations = 0;
     const size_t evaluationBudget = kMaxTrackSamples * kEvaluationsPerSample;
+    // Far out (beyond about 65536 units) a float point lies only to a few
+    // hundredths, so no chord there measures to the tolerance: the search would
+    // end on its parameter step instead, which on a track that long spans units,
+    // and place samples anywhere within a spacing. There the tolerance is two
+    // steps of the coordinates, the search's finest bracket follows the track's
+    // local speed, and the next guess is scaled by the chord just placed, so
+    // most samples take one evaluation. Nearer tracks are sampled as before.
+    float extent = 0.0f;
+    for (const TrackFrame& f : spline.ControlPoints())
+        for (int i = 0; i < 3; ++i) extent = std::max(extent, std::fabs(f.point[i]));
+    const double resolution = 2.0 * static_cast<double>(std::nextafter(extent, std::numeric_limits<float>::infinity()) - extent);
+    const bool coarse = resolution > kSampleTolerance;
+    const double tolerance = coarse ? resolution : kSampleTolerance;
 
     TrackFrame last = pointAt(0.0);
     samples.push_back(last);
@@ -104,7 +128,7 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
         const double target = kSampleSpacing * k;
         TrackFrame at = pointAt(v);
         double c = dist + Distance(at.point, last.point);
-        if (c >= target - kSampleTolerance && c <= target + kSampleTolerance) {
+        if (c >= target - tolerance && c <= target + tolerance) {
             accept(v, at, c);
         } else {
             double lo;
@@ -130,6 +154,9 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                 if (finished) break;
                 hi = v;
             }
+            // Far out: a bracket spanning a quarter of the tolerance at the
+            // track's local speed (a spacing per step).
+            const double finestParam = coarse ? std::min(1e-6, step * tolerance / (4.0 * kSampleSpacing)) : 1e-6;
             while (true) {
                 if (evaluations > evaluationBudget) {
                     samples.clear();
@@ -138,8 +165,9 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                 double mid = (lo + hi) * 0.5;
                 TrackFrame m = pointAt(mid);
                 double cm = dist + Distance(m.point, last.point);
-                if (std::fabs(cm - target) <= kSampleTolerance || std::fabs(lo - hi) < 1e-6) {
+                if (std::fabs(cm - target) <= tolerance || std::fabs(lo - hi) < finestParam) {
                     step = mid - previousAccepted;
+                    if (coarse && cm - dist > 0.0) step *= kSampleSpacing / (cm - dist);
                     accept(mid, m, cm);
                     break;
                 }
@@ -189,15 +217,20 @@ void Track::RebuildSpline() {
             return;
         }
         m_Samples = std::move(samples);
-        m_SampleTangents.resize(m_Samples.size());
-        for (size_t i = 0; i < m_Samples.size(); ++i) m_SampleTangents[i] = ComputeSampleTangent(static_cast<int>(i));
+        m_SampleTangents.clear();
+        if (m_Samples.size() <= kMaxTangentTableSamples) {
+            m_SampleTangents.reserve(m_Samples.size());
+            for (size_t i = 0; i < m_Samples.size(); ++i)
+                m_SampleTangents.push_back(ComputeSampleTangent(static_cast<int>(i)));
+        } else {
+            m_SampleTangents.shrink_to_fit();
+        }
         m_FrameAtStart = m_MainSpline.PointAt(0.0);
         m_DerivativeAtStart = m_MainSpline.TangentAt(0.0);
         m_LastControlPoint = list.empty() ? TrackFrame{} : list.back();
         m_DerivativeAtEnd = m_MainSpline.TangentAt(1.0);
         m_EndParam = 1.0;
     } else {
-        const TrackSpline previousResampled = m_ResampledSpline;
         const float mainLength = m_MainSpline.Length(1000);
         // The length table below splits the spline down to a few units: check
         // its size first.
@@ -214,6 +247,7 @@ void Track::RebuildSpline() {
             return;
         }
         std::vector<TrackFrame> points;
+        points.reserve(static_cast<size_t>(total / kResampleSpacing) + 2);
         points.push_back(m_MainSpline.PointAt(0.0));
         // Counted, not summed: a float sum stops moving on a long enough track.
         for (size_t step = 1; static_cast<float>(step) * kResampleSpacing <= total; ++step) {
@@ -235,9 +269,17 @@ void Track::RebuildSpline() {
             }
             points.push_back(m_MainSpline.PointAt(param));
         }
-        if (points.size() >= 4) {
-            m_ResampledControlPoints = points;
+        // The previous spline and points are moved aside, not copied: at the
+        // length bound each is a few megabytes.
+        TrackSpline previousResampled{4, TrackSpline::kKnotsClamped};
+        std::vector<TrackFrame> previousPoints;
+        const bool resampled = points.size() >= 4;
+        if (resampled) {
+            previousResampled = std::move(m_ResampledSpline);
+            previousPoints = std::move(m_ResampledControlPoints);
+            m_ResampledSpline = TrackSpline(4, TrackSpline::kKnotsClamped);
             m_ResampledSpline.SetControlPoints(points);
+            m_ResampledControlPoints = std::move(points);
         } else {
             GetScreenChannel() << "fewer than 4 spline points!";
         }
@@ -245,7 +287,10 @@ void Track::RebuildSpline() {
         if (!(length > 0.0f)) {
             Logger::Get() << "Track spline has no length; keeping the previous track\n";
             m_MainSpline = previousMain;
-            m_ResampledSpline = previousResampled;
+            if (resampled) {
+                m_ResampledSpline = std::move(previousResampled);
+                m_ResampledControlPoints = std::move(previousPoints);
+            }
             return;
         }
     }
@@ -456,7 +501,7 @@ TrackFrame Track::PointAt(float x, bool rawEnds, bool remap) const {
 
 TrackFrame Track::SampleTangent(int i) const {
     const int count = static_cast<int>(m_SampleTangents.size());
-    if (count == 0) return TrackFrame{};
+    if (count == 0) return ComputeSampleTangent(i);
     return m_SampleTangents[static_cast<size_t>(std::clamp(i, 0, count - 1))];
 }
 

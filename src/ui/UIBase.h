@@ -76,7 +76,9 @@ public:
     // Screens that switch their corner buttons by what they draw set it on the
     // render thread while the main thread's input reads it.
     RelaxedValue<bool> m_Active = true;
-    bool m_Enabled = true;
+    // Shown or hidden on the main thread (a menu bar opening a drop-down) while
+    // the render thread's drawing asks it along the parent chain.
+    RelaxedValue<bool> m_Enabled = true;
     // Read by drawing code on the render thread.
     std::atomic<bool> m_Hovered{false};
     std::atomic<bool> m_Pressed{false};

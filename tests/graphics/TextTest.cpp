@@ -11,6 +11,22 @@
 
 // Without a display texts measure through a stand-in with fixed advances.
 
+namespace {
+
+// A 1280 x 720 window laid out 1152 wide, and a font of fixed advances.
+struct GameWindowWithFixedFont {
+    ScopedGame game;
+    FontInfo font;
+    GameWindowWithFixedFont() {
+        game->m_windowWidth = 1280;
+        game->m_windowHeight = 720;
+        game->m_LayoutWidth = 1152;
+        font.SetGlyphSourceForTests(std::make_unique<platform::FixedAdvanceGlyphs>());
+    }
+};
+
+}  // namespace
+
 TEST(Utf8, DecodeTable) {
     struct Case {
         std::string in;
@@ -115,12 +131,8 @@ TEST(RenderText, ChangesThatKeepATextClean) {
 }
 
 TEST(RenderText, NeverDrawnMeasuresZeroWhileTheFontMeasures) {
-    ScopedGame game;
-    game->m_windowWidth = 1280;
-    game->m_windowHeight = 720;
-    game->m_LayoutWidth = 1152;
-    FontInfo font;
-    font.SetGlyphSourceForTests(std::make_unique<platform::FixedAdvanceGlyphs>());
+    GameWindowWithFixedFont window;
+    FontInfo& font = window.font;
     RenderText text(&font, 0.05f, 1);
     text.SetString("SCORE");
     for (int mode = 0; mode < 5; ++mode) EXPECT_EQ(text.GetWidthInMode(mode), 0.0f) << mode;
@@ -166,12 +178,8 @@ TEST(RenderText, TheRenderThreadLaysOutWhileTheOwnerSetsTheString) {
     // A HUD or menu text: its owner sets a new string on the main thread while
     // the render thread lays it out for its frame and measures it. Each layout
     // is of one whole string, never of part of one and part of the other.
-    ScopedGame game;
-    game->m_windowWidth = 1280;
-    game->m_windowHeight = 720;
-    game->m_LayoutWidth = 1152;
-    FontInfo font;
-    font.SetGlyphSourceForTests(std::make_unique<platform::FixedAdvanceGlyphs>());
+    GameWindowWithFixedFont window;
+    FontInfo& font = window.font;
     RenderText text(&font, 0.05f, 1);
     const std::string strings[2] = {"AB", "ABCDEFGHIJKLMNOP"};
     int widths[2] = {0, 0};

@@ -246,6 +246,36 @@ TEST_F(TrackListTest, DifficultyOrderListsEachChartByRatingThenName) {
     EXPECT_EQ(Rows(), want);
 }
 
+// Each chart of an entry is its own row: a rebuild that takes the rows over
+// shows every chart with the entry as it is now (name, text, collection,
+// artist), and rows equal in rating and name stand in catalogue order.
+TEST_F(TrackListTest, ADifficultyRebuildRefreshesEveryChartAndKeepsEqualRowsInCatalogueOrder) {
+    SongData* first = AddSong({"Twin", "Act3Pack", {4, 6, 8, 0, 0}, false, false, "One"});
+    SongData* second = AddSong({"Twin", "Act3Pack", {4, 6, 8, 0, 0}, false, false, "Two"});
+    SongData* other = AddSong({"Other", "Act4Pack", {4, 6, 8, 0, 0}, false, false, "Three"});
+    m_Game->m_HighestUnlockedDifficulty = 2;
+    m_Game->m_SortMethod = SortMethod_Difficulty;
+    BuildSongMenuItems();
+    other->m_Name = "Another";
+    other->m_PackName = "BrivoPack";
+    other->m_Artist = "Four";
+    BuildSongMenuItems();
+    ProtectedObjectAccess<std::vector<RowPtr>> rows(g_SongMenuItemsMutex, g_SongMenuItems);
+    ASSERT_EQ(rows->size(), 9u);
+    const SongData* const want[] = {other, first, second};
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const SongMenuItem& row = *(*rows)[i];
+        const SongData* song = want[i % 3];
+        EXPECT_EQ(row.m_Playable, song) << i;
+        EXPECT_EQ(row.m_Difficulty, static_cast<int>(i / 3)) << i;
+        EXPECT_EQ(row.m_String, ToUpper(song->m_Name)) << i;
+        EXPECT_EQ(row.m_SortName, song->m_Name) << i;
+        EXPECT_EQ(row.m_SortCollectionKey, song->m_PackName) << i;
+        EXPECT_EQ(row.m_SortArtist, song->m_Artist) << i;
+        EXPECT_EQ(row.m_FillColor, GetCollectionColor(song)) << i;
+    }
+}
+
 // The orders that fall back to the name compare the names case-blind, byte by
 // unsigned byte, a prefix first: long shared prefixes, letter case, punctuation
 // between the capitals and the small letters, and bytes above 127.

@@ -252,6 +252,29 @@ TEST(PlatformAlsaAudio, SharedModeOnTheNullPcm) {
     EXPECT_EQ(device->Stop(), 0);
 }
 
+// A late wake-up still fills a buffer the card plays on its own schedule: the
+// buffer was due when the free room reached what the pass fills.
+TEST(PlatformAlsaAudio, ABufferIsDueWhenTheFreeRoomReachedItsFill) {
+    struct Case {
+        uint64_t readAt;
+        uint32_t avail, fill, rate;
+        uint64_t due;
+    };
+    const Case cases[] = {
+        {1000000, 480, 480, 48000, 1000000},    // on time: one period free, one period filled
+        {1000000, 720, 480, 48000, 995000},     // 5 ms late in exclusive mode
+        {1000000, 4410, 441, 44100, 910000},    // 90 ms late
+        {1000000, 2000, 2000, 44100, 1000000},  // shared mode fills all that is free: due at the look
+        {1000000, 300, 480, 48000, 1000000},    // less free than filled: no later than the look
+        {1000000, 480000, 0, 48000, 0},         // never before the clock's start
+        {1000000, 960, 480, 0, 1000000},        // no rate yet
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::AlsaBufferDueUs(c.readAt, c.avail, c.fill, c.rate), c.due)
+            << c.avail << " free, " << c.fill << " filled";
+    }
+}
+
 TEST(PlatformAlsaAudio, ExclusiveModeOffersOnePeriod) {
     int err = 0;
     auto device = platform::AlsaAudioDevice::Open("null", true, &err);
@@ -268,6 +291,13 @@ TEST(PlatformAlsaAudio, ExclusiveModeOffersOnePeriod) {
     std::memset(data, 0, frames * 24);
     ASSERT_EQ(device->ReleaseBuffer(frames, false), 0);
     ASSERT_EQ(device->Start(), 0);
+    // The null PCM frees its whole buffer at once: the period after the first
+    // was due before the pass looked.
+    ASSERT_EQ(device->WaitForBuffer(2000), platform::AudioWait::Ready);
+    ASSERT_EQ(device->GetBuffer(frames, &data), 0);
+    const uint64_t now = platform::CurrentClock().NowMicroseconds();
+    EXPECT_LT(device->BufferDueMicroseconds(), now);
+    ASSERT_EQ(device->ReleaseBuffer(frames, true), 0);
     EXPECT_EQ(device->Stop(), 0);
 }
 

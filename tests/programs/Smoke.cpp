@@ -705,7 +705,12 @@ public:
             Start(game);
             return;
         }
-        if (m_Done || game.GetSongTimeSamples() < 6 * 44100) return;
+        // 6 s of song time, and ten race frames unless 30 s pass first: a
+        // sanitized render thread on a busy machine draws a frame a second.
+        if (m_Done) return;
+        const int64_t songTime = game.GetSongTimeSamples();
+        const int64_t framesSoFar = RaceFrameStateOfRenderThread().framesDrawn.load();
+        if (songTime < 6 * 44100 || (framesSoFar < 10 && songTime < 30 * 44100)) return;
         m_Done = true;
         std::string steps;
         {

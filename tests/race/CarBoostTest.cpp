@@ -423,10 +423,12 @@ TEST_F(CarBoostTest, ButtonsAndHoldGlowsOutsideTheColumnsAreIgnored) {
     EXPECT_TRUE(glow->m_Done.load());
 }
 
-TEST_F(CarBoostTest, TheHudAsksForTheHyperLockOutWhileBoostsSwitchHyperDrift) {
-    // The boost bar asks every frame on the render thread whether the hyper
-    // lock-out has passed, while boost presses (which end a hyper drift) and
-    // taps (which start one) come in on the main thread.
+TEST_F(CarBoostTest, TheRenderThreadAsksAboutHyperAndLineNotesWhileBoostsComeIn) {
+    // Every frame on the render thread the boost bar asks whether the hyper
+    // lock-out has passed and the note passes whether a line note may play after
+    // the boost, while boost presses (which end a hyper drift and hold line notes
+    // from their stamp) and taps (which start a drift and let them go) come in on
+    // the main thread.
     Car& car = Player(10.0f);
     constexpr int kRounds = 40;
     constexpr int64_t kStart = 100000;
@@ -435,23 +437,30 @@ TEST_F(CarBoostTest, TheHudAsksForTheHyperLockOutWhileBoostsSwitchHyperDrift) {
     std::atomic<int> frames{0};
     std::thread render([&] {
         for (int i = 0; !stop.load() || frames.load() < 20; ++i) {
-            car.HyperLockoutPassed(kStart + kRound * (i % kRounds) + kRound - 1);
+            const int64_t t = kStart + kRound * (i % kRounds) + kRound - 1;
+            car.HyperLockoutPassed(t);
+            car.CanPlayNotesAfterBoost(t);
             frames.fetch_add(1);
         }
     });
     int hyperRounds = 0;
+    int heldRounds = 0;
     for (int i = 0; i < kRounds; ++i) {
         const int64_t t = kStart + kRound * i;
         car.m_BoostAvailable = true;
         car.m_BoostPower = 10.0f;
         car.OnBoostButton(t);
+        heldRounds += car.m_LineNotesHeldFrom == t ? 1 : 0;
         car.OnBoostRelease(t + 8379, false);
         hyperRounds += car.m_HyperDrift ? 1 : 0;
     }
     stop = true;
     render.join();
     EXPECT_GE(frames.load(), 20);
-    // A press during a hyper drift ends it and its tap starts none: every other round.
+    // A press during a hyper drift ends it and its tap starts none: every other
+    // round. A press from rest (the first, and each that ends a drift) holds line
+    // notes from its stamp; one while that boost still drains keeps the hold.
     EXPECT_EQ(hyperRounds, kRounds / 2);
     EXPECT_EQ(car.m_HyperCount, kRounds / 2);
+    EXPECT_EQ(heldRounds, kRounds / 2 + 1);
 }

@@ -76,6 +76,8 @@ struct RenderRecord {
     int kind = 0;
     bool wait = false;
     std::set<std::string> include, exclude;
+    // The event's pointer was set (drawing on, for RenderEvent_SetDrawGame).
+    bool on = false;
 };
 
 }  // namespace
@@ -95,7 +97,7 @@ protected:
             while (!m_Stop) {
                 RenderEvent event;
                 if (m_Game->TakeRendererEvent(event)) {
-                    RenderRecord record{event.m_Type, event.m_Wait, {}, {}};
+                    RenderRecord record{event.m_Type, event.m_Wait, {}, {}, event.m_UserData != nullptr};
                     if (event.m_Type == RenderEvent_UnloadTagged && event.m_UserData) {
                         const auto* filter = static_cast<const TagFilter*>(event.m_UserData);
                         record.include = filter->include;
@@ -604,6 +606,32 @@ TEST_F(RaceStart, TheRaceStartSetsTheRestartSampleTotalsAndTheKeysoundMemory) {
         EXPECT_EQ(rival->m_Judgements.m_Notes, 2);
         EXPECT_EQ(rival->m_Judgements.m_Holds, 1);
     }
+}
+
+// The render thread takes one event a frame, so whatever the start sends ahead of
+// its stop of the drawing costs a whole race frame more of waiting: the stop
+// goes first, and the hit flashes are cleared before the race is drawn again.
+TEST_F(RaceStart, TheStartStopsTheDrawingAtTheNextFrameAndClearsTheFlashesBeforeItResumes) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_RenderEvents.clear();
+    }
+    m_Game->StartSong();
+    const auto events = RenderEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().kind, RenderEvent_SetDrawGame);
+    EXPECT_TRUE(events.front().wait);
+    EXPECT_FALSE(events.front().on);
+    const auto at = [&](int kind, bool on) {
+        return std::find_if(events.begin(), events.end(),
+                            [&](const RenderRecord& r) { return r.kind == kind && r.on == on; }) -
+               events.begin();
+    };
+    const auto flashes = at(RenderEvent_ClearHitFlashes, false);
+    const auto resume = at(RenderEvent_SetDrawGame, true);
+    ASSERT_LT(resume, static_cast<std::ptrdiff_t>(events.size()));
+    EXPECT_GT(flashes, 0);
+    EXPECT_LT(flashes, resume);
 }
 
 // ---- The end of a song, quitting and restarting ----

@@ -133,7 +133,10 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
 
     // A second start: no hint; MISSION MODE, then STANDARD. The first run's save
     // started the campaign, which would skip the question: its progress goes.
-    std::filesystem::remove(m_Dir.Path() / "saves" / "progress.json");
+    // The first run's log goes too: until the new run opens its own, the waits
+    // below would find the first run's lines and tap before the new window is there.
+    fs::remove(m_Dir.Path() / "saves" / "progress.json");
+    fs::remove(m_Dir.Path() / "logs" / "log.txt");
     testsupport::RunResult second;
     // It ends by SIGTERM once the mission screen is current: full screen changed the window.
     std::thread again([&] {
@@ -141,8 +144,6 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
                                               "SetCurrentScreen: MissionScreen", SIGTERM, 120000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
-    // The log file starts again with the new run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     testsupport::Onlooker look(display);
     steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) && WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) &&
             testsupport::XdoTap(display, "space") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
@@ -161,6 +162,9 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     steps = toggled && testsupport::XdoTap(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
             testsupport::XdoTap(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
+    // A step that failed without a wait in vain (a tap xdotool could not type)
+    // ends the game now rather than at its give-up time.
+    if (!steps) testsupport::AbandonRuns("the second start's steps");
     again.join();
     const std::string log2 = Log();
     EXPECT_TRUE(steps) << log2;

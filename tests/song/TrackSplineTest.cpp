@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "song/TrackTestSupport.h"
@@ -226,6 +227,26 @@ TEST(TrackSpline, HostileControlPointsKeepThePreviousTrack) {
     }
 }
 
+namespace {
+
+// A loop of 96 points on a circle `radius` units out, bunched at its start and
+// ever wider apart, so the spline's speed varies many times over along it:
+// about 6.2 times the radius long.
+std::vector<TrackControlPoint> BunchedLoop(float radius) {
+    std::vector<TrackControlPoint> points;
+    for (int i = 0; i < 96; ++i) {
+        const float f = static_cast<float>(i) / 95.0f;
+        const float angle = 6.2f * f * f * f;
+        points.push_back(Point(radius * std::cos(angle), 0.0f, radius * std::sin(angle)));
+    }
+    return points;
+}
+
+// Just inside the length bound of three million units.
+std::vector<TrackControlPoint> LoopAtTheBound() { return BunchedLoop(4.7e5f); }
+
+}  // namespace
+
 // Points inside the extent that still make a track too long to table.
 TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
     ScopedGame game;
@@ -238,30 +259,16 @@ TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
 
         std::vector<TrackControlPoint> zigzag;
         for (int i = 0; i < 40; ++i) zigzag.push_back(Point(i % 2 ? 9.0e5f : -9.0e5f, 0.0f, 1000.0f * static_cast<float>(i)));
-        testsupport::LogCapture log;
-        track.m_ControlPoints = zigzag;
-        track.RebuildSpline();
-        EXPECT_EQ(track.m_Length, L) << version;
-        EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
+        // A loop just inside the extent, about six million units round.
+        for (const std::vector<TrackControlPoint>& points : {zigzag, BunchedLoop(9.5e5f)}) {
+            testsupport::LogCapture log;
+            track.m_ControlPoints = points;
+            track.RebuildSpline();
+            EXPECT_EQ(track.m_Length, L) << version;
+            EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
+        }
     }
 }
-
-namespace {
-
-// A loop about six million units round, just inside the track bounds: points on
-// a circle 950000 units out, bunched at its start and ever wider apart, so the
-// spline's speed varies many times over along it.
-std::vector<TrackControlPoint> LoopAtTheBound() {
-    std::vector<TrackControlPoint> points;
-    for (int i = 0; i < 96; ++i) {
-        const float f = static_cast<float>(i) / 95.0f;
-        const float angle = 6.2f * f * f * f;
-        points.push_back(Point(9.5e5f * std::cos(angle), 0.0f, 9.5e5f * std::sin(angle)));
-    }
-    return points;
-}
-
-}  // namespace
 
 // Such a track builds in either spline version, and the length table behind the
 // resampled one stays within its bound however the points are spread.
@@ -274,7 +281,7 @@ TEST(TrackSpline, ATrackAtTheLengthBoundBuildsWithABoundedLengthTable) {
         track.m_ControlPoints = loop;
         testsupport::LogCapture log;
         track.RebuildSpline();
-        EXPECT_GT(track.m_Length, 5.0e6f) << version;
+        EXPECT_GT(track.m_Length, 2.8e6f) << version;
         EXPECT_EQ(log.Text().find("keeping the previous track"), std::string::npos) << version << log.Text();
     }
 
@@ -283,11 +290,44 @@ TEST(TrackSpline, ATrackAtTheLengthBoundBuildsWithABoundedLengthTable) {
     TrackSpline spline(4, TrackSpline::kKnotsClamped);
     spline.SetControlPoints(frames);
     const float estimate = spline.Length(1000);
-    ASSERT_GT(estimate, 5.0e6f);
-    ASSERT_LT(estimate, 6.0e6f);
+    ASSERT_GT(estimate, 2.8e6f);
+    ASSERT_LT(estimate, 3.0e6f);
     TrackSpline::ArcLengthTable table;
     const float total = spline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, estimate, false);
     EXPECT_NEAR(total, estimate, 0.01f * estimate);
     // No finer than a 65536th of the length, however bunched the points.
     EXPECT_LE(table.size(), 65536u);
+}
+
+// Out there a float point lies only to a few hundredths, so no chord measures
+// to the near tolerance: the sampled track still places its samples a spacing
+// apart, keeps no second table that long, and its tangents, worked out per
+// query, still point along the track.
+TEST(TrackSpline, ASampledTrackAtTheLengthBoundSpacesItsSamplesEvenly) {
+    ScopedGame game;
+    Track track;
+    track.SplineVersion = 1;
+    track.m_ControlPoints = LoopAtTheBound();
+    track.RebuildSpline();
+    ASSERT_GT(track.m_Length, 2.8e6f);
+    ASSERT_GT(track.m_Samples.size(), 900'000u);
+    EXPECT_LE(track.m_Samples.size(), static_cast<size_t>(track.m_Length / 3.0f) + 2);
+    EXPECT_TRUE(track.m_SampleTangents.empty());
+    // Two steps of a float near half a million are 0.0625: each sample lies
+    // within that of its place, so each chord within twice that of the spacing.
+    size_t uneven = 0;
+    float worst = 0.0f;
+    for (size_t i = 1; i < track.m_Samples.size(); ++i) {
+        const float off = std::fabs(glm::length(track.m_Samples[i].point - track.m_Samples[i - 1].point) - 3.0f);
+        worst = std::max(worst, off);
+        uneven += off > 0.13f ? 1 : 0;
+    }
+    EXPECT_EQ(uneven, 0u) << "worst chord off by " << worst;
+    // Each tangent comes from a chord of two spacings whose ends lie to a few
+    // hundredths: its direction to about a hundredth.
+    for (float x : {0.01f, 0.3f, 0.77f, 0.99f}) {
+        const float d = 300.0f / track.m_Length;
+        const math::Vec3 along = glm::normalize(track.PointAt(x + d, false, false).point - track.PointAt(x - d, false, false).point);
+        ExpectNear(track.TangentAt(x, false).point, along, 0.03f, "tangent");
+    }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -214,4 +216,32 @@ TEST(MenuBars, OpeningADropDownSpeaksItsNameAndMenuAsOneLine) {
     // Return in the open drop-down runs its selected row.
     rig.Frame(f, {UiFixture::Key(sf::Keyboard::Return)});
     EXPECT_EQ(rig.runs[0][0], 1);
+}
+
+TEST(MenuBars, TheRenderThreadDrawsTheOpenDropDownWhileTheMainThreadOpensAndClosesThem) {
+    // The editor's bar draws the open drop-down's rows on the render thread (as
+    // MenuBar::Draw does, without the window's shapes), each row asking whether
+    // its drop-down is shown, while keys and clicks open and close the
+    // drop-downs on the main thread.
+    UiFixture f;
+    BarRig rig;
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        while (!stop.load() || frames.load() < 20) {
+            const int open = rig.bar.OpenIndex();
+            if (open >= 0) rig.menus[open]->DrawAt(0.0f, 0.018f);
+            frames.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        rig.bar.OpenMenu(i % 3);
+        rig.bar.OpenMenu(-1);
+    }
+    rig.bar.OpenMenu(2);
+    stop = true;
+    render.join();
+    EXPECT_GE(frames.load(), 20);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(rig.menus[m]->m_Enabled, m == 2) << m;
+    EXPECT_EQ(rig.Top(), rig.menus[2].get());
 }
