@@ -50,23 +50,16 @@
 #include "campaign/requirements/SurvivalRequirement.h"
 #include "campaign/requirements/TimeRequirement.h"
 #include "campaign/requirements/TopSpeedRequirement.h"
-#include "content/ZipWriter.h"
 #include "core/CoreTestSupport.h"
 #include "core/ScreenMessage.h"
 #include "support/LogCapture.h"
+#include "support/MissionMaps.h"
+#include "support/PackFixture.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> TakeScreenMessages(Game& game) {
-    std::vector<std::string> texts;
-    std::unique_ptr<ScreenMessage> message;
-    while (game.m_ScreenMessages.try_dequeue(message)) texts.push_back(message->text);
-    return texts;
-}
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -77,30 +70,13 @@ class MissionsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_Game->m_AssetFolder = m_Dir.Str() + "/";
-        ClearMissionMaps();
+        testsupport::ClearMissionMaps();
     }
-    void TearDown() override { ClearMissionMaps(); }
-    static void ClearMissionMaps() {
-        g_CampaignMissions = {{"Default", {}}};
-        g_CampaignMissionsByName = {{"Default", {}}};
-        g_MissionPools.clear();
-        g_MissionPoolsByName.clear();
-        g_BonusObjectivePools.clear();
-        g_MissionGrid.clear();
-    }
+    void TearDown() override { testsupport::ClearMissionMaps(); }
     void WriteBase(const std::string& text) { testsupport::WriteFile(m_Dir.Path() / "Songs" / "missions.json", text); }
     // A pack registered under its product name; an archive when the folder ends in ".zip".
     void AddPack(const std::string& product, const std::string& folder, const std::string& text) {
-        const fs::path dlc = m_Dir.Path() / "DLC";
-        if (folder.size() > 4 && folder.substr(folder.size() - 4) == ".zip") {
-            ZipWriter zip;
-            zip.AddFolder("Songs/");
-            zip.AddFile("Songs/missions.json", text);
-            fs::create_directories(dlc);
-            ASSERT_TRUE(zip.WriteTo((dlc / folder).string()));
-        } else {
-            testsupport::WriteFile(dlc / folder / "Songs" / "missions.json", text);
-        }
+        ASSERT_TRUE(testsupport::WritePack(m_Dir.Path() / "DLC", folder, {{"Songs/missions.json", text}}));
         m_Game->m_DlcFolderByName[product] = folder;
         m_Game->m_ContentRoots.push_back(folder);
     }
@@ -290,7 +266,7 @@ TEST_F(MissionsFileTest, MissionKeysAndTheirDefaults) {
          }},
     };
     for (const Case& c : cases) {
-        ClearMissionMaps();
+        testsupport::ClearMissionMaps();
         json mission = c.mission;
         mission["name"] = "M";
         testsupport::LogCapture log;

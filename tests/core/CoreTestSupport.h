@@ -2,8 +2,11 @@
 
 #include "song/Song.h"
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Game.h"
+#include "core/ScreenMessage.h"
 #include "platform/Time.h"
 
 // A constructed Game installed as the global one, with the calling thread's song
@@ -29,4 +32,12 @@ private:
 inline Song* FakeSongPointer() {
     static Song song;  // an empty song: the default tempo map
     return &song;
+}
+
+// The texts of the on-screen messages posted so far, taken off the queue.
+inline std::vector<std::string> TakeScreenMessages(Game& game) {
+    std::vector<std::string> texts;
+    std::unique_ptr<ScreenMessage> message;
+    while (game.m_ScreenMessages.try_dequeue(message)) texts.push_back(message->text);
+    return texts;
 }

@@ -9,6 +9,7 @@
 
 #include "content/DataScramble.h"
 #include "content/ZipWriter.h"
+#include "core/CoreTestSupport.h"
 #include "core/FileSystem.h"
 #include "core/GameHelpers.h"
 #include "library/LibraryStartup.h"
@@ -36,13 +37,6 @@ std::vector<uint8_t> NamesOf(const json& productName, const std::string& song = 
     json names = {{"DLCName", productName}, {"SongNames", json::array()}};
     if (!song.empty()) names["SongNames"].push_back(song);
     return ExpansionBytes(names.dump());
-}
-
-std::vector<std::string> TakeScreenMessages(Game& game) {
-    std::vector<std::string> texts;
-    std::unique_ptr<ScreenMessage> message;
-    while (game.m_ScreenMessages.try_dequeue(message)) texts.push_back(message->text);
-    return texts;
 }
 
 // Files of one expansion by path inside it (slashes).
