@@ -85,6 +85,8 @@ void FromRunFolder(const fs::path& run) {
             Put("scores", name, bytes);
         } else if (file == "tracknames.json") {
             Put("tracknames", name, bytes);
+        } else if (file == "items.json") {
+            Put("items", name, bytes);
         } else if (ext == ".wav") {
             Put("wav", name, bytes);
             std::vector<uint8_t> scrambled = bytes;
@@ -140,6 +142,11 @@ void HandMade() {
                  {"scores", {{"Fuzz", {{"easy", {{"score", 0.9}, {"fullcombo", true}, {"bestTime1", 61.5},
                                                  {"bestRivalBeaten1", 3}}}}}}}}
                 .dump());
+    PutText("items", "items.json",
+            R"({"items": [{"name": "Plating", "title": "Plating", "price": [40, 60, 80], "slot": "defense",)"
+            R"( "augments": [[{"name": "MoreHealth", "value": 5}], [{"name": "MoreHealth", "value": 10}]]},)"
+            R"( {"name": "Nitro", "slot": "active", "needsPurchase": false, "augments": [[{"name": "SuperBoost"}]]}],)"
+            R"( "variations": [{"name": "Armor", "value": 0.1, "prefix": "Hard", "slot": ["defense"], "price": 20}]})");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
     PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");

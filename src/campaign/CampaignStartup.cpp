@@ -18,7 +18,10 @@
 
 namespace {
 
-// The text of a pack's Songs\\<file>; false when it cannot be read.
+std::string PackLabel(const std::string& pack) { return pack.empty() ? std::string("the base content") : pack; }
+
+}  // namespace
+
 bool ReadPackFile(const std::string& pack, const char* file, std::string& text) {
     const Game* game = Game::Get();
     const std::string resolved = FileSystem::ResolvePath(std::string("Songs\\") + file, nullptr, pack);
@@ -27,10 +30,6 @@ bool ReadPackFile(const std::string& pack, const char* file, std::string& text) 
     text = stream.str();
     return true;
 }
-
-std::string PackLabel(const std::string& pack) { return pack.empty() ? std::string("the base content") : pack; }
-
-}  // namespace
 
 bool ParsePackJson(const std::string& text, const char* file, const std::string& pack, nlohmann::json& root) {
     std::string error;

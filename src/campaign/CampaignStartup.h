@@ -15,6 +15,9 @@ void DigUpCampaigns();
 // Reads every content root's missions.json into missions, then the progress
 // file and the economy counts; makes the first campaign current when none is.
 void LoadMissions();
+// The text of a pack's Songs\\<file>, from its folder or archive ("" for the
+// base content); false when it cannot be read.
+bool ReadPackFile(const std::string& pack, const char* file, std::string& text);
 // Parses a pack's JSON file; a failure is logged as "failed to load <file>"
 // with the pack and the parser's text.
 bool ParsePackJson(const std::string& text, const char* file, const std::string& pack, nlohmann::json& root);

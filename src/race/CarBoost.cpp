@@ -17,7 +17,6 @@ namespace {
 // Far enough back that every wait after a boost is long over, and still far
 // from overflowing when a time is subtracted.
 constexpr int64_t kLongAgo = -441000000;
-constexpr int kSuperBoostEffect = 25;
 
 bool MissionBlocksBoost(const Game* game) {
     const MissionNode* mission = t_CurrentMission;
@@ -238,7 +237,7 @@ bool Car::TriggerDedicatedHyper(int64_t t) {
     if (const LoadoutItem* item = m_EquippedItems[1])
         if (const std::vector<ItemAugment>* level = item->Level(0))
             superBoost = std::any_of(level->begin(), level->end(),
-                                     [](const ItemAugment& a) { return a.kind == kSuperBoostEffect; });
+                                     [](const ItemAugment& a) { return a.kind == Augment_SuperBoost; });
     if (!superBoost || !DedicatedHyperBurst(t)) {
         race::PlaySound("hyperend", m_SoundSource, 1.0f, 1.0f, 0.0f);
         return false;

@@ -8,5 +8,3 @@ void DialogScreen::Update() {
 }
 
 void DialogScreen::LoadPortraits() {}
-
-void LoadItems() {}

@@ -17,6 +17,3 @@ public:
 
     int32_t m_Prolog = 0;
 };
-
-// Reads the item catalogue of every content folder (the loadout issue's).
-void LoadItems();

@@ -18,7 +18,7 @@
 #include "platform/Thread.h"
 #include "render/ParticleKinds.h"
 #include "screens/TitleScreen.h"
-#include "story/DialogScreen.h"
+#include "story/ItemCatalogue.h"
 #include "ui/Narrator.h"
 
 std::atomic<bool> LoadingScreen::s_LoadingDone{false};
