@@ -182,7 +182,9 @@ TEST_F(ArcadeScreenTest, SetUpPreparesTheGameForAnArcadeRace) {
     m_Game->SetCurrentCampaign(m_Game->m_Campaigns.back().get());
     m_Game->m_SavedRaceType = 2;
     m_Game->m_RaceMode = 1;
-    m_Game->m_PlayerCars[0].m_StatPoints[1] = 3;
+    // Switching to "Default" fills both rigs from its saved allocations; the
+    // second player then takes the first player's.
+    m_Game->FindCampaignByName("Default")->m_StatAllocations[1] = 3;
     m_Game->m_PlayerCars[0].m_EquippedItemLevels[2] = 2;
     m_Game->m_PlayerCars[1].m_StatPoints[1] = 7;
     const int32_t clearsBefore = BackgroundImages::Instance().ClearCount();
