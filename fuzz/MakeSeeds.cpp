@@ -85,6 +85,8 @@ void FromRunFolder(const fs::path& run) {
             Put("scores", name, bytes);
         } else if (file == "tracknames.json") {
             Put("tracknames", name, bytes);
+        } else if (file == "missions.json") {
+            Put("missions", name, bytes);
         } else if (ext == ".wav") {
             Put("wav", name, bytes);
             std::vector<uint8_t> scrambled = bytes;
