@@ -13,6 +13,7 @@
 #include "campaign/MissionFile.h"
 #include "campaign/MissionNode.h"
 #include "campaign/VelmoraDiveCampaign.h"
+#include "campaign/CampaignTestSupport.h"
 #include "campaign/requirements/AccuracyRequirement.h"
 #include "campaign/requirements/BarrierCollisionsRequirement.h"
 #include "campaign/requirements/BatteryRequirement.h"
@@ -52,7 +53,6 @@
 #include "campaign/requirements/TopSpeedRequirement.h"
 #include "content/ZipWriter.h"
 #include "core/CoreTestSupport.h"
-#include "core/ScreenMessage.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -60,17 +60,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> TakeScreenMessages(Game& game) {
-    std::vector<std::string> texts;
-    std::unique_ptr<ScreenMessage> message;
-    while (game.m_ScreenMessages.try_dequeue(message)) texts.push_back(message->text);
-    return texts;
-}
-
-bool Contains(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 // A game whose asset folder is a fresh folder with packs are written as folders or archives.
 class MissionsFileTest : public ::testing::Test {
@@ -80,14 +69,6 @@ protected:
         ClearMissionMaps();
     }
     void TearDown() override { ClearMissionMaps(); }
-    static void ClearMissionMaps() {
-        g_CampaignMissions = {{"Default", {}}};
-        g_CampaignMissionsByName = {{"Default", {}}};
-        g_MissionPools.clear();
-        g_MissionPoolsByName.clear();
-        g_BonusObjectivePools.clear();
-        g_MissionGrid.clear();
-    }
     void WriteBase(const std::string& text) { testsupport::WriteFile(m_Dir.Path() / "Songs" / "missions.json", text); }
     // A pack registered under its product name; an archive when the folder ends in ".zip".
     void AddPack(const std::string& product, const std::string& folder, const std::string& text) {
