@@ -87,6 +87,8 @@ void FromRunFolder(const fs::path& run) {
             Put("tracknames", name, bytes);
         } else if (file == "items.json") {
             Put("items", name, bytes);
+        } else if (file == "missions.json") {
+            Put("missions", name, bytes);
         } else if (ext == ".wav") {
             Put("wav", name, bytes);
             std::vector<uint8_t> scrambled = bytes;

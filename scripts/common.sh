@@ -27,7 +27,11 @@ korvane_build() {
 korvane_layout() {
   local run="$BUILD/run"
   mkdir -p "$run"
-  cp -a "$ROOT/content/." "$run/"
+  # Everything but the packs' sources: the generator builds the packs from them.
+  local entry
+  for entry in "$ROOT"/content/*; do
+    [ "$(basename "$entry")" = Packs ] || cp -a "$entry" "$run/"
+  done
   if [ -d "$BUILD/tools" ]; then
     for gen in "$BUILD"/tools/korvane_gen_*; do
       [ -x "$gen" ] && "$gen" "$run"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -131,12 +133,18 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     const std::string settings = testsupport::ReadFile(m_Dir.Path() / "settings.json");
     EXPECT_NE(settings.find("\"narration\":false"), std::string::npos) << settings;
 
-    // A second start: no hint; MISSION MODE, then STANDARD. The first run's save
+    // A second start: no hint; MISSION MODE, the campaign of the packs' choice
+    // (the current one, "Default"), then STANDARD and the offered game mode. The first run's save
     // started the campaign, which would skip the question: its progress goes.
     // The first run's log goes too: until the new run opens its own, the waits
     // below would find the first run's lines and tap before the new window is there.
+    // Narration on: the campaign choice is seen by its spoken title, and a
+    // narrating player is asked for the game mode as well.
     fs::remove(m_Dir.Path() / "saves" / "progress.json");
     fs::remove(m_Dir.Path() / "logs" / "log.txt");
+    nlohmann::json firstSettings = nlohmann::json::parse(testsupport::ReadFile(m_Dir.Path() / "settings.json"));
+    firstSettings["narration"] = true;
+    testsupport::WriteFile(m_Dir.Path() / "settings.json", firstSettings.dump());
     testsupport::RunResult second;
     // It ends by SIGTERM once the mission screen is current: full screen changed the window.
     std::thread again([&] {
@@ -160,7 +168,10 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
                          WaitForLog(m_Dir.Path(), "Changing video settings!", 10000) &&
                          WaitForNth("SetCurrentScreen: TitleScreen", 2, 15000);
     steps = toggled && testsupport::XdoTap(display, "Return") &&
+            WaitForLog(m_Dir.Path(), "narrator queueing up: SELECT A CAMPAIGN. ", 10000) &&
+            testsupport::XdoTap(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
+            testsupport::XdoTap(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: GameModeScreen", 10000) &&
             testsupport::XdoTap(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: MissionScreen", 10000);
     // A step that failed without a wait in vain (a tap xdotool could not type)
     // ends the game now rather than at its give-up time.

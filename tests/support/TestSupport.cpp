@@ -370,6 +370,16 @@ std::vector<std::string> SpokenTextsAfterLoading(const std::string& log) {
     return texts;
 }
 
+std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        const size_t found = text.find(part, at);
+        if (found == std::string::npos) return part;
+        at = found + part.size();
+    }
+    return {};
+}
+
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms) {
     for (int waited = 0; waited < SlowedMs(ms); waited += 50) {
         if (ReadFile(dir / "logs" / "log.txt").find(text) != std::string::npos) return true;

@@ -168,6 +168,10 @@ std::vector<std::string> SpokenTexts(const std::string& log);
 // line comes first; it belongs to no screen under test.
 std::vector<std::string> SpokenTextsAfterLoading(const std::string& log);
 
+// The first of `parts` that does not stand in `text` after the one before it
+// ends; empty when all of them stand there in that order.
+std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& parts);
+
 // Polls the game's log in `dir` until it holds `text`, for at most `ms`. In vain,
 // it abandons the runs under way (AbandonRuns) with that text.
 bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int ms);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "content/DataScramble.h"
@@ -459,6 +461,23 @@ std::vector<uint8_t> DlcInfo(const std::string& title) {
     return bytes;
 }
 
+// A pack's hand-written campaign files (content/Packs/<pack>/Songs/), by file
+// name. A file that cannot be read is reported and fails the generation.
+bool ReadPackCampaignFiles(const std::string& pack, Files& files) {
+    bool ok = true;
+    for (const char* name : {"missions.json", "items.json"}) {
+        const std::string path = std::string(KORVANE_PACK_SOURCES) + "/" + pack + "/Songs/" + name;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            ok = false;
+            continue;
+        }
+        files[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return ok;
+}
+
 std::vector<uint8_t> TrackNames(const std::string& pack, const std::string& key) {
     return Bytes(json{{"DLCName", pack}, {"SongNames", {key}}}.dump(1, '\t'));
 }
@@ -601,6 +620,9 @@ bool GenerateDemoContent(const std::string& runFolder) {
     ok = WriteFolder(folderPack + "/Songs/" + kFolderPackSongKey, copy) && ok;
     ok = WriteBytes(folderPack + "/dlcinfo", DlcInfo("Velmora Dive")) && ok;
     ok = WriteBytes(folderPack + "/Songs/tracknames.json", TrackNames(kFolderPackName, kFolderPackSongKey)) && ok;
+    Files folderCampaign;
+    ok = ReadPackCampaignFiles(kFolderPackName, folderCampaign) && ok;
+    ok = WriteFolder(folderPack + "/Songs", folderCampaign) && ok;
 
     // The zip pack, with folder entries throughout.
     try {
@@ -608,6 +630,9 @@ bool GenerateDemoContent(const std::string& runFolder) {
         zip.AddFile("dlcinfo", DlcInfo("Corvellan Track Pack A"));
         zip.AddFolder("Songs/");
         zip.AddFile("Songs/tracknames.json", TrackNames(kZipPackName, kPackSongKey));
+        Files zipCampaign;
+        ok = ReadPackCampaignFiles(kZipPackName, zipCampaign) && ok;
+        for (const auto& [name, bytes] : zipCampaign) zip.AddFile(std::string("Songs/") + name, bytes);
         const std::string songFolder = std::string("Songs/") + kPackSongKey + "/";
         zip.AddFolder(songFolder);
         for (const auto& [name, bytes] : pack) zip.AddFile(songFolder + name, bytes, MethodFor(name));

@@ -1,0 +1,199 @@
+// The campaigns of the game's own content in the laid-out run folder (build/run/,
+// which scripts/test fills): the base missions.json and the two packs' files, read
+// by the start-up steps as the loading thread runs them. The items.json files of
+// the packs are not read here: their loader comes separately.
+#include "library/LibraryTestSupport.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "campaign/CampaignStartup.h"
+#include "core/CoreTestSupport.h"
+#include "support/MissionMaps.h"
+#include "campaign/MissionNode.h"
+#include "campaign/VelmoraDiveCampaign.h"
+#include "core/GameHelpers.h"
+#include "library/LibraryStartup.h"
+#include "story/RigNames.h"
+#include "support/LogCapture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path CampaignRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+
+std::vector<std::string> MissionNames(const MissionList& missions) {
+    std::vector<std::string> names;
+    for (const auto& mission : missions) names.push_back(mission->m_Name);
+    return names;
+}
+
+// A game on the run folder's content with the start-up steps up to the missions
+// done, and no progress file (the working folder is a fresh one).
+class CampaignDemoContentTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        ASSERT_TRUE(fs::is_directory(CampaignRunFolder() / "DLC")) << "the run folder is not laid out (scripts/test does)";
+        m_Game->m_AssetFolder = CampaignRunFolder().string() + "/";
+        m_Game->Initialize(m_Game->m_AssetFolder.c_str());
+        testsupport::ClearMissionMaps();
+        testsupport::LogCapture log;
+        std::thread([] {
+            DigUpDlcFolders();
+            DigUpSongDataForAllProducts();
+            DigUpCampaigns();
+            LoadMissions();
+        }).join();
+        m_Log = log.Text();
+        m_Messages = TakeScreenMessages(*m_Game);
+    }
+    void TearDown() override {
+        testsupport::ClearMissionMaps();
+        LibraryTest::TearDown();
+    }
+    Campaign& CampaignAt(size_t index) { return *m_Game->m_Campaigns.at(index); }
+
+    std::string m_Log;
+    std::vector<std::string> m_Messages;
+};
+
+}  // namespace
+
+TEST_F(CampaignDemoContentTest, TheFilesLoadWithoutAComplaint) {
+    for (const char* complaint : {"failed to load missions.json", "didn't find a missions.json", "missions.json of",
+                                  "mission \"", "held to beginner..expert", "RubberBandingAmount is not"})
+        EXPECT_EQ(m_Log.find(complaint), std::string::npos) << complaint << "\n" << m_Log;
+    for (const std::string& message : m_Messages) {
+        EXPECT_EQ(message.find("unknown mission requirement"), std::string::npos) << message;
+        EXPECT_EQ(message.find("mission bounty problem"), std::string::npos) << message;
+    }
+    const size_t dive = m_Log.find("\tcampaign name VelmoraDive\n");
+    ASSERT_NE(dive, std::string::npos) << m_Log;
+    EXPECT_NE(m_Log.find("\tcreating new campaign\n", dive), std::string::npos) << m_Log;
+}
+
+TEST_F(CampaignDemoContentTest, DefaultHasTheBaseMissionsThenThePacksAndStartsWithFiftyCredits) {
+    ASSERT_EQ(m_Game->m_Campaigns.size(), 2u);
+    Campaign& base = CampaignAt(0);
+    EXPECT_EQ(base.m_Name, "Default");
+    EXPECT_EQ(base.m_Title, "The Long Circuit");
+    EXPECT_EQ(base.m_PackFolders, std::vector<std::string>{"CorvellanTrackPackA.zip"});
+    EXPECT_EQ(MissionNames(g_CampaignMissions["Default"]),
+              (std::vector<std::string>{"Mission1", "Mission2", "Mission3", "Mission3-2", "Mission4-1", "Mission4-2",
+                                        "Mission4-3", "Mission4-4", "Corvellan1", "Corvellan2"}));
+    // No progress file: the credits a campaign starts with.
+    EXPECT_EQ(base.m_Credits, 50);
+    EXPECT_EQ(base.m_Credits, base.StartingCredits());
+    EXPECT_EQ(base.m_EconomyStartCredits, 50);
+    EXPECT_EQ(std::vector<int32_t>(base.m_ObjectiveCounts, base.m_ObjectiveCounts + 4),
+              (std::vector<int32_t>{0, 30, 26, 26}));
+    EXPECT_EQ(base.m_CreditsAvailable, 5030);
+    EXPECT_EQ(m_Game->m_CurrentCampaign, &base);
+
+    std::set<std::pair<float, float>> cells;
+    int randomTracks = 0, ranked = 0, sanity = 0, stayAhead = 0;
+    for (const auto& mission : g_CampaignMissions["Default"]) {
+        SCOPED_TRACE(mission->m_Name);
+        EXPECT_FALSE(mission->m_Title.empty());
+        EXPECT_TRUE(cells.insert({mission->m_Coordinates[0], mission->m_Coordinates[1]}).second) << "a shared cell";
+        // Every mission names a catalogue song unless it draws one at each start.
+        EXPECT_EQ(mission->m_Song == nullptr, mission->m_RandomTrack);
+        // beginner..hard on standard and challenge.
+        for (int t = 1; t <= 2; ++t) EXPECT_TRUE(mission->m_SongDifficulty[t] >= 0 && mission->m_SongDifficulty[t] <= 3);
+        EXPECT_FALSE(mission->m_Requirements[1].empty());
+        randomTracks += mission->m_RandomTrack;
+        ranked += mission->m_RankedRivals;
+        sanity += mission->m_SanityMeter;
+        stayAhead += mission->m_RivalType == 3;
+    }
+    EXPECT_EQ(randomTracks, 1);
+    EXPECT_EQ(ranked, 1);
+    EXPECT_EQ(sanity, 1);
+    EXPECT_EQ(stayAhead, 1);
+
+    const MissionNode& first = *g_CampaignMissionsByName["Default"]["Mission1"];
+    EXPECT_EQ(first.m_Song, FindSongByKey("Tutorial"));
+    EXPECT_TRUE(first.m_AvailableByDefault);
+    EXPECT_GT(first.m_ButtonTutorial, 0);
+    EXPECT_GT(first.m_Bounty, 0);
+    ASSERT_EQ(first.m_Requirements[1].size(), 1u);
+    EXPECT_EQ(first.m_Requirements[1][0]->Description(), "Finish the race");
+    EXPECT_EQ(first.m_Unlocks, std::vector<std::string>{"boost"});
+}
+
+TEST_F(CampaignDemoContentTest, EveryMissionOpensAlongItsChainAndItsUnlockKeysNameRealThings) {
+    MissionList& missions = g_CampaignMissions["Default"];
+    MissionsByName& byName = g_CampaignMissionsByName["Default"];
+    // The chain's end waits for the whole chain.
+    EXPECT_TRUE(byName["Mission1"]->IsAvailable(1));
+    EXPECT_FALSE(byName["Mission2"]->IsAvailable(1));
+    EXPECT_FALSE(byName["Mission4-4"]->IsAvailable(1));
+    std::vector<std::string> chain;
+    for (const MissionNode* at = byName["Mission4-4"]; at; at = at->m_Prerequisites.empty() ? nullptr : at->m_Prerequisites[0])
+        chain.push_back(at->m_Name);
+    EXPECT_EQ(chain, (std::vector<std::string>{"Mission4-4", "Mission4-3", "Mission4-1", "Mission3", "Mission2", "Mission1"}));
+
+    // Gold at standard on whatever is open, round after round, opens every mission.
+    for (size_t round = 0; round < missions.size(); ++round)
+        for (const auto& mission : missions)
+            if (mission->IsAvailable(1)) mission->m_States[1] = 2;
+    for (const auto& mission : missions) EXPECT_TRUE(mission->HasAnyMedal()) << mission->m_Name << " never opens";
+
+    std::set<std::string> forms;
+    for (const auto& mission : missions) {
+        for (const std::string& key : mission->m_Unlocks) {
+            SCOPED_TRACE(mission->m_Name + ": " + key);
+            const size_t colon = key.find(':');
+            const std::string form = colon == std::string::npos ? key : key.substr(0, colon + 1);
+            const std::string name = colon == std::string::npos ? std::string() : key.substr(colon + 1);
+            forms.insert(form);
+            if (form == "track:") {
+                ASSERT_NE(FindSongByKey(name), nullptr);
+                EXPECT_TRUE(FindSongByKey(name)->m_Locked);
+            } else if (form == "rigskin:") {
+                bool known = false;
+                for (const auto& [index, rig] : g_RigShortNames) known = known || rig == name;
+                EXPECT_TRUE(known);
+            } else if (form == "badge:") {
+                EXPECT_EQ(name, "BrivosRaceway");
+            } else if (form != "item:") {
+                const std::set<std::string> words = {"boost", "steering", "hyper", "shop", "passiveItems",
+                                                     "activeItems", "class2", "class3", "class4"};
+                EXPECT_TRUE(words.count(form)) << "an unknown key";
+            }
+        }
+    }
+    for (const char* form : {"track:", "item:", "rigskin:", "badge:"}) EXPECT_TRUE(forms.count(form)) << form;
+}
+
+TEST_F(CampaignDemoContentTest, VelmoraDiveIsARoguelikePoolOfSixWithTwoBosses) {
+    ASSERT_EQ(m_Game->m_Campaigns.size(), 2u);
+    Campaign& dive = CampaignAt(1);
+    EXPECT_EQ(dive.m_Name, "VelmoraDive");
+    EXPECT_EQ(dive.m_Title, "Velmora Dive");
+    EXPECT_NE(dynamic_cast<VelmoraDiveCampaign*>(&dive), nullptr);
+    EXPECT_TRUE(dive.m_RandomLayout);
+    EXPECT_EQ(dive.m_PackFolders, std::vector<std::string>{"VelmoraDive"});
+    EXPECT_EQ(dive.m_Credits, 0);
+    // A random layout's missions are the templates of its generated grids.
+    const MissionList& pool = g_MissionPools["VelmoraDive"];
+    ASSERT_EQ(pool.size(), 6u);
+    EXPECT_EQ(g_MissionPoolsByName["VelmoraDive"].size(), 6u);
+    int bosses = 0;
+    for (const auto& mission : pool) {
+        SCOPED_TRACE(mission->m_Name);
+        EXPECT_FALSE(mission->m_Requirements[1].empty());
+        if (!mission->m_Boss) continue;
+        ++bosses;
+        // A boss races the pack's own song.
+        EXPECT_EQ(mission->m_Song, FindSongByKey("DemoDive1"));
+        EXPECT_NE(mission->m_Song, nullptr);
+    }
+    EXPECT_EQ(bosses, 2);
+}
