@@ -1,7 +1,6 @@
 // The campaigns of the game's own content in the laid-out run folder (build/run/,
 // which scripts/test fills): the base missions.json and the two packs' files, read
-// by the start-up steps as the loading thread runs them. The items.json files of
-// the packs are not read here: their loader comes separately.
+// by the start-up steps as the loading thread runs them, with the packs' shops.
 #include "library/LibraryTestSupport.h"
 
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include "campaign/VelmoraDiveCampaign.h"
 #include "core/GameHelpers.h"
 #include "library/LibraryStartup.h"
+#include "story/ItemCatalogue.h"
+#include "story/LoadoutItem.h"
 #include "story/RigNames.h"
 #include "support/LogCapture.h"
 
@@ -48,6 +49,7 @@ protected:
             DigUpDlcFolders();
             DigUpSongDataForAllProducts();
             DigUpCampaigns();
+            LoadItems();
             LoadMissions();
         }).join();
         m_Log = log.Text();
@@ -67,6 +69,7 @@ protected:
 
 TEST_F(CampaignDemoContentTest, TheFilesLoadWithoutAComplaint) {
     for (const char* complaint : {"failed to load missions.json", "didn't find a missions.json", "missions.json of",
+                                  "failed to load items.json", "items.json of", "items isnt array",
                                   "mission \"", "held to beginner..expert", "RubberBandingAmount is not"})
         EXPECT_EQ(m_Log.find(complaint), std::string::npos) << complaint << "\n" << m_Log;
     for (const std::string& message : m_Messages) {
@@ -160,9 +163,11 @@ TEST_F(CampaignDemoContentTest, EveryMissionOpensAlongItsChainAndItsUnlockKeysNa
                 bool known = false;
                 for (const auto& [index, rig] : g_RigShortNames) known = known || rig == name;
                 EXPECT_TRUE(known);
+            } else if (form == "item:") {
+                EXPECT_NE(m_Game->m_Campaigns.front()->FindItemByName(name), nullptr);
             } else if (form == "badge:") {
                 EXPECT_EQ(name, "BrivosRaceway");
-            } else if (form != "item:") {
+            } else {
                 const std::set<std::string> words = {"boost", "steering", "hyper", "shop", "passiveItems",
                                                      "activeItems", "class2", "class3", "class4"};
                 EXPECT_TRUE(words.count(form)) << "an unknown key";
@@ -196,4 +201,34 @@ TEST_F(CampaignDemoContentTest, VelmoraDiveIsARoguelikePoolOfSixWithTwoBosses) {
         EXPECT_NE(mission->m_Song, nullptr);
     }
     EXPECT_EQ(bosses, 2);
+}
+
+TEST_F(CampaignDemoContentTest, TheShopsAreThePacksItemsThenTheirVariations) {
+    ASSERT_EQ(m_Game->m_Campaigns.size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& item : CampaignAt(0).m_Items) names.push_back(item->m_Name);
+    // The archive's four, then its one speed variation.
+    EXPECT_EQ(names, (std::vector<std::string>{"ReinforcedHull", "CoolantLoop", "PulseCapacitor", "SlipstreamFins",
+                                               "TunedSlipstreamFins"}));
+    const LoadoutItem* fins = CampaignAt(0).FindItemByName("SlipstreamFins");
+    const LoadoutItem* tuned = CampaignAt(0).FindItemByName("TunedSlipstreamFins");
+    ASSERT_NE(fins, nullptr);
+    ASSERT_NE(tuned, nullptr);
+    EXPECT_EQ(tuned->m_Title, "Tuned " + fins->m_Title);
+    ASSERT_EQ(tuned->m_Levels.size(), fins->m_Levels.size());
+    for (size_t level = 0; level < fins->m_Levels.size(); ++level) {
+        EXPECT_EQ(tuned->m_Levels[level].size(), fins->m_Levels[level].size() + 1);
+        EXPECT_EQ(tuned->m_Levels[level].back().kind, Augment_IncreasedAcceleration);
+    }
+    for (int entry = 0; entry < 4; ++entry) EXPECT_EQ(tuned->m_Prices[entry], fins->m_Prices[entry] + 40);
+    const LoadoutItem* pulse = CampaignAt(0).FindItemByName("PulseCapacitor");
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_FALSE(pulse->m_NeedsPurchase);
+
+    // The roguelike pack's shop: passive items, locked until a run unlocks them.
+    ASSERT_FALSE(CampaignAt(1).m_Items.empty());
+    for (const auto& item : CampaignAt(1).m_Items) {
+        EXPECT_EQ(item->m_Slot, ItemSlot_Passive) << item->m_Name;
+        EXPECT_TRUE(item->m_Locked) << item->m_Name;
+    }
 }
