@@ -249,10 +249,13 @@ void Renderthread() {
     ShownFrameNote shown;
     // The size the loop last saw; zero, so the first frame counts as a change.
     int lastWidth = 0, lastHeight = 0;
+    // The watch begins with the first frame shown: until then the loop makes its
+    // shaders, glyphs and targets, seconds on a starved software renderer.
+    bool anyShown = false;
     for (;;) {
         clock.Start(game);
         shown.Begin();
-        g_RenderThreadWatchdog.Tick();
+        if (anyShown) g_RenderThreadWatchdog.Tick();
 
         Step("process m_LoggerToRendererMessages");
         for (std::string line; m_LoggerToRendererMessages.try_dequeue(line);) GetScreenChannel() << line;
@@ -321,6 +324,7 @@ void Renderthread() {
             DrawSharedDialogs(game);
             game.m_Window->display();
             shown.Shown(screen);
+            anyShown = true;
             Step("bitmap::deletetextures");
             Bitmap::DeleteQueuedTextures();
             continue;
@@ -349,6 +353,7 @@ void Renderthread() {
         DrawSharedDialogs(game);
         DisplayAndRest(game);
         shown.Shown(screen);
+        anyShown = true;
 
         Step("bitmap::deletetextures");
         Bitmap::DeleteQueuedTextures();
