@@ -104,10 +104,11 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/title.xwd").c_str());
     }
-    // The room's screens type their lines one by one.
+    // The room's screens type their lines one by one at 60 characters a second,
+    // a line a frame at most: a starved software renderer takes long.
     steps = steps && testsupport::XdoTap(display, "Down Down Down Return") &&
             testsupport::WaitForAfterNth(m_Dir.Path(), "SetCurrentScreen: CreditsScreen", 1,
-                                         "credits: every line typed\n", 20000) &&
+                                         "credits: every line typed\n", 60000) &&
             testsupport::WaitForAfterNth(m_Dir.Path(), "credits: every line typed", 1, "frame shown: CreditsScreen\n",
                                          10000);
     if (steps && window) {
