@@ -13,6 +13,7 @@
 
 #include "core/FileSystem.h"
 #include "core/HeldLog.h"
+#include "core/LogChange.h"
 #include "core/LogWriter.h"
 #include "core/LoopWatchdog.h"
 #include "platform/Thread.h"
@@ -25,6 +26,9 @@ namespace {
 
 // Write passes the log thread has finished.
 std::atomic<uint64_t> g_WritePasses{0};
+// Changes to what the window shows, counted under the producer mutex in the
+// order their texts are queued.
+std::atomic<uint64_t> g_Changes{0};
 
 // Grows without limit; producers are serialised by the mutex in Logger::Log.
 moodycamel::ReaderWriterQueue<std::string>& TextQueue() {
@@ -79,7 +83,10 @@ Logger::~Logger() {
     }
 }
 
-void Logger::Log(const std::string& text) {
+namespace {
+
+// A text to the log thread, or to the thread's held log; a change counts once queued.
+void QueueText(const std::string& text, bool change) {
     if (g_LoggerShutdown.load(std::memory_order_relaxed)) return;
     if (HeldLog* held = HeldLog::Current()) {
         held->Keep(text);
@@ -87,6 +94,23 @@ void Logger::Log(const std::string& text) {
     }
     std::lock_guard<std::mutex> lock(ProducerMutex());
     TextQueue().enqueue(text);
+    if (change) g_Changes.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace
+
+void Logger::Log(const std::string& text) { QueueText(text, false); }
+
+void LogChange(const std::string& text) { QueueText(text, true); }
+
+uint64_t LoggedChanges() { return g_Changes.load(std::memory_order_acquire); }
+
+bool LogUnlessChangedSince(uint64_t changes, const std::string& text) {
+    if (g_LoggerShutdown.load(std::memory_order_relaxed)) return false;
+    std::lock_guard<std::mutex> lock(ProducerMutex());
+    if (g_Changes.load(std::memory_order_relaxed) != changes) return false;
+    TextQueue().enqueue(text);
+    return true;
 }
 
 void Logger::LogCString(const char* text) { Log(text ? std::string(text) : std::string()); }

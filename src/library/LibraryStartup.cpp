@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -75,6 +76,8 @@ void ExpansionPass(const std::string& dlcsFolder, const char* what, Take take) {
 
 }  // namespace
 
+// Each line goes to the log as one text: the start-up threads log side by side,
+// and a line streamed in parts can have another thread's text inside it.
 void DigUpDlcFolders() {
     Game* game = Game::Get();
     if (!game) return;
@@ -86,8 +89,8 @@ void DigUpDlcFolders() {
     Logger& log = Logger::Get();
     const std::string dlcsFolder = game->m_AssetFolder + "DLC\\";
     log << "digging up dlc folders\n";
-    log << "\tassetfolder " << game->m_AssetFolder << "\n";
-    log << "\tdlcsFolder " << dlcsFolder << "\n";
+    log << "\tassetfolder " + game->m_AssetFolder + "\n";
+    log << "\tdlcsFolder " + dlcsFolder + "\n";
 
     // Folders first, so a folder wins over an archive of the same product.
     ExpansionPass(dlcsFolder, "folders", [](const std::string& entry) {
@@ -104,14 +107,14 @@ void LoadExpansionFolder(std::string path) {
     if (!game) return;
     Logger& log = Logger::Get();
     const std::string infoPath = path + "\\dlcinfo";
-    log << "\tfound folder " << path << "\n";
-    log << "\tdlcinfo file: " << infoPath << "\n";
+    log << "\tfound folder " + path + "\n";
+    log << "\tdlcinfo file: " + infoPath + "\n";
 
     bool current = false;
     std::string title = path;
     std::vector<uint8_t> bytes;
     if (FileSystem::ReadScrambledFile(infoPath, "dlcinfo", bytes)) {
-        log << "\tdlcinfo file loaded.  " << static_cast<unsigned long long>(bytes.size()) << "\n";
+        log << "\tdlcinfo file loaded.  " + std::to_string(bytes.size()) + "\n";
         json info;
         if (ParseExpansionFile(infoPath, std::string(bytes.begin(), bytes.end()), info)) {
             int version = 0;
@@ -119,13 +122,13 @@ void LoadExpansionFolder(std::string path) {
                 version = CatalogueNumberToInt32(*member).value_or(0);
             if (const json* member = CatalogueMember(info, "DLCTitle"); member && member->is_string())
                 title = member->get<std::string>();
-            log << "\tdlc version " << version << "\n";
+            log << "\tdlc version " + std::to_string(version) + "\n";
             current = version == 1;
         }
     }
     if (!current) {
         GetNarratedChannel() << "Out-of-date DLC found.  Please update: " << title << "\n";
-        log << "Out-of-date DLC found: " << title << "\n";
+        log << "Out-of-date DLC found: " + title + "\n";
     }
 
     const size_t slash = path.find_last_of("\\/");
@@ -134,10 +137,10 @@ void LoadExpansionFolder(std::string path) {
     std::string productName;
     const std::string resolved = FileSystem::ResolvePath("Songs\\tracknames.json", nullptr, folder);
     if (resolved.empty()) {
-        log << "\tno song names for dlc folder " << folder << ": not a plain folder name\n";
+        log << "\tno song names for dlc folder " + folder + ": not a plain folder name\n";
     } else {
         const std::string songNames = game->m_AssetFolder + resolved;
-        log << "\tsongNamesFilename " << songNames << "\n";
+        log << "\tsongNamesFilename " + songNames + "\n";
         std::stringstream stream;
         if (FileSystem::ReadFileToStream(stream, songNames)) {
             log << "\tloaded\n";
@@ -151,14 +154,14 @@ void LoadExpansionFolder(std::string path) {
     if (!productName.empty()) {
         std::vector<std::string>& installed = ProductManager::Get().m_InstalledProducts;
         if (std::find(installed.begin(), installed.end(), productName) != installed.end()) {
-            log << "\tignoring duplicate dlc: " << productName << " in " << folder << "\n";
+            log << "\tignoring duplicate dlc: " + productName + " in " + folder + "\n";
             GetNarratedChannel() << "ignoring duplicate dlc: " << productName << " in " << folder << "\n";
             return;
         }
-        log << "\tadding owneddlc " << productName << "\n";
+        log << "\tadding owneddlc " + productName + "\n";
         installed.push_back(productName);
         game->m_DlcFolderByName[productName] = folder;
     }
-    log << "\tadding installed dlc folder " << folder << "\n";
+    log << "\tadding installed dlc folder " + folder + "\n";
     game->m_ContentRoots.push_back(folder);
 }

@@ -9,6 +9,7 @@
 
 #include "core/CrashReport.h"
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
 #include "core/MessageChannel.h"
@@ -105,6 +106,29 @@ struct FrameClock {
         int64_t sum = 0;
         for (int64_t v : workRing) sum += v;
         game.m_RenderFrameWorkUs.store(sum / 5, std::memory_order_relaxed);
+    }
+};
+
+// Logs "frame shown: <screen>" once the second frame begun after a change to
+// what the window shows (LogChange) is displayed: a test that reads the log
+// knows the window now holds the change. The first such frame may only make
+// what is drawn for the first time (a picture's texture is made on its first
+// draw and shows from the next frame).
+struct ShownFrameNote {
+    uint64_t changes = 0;
+    uint64_t counted = ~uint64_t{0};
+    int shown = 0;
+
+    void Begin() { changes = LoggedChanges(); }
+    void Shown(const Screen* screen) {
+        if (changes != counted) {
+            counted = changes;
+            shown = 0;
+        }
+        if (++shown != 2) return;
+        // A change logged while the frame was drawn may be missing from it: the count starts again.
+        const std::string name = screen ? screen->GetName() : "race";
+        LogUnlessChangedSince(changes, "frame shown: " + name + "\n");
     }
 };
 
@@ -222,11 +246,16 @@ void Renderthread() {
     LogFunctionAddresses();
 
     FrameClock clock;
+    ShownFrameNote shown;
     // The size the loop last saw; zero, so the first frame counts as a change.
     int lastWidth = 0, lastHeight = 0;
+    // The watch begins with the first frame shown: until then the loop makes its
+    // shaders, glyphs and targets, seconds on a starved software renderer.
+    bool anyShown = false;
     for (;;) {
         clock.Start(game);
-        g_RenderThreadWatchdog.Tick();
+        shown.Begin();
+        if (anyShown) g_RenderThreadWatchdog.Tick();
 
         Step("process m_LoggerToRendererMessages");
         for (std::string line; m_LoggerToRendererMessages.try_dequeue(line);) GetScreenChannel() << line;
@@ -294,6 +323,8 @@ void Renderthread() {
             game.m_ScreenStuff.BloomAndComposite();
             DrawSharedDialogs(game);
             game.m_Window->display();
+            shown.Shown(screen);
+            anyShown = true;
             Step("bitmap::deletetextures");
             Bitmap::DeleteQueuedTextures();
             continue;
@@ -321,6 +352,8 @@ void Renderthread() {
         }
         DrawSharedDialogs(game);
         DisplayAndRest(game);
+        shown.Shown(screen);
+        anyShown = true;
 
         Step("bitmap::deletetextures");
         Bitmap::DeleteQueuedTextures();

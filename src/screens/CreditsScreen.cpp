@@ -7,6 +7,7 @@
 
 #include "audio/PlayInstrument.h"
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/GameHelpers.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
@@ -128,8 +129,11 @@ void CreditsScreen::Draw() {
         game.UpdateTerminalTexts();
         game.m_ScreenStuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.5f, 0, 3);
         if (picturesReady && m_NextLine.load(std::memory_order_relaxed) >= static_cast<int32_t>(m_Lines.size()) &&
-            TerminalText::IsFrontFinished())
+            TerminalText::IsFrontFinished()) {
             m_StillTerminalTargets = targets;
+            // The terminal is complete: what the window shows from here on stays.
+            LogChange("credits: every line typed\n");
+        }
     }
     game.m_ScreenStuff.BindFramebuffer();
     if (!covered) {

@@ -11,6 +11,7 @@
 #include "audio/PlayInstrument.h"
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
+#include "core/Logger.h"
 #include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "graphics/ScreenRect.h"
@@ -162,6 +163,8 @@ void GameSettingsMenu::Open() {
     SetSelected(0, false);
     SetModalFocus(this, true);
     m_IsOpen.store(true, std::memory_order_relaxed);
+    // Keys of the opening frame are not the menu's: what comes after this line is.
+    Logger::Get() << "game settings menu open\n";
     Narrator::Get().Narrate("game settings menu " + GetNarrationText() + " . [backbuttonterse] to go back. ", false,
                             true, false);
     PlayGameSettingsSound();

@@ -3,6 +3,7 @@
 
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "library/SongSelectionScreen.h"
@@ -55,7 +56,8 @@ void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
         m_CurrentScreen = std::move(next);
     }
     m_HasCurrentScreen.store(m_CurrentScreen != nullptr, std::memory_order_relaxed);
-    log << "SetCurrentScreen done: " << static_cast<const void*>(m_CurrentScreen.get()) << "\n";
+    // The render thread has the new screen: any frame begun from here on draws it.
+    LogChange("SetCurrentScreen done: " + ToLogText(static_cast<const void*>(m_CurrentScreen.get())) + "\n");
 }
 
 void Game::ReturnToMenus(bool afterRace) {

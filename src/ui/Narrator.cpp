@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
@@ -151,7 +152,8 @@ void Narrator::Narrate(const std::string& text, bool force, bool interrupt, bool
     m_LastPolite = polite;
     m_Polite.store(polite, std::memory_order_relaxed);
     m_LastTime = now;
-    Logger::Get() << "narrator queueing up: " + text + "\n";
+    // The spoken answer to a key: the frame after it shows what was said.
+    LogChange("narrator queueing up: " + text + "\n");
 
     // Names from disk may carry broken UTF-8; neither the voice nor the clipboard gets it.
     std::string expanded = platform::ReplaceInvalidUtf8(ExpandNarrationPlaceholders(text));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/LogChange.h"
 #include "core/LogWriter.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -165,4 +166,16 @@ TEST(LoggerShutdown, NothingIsQueuedOnceShutdownIsSet) {
             std::_Exit(Logger::PendingTexts() == before ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A frame begun before a change is never noted as showing it, whichever thread
+// logs the change.
+TEST(LoggerChanges, ANoteIsRefusedOnceAChangeCameAfterItsReading) {
+    const uint64_t before = LoggedChanges();
+    Logger::Get().Log("not a change\n");
+    EXPECT_EQ(LoggedChanges(), before);
+    LogChange("a change\n");
+    EXPECT_EQ(LoggedChanges(), before + 1);
+    EXPECT_FALSE(LogUnlessChangedSince(before, "frame shown: stale\n"));
+    EXPECT_TRUE(LogUnlessChangedSince(before + 1, "frame shown: fresh\n"));
 }

@@ -17,6 +17,7 @@
 
 #include "core/Game.h"
 #include "core/GameMain.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "graphics/Draw2D.h"
 #include "platform/CrashGuard.h"
@@ -183,7 +184,8 @@ void RunScript() {
     if (!TypeAndWaitForSpeech(K::Backspace, "Backspace", [] { return DialogText().empty(); })) return;
     if (!TypeAndWaitForSpeech(K::Num2, "2", [] { return DialogText() == "2"; })) return;
     if (!TypeAndWaitForSpeech(K::Num5, "5", [] { return DialogText() == "25"; })) return;
-    Logger::Get() << "dialog script waits for the capture\n";
+    // A change: the test captures once a frame begun after it is shown.
+    LogChange("dialog script waits for the capture\n");
     if (!WaitForFile("capture-done")) return GiveUp("no capture");
     if (!TypeAndWaitForSpeech(K::Return, "Return", [] { return !DialogOpen(); })) return;
     Logger::Get() << "dialog script waits for the click\n";

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/GameMain.h"
 #include "core/Logger.h"
 #include "core/RelaxedAccess.h"
@@ -211,9 +212,8 @@ bool OnScreen(const char* name) {
 bool Hold(const char* name) {
     const char* dir = std::getenv("KORVANE_SMOKE_HOLD_DIR");
     if (!dir || !*dir) return true;
-    // A few frames, so the window shows the change.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Logger::Get() << "bindings smoke hold: " << name << "\n";
+    // A change: the test captures once a frame begun after it is shown.
+    LogChange(std::string("bindings smoke hold: ") + name + "\n");
     const std::filesystem::path file = std::filesystem::path(dir) / name;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code ec;

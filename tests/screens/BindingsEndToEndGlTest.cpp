@@ -96,19 +96,15 @@ TEST(BindingsEndToEnd, GamepadAndArcadeControllerPagesInTheRunningGame) {
                                                "KORVANE_SMOKE_HOLD_DIR=" + holds.string()});
     });
     testsupport::Onlooker look(display);
-    bool found = false;
-    // Captures the window at a hold, runs `then`, and lets the script go on.
+    // In the corner before the first hold: the script holds once the window has had focus a while.
+    const bool found = testsupport::WaitForLog(dir.Path(), "GAINED FOCUS", 60000) && look.Ok() && look.FindWindow("KORVANE");
+    if (found) look.MoveToCorner();
+    // Captures the window at a hold once it shows the held state, runs `then`, and lets the script go on.
     auto atHold = [&](const char* name, const std::function<void()>& then = {}) {
         Shot shot;
-        if (!testsupport::WaitForLog(dir.Path(), std::string("bindings smoke hold: ") + name, 60000)) return shot;
-        if (!found && look.Ok() && look.FindWindow("KORVANE")) {
-            look.MoveToCorner();
-            found = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::SlowedMs(300)));
-        }
-        // The render thread draws the held state a frame or two later; a sanitized
-        // build draws a few frames a second.
-        std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::kSanitizerSlowdown > 1 ? 600 : 50));
+        if (!testsupport::WaitForAfterNth(dir.Path(), std::string("bindings smoke hold: ") + name, 1, "frame shown: ",
+                                          60000))
+            return shot;
         if (found) shot = Take(look, display, name);
         if (then) then();
         testsupport::WriteFile(holds / name, "");
@@ -254,21 +250,18 @@ TEST(BindingsEndToEnd, ANewPlayerRebindsAKeyAndSwitchesOnMouseAxes) {
         }
         return false;
     };
-    // Down until the narration names the row.
+    // Down until the narration names the row. A screen's announcement comes before
+    // the switch to it.
     auto selectRow = [&](const std::string& label) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         for (int i = 0; i < 40; ++i) {
             if (LastQueued(log()).find("selected " + label) != std::string::npos) return true;
             if (!tap("Down")) return false;
         }
         return false;
     };
-    // "press any button" on the loading screen, until the title comes.
-    auto pressAnyKey = [&] {
-        for (int i = 0; i < 8; ++i) {
-            if (testsupport::XdoTap(display, "space") && waitFor("SetCurrentScreen: TitleScreen", 2500)) return true;
-        }
-        return false;
+    // The window shows what the n-th `part` brought.
+    auto shown = [&](const std::string& part, size_t n = 1) {
+        return testsupport::WaitForAfterNth(dir.Path(), part, n, "frame shown: ButtonMappingScreen\n", 10000);
     };
     testsupport::RunResult result;
     std::thread runner([&] {
@@ -284,23 +277,20 @@ TEST(BindingsEndToEnd, ANewPlayerRebindsAKeyAndSwitchesOnMouseAxes) {
         if (!ok && stuck.empty()) stuck = what;
         return ok;
     };
-    bool ok = step(waitFor("loading thread done", 40000) && waitFor("GAINED FOCUS", 20000), "start") &&
-              step(pressAnyKey(), "title") &&
-              step(selectRow("OPTIONS"), "OPTIONS row") &&
-              step(tap("Return") && waitFor("SetCurrentScreen: SettingsScreen"), "options screen") &&
-              step(selectRow("KEYBOARD"), "KEYBOARD row") &&
-              step(tap("Return") && waitFor("SetCurrentScreen: ButtonMappingScreen"), "keyboard page");
-    if (ok && look.Ok() && look.FindWindow("KORVANE")) {
-        look.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        page = Take(look, display, "keyboard");
-    }
+    bool ok = step(waitFor("loading thread done", 40000) && waitFor("GAINED FOCUS", 20000), "start");
+    // In the corner before the keys: every frame shown after them covers the window whole.
+    const bool window = ok && look.Ok() && look.FindWindow("KORVANE");
+    if (window) look.MoveToCorner();
+    // "press any button" on the loading screen brings the title once its music plays.
+    ok = ok && step(testsupport::XdoTap(display, "space") && waitFor("SetCurrentScreen: TitleScreen", 15000), "title") &&
+         step(selectRow("OPTIONS"), "OPTIONS row") &&
+         step(tap("Return") && waitFor("SetCurrentScreen: SettingsScreen"), "options screen") &&
+         step(selectRow("KEYBOARD"), "KEYBOARD row") &&
+         step(tap("Return") && shown("SetCurrentScreen: ButtonMappingScreen"), "keyboard page");
+    if (ok && window) page = Take(look, display, "keyboard");
     ok = ok && step(tap("Down") && tap("Return"), "capture") &&
-         step(waitFor("narrator queueing up: Press the new button, or the delete key to cancel"), "capture narration");
-    if (ok && page.width) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        capture = Take(look, display, "keyboard-capture");
-    }
+         step(shown("narrator queueing up: Press the new button, or the delete key to cancel"), "capture narration");
+    if (ok && page.width) capture = Take(look, display, "keyboard-capture");
     ok = ok && step(tap("Escape") && waitFor("WIDE NOTES key mapping, bound to Escape"), "Escape binds") &&
          step(tap("Escape") && waitForNth("SetCurrentScreen: SettingsScreen", 2), "back") &&
          step(selectRow("KEYBOARD"), "back on KEYBOARD") &&

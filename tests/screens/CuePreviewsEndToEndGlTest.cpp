@@ -237,7 +237,8 @@ TEST_F(CuePreviewsEndToEnd, TheTitleMusicPlaysOnTheListAfterTheAccessibilityOpti
                  WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && keys("space") &&
                  WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000) && music("TitleScreen", 2) &&
                  keys("Down Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: SongSelectionScreen", 15000) &&
-                 music("SongSelectionScreen", 2) && keys("1") && keys("Down Down Down Down Down Down Return") &&
+                 music("SongSelectionScreen", 2) && keys("1") && WaitForNth("game settings menu open", 1, 10000) &&
+                 keys("Down Down Down Down Down Down Return") &&
                  WaitForLog(m_Dir.Path(), "SetCurrentScreen: AccessibilityScreen", 10000) &&
                  music("AccessibilityScreen", 2);
     // Back on the list: seconds of music logged after the return.
@@ -249,8 +250,8 @@ TEST_F(CuePreviewsEndToEnd, TheTitleMusicPlaysOnTheListAfterTheAccessibilityOpti
                           "smoke tap: sounding on SongSelectionScreen ");
         steps = steps && music("SongSelectionScreen", before + 3);
     }
-    steps = steps && keys("1") && keys("Down Down Down Down Down Down Return") &&
-            WaitForNth("SetCurrentScreen: AccessibilityScreen", 2, 10000) && keys("Down Down Down Down Return") &&
+    steps = steps && keys("1") && WaitForNth("game settings menu open", 2, 10000) &&
+            keys("Down Down Down Down Down Down Return") && WaitForNth("SetCurrentScreen: AccessibilityScreen", 2, 10000) && keys("Down Down Down Down Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: AudioCuesScreen", 10000) && keys("Escape") &&
             WaitForNth("SetCurrentScreen: AccessibilityScreen", 3, 10000) && keys("Escape");
     runner.join();

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +64,11 @@ protected:
         testsupport::LinkRunContent(m_Dir.Path());
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
+    // Waits until the window shows the n-th coming of a screen.
+    bool Shown(const std::string& screen, size_t n) {
+        return testsupport::WaitForAfterNth(m_Dir.Path(), "SetCurrentScreen: " + screen, n,
+                                            "frame shown: " + screen + "\n", 15000);
+    }
     // Waits for the n-th appearance of a line part.
     bool WaitForNth(const std::string& part, size_t n, int ms) {
         return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
@@ -87,12 +91,13 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     });
     testsupport::Onlooker onlooker(display);
     bool steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) &&
-                 WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) && testsupport::XdoTap(display, "space") &&
-                 WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
+                 WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000);
+    // In the corner before the keys: every frame shown after them covers the window whole.
+    const bool window = steps && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    if (window) onlooker.MoveToCorner();
+    steps = steps && testsupport::XdoTap(display, "space") && Shown("TitleScreen", 1);
     int width = 0, height = 0, yellow = 0, picture = 0, room = 0;
-    if (steps && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
-        onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    if (steps && window) {
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         // The hint's text stands from 0.966 of the height downwards.
@@ -101,10 +106,14 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/title.xwd").c_str());
     }
+    // The room's screens type their lines one by one at 60 characters a second,
+    // a line a frame at most: a starved software renderer takes long.
     steps = steps && testsupport::XdoTap(display, "Down Down Down Return") &&
-            WaitForLog(m_Dir.Path(), "SetCurrentScreen: CreditsScreen", 10000);
-    if (steps) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            testsupport::WaitForAfterNth(m_Dir.Path(), "SetCurrentScreen: CreditsScreen", 1,
+                                         "credits: every line typed\n", 60000) &&
+            testsupport::WaitForAfterNth(m_Dir.Path(), "credits: every line typed", 1, "frame shown: CreditsScreen\n",
+                                         10000);
+    if (steps && window) {
         onlooker.Grab(width, height);
         room = TitlePixels(onlooker, width, height, 0.2f, 0.1f, 0.8f, 0.7f, Lit);
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
@@ -153,12 +162,12 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
     testsupport::Onlooker look(display);
-    steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) && WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000) &&
-            testsupport::XdoTap(display, "space") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: TitleScreen", 15000);
+    steps = WaitForLog(m_Dir.Path(), "loading thread done", 40000) && WaitForLog(m_Dir.Path(), "GAINED FOCUS", 20000);
+    const bool window2 = steps && look.Ok() && look.FindWindow("KORVANE");
+    if (window2) look.MoveToCorner();
+    steps = steps && testsupport::XdoTap(display, "space") && Shown("TitleScreen", 1);
     int hint = -1000;
-    if (steps && look.Ok() && look.FindWindow("KORVANE")) {
-        look.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    if (steps && window2) {
         look.Size(width, height);
         look.Grab(width, height);
         hint = TitleHintPixels(look, width, height);

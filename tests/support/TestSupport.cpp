@@ -405,6 +405,17 @@ bool WaitForNthInLog(const std::filesystem::path& dir, const std::string& part, 
     return false;
 }
 
+bool WaitForAfterNth(const std::filesystem::path& dir, const std::string& part, size_t n, const std::string& then,
+                     int ms) {
+    if (!WaitForNthInLog(dir, part, n, ms)) return false;
+    const std::string log = ReadFile(dir / "logs" / "log.txt");
+    size_t at = log.find(part);
+    for (size_t i = 1; i < n; ++i) at = log.find(part, at + part.size());
+    if (LogHasAfter(dir, at + part.size(), then, ms)) return true;
+    AbandonRuns(then + " after " + part);
+    return false;
+}
+
 std::unique_ptr<Game> OpenDemoGame(const std::string& folder) {
     if (!contentgen::GenerateDemoContent(folder)) return nullptr;
     auto game = std::make_unique<Game>();

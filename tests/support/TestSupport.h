@@ -180,6 +180,14 @@ bool WaitForLog(const std::filesystem::path& dir, const std::string& text, int m
 // `ms`; in vain, it abandons the runs under way as WaitForLog does.
 bool WaitForNthInLog(const std::filesystem::path& dir, const std::string& part, size_t n, int ms);
 
+// Polls the game's log in `dir` until `then` stands in it after the `n`-th
+// `part`, for at most `ms` each; in vain, it abandons the runs under way as
+// WaitForLog does. With `then` "frame shown: <screen>\n" it waits until the
+// window shows what `part` (or a change logged after it) brought: the render
+// thread logs that line once the second frame it began after a change is displayed.
+bool WaitForAfterNth(const std::filesystem::path& dir, const std::string& part, size_t n, const std::string& then,
+                     int ms);
+
 // A step of an end-to-end test has failed: every RunProgramUntil that started
 // before ends its program now instead of at its give-up time (minutes under a
 // sanitizer), and reports `waitedFor`.

@@ -48,15 +48,16 @@ TEST(DialogEndToEndGl, TypedValueDimmedFrameAndACornerButtonClick) {
                                               {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null"});
     });
 
-    const bool open = WaitForLog(dir.Path(), "dialog script waits for the capture", 90000);
+    // In the corner before the script types: the frame shown at the capture covers the window whole.
+    testsupport::Onlooker onlooker(server.Display());
+    const bool window = WaitForLog(dir.Path(), "GAINED FOCUS", 90000) && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    if (window) onlooker.MoveToCorner();
+    const bool open = testsupport::WaitForAfterNth(dir.Path(), "dialog script waits for the capture", 1, "frame shown: ",
+                                                   90000);
     testsupport::Rgb dim, boxLeftOutside, boxLeftInside, boxInside, rule, ruleEnd;
     int width = 0, height = 0;
     if (open) {
-        testsupport::Onlooker onlooker(server.Display());
-        if (onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
-            onlooker.MoveToCorner();
-            // Frames drawn since the move fill the part that was off the screen.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (window) {
             onlooker.Size(width, height);
             onlooker.Grab(width, height);
             if (width >= 1600 && height >= 800) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -97,11 +96,13 @@ TEST_F(LoadingEndToEnd, TheWarningShowsLoadingRunsAKeyGoesToTheTitleAndCloseEnds
     std::vector<float> rows;
     int width = 0, height = 0;
     testsupport::Onlooker onlooker(server.Display());
-    const bool found = done && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    // The game keeps its window wholly on the screen: a move keeps what it shows.
+    const bool found = done &&
+                       testsupport::WaitForAfterNth(m_Dir.Path(), "SetCurrentScreen: LoadingScreen", 1,
+                                                    "frame shown: LoadingScreen\n", 20000) &&
+                       onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (found) {
         onlooker.MoveToCorner();
-        // The render thread shows the screen a while after the switch on a busy machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(testsupport::SlowedMs(1500)));
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         rows = LoadingLitRows(onlooker, width, height);
