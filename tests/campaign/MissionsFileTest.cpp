@@ -13,7 +13,6 @@
 #include "campaign/MissionFile.h"
 #include "campaign/MissionNode.h"
 #include "campaign/VelmoraDiveCampaign.h"
-#include "campaign/CampaignTestSupport.h"
 #include "campaign/requirements/AccuracyRequirement.h"
 #include "campaign/requirements/BarrierCollisionsRequirement.h"
 #include "campaign/requirements/BatteryRequirement.h"
