@@ -290,6 +290,8 @@ TEST_F(SettingsScreenTest, ResetsChooseACampaignAskAndSaveWithABackup) {
     auto plain = std::make_unique<Campaign>();
     plain->m_Name = "Side";
     Campaign* side = plain.get();
+    // The campaigns go: the current one with them (a switch reads the one it leaves).
+    game->m_CurrentCampaign = nullptr;
     game->m_Campaigns.clear();
     game->m_Campaigns.push_back(std::move(named));
     game->m_Campaigns.push_back(std::move(plain));
