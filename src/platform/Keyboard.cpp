@@ -388,6 +388,18 @@ void FakeKeyboard::Hold(int key, bool down) {
     m_Pending.push_back(input);
 }
 
+void FakeKeyboard::Tap(int key) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Keys.down[key]) return;
+    KeyboardInput input;
+    input.key = key;
+    input.down = true;
+    input.stampUs = CurrentClock().NowMicroseconds();
+    m_Pending.push_back(input);
+    input.down = false;
+    m_Pending.push_back(input);
+}
+
 void FakeKeyboard::SetFocus(bool focused) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Focus = focused;

@@ -67,6 +67,9 @@ public:
     void TakeInput(std::vector<KeyboardInput>& out) override;
     std::optional<bool> Focus() override;
     void Hold(int key, bool down);
+    // A press and its release, both taken by the same poll: a quick tap whose
+    // length never depends on when the caller runs again.
+    void Tap(int key);
     // Focus events, as a window manager would send them.
     void SetFocus(bool focused);
 

@@ -104,6 +104,9 @@ int NullAudioDevice::ReleaseBuffer(uint32_t frames, bool silent) {
     if (!m_Initialized) return -EBADFD;
     if (frames > m_HeldFrames) return -EINVAL;
     m_HeldFrames = 0;
+    // The pass after a restart has published its song time: the restart is over.
+    if (const uint32_t sequence = m_RestartSequence.load(std::memory_order_relaxed); sequence & 1u)
+        m_RestartSequence.store(sequence + 1, std::memory_order_release);
     if (silent)
         m_Capture->PushSilence(frames * 2);
     else
@@ -138,7 +141,7 @@ AudioWait NullAudioDevice::WaitForBuffer(uint32_t timeoutMs) {
         // the cadence again from now. A late wake-up of a few buffers is caught up,
         // so song time keeps to the wall clock as on a sound card.
         m_DeadlineUs = now;
-        m_Restarts.store(m_Restarts.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_RestartSequence.store((m_RestartSequence.load(std::memory_order_relaxed) | 1u), std::memory_order_release);
     }
     m_DueUs = m_DeadlineUs;
     m_DeadlineUs += period;

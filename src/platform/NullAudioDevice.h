@@ -56,10 +56,12 @@ public:
     int Stop() override;
     AudioWait WaitForBuffer(uint32_t timeoutMs) override;
     uint64_t BufferDueMicroseconds() override { return m_DueUs; }
-    // How often the cadence started again after the thread was held up for more
-    // than five buffers: each time, song time falls behind the wall clock by the
-    // gap, as a sound card's under-run delays what it plays. Any thread.
-    uint32_t CadenceRestarts() const { return m_Restarts.load(std::memory_order_relaxed); }
+    // Twice the times the cadence started again after the thread was held up for
+    // more than five buffers: each time, song time falls behind the wall clock by
+    // the gap, as a sound card's under-run delays what it plays. Odd from the
+    // restart until the buffer after it is released: until then the song time
+    // published is still the old cadence's. Any thread.
+    uint32_t CadenceRestartSequence() const { return m_RestartSequence.load(std::memory_order_acquire); }
 
 private:
     bool m_Exclusive;
@@ -69,7 +71,7 @@ private:
     uint32_t m_HeldFrames = 0;
     uint64_t m_DeadlineUs = 0;
     uint64_t m_DueUs = 0;  // the deadline the last wait was for
-    std::atomic<uint32_t> m_Restarts{0};
+    std::atomic<uint32_t> m_RestartSequence{0};
     std::vector<int16_t> m_Buffer;
 };
 

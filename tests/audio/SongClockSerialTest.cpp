@@ -43,30 +43,32 @@ protected:
         double offset;      // song time less wall time, in samples
         uint32_t restarts;  // the device's cadence restarts before it
     };
-    uint32_t Restarts() const {
+    uint32_t RestartSequence() const {
         const platform::NullAudioDevice* device = m_Device.load();
-        return device ? device->CadenceRestarts() : 0;
+        return device ? device->CadenceRestartSequence() : 0;
     }
 
     // Song time less wall time every 20 ms for 10 s. A reading counts when the
     // test thread was not preempted around it (the wall clock on both sides of it
     // within 0.2 ms), the audio thread was not starved by the machine (its loop
-    // ticked within the last two buffers) and no cadence restart fell inside it.
+    // ticked within the last two buffers) and no cadence restart fell inside it
+    // or was still waiting for its first song time to be published.
     std::vector<Reading> MeasureOffsets() {
         std::vector<Reading> readings;
         for (int i = 0; i < 500; ++i) {
             for (int attempt = 0; attempt < 20; ++attempt) {
-                const uint32_t restarts = Restarts();
+                const uint32_t sequence = RestartSequence();
                 const uint32_t audioTick = g_AudioThreadWatchdog.lastTick.load();
                 const int64_t before = m_Game->GetClockMicroseconds();
                 const int64_t song = m_Game->GetSongTimeSamples();
                 const int64_t after = m_Game->GetClockMicroseconds();
-                if (after - before > 200 || platform::TickCount32() - audioTick > 20 || Restarts() != restarts) {
+                if (after - before > 200 || platform::TickCount32() - audioTick > 20 || (sequence & 1u) != 0 ||
+                    RestartSequence() != sequence) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     continue;
                 }
                 readings.push_back(
-                    {static_cast<double>(song) - static_cast<double>(before + after) * 0.5 * 0.0441, restarts});
+                    {static_cast<double>(song) - static_cast<double>(before + after) * 0.5 * 0.0441, sequence / 2});
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

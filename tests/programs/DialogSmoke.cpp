@@ -130,8 +130,8 @@ bool DialogOpen() {
 
 std::string DialogText() { return Game::Get()->m_TextEntryDialog->m_TextBox.GetText(); }
 
-// Inside the dialog the screen sees no keys: the key is held until the dialog's
-// text (or its open flag) shows it was taken, then released before any repeat.
+// Inside the dialog the screen sees no keys: the key is tapped, then the
+// dialog's text (or its open flag) shows it was taken.
 bool TypeAndWaitForSpeech(int key, const char* name, const std::function<bool()>& taken) {
     int spokenBefore = 0;
     {
@@ -139,14 +139,13 @@ bool TypeAndWaitForSpeech(int key, const char* name, const std::function<bool()>
         spokenBefore = g_Progress.spoken;
     }
     Logger::Get() << "dialog script presses " << name << "\n";
-    g_Keyboard.Set(key, true);
+    g_Keyboard.Tap(key);
     bool seen = false;
     for (auto waited = std::chrono::milliseconds(0); waited < smoke::kGiveUp && !seen;
          waited += std::chrono::milliseconds(2)) {
         seen = taken();
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    g_Keyboard.Set(key, false);
     if (!seen) {
         GiveUp(std::string("the dialog never took ") + name);
         return false;

@@ -126,10 +126,10 @@ public:
         });
         if (screen == "SettingsScreen" && m_LastScreen != screen) {
             const MouseBinding steer = game.m_MouseBindings[MouseSlot::MoveLeft];
-            Logger::Get() << "bindings smoke: game mouse axis " << game.m_EnableMouseDirectionalInput
-                          << ", steer left " << steer.direction << " " << steer.mouseButton << ", pad wide "
-                          << game.m_ControllerBindings[ControllerSlot::Button0 + 4] << ", pad column 0 "
-                          << game.m_ControllerBindings[ControllerSlot::Button0] << "\n";
+            smoke::LogLine("bindings smoke: game mouse axis ", game.m_EnableMouseDirectionalInput, ", steer left ",
+                           steer.direction, " ", steer.mouseButton, ", pad wide ",
+                           game.m_ControllerBindings[ControllerSlot::Button0 + 4], ", pad column 0 ",
+                           game.m_ControllerBindings[ControllerSlot::Button0]);
         }
         m_LastScreen = screen;
         switch (g_BindRequest.exchange(0)) {
@@ -139,7 +139,7 @@ public:
                 const MouseScreen& page = static_cast<const MouseScreen&>(*game.m_CurrentScreen);
                 std::string devices;
                 for (const SelectionChoice& choice : page.m_DeviceItem.m_Choices) devices += choice.m_Text + "|";
-                Logger::Get() << "bindings smoke: devices " << devices << "\n";
+                smoke::LogLine("bindings smoke: devices ", devices);
                 break;
             }
             case 3: RelaxedStore(game.m_QuitGame, true); break;
@@ -149,7 +149,7 @@ public:
             const std::string shown = page->m_MappingItems[MouseSlot::MoveLeft].m_ValueText.m_String;
             if (shown != m_SteerLeftShown) {
                 m_SteerLeftShown = shown;
-                Logger::Get() << "bindings smoke: STEER LEFT shows " << shown << "\n";
+                smoke::LogLine("bindings smoke: STEER LEFT shows ", shown);
             }
         }
     }
@@ -161,7 +161,7 @@ private:
     std::string m_LastScreen;
 };
 
-void GiveUp(const std::string& why) { Logger::Get() << "bindings smoke finished early: " << why << "\n"; }
+void GiveUp(const std::string& why) { smoke::LogLine("bindings smoke finished early: ", why); }
 
 bool WaitSpoken(int before, const std::string& after) {
     if (g_Bind.WaitFor([&] { return g_Bind.spoken > before; })) return true;
@@ -184,7 +184,7 @@ bool Key(int key, const char* name) {
         std::lock_guard<std::mutex> lock(g_Bind.mutex);
         spokenBefore = g_Bind.spoken;
     }
-    Logger::Get() << "bindings script presses " << name << "\n";
+    smoke::LogLine("bindings script presses ", name);
     TapKey(key);
     return WaitSpoken(spokenBefore, name);
 }
@@ -196,7 +196,7 @@ bool PadButton(uint16_t bit, const char* name, int slot = 0) {
         std::lock_guard<std::mutex> lock(g_Bind.mutex);
         spokenBefore = g_Bind.spoken;
     }
-    Logger::Get() << "bindings script presses pad " << slot << " " << name << "\n";
+    smoke::LogLine("bindings script presses pad ", slot, " ", name);
     g_BindPads.Set(slot, bit);
     g_BindPads.Set(slot, uint16_t{0});
     return WaitSpoken(spokenBefore, std::string("pad ") + name);

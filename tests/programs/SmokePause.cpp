@@ -86,7 +86,7 @@ private:
 
 void GiveUp(const std::string& why) { Logger::Get() << "pause script finished early: " << why << "\n"; }
 
-// Presses a key until the main loop has seen it, then lets it go.
+// Taps a key and waits until the main loop has seen it.
 bool Press(int key, const char* name) {
     int before = 0;
     {
@@ -94,9 +94,8 @@ bool Press(int key, const char* name) {
         before = g_PauseProgress.keyPressesSeen;
     }
     Logger::Get() << "pause script presses " << name << "\n";
-    g_PauseKeyboard.Set(key, true);
+    g_PauseKeyboard.Tap(key);
     const bool seen = g_PauseProgress.WaitFor([&] { return g_PauseProgress.keyPressesSeen > before; });
-    g_PauseKeyboard.Set(key, false);
     if (!seen) GiveUp(std::string("the game never saw ") + name);
     return seen;
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include <SFML/Window/Event.hpp>
@@ -19,6 +20,16 @@ namespace smoke {
 // Long enough for a slow sanitizer build; the script only waits this long when
 // something is already wrong.
 constexpr auto kGiveUp = std::chrono::seconds(20);
+
+// One log line from the parts, handed to the log as one text: parts streamed
+// one by one can be split by another thread's text (the narrator's, say), and
+// the tests find lines by their whole text.
+template <typename... Parts>
+void LogLine(const Parts&... parts) {
+    std::ostringstream line;
+    (line << ... << parts);
+    Logger::Get() << line.str() + "\n";
+}
 
 // What the script waits for, set by the game's threads.
 struct ScriptProgress {
@@ -73,9 +84,10 @@ private:
     ScriptProgress& m_Progress;
 };
 
-// Presses the key until the main loop has handed it to the screen (the screen
-// counts key presses into the progress), releases it before any repeat, then
-// waits for the next spoken text. `giveUp` gets the reason on failure.
+// Taps the key (press and release in one go, as a player's quick tap: a held
+// key would repeat if the script ran late), waits until the main loop has
+// handed it to the screen (the screen counts key presses into the progress),
+// then waits for the next spoken text. `giveUp` gets the reason on failure.
 inline bool PressAndWaitForSpeech(ScriptProgress& progress, ScriptKeyboard& keyboard, int key, const char* name,
                                   const char* scriptName, const std::function<void(const std::string&)>& giveUp) {
     int pressesBefore = 0, spokenBefore = 0;
@@ -85,10 +97,8 @@ inline bool PressAndWaitForSpeech(ScriptProgress& progress, ScriptKeyboard& keyb
         spokenBefore = progress.spoken;
     }
     Logger::Get() << scriptName << " presses " << name << "\n";
-    keyboard.Set(key, true);
-    const bool seen = progress.WaitFor([&] { return progress.keyPressesSeen > pressesBefore; });
-    keyboard.Set(key, false);
-    if (!seen) {
+    keyboard.Tap(key);
+    if (!progress.WaitFor([&] { return progress.keyPressesSeen > pressesBefore; })) {
         giveUp(std::string("the screen never saw ") + name);
         return false;
     }

@@ -7,6 +7,9 @@
 // with the screen current when it started and the energy of each channel (sum
 // of squares of the samples, full scale 1, ends of silence left out); a sound
 // that goes on (music) is logged every second as "smoke tap: sounding on ...".
+// Every 400 ms of the device's own silence is logged as
+//   "smoke tap: quiet on <screen> ms <silence so far>",
+// so a test knows a key's sounds are over by what was played, not by a sleep.
 #include "programs/SmokeTap.h"
 
 #include <algorithm>
@@ -42,6 +45,7 @@ private:
     static constexpr int kNoiseFloor = 32;
     static constexpr int kQuietBlocksToEnd = 20;
     static constexpr int kBlocksPerReport = 100;
+    static constexpr int kBlocksPerQuiet = 40;
 
     static std::string ScreenName() {
         const Game* game = Game::Get();
@@ -58,12 +62,15 @@ private:
             peak = std::max({peak, std::abs(static_cast<int>(samples[i])), std::abs(static_cast<int>(samples[i + 1]))});
         }
         if (peak <= kNoiseFloor) {
+            if (++m_SilentBlocks % kBlocksPerQuiet == 0)
+                Logger::Get() << "smoke tap: quiet on " << ScreenName() << " ms " << m_SilentBlocks * 10 << "\n";
             if (!m_Sounding) return;
             if (++m_QuietBlocks < kQuietBlocksToEnd) return;
             Report("sound");
             m_Sounding = false;
             return;
         }
+        m_SilentBlocks = 0;
         if (!m_Sounding) {
             m_Sounding = true;
             m_Screen = ScreenName();
@@ -97,6 +104,7 @@ private:
     std::vector<int16_t> m_Pending;
     bool m_Sounding = false;
     int m_QuietBlocks = 0;
+    int m_SilentBlocks = 0;  // since the last block above the floor
     int m_Blocks = 0;
     double m_Left = 0.0;
     double m_Right = 0.0;

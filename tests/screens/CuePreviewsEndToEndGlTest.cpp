@@ -98,13 +98,28 @@ protected:
     bool WaitForNth(const std::string& part, size_t n, int ms) {
         return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
+    // Waits until the device has played 400 ms of silence since the log's last
+    // sound line, or since `from` in the log (the later of the two); where in
+    // the log that quiet line stands, or npos.
+    size_t QuietAfterLastSound(size_t from, int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            const std::string log = Log();
+            const size_t sound = log.rfind("smoke tap: sound on ");
+            const size_t since = sound == std::string::npos ? from : std::max(from, sound);
+            if (const size_t quiet = log.find("smoke tap: quiet on ", since); quiet != std::string::npos) return quiet;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::string::npos;
+    }
     // Taps one key and waits until the device has played what it started and
     // has gone quiet; the energies of everything it played since the key.
     bool Hear(const std::string& display, const std::string& key, TapSound& heard) {
         const size_t before = TapSounds(Log(), "sound").size();
         if (!testsupport::XdoTap(display, key)) return false;
         if (!WaitForNth("smoke tap: sound on ", before + 1, 8000)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // A second sound of the key (started late) would come before the quiet.
+        if (QuietAfterLastSound(0, 8000) == std::string::npos) return false;
         const std::vector<TapSound> sounds = TapSounds(Log(), "sound");
         heard = TapSound{};
         for (size_t i = before; i < sounds.size(); ++i) {
@@ -150,8 +165,13 @@ TEST_F(CuePreviewsEndToEnd, MovingOntoACueAndItsPanningPlaysItFromLeftToRight) {
     testsupport::RunResult result;
     std::thread runner = Run(display, 240000, result);
     bool steps = ReachAudioCues(display);
-    // Let the screen's own sounds end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Let the sounds of the keys that opened the screen end: silence played
+    // after the screen came, twice, since the first may cover samples mixed
+    // before the last key's sound reached the device.
+    if (steps) {
+        const size_t first = QuietAfterLastSound(Log().find("SetCurrentScreen: AudioCuesScreen"), 8000);
+        steps = first != std::string::npos && QuietAfterLastSound(first + 1, 8000) != std::string::npos;
+    }
     // The first five rows are no cue: a move plays the cursor sound alone.
     TapSound move, sound, panning;
     for (int row = 1; steps && row <= 5; ++row) steps = Hear(display, "Down", move);
