@@ -57,8 +57,10 @@ public:
     virtual void PlayMissionStartSound();
     // A hook no campaign fills.
     virtual void UnusedHook() {}
-    // Offered every unlock key first; true when the campaign handled it.
-    virtual bool TryApplyUnlockKey(const std::string& key) {
+    // Offered every unlock key first (again at every title screen with
+    // reapply); true when the campaign handled it.
+    virtual bool TryApplyUnlockKey(bool reapply, const std::string& key) {
+        (void)reapply;
         (void)key;
         return false;
     }
