@@ -76,8 +76,9 @@ bool ApplyUnlockKey(bool reapply, std::string key, Campaign& campaign, MissionNo
     if (StartsWith(key, "rigskin:")) {
         const std::string name = key.substr(8);
         const int index = GetRigIndexByName(name.data(), name.size());
-        if (index >= 0) {
-            const uint32_t bit = 1u << (static_cast<uint32_t>(index) % 32u);
+        // Only the seven player rigs: "None" names no skin.
+        if (index >= 0 && index < 7) {
+            const uint32_t bit = 1u << static_cast<uint32_t>(index);
             if (!(game->m_BadgeAndSkinMask & bit)) {
                 game->m_BadgeAndSkinMask |= bit;
                 return true;

@@ -34,9 +34,9 @@ const std::map<int32_t, std::string> g_RigDescriptions = {
      "sits in a yellow pod. Four long sectioned pipes reach out of the back. On each side hangs a pod studded "
      "with many small thrusters, mounted above the main thrusters."},
     {4,
-     "Bot is a plain grey rig with a boxy body and no decoration. Two stubby wings sit in front of its two "
-     "thrusters. A tall antenna rises from the top of the box, and a lit ball glows at its tip, so the rig is "
-     "easy to spot in a crowd."},
+     "Bot is a plain grey rig with a boxy body and no decoration at all, built for work rather than show. Two "
+     "stubby wings sit in front of its two thrusters. A tall antenna rises from the top of the box, and a lit "
+     "ball glows at its tip, so the rig is easy to spot in a crowd."},
     {5,
      "Rivorare Rig has a narrow purple body that ends in a wasp-like rear, with a red pilot's pod. "
      "Wheel-shaped structures in deep red with pink and blue accents sit at the nose and under the tail. Small "
