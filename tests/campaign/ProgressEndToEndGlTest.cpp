@@ -91,7 +91,9 @@ TEST(ProgressEndToEnd, AMissionRacePaysUnlocksSavesAndTheNextStartReadsItBack) {
     EXPECT_FALSE(fs::exists(dir.Path() / "saves" / "oldprogress1.json"));
     const std::string afterRace = testsupport::ReadFile(progress);
 
-    // The game itself starts, reads the file and saves it again at shutdown.
+    // The game itself starts, reads the file and saves it again at shutdown;
+    // its log is watched from empty.
+    fs::remove_all(dir.Path() / "logs");
     const testsupport::RunResult game = testsupport::RunProgramUntil(
         {testsupport::GameBinary()}, dir.Str(), "logs/log.txt", "loading thread done", SIGTERM, 120000, env);
     EXPECT_EQ(game.exitCode, 0) << game.output;

@@ -359,6 +359,21 @@ TEST_F(ProgressFile, TheFirstSaveOfARunKeepsTenCopies) {
     EXPECT_TRUE(fs::exists(copy(1)));
     EXPECT_FALSE(fs::exists(copy(2)) || fs::exists(copy(3)));
     EXPECT_EQ(testsupport::ReadFile(copy(4)), "3");
+
+    // A step that fails is logged and passed over; the save goes on.
+    fs::create_directories(copy(10) / "in the way");
+    testsupport::WriteFile(copy(9), "9");
+    ForgetProgressSavedThisRun();
+    Default().m_Credits = 123;
+    {
+        testsupport::LogCapture log;
+        SaveProgress(false);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("progress backup: could not delete"), std::string::npos) << text;
+        EXPECT_NE(text.find("progress backup: could not rename"), std::string::npos) << text;
+    }
+    EXPECT_EQ(testsupport::ReadFile(copy(9)), "9");
+    EXPECT_EQ(SavedJson()["campaign-Default"]["credits"], 123);
 }
 
 TEST_F(ProgressFile, BadFilesReadAsMissingAndTheirTextIsKept) {
