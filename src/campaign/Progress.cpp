@@ -273,10 +273,10 @@ json CampaignObject(Campaign& campaign, json object) {
         json record = json::object();
         // The last record of the name is merged; earlier ones stay as they are.
         for (size_t i = progress.size(); i-- > 0;) {
-            const json& old = progress[i];
+            json& old = progress[i];
             const json* name = Member(old, "missionname");
             if (name && name->is_string() && name->get_ref<const std::string&>() == mission->m_Name) {
-                record = old.is_object() ? old : json::object();
+                record = std::move(old);
                 progress.erase(progress.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
