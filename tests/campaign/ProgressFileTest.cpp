@@ -520,6 +520,10 @@ TEST_F(ProgressFile, ResetPurchasesPaysEveryResultAgain) {
     bought.m_Locked = false;
     bought.m_Purchased = true;
     bought.m_Level = 1;
+    // An unlocked item that needs no purchase was never bought: it stays owned.
+    LoadoutItem& free = AddItem(Default(), "Magnet", 1, false);
+    free.m_Locked = false;
+    free.m_Purchased = true;
     Default().m_Credits = 3;
     Default().m_StatPointsBought = 4;
     game.m_UnlockedShop = true;
@@ -533,6 +537,7 @@ TEST_F(ProgressFile, ResetPurchasesPaysEveryResultAgain) {
     EXPECT_EQ(standardOnly.m_States[1], 2);
     EXPECT_FALSE(bought.m_Locked);
     EXPECT_FALSE(bought.m_Purchased);
+    EXPECT_TRUE(free.m_Purchased);
     EXPECT_EQ(Default().m_StatPointsBought, 0);
     EXPECT_EQ(Default().m_MissionDifficulty, 3);
     EXPECT_TRUE(game.m_PendingUnlocks.empty());
