@@ -21,11 +21,11 @@ void DialogBase::PlayTalkBlip(int bus) {
 void DialogBase::StartLine(const std::string& text, const std::string& speaker, bool withPortrait) {
     Game* game = Game::Get();
     const StorySpeaker* row = FindStorySpeaker(speaker);
-    m_Text.m_Font = game ? &game->m_FontRajdhaniBold2 : nullptr;
-    m_Text.m_Color = 0xFFFFFFFFu;
+    FontInfo* font = game ? &game->m_FontRajdhaniBold2 : nullptr;
+    uint32_t color = 0xFFFFFFFFu;
     if (row) {
-        if (row->pixelFont && game) m_Text.m_Font = &game->m_FontPressStart2P;
-        m_Text.m_Color = row->textColor;
+        if (row->pixelFont && game) font = &game->m_FontPressStart2P;
+        color = row->textColor;
     }
     const int bus = SpeakerSoundBus(speaker);
     const bool player = IsPlayerSpeaker(speaker);
@@ -33,11 +33,11 @@ void DialogBase::StartLine(const std::string& text, const std::string& speaker, 
     if (withPortrait) portrait = DialogScreen::GetPortrait(speaker);
     const std::string name = SpeakerDisplayName(speaker);
     m_Name.SetString(name);
+    // Styled before the start: the render thread may lay it out at once.
+    m_Text.SetStyle(font, color, bus, 1.0f);
     m_Text.Start(text);
     m_Text.SetSpeed(35);
     m_Text.SetDefaultSpeed(35);
-    m_Text.m_SoundBus = bus;
-    m_Text.m_SoundRate = 1.0f;
 
     int32_t stopOld[2] = {-1, -1};
     int32_t staticId = -1;

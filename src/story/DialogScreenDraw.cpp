@@ -153,9 +153,13 @@ void DialogScreen::DrawRoom(const Scene& scene, const glm::vec3& look) {
     game.m_ViewTransform.m_ProjectionMatrix = glm::perspective(2.0f * 0.427606f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
     game.SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f) + look + shake);
     game.m_ViewTransform.ResetModelMatrix();
-    stuff.m_TerminalScreenModel.Draw(static_cast<int>(stuff.m_TerminalTexture[0]));
-    stuff.m_TerminalScreenUpperLeftModel.Draw(static_cast<int>(stuff.m_TerminalTexture[1]));
-    stuff.m_TerminalScreenLowerLeftModel.Draw(static_cast<int>(stuff.m_TerminalTexture[2]));
+    // The monitors glow with what they show.
+    Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
+                         &stuff.m_TerminalScreenLowerLeftModel};
+    for (int i = 0; i < 3; ++i) {
+        const int texture = static_cast<int>(stuff.m_TerminalTexture[i]);
+        screens[i]->Draw(texture, nullptr, 0, 0, 1.0f, texture);
+    }
     stuff.m_TerminalSurroundModel.Draw();
     stuff.m_TerminalRoomModel.Draw();
     GL_CHECK(glDisable(GL_DEPTH_TEST));
@@ -173,6 +177,9 @@ void DialogScreen::DrawFlatView() {
     GL_CHECK(glViewport(0, 0, W, H));
     game.SetViewFromTarget(glm::vec3(0.0f, 0.0f, 30.0f), glm::vec3(0.0f));
     game.m_ViewTransform.ResetModelMatrix();
-    for (int i = 0; i < 3; ++i) m_FlatScreens[i].Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
+    for (int i = 0; i < 3; ++i) {
+        const int texture = static_cast<int>(stuff.m_TerminalTexture[i]);
+        m_FlatScreens[i].Draw(texture, nullptr, 0, 0, 1.0f, texture);
+    }
     game.SetSingleViewport();
 }

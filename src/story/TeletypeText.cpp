@@ -124,16 +124,21 @@ bool TeletypeText::IsIdle() const {
     return !m_HasWords.load(std::memory_order_relaxed) && !m_StartPending;
 }
 
-FontInfo* TeletypeText::Font() const {
-    if (m_Font) return m_Font;
-    Game* game = Game::Get();
-    return game ? &game->m_FontRajdhaniBold2 : nullptr;
+void TeletypeText::SetStyle(FontInfo* font, uint32_t color, int soundBus, float soundRate) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Font = font;
+    m_Color = color;
+    m_SoundBus = soundBus;
+    m_SoundRate = soundRate;
 }
 
-void TeletypeText::Layout(const std::string& text) {
-    FontInfo* font = Font();
+void TeletypeText::Layout(const std::string& text, FontInfo* font, uint32_t color) {
+    if (!font) {
+        Game* game = Game::Get();
+        font = game ? &game->m_FontRajdhaniBold2 : nullptr;
+    }
     const float blank = font ? font->GetTextWidth(" ", m_Size, m_ScreenMode) : 0.0f;
-    const sf::Color colour(m_Color & 0xFFu, (m_Color >> 8) & 0xFFu, (m_Color >> 16) & 0xFFu, (m_Color >> 24) & 0xFFu);
+    const sf::Color colour(color & 0xFFu, (color >> 8) & 0xFFu, (color >> 16) & 0xFFu, (color >> 24) & 0xFFu);
     float height = 0.0f;
     float x = 0.0f;
     float y = 0.0f;
@@ -193,8 +198,12 @@ void TeletypeText::Update() {
     // 1. Take a started text (or a clear) over from the main thread.
     std::string laidText;
     bool layout = false;
+    FontInfo* font = nullptr;
+    uint32_t color = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        font = m_Font;
+        color = m_Color;
         if (m_ClearPending || m_StartPending) {
             layout = true;
             if (m_ClearPending) {
@@ -217,7 +226,7 @@ void TeletypeText::Update() {
             m_HasWords.store(false, std::memory_order_relaxed);
             return;
         }
-        Layout(laidText);
+        Layout(laidText, font, color);
         m_HasWords.store(!m_Words.empty(), std::memory_order_relaxed);
     }
 

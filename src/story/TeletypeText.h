@@ -45,6 +45,10 @@ public:
     void SetSpeed(int charactersPerSecond);
     // The speed that -1 and an argument-less "<setspeed>" stand for.
     void SetDefaultSpeed(int charactersPerSecond);
+    // Font and colour of the next layout and the typing sounds' bus and rate,
+    // for owners that restyle a text the render thread may be typing (the
+    // dialog box's speakers).
+    void SetStyle(FontInfo* font, uint32_t color, int soundBus, float soundRate);
     // A typing sound by its effect name; one of them sounds for every other
     // character revealed.
     void AddSound(const std::string& effectName);
@@ -82,9 +86,8 @@ public:
     float m_SoundRate = 1.0f;
 
 private:
-    // Lays out m_LaidText (render thread).
-    void Layout(const std::string& text);
-    FontInfo* Font() const;
+    // Lays out the text in that font and colour (render thread).
+    void Layout(const std::string& text, FontInfo* font, uint32_t color);
     // Under m_Mutex.
     void RunTag(const TeletypeTag& tag, int32_t now);
     void PlayTypingSound();
