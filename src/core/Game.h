@@ -347,7 +347,10 @@ public:
     void UpdateTerminalTexts();
     // Render thread. onBlack: nothing but black lies beneath the room (the
     // credits' opaque cover), so the colour already there need not be kept.
-    void DrawTerminalRoom(bool onBlack = false);
+    // The camera's target moves by lookOffset (the story's free look and shake);
+    // glowing screens show their pictures as light (the story's monitors).
+    void DrawTerminalRoom(bool onBlack = false, const glm::vec3& lookOffset = glm::vec3(0.0f),
+                          bool glowingScreens = false);
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;

@@ -190,10 +190,11 @@ bool DialogScreen::ApplyLine(const nlohmann::json& line) {
         const bool narrationOnly = LineBool(line, "narrationOnly", false);
         if (!shownText.empty() && !(narrationOnly && !NarrationOn(game))) {
             if (!IsPlayerSpeaker(speaker)) {
+                m_ChatName.SetString(SpeakerDisplayName(speaker));
                 std::lock_guard<std::mutex> lock(m_SceneMutex);
                 m_Scene.chatPortrait = GetPortrait(speaker);
+                ++m_Scene.monitorChanges;
             }
-            if (!IsPlayerSpeaker(speaker)) m_ChatName.SetString(SpeakerDisplayName(speaker));
             m_DialogBox.m_Done.store(false, std::memory_order_relaxed);
             m_DialogBox.m_Skip.store(false, std::memory_order_relaxed);
             m_DialogBox.StartLine(shownText, speaker, true);
@@ -221,7 +222,9 @@ void DialogScreen::ApplySideScreen(const nlohmann::json& line) {
     const std::string image = LineString(line, "image");
     const std::string description = LineString(line, "description");
     const int progress = LineInt(line, "progress", -1);
+    if (!description.empty()) m_ItemDescription.SetString(description);
     std::lock_guard<std::mutex> lock(m_SceneMutex);
+    ++m_Scene.monitorChanges;
     if (!model.empty()) {
         std::vector<Model*> models;
         float distance = m_Scene.itemDistance;
@@ -232,7 +235,6 @@ void DialogScreen::ApplySideScreen(const nlohmann::json& line) {
         m_Scene.sanityPickup = model == "sanityPickup";
     }
     if (!image.empty()) m_Scene.itemImage = GetPortrait(image);
-    if (!description.empty()) m_ItemDescription.SetString(description);
     if (progress != -1) m_Scene.progress = progress;
 }
 

@@ -58,6 +58,8 @@ public:
         int32_t progress = -1;
         int32_t shakeStart = -1;
         glm::vec3 lookTarget{0.0f};
+        // Counts the changes of what the chat and info monitors show.
+        uint32_t monitorChanges = 0;
     };
     Scene CopyScene() const;
 
@@ -104,4 +106,14 @@ private:
 
     mutable std::mutex m_SceneMutex;
     Scene m_Scene;
+    // Render thread: the chat and info monitors are drawn again only for a few
+    // frames after what they show changed (a picture's texture shows from the
+    // frame after its first draw), for new targets, or while an item turns.
+    uint32_t m_DrawnMonitorChanges = ~0u;
+    int m_DrawnTargets = -1;
+    int m_MonitorFramesLeft = 0;
+    // The same for the main monitor, which changes while a message types.
+    size_t m_DrawnTerminalCount = ~size_t{0};
+    int m_DrawnTerminalTargets = -1;
+    int m_TerminalFramesLeft = 0;
 };

@@ -13,6 +13,7 @@
 #include "graphics/ViewTransform.h"
 #include "render/ScreenStuff.h"
 #include "story/DialogScreen.h"
+#include "story/TerminalText.h"
 
 namespace {
 
@@ -82,11 +83,37 @@ void DialogScreen::DrawTerminalScreens(const Scene& scene) {
     Game& game = *Game::Get();
     ScreenStuff& stuff = game.m_ScreenStuff;
 
-    // The main monitor: the terminal messages.
-    stuff.BindTerminalFramebuffer(0);
-    ClearTarget();
-    game.UpdateTerminalTexts();
-    stuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.25f, 0, 3);
+    // The main monitor: the terminal messages, drawn again while one types
+    // and for a few frames after the list or the targets changed.
+    size_t messages = 0;
+    {
+        std::lock_guard<std::mutex> lock(game.m_TerminalTextMutex);
+        messages = game.m_TerminalTexts.size();
+    }
+    if (messages != m_DrawnTerminalCount || stuff.m_TargetsMade != m_DrawnTerminalTargets) {
+        m_DrawnTerminalCount = messages;
+        m_DrawnTerminalTargets = stuff.m_TargetsMade;
+        m_TerminalFramesLeft = 5;
+    }
+    if (m_TerminalFramesLeft > 0 || !TerminalText::IsFrontFinished()) {
+        if (m_TerminalFramesLeft > 0) --m_TerminalFramesLeft;
+        stuff.BindTerminalFramebuffer(0);
+        ClearTarget();
+        game.UpdateTerminalTexts();
+        stuff.m_ScanlinesBitmap.Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.25f, 0, 3);
+    }
+
+    // The chat and info monitors keep their pictures until what they show changes.
+    if (scene.monitorChanges != m_DrawnMonitorChanges || stuff.m_TargetsMade != m_DrawnTargets) {
+        m_DrawnMonitorChanges = scene.monitorChanges;
+        m_DrawnTargets = stuff.m_TargetsMade;
+        m_MonitorFramesLeft = 5;
+    }
+    if (m_MonitorFramesLeft == 0 && scene.itemModels.empty()) {
+        GL_CHECK(glEnable(GL_DEPTH_TEST));
+        return;
+    }
+    if (m_MonitorFramesLeft > 0) --m_MonitorFramesLeft;
 
     // The video chat.
     stuff.BindTerminalFramebuffer(1);
@@ -140,7 +167,6 @@ void DialogScreen::DrawTerminalScreens(const Scene& scene) {
 
 void DialogScreen::DrawRoom(const Scene& scene, const glm::vec3& look) {
     Game& game = *Game::Get();
-    ScreenStuff& stuff = game.m_ScreenStuff;
     glm::vec3 shake(0.0f);
     // Unsigned: no shake before the first one.
     const uint32_t elapsed = static_cast<uint32_t>(game.GetClockMilliseconds() - scene.shakeStart);
@@ -148,23 +174,13 @@ void DialogScreen::DrawRoom(const Scene& scene, const glm::vec3& look) {
         const float k = 1.0f - static_cast<float>(elapsed) / 500.0f;
         shake = glm::vec3(std::sin(20.0f * k) * k * 0.05f, std::sin(8.0f * k) * k * 0.02f, 0.0f);
     }
-    const float W = static_cast<float>(game.m_windowWidth.load(std::memory_order_relaxed));
-    const float H = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
-    game.m_ViewTransform.m_ProjectionMatrix = glm::perspective(2.0f * 0.427606f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
-    game.SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f) + look + shake);
-    game.m_ViewTransform.ResetModelMatrix();
-    // The monitors glow with what they show.
-    Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
-                         &stuff.m_TerminalScreenLowerLeftModel};
-    for (int i = 0; i < 3; ++i) {
-        const int texture = static_cast<int>(stuff.m_TerminalTexture[i]);
-        screens[i]->Draw(texture, nullptr, 0, 0, 1.0f, texture);
-    }
-    stuff.m_TerminalSurroundModel.Draw();
-    stuff.m_TerminalRoomModel.Draw();
-    GL_CHECK(glDisable(GL_DEPTH_TEST));
-    if (game.m_GrainBitmap) game.m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
-    if (game.m_VignetteBitmap) game.m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
+    // The room of the credits (49 degrees, from (0, 0.63967, 1.8) at (0, 0.3136,
+    // 0)) with the look and the shake added, the monitors glowing, then the
+    // grain and the vignette. A look that has settled back draws from the
+    // room's kept picture.
+    glm::vec3 offset = look + shake;
+    if (glm::dot(offset, offset) < 1e-10f) offset = glm::vec3(0.0f);
+    game.DrawTerminalRoom(false, offset, true);
 }
 
 void DialogScreen::DrawFlatView() {
