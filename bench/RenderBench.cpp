@@ -2,10 +2,19 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "BenchContent.h"
 #include "BenchWindow.h"
+#include "campaign/MissionNode.h"
+#include "contentgen/DemoStartupAssets.h"
+#include "story/DialogScreen.h"
+#include "story/TerminalText.h"
 #include "core/Game.h"
 #include "graphics/Shader.h"
 #include "platform/X11Connection.h"
@@ -18,10 +27,12 @@ namespace {
 // A Game with a 1280 x 720 window whose context this thread holds, the programs
 // and the render targets built: what an empty frame needs.
 struct FrameRig {
-    FrameRig() {
+    // With an asset folder, the monitor room's models load from it.
+    explicit FrameRig(const std::string& assetFolder = "") {
         if (!platform::HasDisplay()) return;
         g_Game = new Game();
         game = g_Game;
+        if (!assetFolder.empty()) game->m_AssetFolder = assetFolder;
         OpenBenchWindow(*game, 1280, 720);
         game->m_ScreenStuff.CreateTargets(1280, 720);
         ok = true;
@@ -109,3 +120,53 @@ BENCHMARK(BM_Render_WaitedEventRoundTrip)
     ->Iterations(200)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+namespace {
+
+// The story screen's frame in a folder of generated content: the room, the
+// three monitors drawn into their framebuffers, a typed line in the box.
+void StoryFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korvane-story-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    contentgen::WriteStartupAssets(folder.string());
+    LinkGameShaders(folder);
+    {
+        FrameRig rig(folder.string() + "/");
+        if (!rig.ok) {
+            state.SkipWithError("no display");
+        } else {
+            Game& game = *rig.game;
+            game.m_Bloom = false;
+            game.m_MotionBlur = false;
+            game.m_NumPlayers = 1;
+            game.m_PlayEpilog = true;
+            MissionNode mission;
+            mission.m_Name = "BenchMission";
+            t_CurrentMission = &mission;
+            (*game.m_DialogData)["Default"] = nlohmann::json::parse(R"({"missions": [{"name": "BenchMission",
+                "epilog": [{"speaker": "drevik", "text": "The signal is clean tonight. Keep your rig on the line and watch the gauge.", "speed": 1000}]}]})");
+            game.AddTerminalText(std::make_unique<TerminalText>("LINK ESTABLISHED", &game.m_FontVT323, 0.035f));
+            DialogScreen screen(false);
+            screen.SetUp();
+            for (auto _ : state) {
+                game.m_ScreenStuff.ClearScreen();
+                screen.Draw();
+                game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+                game.m_ScreenStuff.BloomAndComposite();
+                game.m_Window->display();
+                glFinish();
+            }
+            game.ClearTerminalTexts();
+            t_CurrentMission = nullptr;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+// Against BM_Render_EmptyFrame1280x720Plain in the same run: at most 3 times it.
+static void BM_Render_StoryFrame1280x720(benchmark::State& state) { StoryFrame(state); }
+BENCHMARK(BM_Render_StoryFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);

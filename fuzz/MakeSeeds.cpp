@@ -89,6 +89,8 @@ void FromRunFolder(const fs::path& run) {
             Put("items", name, bytes);
         } else if (file == "missions.json") {
             Put("missions", name, bytes);
+        } else if (file == "dialog.json") {
+            Put("dialog", name, bytes);
         } else if (ext == ".wav") {
             Put("wav", name, bytes);
             std::vector<uint8_t> scrambled = bytes;

@@ -70,6 +70,18 @@ constexpr EffectRow kRows[] = {
     {"Judgement_Good_Early", 0.5f, 0.05f, 2, false, false},
     {"Judgement_Great_Late", 0.5f, 0.05f, 2, false, false},
     {"Judgement_Good_Late", 0.5f, 0.05f, 2, false, false},
+    // The story's typing, radio and room sounds.
+    {"ComputerText1", 0.4f, 0.05f, 1, false, false},
+    {"ComputerText2", 0.4f, 0.05f, 1, false, false},
+    {"DigitalText1", 0.2f, 0.0f, 1, false, false},
+    {"DigitalText2", 0.2f, 0.0f, 1, false, false},
+    {"CBRadioBlip1", 0.05f, 0.1f, 2, false, false},
+    {"CBRadioBlip2", 0.05f, 0.1f, 2, false, false},
+    {"CBRadioBlip3", 0.05f, 0.1f, 2, false, false},
+    {"CBRadioBlip4", 0.05f, 0.1f, 2, false, false},
+    {"RadioStaticNoise1", 0.3f, 0.0f, 1, true, true},
+    {"RadioStaticNoise2", 0.3f, 0.0f, 1, true, true},
+    {"LabAmbienceLoop", 0.6f, 0.0f, 1, true, true},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "graphics/Shader.h"
 #include "library/SongLibrary.h"
 #include "song/Song.h"
+#include "story/DialogScreen.h"
 #include "story/TerminalText.h"
 #include "ui/AskYesNo.h"
 #include "ui/EditorMenuRows.h"
@@ -165,6 +166,7 @@ Game::~Game() {
     ClearParticles();
     // Songs, rows and courses point into the library; nothing draws them now.
     ClearSongLibrary();
+    DialogScreen::ClearPortraitCache();
     Narrator::Get().Shutdown();
     m_StopInstrument.reset();
     // Without an audio thread nobody takes the effect commands; left queued they

@@ -34,6 +34,7 @@
 #include "graphics/Model.h"
 #include "graphics/ViewTransform.h"
 #include "render/DialogRigEffects.h"
+#include "story/DialogEventQueue.h"
 #include "render/HitFlash.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
@@ -264,6 +265,8 @@ public:
     int32_t* CurrentRigTier();
     nlohmann::json FindMissionDialog(const std::string& missionName) const;
     RigCustomization* PlayerSlotEntry(int player);
+    // The five-part model of player rig 0..6; null for any other index.
+    const RigAppearance* GetRigModel(int rig) const;
 
     // ---- Announcers ----
     void PlayAnnouncerEventForced(const std::string& eventName, float minimumIntervalSeconds);
@@ -273,9 +276,13 @@ public:
     void PlayAnnouncerEvent(const std::string& eventName, float minimumIntervalSeconds, bool force);
 
     // ---- Race dialog events (src/story/GameDialogEvents.cpp) ----
-    // Raises a dialog event of the running race; `force` shows it whatever the
-    // lines' own conditions say.
+    // Fires every entry of the race dialog list whose "onEvent" is the name, on
+    // the main thread; raised on another thread, the event waits in
+    // m_QueuedDialogEvents for FireQueuedDialogEvents. The second value has no
+    // effect (raisers pass 0 or 1).
     void TriggerDialogEvent(const std::string& name, bool force);
+    // Main thread, before the 60 Hz ticks: the events other threads raised.
+    void FireQueuedDialogEvents();
     // "boostChargedUp" and "firstboost".
     void OnBoostChargedUp();
     void OnFirstBoost();
@@ -340,7 +347,10 @@ public:
     void UpdateTerminalTexts();
     // Render thread. onBlack: nothing but black lies beneath the room (the
     // credits' opaque cover), so the colour already there need not be kept.
-    void DrawTerminalRoom(bool onBlack = false);
+    // The camera's target moves by lookOffset (the story's free look and shake);
+    // glowing screens show their pictures as light (the story's monitors).
+    void DrawTerminalRoom(bool onBlack = false, const glm::vec3& lookOffset = glm::vec3(0.0f),
+                          bool glowingScreens = false);
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;
@@ -949,6 +959,7 @@ public:
     std::atomic<int32_t> m_TutorialResetEndMs{-1};
     // Rig changes of the dialog step, applied by the main thread.
     DialogRigEffectQueue m_DialogRigEffects;
+    DialogEventQueue m_QueuedDialogEvents;
     // The credits and story screens' teletype lines, newest first.
     std::vector<std::unique_ptr<TerminalText>> m_TerminalTexts;
     std::mutex m_TerminalTextMutex;
@@ -1247,7 +1258,9 @@ public:
     // Seconds of songs played over every run ("totalPlayTimeSeconds" of the
     // progress file); each results screen adds its race.
     float m_TotalPlayTimeSeconds = 0.0f;
-    // The mission started holds no medal yet: its story epilog follows a won race.
+    // Set by the mission start: play the story's prolog before the race and its
+    // epilog after a won race.
+    bool m_PlayProlog = false;
     bool m_PlayEpilog = false;
     // Practice mode's restart point; notes before it do not play.
     Position m_RestartPoint;

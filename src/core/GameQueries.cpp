@@ -235,6 +235,11 @@ nlohmann::json Game::FindMissionDialog(const std::string& missionName) const {
     return nullptr;
 }
 
+const RigAppearance* Game::GetRigModel(int rig) const {
+    if (rig < 0 || rig >= 7) return nullptr;
+    return &m_PlayerRigAppearances[rig];
+}
+
 RigCustomization* Game::PlayerSlotEntry(int player) {
     if (player < 0 || player > 1) return nullptr;
     int rig = m_SelectedRig[player];

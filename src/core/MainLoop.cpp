@@ -276,8 +276,10 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     Step("controllerVibrastions");
     game.UpdateRumble();
     RunMissedNoteSteps(game, state, t);
-    // What the render thread's mission dialog step changed on rigs, before the ticks.
+    // What the render thread's mission dialog step changed on rigs, and the
+    // dialog events other threads raised, before the ticks.
     game.ApplyDialogRigEffects();
+    game.FireQueuedDialogEvents();
     Step("60hz updates");
     RunSixtyHzUpdates(game, t);
     Step("tutorial restart");

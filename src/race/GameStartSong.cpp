@@ -46,6 +46,8 @@ void Game::ResetPlayerCars() {
 }
 
 void Game::ApplyDialogWindow(double& first) {
+    // An event a box of the last race raised as it ended belongs to that race.
+    (void)m_QueuedDialogEvents.TakeAll();
     std::lock_guard<std::mutex> lock(m_DialogMutex);
     if (!t_CurrentMission) *m_DialogLines = nullptr;
     if (!m_DialogLines->is_array()) return;

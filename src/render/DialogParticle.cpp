@@ -9,6 +9,8 @@
 #include "graphics/Draw2D.h"
 #include "graphics/RenderText.h"
 #include "story/DialogBase.h"
+#include "story/StorySpeakers.h"
+#include "story/TeletypeText.h"
 #include "ui/Narrator.h"
 
 DialogParticle::DialogParticle(std::string text, std::string speaker, float duration)
@@ -21,8 +23,9 @@ DialogParticle::DialogParticle(std::string text, std::string speaker, float dura
     m_Lifetime = speed > 0.0 ? static_cast<float>(duration / speed) : duration;
     if (!speaker.empty()) {
         m_HasSpeaker = true;
-        DialogBase::StartLine(m_Display, m_DisplayText, speaker, true);
+        m_Speaker = speaker;
         m_Display.InvokeSetUp();
+        m_Display.StartLine(m_DisplayText, speaker, true);
         g_LiveSpeakingDialogs.fetch_add(1);
     }
 }
@@ -42,7 +45,7 @@ void DialogParticle::OnRemove() { m_NextDialogEvent.clear(); }
 
 void DialogParticle::Narrate() {
     const std::string text = StripTeletypeTags(m_RawText);
-    Narrator::Get().Narrate(m_HasSpeaker ? m_Display.m_DisplayName + " says " + text : text, false, true, false);
+    Narrator::Get().Narrate(m_HasSpeaker ? SpeakerNarrationName(m_Speaker) + " says " + text : text, false, true, false);
 }
 
 DialogPromptSet DialogPromptsForKind(int kind, int rhythmInputMode) {

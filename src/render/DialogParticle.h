@@ -32,6 +32,8 @@ public:
     std::string m_RawText;
     std::vector<std::unique_ptr<RenderText>> m_Lines;
     bool m_HasSpeaker = false;
+    // The speaker key of a box with a speaker.
+    std::string m_Speaker;
     bool m_NeedsWrap = true;
     DialogDisplay m_Display;
     // 0 none; 1 to 7 pick the input prompts of a plain box.

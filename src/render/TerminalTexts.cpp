@@ -35,12 +35,12 @@ void Game::UpdateTerminalTexts() {
     }
 }
 
-void Game::DrawTerminalRoom(bool onBlack) {
+void Game::DrawTerminalRoom(bool onBlack, const glm::vec3& lookOffset, bool glowingScreens) {
     GL_CHECK(glEnable(GL_DEPTH_TEST));
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
     m_ViewTransform.m_ProjectionMatrix = glm::perspective(0.855211f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
-    SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f));
+    SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f) + lookOffset);
     m_ViewTransform.ResetModelMatrix();
     ScreenStuff& stuff = m_ScreenStuff;
     Model* screens[3] = {&stuff.m_TerminalScreenModel, &stuff.m_TerminalScreenUpperLeftModel,
@@ -61,7 +61,10 @@ void Game::DrawTerminalRoom(bool onBlack) {
                                         screens[0]->m_VAO, static_cast<long long>(screens[1]->m_VAO) * 65536 + screens[2]->m_VAO,
                                         textureOf(m_GrainBitmap), textureOf(m_VignetteBitmap)};
     const auto drawScreens = [&] {
-        for (int i = 0; i < 3; ++i) screens[i]->Draw(static_cast<int>(stuff.m_TerminalTexture[i]));
+        for (int i = 0; i < 3; ++i) {
+            const int texture = static_cast<int>(stuff.m_TerminalTexture[i]);
+            screens[i]->Draw(texture, nullptr, 0, 0, 1.0f, glowingScreens ? texture : 0);
+        }
     };
     const auto drawRoom = [&] {
         stuff.m_TerminalRoomModel.Draw();
@@ -71,8 +74,10 @@ void Game::DrawTerminalRoom(bool onBlack) {
         if (m_GrainBitmap) m_GrainBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
         if (m_VignetteBitmap) m_VignetteBitmap->Draw({0.0f, 0.0f, 1.0f, 1.0f}, 0.4f, 0, 3);
     };
+    // The kept pictures are the room seen from its rest: a camera looking about draws it live.
+    const bool atRest = lookOffset == glm::vec3(0.0f);
     if (onBlack) {
-        if (stuff.m_TerminalRoomCache.DrawOnBlack(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens,
+        if (atRest && stuff.m_TerminalRoomCache.DrawOnBlack(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens,
                                                   drawRoom, drawOverlays))
             return;
         // What lies beneath is black, whatever the frame held.
@@ -83,7 +88,8 @@ void Game::DrawTerminalRoom(bool onBlack) {
         GL_CHECK(glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]));
     }
     drawScreens();
-    if (!stuff.m_TerminalRoomCache.Draw(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens, drawRoom))
+    if (!atRest || !stuff.m_TerminalRoomCache.Draw(key, stuff.m_Width, stuff.m_Height, stuff.quadVAO, drawScreens,
+                                                   drawRoom))
         drawRoom();
     GL_CHECK(glDisable(GL_DEPTH_TEST));
     drawOverlays();

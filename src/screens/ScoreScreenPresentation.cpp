@@ -87,7 +87,7 @@ void ScoreScreen::Update() {
     // 5. Only once confirmed: the screen stays until the player continues.
     if (now - m_ConfirmMs.load(std::memory_order_relaxed) <= 500) return;
     if (t_CurrentMission && !m_Failed && game.m_PlayEpilog)
-        game.GoToScreen(std::make_unique<DialogScreen>(0));
+        game.GoToScreen(std::make_unique<DialogScreen>(false));
     else
         game.ReturnToMenus(true);
 }

@@ -1,30 +1,41 @@
 #pragma once
-#include <memory>
-#include <string>
+#include <cstdint>
 
+#include "graphics/ScreenRect.h"
+#include "story/DialogBase.h"
 #include "ui/UIBase.h"
 
-class RenderText;
+// Where the box's parts go for one frame, in window heights (mode 2).
+struct DialogBoxLayout {
+    float textX = 0.0f;
+    float textY = 0.0f;
+    float wrapWidth = 0.0f;
+    bool hasPortrait = false;
+    ScreenRect portrait;
+    // The panel grown by the pop-in.
+    ScreenRect panel;
+    float nameX = 0.0f;
+    float nameY = 0.0f;
+    ScreenRect nameBackground;
+};
 
-// The speaker box of an in-race dialog line: a dark panel with the speaker's
-// name over the line's text. For now the name is the speaker key as given and
-// the text shows whole; portraits and the teletype reveal come with the story
-// dialog.
-class DialogDisplay : public UIBase {
+// The box's layout: rectangle `box`, the text's height, whether a portrait
+// shows and whose, the time since the line started and the name's measures.
+DialogBoxLayout LayoutDialogBox(const ScreenRect& box, float textHeight, bool hasPortrait, bool isPlayer,
+                                int32_t sinceLineStartMs, float nameWidth, float nameHeight);
+
+// The speaker box: a dark panel with a white top edge, the speaker's portrait
+// on one side, a name plate and the line typed by its teletype text. The widget
+// rectangle is the box.
+class DialogDisplay : public UIBase, public DialogBase {
 public:
     DialogDisplay();
+    // Stops the static of a line still talking.
     ~DialogDisplay() override;
 
-    // Render thread: the panel at the widget's rectangle.
+    // Fonts, sizes, typing sounds and the default rectangle.
+    void SetUp() override;
+    // Render thread: the panel, portrait, name plate and the typed text; sets
+    // done when the text is complete, with the closing blip.
     void Draw() override;
-
-    std::string m_SpeakerKey;
-    std::string m_DisplayName;
-    std::string m_Text;
-    bool m_WithPortrait = false;
-
-private:
-    // Made on the render thread at the first draw.
-    std::unique_ptr<RenderText> m_NameText;
-    std::unique_ptr<RenderText> m_BodyText;
 };

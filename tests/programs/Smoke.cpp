@@ -53,6 +53,7 @@
 // with the loudest sample the null device played since the screen came.
 //
 // KORVANE_SMOKE_RACE=mission: see SmokeMission.h.
+// KORVANE_SMOKE_RACE=story: see SmokeStory.h.
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
@@ -101,6 +102,7 @@
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
+#include "programs/SmokeStory.h"
 #include "programs/SmokeMission.h"
 #include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
@@ -888,6 +890,8 @@ int main(int argc, char** argv) {
             return RunTapSmoke(argc, argv);
         if (mode == "mission")
             return RunMissionSmoke(argc, argv);
+        if (mode == "story")
+            return RunStorySmoke(argc, argv);
         if (mode == "course" || mode == "courseranks")
             return RunCourseSmoke(argc, argv, mode == "course");
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||

@@ -64,8 +64,14 @@ TEST_F(DialogParticleFixture, AnEndingBoxStartsItsNextEventButAClearDoesNot) {
     auto* ending = new DialogParticle("first", "", 8.0f);
     ending->m_NextDialogEvent = "secondLine";
     AddParticle(Expired(ending));
+    // The particle pass is the render thread's: the event waits for the main thread.
+    t_ThreadRole = 3;
     DrawParticles(false, 0.0f, 1, 1);
+    t_ThreadRole = 1;
+    EXPECT_EQ(log.Text().find("dialog event secondLine"), std::string::npos);
+    m_Game->FireQueuedDialogEvents();
     EXPECT_NE(log.Text().find("dialog event secondLine"), std::string::npos);
+    t_ThreadRole = 0;
 
     auto* cleared = new DialogParticle("first", "", 8.0f);
     cleared->m_NextDialogEvent = "neverShown";
@@ -84,7 +90,7 @@ TEST_F(DialogParticleFixture, TheDestructorUndoesWhatTheBoxSet) {
     const Case cases[] = {
         {"health highlight, equal kind", true, false, 3, 3, 0, ""},
         {"charges highlight, other kind stays", false, true, 3, 5, 5, ""},
-        {"speaker, no flags", false, false, 0, 2, 2, "Ada"},
+        {"speaker, no flags", false, false, 0, 2, 2, "drevik"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,17 +126,17 @@ TEST_F(DialogParticleFixture, LifetimeIsSongTimeAndBoxesAreScreenLayerOne) {
 TEST_F(DialogParticleFixture, NarrationNamesTheSpeaker) {
     m_Game->m_Narration = 1;
     RecordingNarrator narrator;
-    DialogParticle spoken("Keep to the line.", "Ada", 8.0f);
+    DialogParticle spoken("Keep to the line.", "drevik", 8.0f);
     spoken.Narrate();
     DialogParticle plain("Press boost.", "", 8.0f);
     plain.Narrate();
     ASSERT_EQ(narrator.requests.size(), 2u);
-    EXPECT_EQ(narrator.requests[0].text, "Ada says Keep to the line.");
+    EXPECT_EQ(narrator.requests[0].text, "Drevik says Keep to the line. ");
     EXPECT_TRUE(narrator.requests[0].interrupt);
     EXPECT_FALSE(narrator.requests[0].polite);
-    EXPECT_EQ(narrator.requests[1].text, "Press boost.");
-    EXPECT_EQ(spoken.m_Display.m_DisplayName, "Ada");
-    EXPECT_EQ(spoken.m_Display.m_Text, "Keep to the line.");
+    EXPECT_EQ(narrator.requests[1].text, "Press boost. ");
+    EXPECT_EQ(spoken.m_Display.CopyLine().displayName, "Drevik");
+    EXPECT_EQ(spoken.m_Display.CopyLine().line, "Keep to the line.");
 }
 
 TEST(DialogPrompts, KindsPickInputsAndControllerMasks) {

@@ -235,7 +235,12 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
                         {"Judgement_Great_Early", 0.5f, 0.05f, 2, false, false},
                         {"Judgement_Good_Early", 0.5f, 0.05f, 2, false, false},
                         {"Judgement_Great_Late", 0.5f, 0.05f, 2, false, false},
-                        {"Judgement_Good_Late", 0.5f, 0.05f, 2, false, false}};
+                        {"Judgement_Good_Late", 0.5f, 0.05f, 2, false, false},
+                        {"ComputerText1", 0.4f, 0.05f, 1, false, false},
+                        {"DigitalText2", 0.2f, 0.0f, 1, false, false},
+                        {"CBRadioBlip3", 0.05f, 0.1f, 2, false, false},
+                        {"RadioStaticNoise1", 0.3f, 0.0f, 1, true, true},
+                        {"LabAmbienceLoop", 0.6f, 0.0f, 1, true, true}};
     for (const Row& row : rows) {
         const SoundEffect* effect = game->m_RaceSoundEffects->Find(row.name);
         ASSERT_NE(effect, nullptr) << row.name;
@@ -246,7 +251,7 @@ TEST_F(StartupAssetsTest, SoundsFollowTheirTablesAndASecondRunReplacesEverything
         EXPECT_EQ(effect->m_Stealable, !row.kept) << row.name;
         EXPECT_GT(effect->m_FrameCount, 0u) << row.name;
     }
-    EXPECT_EQ(game->m_RaceSoundEffects->m_Effects.size(), 54u);
+    EXPECT_EQ(game->m_RaceSoundEffects->m_Effects.size(), 65u);
     ASSERT_NE(game->m_WorldEditor->m_WaterModel, nullptr);
     EXPECT_EQ(game->m_WorldEditor->m_WaterModel->m_Shader, game->m_WaterShader.get());
     EXPECT_FALSE(game->m_WorldEditor->m_WaterModel->IsEmpty());

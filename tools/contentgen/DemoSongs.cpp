@@ -462,12 +462,14 @@ std::vector<uint8_t> DlcInfo(const std::string& title) {
 }
 
 // A pack's hand-written campaign files (content/Packs/<pack>/Songs/), by file
-// name. A file that cannot be read is reported and fails the generation.
+// name. A file that cannot be read is reported and fails the generation; the
+// story file is optional.
 bool ReadPackCampaignFiles(const std::string& pack, Files& files) {
     bool ok = true;
-    for (const char* name : {"missions.json", "items.json"}) {
+    for (const char* name : {"missions.json", "items.json", "dialog.json"}) {
         const std::string path = std::string(KORVANE_PACK_SOURCES) + "/" + pack + "/Songs/" + name;
         std::ifstream in(path, std::ios::binary);
+        if (!in && std::string(name) == "dialog.json") continue;
         if (!in) {
             std::fprintf(stderr, "cannot read %s\n", path.c_str());
             ok = false;

@@ -836,12 +836,84 @@ bool WriteSounds(const std::string& runFolder) {
     return ok;
 }
 
+// ---- The story screens ----
+
+// A speaker's portrait: a dark head-and-shoulders silhouette on a glow of the
+// speaker's colour.
+sf::Color Silhouette(float u, float v, int seed) {
+    const sf::Color c = Hue(seed);
+    const float dx = u - 0.5f;
+    const float head = std::sqrt(dx * dx + (v - 0.38f) * (v - 0.38f));
+    const float shoulders = std::sqrt(dx * dx * 0.35f + (v - 1.05f) * (v - 1.05f));
+    if (head < 0.2f || (shoulders < 0.42f && v > 0.62f)) return sf::Color(18, 18, 24, 255);
+    const float glow = 1.0f - std::clamp(std::sqrt(dx * dx + (v - 0.45f) * (v - 0.45f)) * 1.4f, 0.0f, 0.8f);
+    return sf::Color(Byte(c.r / 255.0f * glow), Byte(c.g / 255.0f * glow), Byte(c.b / 255.0f * glow), 255);
+}
+
+bool WriteStoryAssets(const std::string& runFolder) {
+    const std::string images = runFolder + "/Images/";
+    const std::string objects = runFolder + "/Objects/";
+    const std::string sounds = runFolder + "/Sounds/";
+    bool ok = true;
+    const char* portraits[18] = {
+        "ruzeziportrait.jpg",  "BrivoPortrait.png",      "BrivoPortraitSmug.png", "BrivoPortraitSad.png",
+        "reridodaportrait.jpg", "drevikportrait.jpg",    "illuviportrait.jpg",    "illuviportraithappy.jpg",
+        "vedevurportrait.jpg", "ridodedezportrait.jpg",  "pashvelportrait.jpg",   "oressaportrait.jpg",
+        "oressahospital.jpg",  "quillaportrait.jpg",     "zuzeredorirlogo.jpg",   "velmoralogo.jpg",
+        "zuduzelogo.jpg",      "puppetlogo.jpg"};
+    for (int i = 0; i < 18; ++i)
+        ok = Picture(images + portraits[i], 128, 128, [i](float u, float v) { return Silhouette(u, v, 40 + 7 * i); }) &&
+             ok;
+    // The room behind the flat view: a dim wall, a window of city light, a desk.
+    ok = Picture(images + "ruzezisroom.jpg", 512, 288, [](float u, float v) {
+        if (v > 0.78f) return sf::Color(Byte(0.16f), Byte(0.12f), Byte(0.1f), 255);
+        if (v > 0.7f && u > 0.15f && u < 0.85f) return sf::Color(70, 52, 40, 255);
+        if (u > 0.62f && u < 0.92f && v > 0.12f && v < 0.5f) {
+            const bool light = std::fmod(u * 40.0f, 1.0f) < 0.3f && std::fmod(v * 25.0f, 1.0f) < 0.4f;
+            return light ? sf::Color(230, 190, 110, 255) : sf::Color(20, 28, 60, 255);
+        }
+        const float shade = 0.18f + 0.12f * v;
+        return sf::Color(Byte(shade * 0.8f), Byte(shade), Byte(shade * 1.3f), 255);
+    }) && ok;
+    // The flat view's three screens, in the orthographic area the view shows
+    // (about -0.89 to 0.89 across a 16:9 window, -0.5 to 0.5 up).
+    {
+        auto quad = [](float x0, float y0, float x1, float y1) {
+            Mesh mesh;
+            mesh.AddVertex(x0, y0, 0.0f);
+            mesh.AddVertex(x1, y0, 0.0f);
+            mesh.AddVertex(x1, y1, 0.0f);
+            mesh.AddVertex(x0, y1, 0.0f);
+            const int t0 = mesh.AddUv(0, 1), t1 = mesh.AddUv(1, 1), t2 = mesh.AddUv(1, 0), t3 = mesh.AddUv(0, 0);
+            mesh.Triangle(1, t0, 2, t1, 3, t2);
+            mesh.Triangle(1, t0, 3, t2, 4, t3);
+            return mesh;
+        };
+        ok = Model(objects, "flatscreenmain", quad(-0.3f, -0.22f, 0.8f, 0.42f), 135) && ok;
+        ok = Model(objects, "flatscreenupperleft", quad(-0.82f, 0.06f, -0.36f, 0.42f), 136) && ok;
+        ok = Model(objects, "flatscreenlowerleft", quad(-0.82f, -0.34f, -0.36f, 0.02f), 137) && ok;
+    }
+    // Typing clicks, radio blips, static and the room's hum.
+    uint32_t seed = 900;
+    const char* clicks[4] = {"ComputerText1", "ComputerText2", "DigitalText1", "DigitalText2"};
+    for (int i = 0; i < 4; ++i)
+        ok = Sound(sounds + clicks[i] + ".wav", Sweep(2400.0f + 300.0f * static_cast<float>(i), 1800.0f, 0.03f, 0.4f, ++seed)) && ok;
+    for (int i = 1; i <= 4; ++i)
+        ok = Sound(sounds + "CBRadioBlip" + std::to_string(i) + ".wav",
+                   Sweep(900.0f + 150.0f * static_cast<float>(i), 1400.0f, 0.09f, 0.3f, ++seed)) && ok;
+    for (int i = 1; i <= 2; ++i)
+        ok = Sound(sounds + "RadioStaticNoise" + std::to_string(i) + ".wav", Sweep(300.0f, 300.0f, 1.0f, 1.0f, ++seed)) && ok;
+    ok = Sound(sounds + "LabAmbienceLoop.wav", Loop(55.0f, 2.0f, ++seed)) && ok;
+    return ok;
+}
+
 }  // namespace
 
 bool WriteStartupAssets(const std::string& runFolder) {
     bool ok = WriteModels(runFolder);
     ok = WritePictures(runFolder) && ok;
     ok = WriteSounds(runFolder) && ok;
+    ok = WriteStoryAssets(runFolder) && ok;
     return ok;
 }
 
