@@ -13,6 +13,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/CampaignStartup.h"
 #include "campaign/MissionNode.h"
+#include "campaign/Progress.h"
 #include "contentgen/AudioWriters.h"
 #include "story/ItemCatalogue.h"
 #include "support/MissionMaps.h"
@@ -139,3 +140,70 @@ static void BM_Campaign_StartupSteps300Missions(benchmark::State& state) {
     state.counters["missions"] = static_cast<double>(missions);
 }
 BENCHMARK(BM_Campaign_StartupSteps300Missions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+namespace {
+
+// The three campaigns of the start-up bench loaded once, with results, bounties,
+// feedback and purchases as a player far into them has, saved once (the first
+// save's rotation is behind it).
+struct ProgressBenchSetup {
+    ProgressBenchSetup() {
+        for (int pack = 0; pack < kPacks; ++pack) {
+            const fs::path songs = folder.path / "DLC" / ("BenchPack" + std::to_string(pack)) / "Songs";
+            contentgen::WriteText((songs / "missions.json").string(), BenchMissionsFile(pack));
+            contentgen::WriteText((songs / "items.json").string(), BenchItemsFile());
+        }
+        testsupport::ClearMissionMaps();
+        Game& game = *bench.game;
+        game.m_AssetFolder = folder.path.string() + "/";
+        for (int pack = 0; pack < kPacks; ++pack) {
+            const std::string name = "BenchPack" + std::to_string(pack);
+            game.m_DlcFolderByName[name] = name;
+            game.m_ContentRoots.push_back(name);
+        }
+        DigUpCampaigns();
+        LoadItems();
+        LoadMissions();
+        for (const auto& campaign : game.m_Campaigns) {
+            int i = 0;
+            for (const auto& mission : g_CampaignMissions[campaign->m_Name]) {
+                for (int t = 1; t <= 3; ++t) {
+                    mission->m_States[t] = (i + t) % 4 - 1;
+                    mission->m_Attempts[t] = i + t;
+                    mission->m_Successes[t] = i;
+                }
+                mission->m_Feedback[1]["tooSlow"] = i;
+                for (const auto& objective : mission->m_OptionalRequirements) objective->m_Completed = i % 2 == 0;
+                ++i;
+            }
+            for (size_t k = 0; k < campaign->m_Items.size(); k += 3) {
+                campaign->m_Items[k]->m_Locked = false;
+                campaign->m_Items[k]->m_Purchased = true;
+            }
+        }
+        SaveProgress(false);
+    }
+    ~ProgressBenchSetup() { testsupport::ClearMissionMaps(); }
+    CampaignBenchFolder folder;
+    BenchGame bench;
+};
+
+}  // namespace
+
+// SaveProgress without a backup for three campaigns of 100 missions, merged
+// into a file of that size. Limit: 20 ms (it follows every result and purchase).
+static void BM_Campaign_SaveProgress300Missions(benchmark::State& state) {
+    ProgressBenchSetup setup;
+    for (auto _ : state) SaveProgress(false);
+    state.counters["bytes"] = static_cast<double>(fs::file_size(setup.folder.path / "saves" / "progress.json"));
+}
+BENCHMARK(BM_Campaign_SaveProgress300Missions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The progress part of LoadMissions over that file: parsing it and applying it
+// to the campaigns, missions, items and game. Limit: 15 ms.
+static void BM_Campaign_ReadProgress300Missions(benchmark::State& state) {
+    ProgressBenchSetup setup;
+    for (auto _ : state) ReadProgressDocument(LoadProgressDocument());
+    state.counters["bytes"] = static_cast<double>(fs::file_size(setup.folder.path / "saves" / "progress.json"));
+}
+BENCHMARK(BM_Campaign_ReadProgress300Missions)->Unit(benchmark::kMillisecond)->MinTime(2.0);

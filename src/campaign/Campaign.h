@@ -57,8 +57,10 @@ public:
     virtual void PlayMissionStartSound();
     // A hook no campaign fills.
     virtual void UnusedHook() {}
-    // Offered every unlock key first; true when the campaign handled it.
-    virtual bool TryApplyUnlockKey(const std::string& key) {
+    // Offered every unlock key first (again at every title screen with
+    // reapply); true when the campaign handled it.
+    virtual bool TryApplyUnlockKey(bool reapply, const std::string& key) {
+        (void)reapply;
         (void)key;
         return false;
     }
@@ -101,10 +103,10 @@ public:
     virtual int32_t HighestUnlockedRigClass() const { return m_RigClassUnlocked; }
 
     // The options screen's resets. Each makes this campaign current and saves a
-    // backup first, then saves again. ResetProgress: credits back to the start,
-    // no saved progress, no purchases or levels. ResetPurchases: no purchases or
-    // levels, credits back to the start (re-awarded missions come with the
-    // campaign's mission list).
+    // backup first, then saves again. ResetProgress: no results, purchases,
+    // unlocked items or stat points, credits back to the start. ResetPurchases:
+    // no purchases or stat points, credits back to the start, then every
+    // result paid again (the mission difficulty ends at ultra).
     void ResetProgress();
     void ResetPurchases();
 

@@ -97,9 +97,11 @@ public:
     // ladder entry (a ranked rival) or of the mission; the current tier's
     // requirements prepare it.
     virtual void ApplyToRival(Car& rig);
-    // Records a finished race's state (-2 failed, 0..2 medals): kept here until
-    // the progress file records it, pays credits and saves.
-    virtual void AwardResult(int state) { m_LastAwardedResult = state; }
+    // Records a finished race's state (-2 failed, 0..2 medals) at the current
+    // campaign's tier: pays the medal steps and the tier's bonus objectives,
+    // applies and queues the unlocks, tells the campaign and saves. A replay
+    // (the purchase reset) saves nothing and leaves no unlock queued.
+    void AwardResult(int result, bool grantBonusUnevaluated, bool replay);
     // The race of the current tier is a race against the pace car.
     virtual bool HasPaceCarRequirement() const { return m_PaceCarRace; }
 
@@ -135,8 +137,6 @@ public:
     virtual void OnRankedRaceWon(bool failed);
     // Render thread: the mission's information block on the results screen.
     virtual void DrawInfoBlock();
-    // The last state AwardResult was given; -1 none.
-    int32_t m_LastAwardedResult = -1;
     // What a counted miss of a player's rig does under the mission's modifiers:
     // "Exploding Notes" damage, "Misses Cost Credits".
     void ApplyMissModifiers(Car& rig) const;

@@ -1303,9 +1303,18 @@ public:
     bool m_UnlockedShop = false;
     bool m_UnlockedPassiveItems = false;
     bool m_UnlockedActiveItems = false;
-    int32_t m_RigClass = 2;
-    int32_t m_UnlockValue = 1;
+    // Bit i: rig skin i is unlocked (Ruzezi's always).
     uint32_t m_BadgeAndSkinMask = 1;
+    // Unlock keys a mission result earned, waiting for the mission screen to
+    // announce them; under m_ShopMutex (the render thread draws them).
+    std::vector<std::string> m_PendingUnlocks;
+    std::mutex m_ShopMutex;
+    // The mission screen's hints: the mission that last earned its first medal
+    // (its next set-up reveals what it opens), the next-mission hint after the
+    // first mission, and the upgrades highlight after a shop or item unlock.
+    std::atomic<MissionNode*> m_NewlyCompletedMission{nullptr};
+    std::atomic<bool> m_ShowNextMissionHint{false};
+    std::atomic<bool> m_HighlightUpgrades{false};
 
     // ---- Group 12: campaigns and the rest ----
     float m_HudLimitMin = 0.1f;

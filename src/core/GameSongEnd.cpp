@@ -89,7 +89,7 @@ bool Game::GoToScoreScreenAfterSong(bool allWrecked) {
     if (m_CurrentCourse && PaceCarWon()) success = false;
     if (mission) {
         RelaxedStore(m_RaceResult, static_cast<int32_t>(state));
-        mission->AwardResult(state);
+        mission->AwardResult(state, false, false);
     }
     if (m_CurrentCourse) {
         bool someoneRaces = false;

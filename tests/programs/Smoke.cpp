@@ -52,6 +52,7 @@
 // voice volume as the screen asks for the music and 2.5 s, 5 s and 10 s later,
 // with the loudest sample the null device played since the screen came.
 //
+// KORVANE_SMOKE_RACE=mission: see SmokeMission.h.
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
@@ -100,6 +101,7 @@
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
+#include "programs/SmokeMission.h"
 #include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
 #include "programs/SmokeTap.h"
@@ -884,6 +886,8 @@ int main(int argc, char** argv) {
             return RunBindingsSmoke(argc, argv);
         if (mode == "tap")
             return RunTapSmoke(argc, argv);
+        if (mode == "mission")
+            return RunMissionSmoke(argc, argv);
         if (mode == "course" || mode == "courseranks")
             return RunCourseSmoke(argc, argv, mode == "course");
         if (mode == "load" || mode == "particles" || mode == "hud" || mode == "start" || mode == "results" ||

@@ -807,7 +807,9 @@ TEST_F(RaceStart, ThreeSecondsAfterTheFinishTheResultsOrTheCoursesNextSong) {
         EXPECT_STREQ(m_Game->m_CurrentScreen->GetName(), c.screen);
         if (auto* score = dynamic_cast<ScoreScreen*>(m_Game->m_CurrentScreen.get())) EXPECT_EQ(score->m_Failed, c.failed);
         EXPECT_EQ(m_Game->m_CourseSongIndex, c.nextIndex);
-        if (c.missionResult != -9) EXPECT_EQ(mission.m_LastAwardedResult, c.wrecked ? -2 : c.missionResult);
+        // The award records a medal at the campaign's tier; a failure records nothing.
+        if (c.missionResult != -9)
+            EXPECT_EQ(mission.m_States[campaign.m_MissionDifficulty], c.wrecked || c.missionResult < 0 ? -1 : c.missionResult);
         EXPECT_EQ(campaign.ended.size(), 1u);
         m_Game->m_CurrentScreen.reset();
         m_Game->m_ScreensToDelete.clear();
