@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -405,4 +406,53 @@ TEST_F(ModifierRaceTest, ModifiersActedOnElsewhere) {
         }
         c.check(values[0], values[1]);
     }
+}
+
+// "Shuffled Notes" with "Swap ZigZags and Column notes" on a demo song's
+// generated notes: every lane moves as one permutation that keeps lane 8, and
+// the swap comes after it, so column 3 holds lane 8's notes and no other's.
+TEST_F(ModifierRaceTest, ShuffledNotesThenSwappedOnADemoSong) {
+    platform::FakeClock clock;
+    platform::ScopedClockSource scoped(&clock);
+    auto& commands = CurrentSong().m_PlayerCommands[0];
+    std::vector<int> original;
+    std::set<int> lanes;
+    for (const auto& command : commands)
+        for (const SongNote& note : command->m_Notes) {
+            original.push_back(note.m_ButtonType);
+            if (note.m_ButtonType >= 0 && note.m_ButtonType <= 8) lanes.insert(note.m_ButtonType);
+        }
+    ASSERT_TRUE(lanes.count(0) && lanes.count(3)) << ::testing::PrintToString(lanes);
+    auto unswap = [](int lane) { return lane >= 0 && lane <= 3 ? lane + 5 : (lane >= 5 && lane <= 8 ? lane - 5 : lane); };
+    MissionNode mission;
+    mission.m_Modifiers = {14, 15};
+    std::set<std::vector<int>> permutations;
+    for (int load = 0; load < 12; ++load) {
+        clock.AdvanceMs(1000 + 7919 * static_cast<uint64_t>(load));
+        size_t k = 0;
+        for (auto& command : commands)
+            for (SongNote& note : command->m_Notes) note.m_ButtonType = original[k++];
+        MissionNode::ShuffleLanes(&mission, commands);
+        std::vector<int> permutation(9, -1);
+        k = 0;
+        for (const auto& command : commands)
+            for (const SongNote& note : command->m_Notes) {
+                const int from = original[k++];
+                if (from < 0 || from > 8) {
+                    EXPECT_EQ(note.m_ButtonType, from);
+                    continue;
+                }
+                const int to = unswap(note.m_ButtonType);
+                if (permutation[static_cast<size_t>(from)] == -1) permutation[static_cast<size_t>(from)] = to;
+                EXPECT_EQ(permutation[static_cast<size_t>(from)], to) << "lane " << from << " split";
+                // Only lane 8 maps to itself and then swaps to column 3.
+                if (from == 8) EXPECT_EQ(note.m_ButtonType, 3);
+                else EXPECT_NE(note.m_ButtonType, 3) << "lane " << from;
+            }
+        std::set<int> targets;
+        for (int lane : lanes) targets.insert(permutation[static_cast<size_t>(lane)]);
+        EXPECT_EQ(targets.size(), lanes.size()) << "two lanes on one";
+        permutations.insert(permutation);
+    }
+    EXPECT_GT(permutations.size(), 1u) << "loads at other ticks shuffle differently";
 }

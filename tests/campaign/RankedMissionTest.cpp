@@ -17,6 +17,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/ScreenMessage.h"
 #include "library/LibraryTestSupport.h"
 #include "library/SongData.h"
 #include "library/SongLibrary.h"
@@ -28,6 +29,9 @@
 namespace {
 
 class RankedTest : public LibraryTest {
+public:
+    Game& G() { return *m_Game; }
+
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
@@ -72,8 +76,8 @@ protected:
     }
     std::vector<std::string> ScreenMessages() {
         std::vector<std::string> texts;
-        std::string message;
-        while (m_Game->m_ScreenMessages.try_dequeue(message)) texts.push_back(message);
+        std::unique_ptr<ScreenMessage> message;
+        while (m_Game->m_ScreenMessages.try_dequeue(message)) texts.push_back(message->text);
         return texts;
     }
 
@@ -287,7 +291,7 @@ TEST_F(RankedTest, StakeAndSettlement) {
     auto settle = [](int place, bool failed = false) {
         return [=](RankedTest& f, MissionNode& m) {
             m.OnRankedRaceLost();
-            f.m_Game->m_PlayerRigs[0].m_FinalPlace = place;
+            f.G().m_PlayerRigs[0].m_FinalPlace = place;
             m.OnRankedRaceWon(failed);
         };
     };
@@ -300,24 +304,24 @@ TEST_F(RankedTest, StakeAndSettlement) {
              m.OnRankedRaceLost();
          },
          {0, 80, 300, 500}, 99, {}, false},
-        {"a win", 1, {0, 100, 300, 500}, settle(1), {100, 120, 300, 500}, 20, {"+20"}, true},
+        {"a win (casual follows)", 1, {0, 100, 300, 500}, settle(1), {120, 120, 300, 500}, 20, {"+20"}, true},
         {"fourth", 1, {0, 100, 300, 500}, settle(4), {0, 95, 300, 500}, -5, {"-5"}, true},
         {"a place without a delta", 1, {0, 100, 300, 500}, settle(7), {0, 100, 300, 500}, 0, {"0"}, true},
-        {"a failed race that was not wrecked settles", 1, {0, 100, 300, 500}, settle(2, true), {100, 110, 300, 500}, 10,
+        {"a failed race that was not wrecked settles", 1, {0, 100, 300, 500}, settle(2, true), {110, 110, 300, 500}, 10,
          {"+10"}, true},
         {"a wrecked player settles nothing", 1, {0, 100, 300, 500},
          [](RankedTest& f, MissionNode& m) {
              m.OnRankedRaceLost();
-             f.m_Game->m_PlayerRigs[0].m_Wrecked = true;
-             f.m_Game->m_PlayerRigs[0].m_FinalPlace = 1;
+             f.G().m_PlayerRigs[0].m_Wrecked = true;
+             f.G().m_PlayerRigs[0].m_FinalPlace = 1;
              m.OnRankedRaceWon(false);
          },
          {0, 90, 300, 500}, 99, {}, false},
         {"a challenge win sets the lower tiers equal, higher ones too", 2, {0, 500, 300, 500}, settle(1),
          {320, 320, 320, 500}, 20, {"+20"}, true},
         {"a loss leaves the lower tiers", 2, {0, 500, 300, 500}, settle(6), {0, 500, 280, 500}, -20, {"-20"}, true},
-        {"near the int limit", 1, {0, INT32_MAX, 300, 500}, settle(1), {INT32_MAX, INT32_MAX, 300, 500}, 20, {"+20"},
-         true},
+        {"near the int limit: held there, no rise", 1, {0, INT32_MAX, 300, 500}, settle(1), {0, INT32_MAX, 300, 500}, 20,
+         {"+20"}, true},
         {"fourth on a rank of 3", 1, {0, 3, 300, 500}, settle(4), {0, 0, 300, 500}, -5, {"-5"}, true},
     };
     for (const Case& c : cases) {

@@ -77,6 +77,9 @@ public:
             }
             // The mission start's draws come before the song loads.
             m_Mission->PrepareUpNext();
+            for (const auto& row : UpNextRows())
+                Logger::Get() << "race smoke mission: up next " << row[0] << ", " << row[1] << ", " << row[2] << ", "
+                              << row[3] << "\n";
             smoke::LoadSmokeMissionSong(game, *m_Mission);
             return;
         }
