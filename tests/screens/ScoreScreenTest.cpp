@@ -839,13 +839,16 @@ TEST_F(ResultsTest, ARankedRaceNarratesItsOwnRankChange) {
     m_Game->m_RaceMode = 2;
     m_Game->m_RaceResult = 2;
     Finished(0, 100.0f, 1);
+    mission.OnRankedRaceLost();  // the race start's stake
     auto screen = Results();
     EXPECT_EQ(mission.m_Ranks[1], 120);
     const std::string spoken = screen->ResultsNarration(false);
     EXPECT_NE(spoken.find("first place. gained 20 rating. "), std::string::npos) << spoken;
 
     Finished(0, 100.0f, 5);
+    mission.OnRankedRaceLost();
     screen = Results();
+    EXPECT_EQ(mission.m_Ranks[1], 110);
     EXPECT_NE(screen->ResultsNarration(false).find("lost 10 rating. "), std::string::npos);
 }
 
