@@ -1,6 +1,7 @@
 #include "campaign/MissionFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -111,7 +112,13 @@ void ReadMissionKeys(MissionNode& m, const json& o) {
     m.m_Song = FindSongByKey(StringOr(o, "song", ""));
     m.m_RandomTrack = JsonGetBoolOr(o, "randomTrack", false);
     m.m_Type = ParseMissionType(StringOr(o, "type", "race"));
+    // The file format's default, the lowest float, gives the rival formulas no
+    // meaningful rival: such a mission's rivals rate 0.
     m.m_DifficultyRating = JsonGetFloatOr(o, "missionDifficultyRating", std::numeric_limits<float>::lowest());
+    if (!std::isfinite(m.m_DifficultyRating) || m.m_DifficultyRating == std::numeric_limits<float>::lowest()) {
+        Logger::Get() << "mission " << m.m_Name << " has no missionDifficultyRating: its rivals rate 0\n";
+        m.m_DifficultyRating = 0.0f;
+    }
     m.m_UsePlayersRigStats = JsonGetBoolOr(o, "usePlayersRigStats", false);
     m.m_RivalPassiveItem = StringOr(o, "rivalPassiveItem", "");
     ReadThreeLevels(o, "rivalPassiveItemLevel", m.m_RivalPassiveItemLevel);

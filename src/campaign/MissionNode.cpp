@@ -29,18 +29,18 @@ std::vector<MissionNode*> g_MissionGrid;
 
 namespace {
 
-int CurrentTier() {
-    Game* game = Game::Get();
-    const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
-    return tier ? *tier : 1;
-}
-
 std::string CurrentCampaignName() {
     const Game* game = Game::Get();
     return game && game->m_CurrentCampaign ? game->m_CurrentCampaign->m_Name : std::string("Default");
 }
 
 }  // namespace
+
+int CurrentMissionTier() {
+    Game* game = Game::Get();
+    const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
+    return tier ? *tier : 1;
+}
 
 std::string MissionDifficultyName(int tier) {
     switch (tier) {
@@ -81,7 +81,7 @@ void RefreshMissionGrid() {
 int MissionNode::Evaluate(Car& rig) {
     int result = 2;
     bool pending = false;
-    for (const auto& requirement : RequirementsFor(CurrentTier())) {
+    for (const auto& requirement : RequirementsFor(CurrentMissionTier())) {
         const int state = requirement->Evaluate(rig);
         if (state == -2) return -2;
         if (state == -1) pending = true;
@@ -166,13 +166,6 @@ void MissionNode::AddRequirements(int tier, const nlohmann::json& array, Require
 
 bool MissionNode::CanSkipIntro() { return false; }
 
-void MissionNode::ApplyMissModifiers(Car& rig) const { (void)rig; }
-
-void MissionNode::UpdateRace(Car& rig, int64_t t) {
-    (void)rig;
-    (void)t;
-}
-
 namespace {
 
 // A JSON number as a float; beyond the float range (where the conversion would
@@ -219,15 +212,6 @@ bool MissionNode::HasModifier(int id) const {
     return std::find(m_Modifiers.begin(), m_Modifiers.end(), id) != m_Modifiers.end();
 }
 
-RigSetup MissionNode::GetRivalSetup(const Car& rig, float rating, float rigClass) const {
-    (void)rig;
-    RigSetup setup;
-    const std::array<float, 4> points = RivalStatPointsForTrack(rating);
-    for (int i = 0; i < 4; ++i) setup.points[i] = points[i];
-    setup.rigClass = rigClass;
-    return setup;
-}
-
 void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::unique_ptr<SongCommand>>& commands) {
     if (!mission) return;
     platform::Srand(platform::TickCount32());
@@ -259,34 +243,13 @@ void MissionNode::ShuffleLanes(const MissionNode* mission, std::vector<std::uniq
     }
 }
 
-bool MissionNode::ForwardBarrierImpact(Car& rig, int value, const Position& at) {
-    const Game* game = Game::Get();
-    if (!game) return false;
-    for (MissionRequirement* requirement : game->m_ActiveRequirements)
-        if (requirement && requirement->OnBarrierImpact(rig, value, at)) return true;
-    return false;
-}
-
-void MissionNode::OnBarrierImpact(Car& rig) { (void)rig; }
-
-void MissionNode::ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost) {
-    (void)rig;
-    (void)amount;
-    (void)fromBoost;
-}
-
 bool MissionNode::GetTimeLimit(float limits[3]) const {
-    for (const auto& requirement : RequirementsFor(CurrentTier()))
+    for (const auto& requirement : RequirementsFor(CurrentMissionTier()))
         if (const auto* time = dynamic_cast<const TimeRequirement*>(requirement.get())) {
             std::copy(std::begin(time->m_Limits), std::end(time->m_Limits), limits);
             return true;
         }
     return false;
-}
-
-void MissionNode::SetUpTrackObjects(Song* song, Track* track) {
-    (void)song;
-    (void)track;
 }
 
 const RequirementList& MissionNode::RequirementsFor(int difficulty) const {

@@ -14,6 +14,7 @@
 
 class Car;
 class LoadoutItem;
+struct LaneObject;
 class Song;
 class SongData;
 class Track;
@@ -80,17 +81,22 @@ public:
     // the defaults, each logged.
     void ReadRaceSetup(const nlohmann::json& mission);
     // The rivals' accuracy at a mission difficulty tier, from the mission's
-    // difficulty rating by quarters.
+    // difficulty rating by quarters; on ultra a song of over 500 notes at song
+    // difficulty 4 makes them miss more in proportion.
     float GetRivalAccuracy(int tier) const;
-    // A ranked mission lowers the player's rank until a win is recorded and
-    // gives the rivals their ranked entries (with the ranked missions).
-    virtual void OnRankedRaceLost() {}
-    // The ranked ladder of a "rankedRivals" mission (with the ranked missions).
-    void GenerateRankedRivals() {}
-    // Every requirement of the mission starts afresh (with the requirements).
-    virtual void ResetRequirements() {}
-    // Mission values onto a rig at its race reset (with the ranked missions).
-    virtual void ApplyToRival(Car& rig) { (void)rig; }
+    // The entry stake of a ranked mission, taken at every race start: the
+    // current tier's rank falls by 10 (the settlement gives it back), and the
+    // computer rigs take the chosen ladder entries in order.
+    virtual void OnRankedRaceLost();
+    // The ladder of 100 ranked rivals, the same on every run for one item
+    // catalogue (the current campaign's).
+    void GenerateRankedRivals();
+    // Reset on every requirement: the four tiers in order, then the bonus ones.
+    virtual void ResetRequirements();
+    // A rig at its race reset: the rubber banding, and the accuracy of its
+    // ladder entry (a ranked rival) or of the mission; the current tier's
+    // requirements prepare it.
+    virtual void ApplyToRival(Car& rig);
     // Records a finished race's state (-2 failed, 0..2 medals) at the current
     // campaign's tier: pays the medal steps and the tier's bonus objectives,
     // applies and queues the unlocks, tells the campaign and saves. A replay
@@ -120,23 +126,38 @@ public:
     int32_t m_Attempts[4] = {};
     int32_t m_Successes[4] = {};
     int32_t m_Failures[4] = {};
-    // How far the last race of a ranked mission moved the player's rating.
+    // How far the last settled race of a ranked mission moved the player's rank.
     int32_t m_RatingChange = 0;
     // "title" of missions.json (the results log names the mission by "name - title").
     std::string m_Title;
-    // The results screen's verdict on a finished race of this mission: a ranked
-    // mission moves the rank by the place and saves (with the ranked missions).
-    virtual void OnRankedRaceWon(bool failed) { (void)failed; }
+    // The settlement on the results screen after any race of a ranked mission
+    // (failed or not): the stake comes back, the rank moves by the place, lower
+    // tiers follow a rise, the racing rivals' ratings move by theirs, and the
+    // progress is saved. A wrecked first player settles nothing.
+    virtual void OnRankedRaceWon(bool failed);
     // Render thread: the mission's information block on the results screen.
     virtual void DrawInfoBlock();
-    // What a counted miss of a player's rig does under the mission's modifiers
-    // (none yet).
+    // What a counted miss of a player's rig does under the mission's modifiers:
+    // "Exploding Notes" damage, "Misses Cost Credits".
     void ApplyMissModifiers(Car& rig) const;
     // "Shuffled Notes" or "Swap ZigZags and Column notes": line notes need laying out.
     bool HasModifier14Or15() const { return HasModifier(14) || HasModifier(15); }
-    // A rival's stat points and class: the track's rival points at the rating,
-    // and the class given.
-    RigSetup GetRivalSetup(const Car& rig, float rating, float rigClass) const;
+    // A computer rig's stat points and class at its race set-up. A ranked rival
+    // takes its ladder entry's stats, class, item and accuracy; any other the
+    // rival points at the mission's rating (raised halfway to a higher player
+    // rating on the hard tiers or with "usePlayersRigStats"), the class given
+    // and "rivalPassiveItem".
+    RigSetup GetRivalSetup(Car& rig, float playerRating, float rigClass) const;
+    // The ladder entry a rig races as, or null (a player, an extra racer, an
+    // index the stake never set).
+    const RankedEntry* RankedEntryOf(const Car& rig) const;
+    // UP NEXT order: ladder indices, -1 the player (at the current tier's rank);
+    // true when a's rating is strictly greater.
+    bool CompareRankedRows(int a, int b) const;
+    // The mission start, before the song loads: a random-track mission's song,
+    // and a ranked mission's racing rivals and UP NEXT texts. The draws come
+    // from the random device unless a seed is given.
+    void PrepareUpNext(std::optional<uint32_t> seed = std::nullopt);
     // A tutorial: "tutorial" or "DoCheckpointReset" is set.
     bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 
@@ -204,10 +225,11 @@ public:
     bool m_FightMission = false;
     bool m_StealthMission = false;
 
-    // Offers a lane object a rig met to the active requirements in order; true
-    // when one of them takes it (and nothing else happens to it).
-    bool ForwardBarrierImpact(Car& rig, int value, const Position& at);
-    // A wall hit that hurt the rig ("Electrified Walls" will act on it).
+    // Offers a lane object a rig met to the current tier's requirements, then
+    // to that tier's bonus ones; true at the first that takes it (and nothing
+    // else happens to it).
+    bool ForwardBarrierImpact(Car& rig, LaneObject& object, const Position& at);
+    // A wall hit that hurt a player's rig: "Electrified Walls", once per hit.
     void OnBarrierImpact(Car& rig);
     // Boost power spent: the feedback damage modifiers.
     void ApplyFeedbackModifiers(Car& rig, float amount, bool fromBoost);
@@ -216,11 +238,12 @@ public:
     // requirement; false (limits untouched) without one.
     bool GetTimeLimit(float limits[3]) const;
 
-    // Adds the mission's checkpoints and pickups to the track of a loaded
-    // mission song. The mission objects come with the campaigns; none yet.
+    // Song-loading thread, once the mission song's track is built: a sanity
+    // pickup at every note, the song among a random-track mission's recent
+    // ones, then the current tier's requirements' own track set-up.
     void SetUpTrackObjects(Song* song, Track* track);
-    // Render thread: the table of ranked rivals of a mission that has them.
-    void DrawRankedRivalTable() const {}
+    // Render thread: the UP NEXT table of a ranked mission.
+    void DrawRankedRivalTable() const;
     // "assetCategories": tags whose graphics the song loading preloads.
     std::vector<std::string> m_AssetCategories;
 
@@ -243,7 +266,8 @@ public:
     int32_t m_ComboLength = 0;
 
     // ---- What the rivals read ----
-    // The mission's per-player race update at each tick (the campaigns fill it).
+    // The mission's per-player race update at each tick: the current tier's
+    // and the bonus requirements, then inside the song the drain modifiers.
     void UpdateRace(Car& rig, int64_t t);
     // Reads the values below and the rival flags above from the mission's JSON
     // object; a key that is missing or of the wrong type keeps its default.
@@ -320,10 +344,30 @@ public:
 
 private:
     mutable bool m_RubberBandingLogged = false;
+    mutable bool m_RivalItemLogged = false;
 };
 
 // "standard", "challenge", "ultra" for 1..3; empty otherwise.
 std::string MissionDifficultyName(int tier);
+
+// The current campaign's mission difficulty; 1 without a game or a campaign.
+int CurrentMissionTier();
+
+// The display name of a mission modifier 0..15 (the narration speaks it);
+// empty for any other id.
+std::string MissionModifierName(int id);
+
+// The rank change for a finishing place (+20, +10, +5, -5, -10, -20 for places
+// 1..6, else 0), applied to `rank` held to 0..INT32_MAX; the delta is returned.
+int ApplyRankDeltaForPlace(int place, int32_t& rank);
+
+// The 120 handles the ranked ladder names its rivals by.
+const std::vector<std::string>& RankedRivalNames();
+
+// The UP NEXT table as the last mission start made it: the title, and per row
+// (in drawing order) the NAME, RATING, CLASS and UPGRADES texts.
+std::string UpNextTitle();
+std::vector<std::array<std::string, 4>> UpNextRows();
 
 using MissionList = std::vector<std::shared_ptr<MissionNode>>;
 using MissionsByName = std::map<std::string, MissionNode*>;

@@ -7,6 +7,9 @@
 
 #include "campaign/MissionNode.h"
 #include "core/Logger.h"
+#include "core/MessageChannel.h"
+#include "library/SongData.h"
+#include "race/Judgement.h"
 
 namespace {
 
@@ -118,5 +121,16 @@ float MissionNode::GetRivalAccuracy(int tier) const {
     float a = lo + 4.0f * (r - 0.25f * static_cast<float>(quarter)) * (hi - lo);
     if (tier == 2 || tier == 3) a += (1.0f - a) * 0.3f;
     if (tier == 3) a += (1.0f - a) * 0.15f;
+    // An ultra race on a long expert song: the rivals miss in proportion to
+    // its notes beyond 500.
+    if (tier == 3 && m_SongDifficulty[3] == 4 && m_Song) {
+        const int count = m_Song->GetNoteCount(4);
+        if (count > 500) {
+            GetDebugChannel() << "accuracy was: " << a << "\n";
+            const float m = RivalMissChance(a) * static_cast<float>(count) / 500.0f;
+            a = RivalSkillFromMissChance(m);
+            GetDebugChannel() << "rival accuracy: " << a << "\n";
+        }
+    }
     return a;
 }

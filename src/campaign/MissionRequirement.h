@@ -13,6 +13,7 @@ class Car;
 class MissionNode;
 class Song;
 class Track;
+struct LaneObject;
 struct Position;
 
 // A rig's stat points (health, cornering, top speed, acceleration) and class.
@@ -73,10 +74,11 @@ public:
     }
     // A new object of the same class with every field copied.
     virtual std::unique_ptr<MissionRequirement> Clone() const = 0;
-    // A lane object a rig met (its value and beat); true when the requirement takes it.
-    virtual bool OnBarrierImpact(Car& rig, int value, const Position& at) {
+    // A lane object a rig met, at its beat; true when the requirement takes it
+    // (the checkpoint kinds look at its type).
+    virtual bool OnBarrierImpact(Car& rig, LaneObject& object, const Position& at) {
         (void)rig;
-        (void)value;
+        (void)object;
         (void)at;
         return false;
     }

@@ -331,6 +331,9 @@ public:
     float m_AIError = 0.2f;
     float m_AIAccuracy = 0.0f;
     int32_t m_RivalOrdinal = 0;
+    // The ranked mission's ladder entry this computer rig races as; -1 until
+    // the entry stake hands it one.
+    int32_t m_RankedIndex = -1;
     bool m_Wrecked = false;
     // The HUD reads m_Health, m_Shield, m_HealthShown, m_BoostPower,
     // m_BoostStart and m_SpeedScale on the render thread: the main thread

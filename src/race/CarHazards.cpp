@@ -47,7 +47,7 @@ void Car::MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const P
         if (!(std::fabs(dx) < o.m_Width * 0.5f && dsec < 0.02f && node.m_Position.wholeBeat != m_LastLaneObject.wholeBeat))
             continue;
         m_LastLaneObject = node.m_Position;
-        if (mission && mission->ForwardBarrierImpact(*this, o.m_Value, node.m_Position)) continue;
+        if (mission && mission->ForwardBarrierImpact(*this, o, node.m_Position)) continue;
         switch (o.m_Type) {
             case 2:
                 if (!mission || !mission->m_SanityMeter) break;

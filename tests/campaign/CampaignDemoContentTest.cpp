@@ -109,7 +109,8 @@ TEST_F(CampaignDemoContentTest, DefaultHasTheBaseMissionsThenThePacksAndStartsWi
         EXPECT_EQ(mission->m_Song == nullptr, mission->m_RandomTrack);
         // beginner..hard on standard and challenge.
         for (int t = 1; t <= 2; ++t) EXPECT_TRUE(mission->m_SongDifficulty[t] >= 0 && mission->m_SongDifficulty[t] <= 3);
-        EXPECT_FALSE(mission->m_Requirements[1].empty());
+        // The ranked mission is judged by its rank alone: an empty list, gold at any place.
+        EXPECT_EQ(mission->m_Requirements[1].empty(), mission->m_RankedRivals);
         randomTracks += mission->m_RandomTrack;
         ranked += mission->m_RankedRivals;
         sanity += mission->m_SanityMeter;

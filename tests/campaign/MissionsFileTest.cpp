@@ -215,7 +215,7 @@ TEST_F(MissionsFileTest, MissionKeysAndTheirDefaults) {
              EXPECT_EQ(m.m_GameMode, 3);
              EXPECT_EQ(m.m_Song, nullptr);
              EXPECT_FLOAT_EQ(m.m_PlainRubberBandingAmount, 0.2f);
-             EXPECT_EQ(m.m_DifficultyRating, std::numeric_limits<float>::lowest());
+             EXPECT_EQ(m.m_DifficultyRating, 0.0f);  // logged
              EXPECT_EQ(std::vector<int32_t>(m.m_SongDifficulty, m.m_SongDifficulty + 4),
                        (std::vector<int32_t>{0, 0, 0, 1}));
          }},

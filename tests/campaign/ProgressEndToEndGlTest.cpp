@@ -83,7 +83,8 @@ TEST(ProgressEndToEnd, AMissionRacePaysUnlocksSavesAndTheNextStartReadsItBack) {
     const std::string raceLog = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (raceLog.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_EQ(race.exitCode, 0) << race.output << raceLog;
-    EXPECT_NE(raceLog.find("race smoke mission: result 2, earned 300, credits 350, queued 3\n"), std::string::npos)
+    EXPECT_NE(raceLog.find("race smoke mission: result 2, earned 300, credits 350, queued 3, place 1, rank 100\n"),
+              std::string::npos)
         << raceLog;
     EXPECT_NE(raceLog.find("earned 300 credits. "), std::string::npos) << raceLog;
     EXPECT_EQ(MissingProgress(progress), "") << testsupport::ReadFile(progress);

@@ -1,6 +1,7 @@
 #include "programs/SmokeMission.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -74,13 +75,27 @@ public:
                 Quit(game);
                 return;
             }
+            // The mission start's draws come before the song loads.
+            m_Mission->PrepareUpNext();
+            for (const auto& row : UpNextRows())
+                Logger::Get() << "race smoke mission: up next " << row[0] << ", " << row[1] << ", " << row[2] << ", "
+                              << row[3] << "\n";
             smoke::LoadSmokeMissionSong(game, *m_Mission);
             return;
         }
-        // A mission's loading screen waits for the player's confirm.
+        // A mission's loading screen waits for the player's confirm; with
+        // KORVANE_SMOKE_MISSION_HOLD it waits until that file exists too, so a
+        // test can look at the screen.
         if (screen == "SongLoadingScreen") {
             auto* loading = static_cast<SongLoadingScreen*>(game.m_CurrentScreen.get());
-            if (loading->IsDoneLoading()) loading->m_ConfirmRequested = true;
+            if (!loading->IsDoneLoading()) return;
+            const char* hold = std::getenv("KORVANE_SMOKE_MISSION_HOLD");
+            if (hold && *hold && !std::filesystem::exists(hold)) {
+                if (!m_HoldLogged) Logger::Get() << "race smoke mission: holding the loading screen\n";
+                m_HoldLogged = true;
+                return;
+            }
+            loading->m_ConfirmRequested = true;
             return;
         }
         if (!m_Racing && !game.m_HasCurrentScreen.load() && t_CurrentSong) {
@@ -97,6 +112,9 @@ public:
                  << ", credits " << (game.m_CurrentCampaign ? game.m_CurrentCampaign->m_Credits : 0) << ", queued "
                  << game.m_PendingUnlocks.size();
         }
+        const int tier = CurrentMissionTier();
+        line << ", place " << game.m_PlayerRigs[0].m_FinalPlace << ", rank "
+             << (tier >= 0 && tier <= 3 ? m_Mission->m_Ranks[tier] : 0);
         Logger::Get() << line.str() << "\n";
         Quit(game);
     }
@@ -111,6 +129,7 @@ private:
     MissionNode* m_Mission = nullptr;
     bool m_Racing = false;
     bool m_Done = false;
+    bool m_HoldLogged = false;
 };
 
 }  // namespace

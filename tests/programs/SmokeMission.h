@@ -1,11 +1,13 @@
 #pragma once
 // KORVANE_SMOKE_RACE=mission of korvane_smoke: once start-up loading is done it
 // makes the "Default" mission KORVANE_SMOKE_MISSION (default "Mission1")
-// current at tier 1, hands the mission's song at the tier's song difficulty to
-// the song loading screen as the mission start will, confirms it and races with
-// deterministic autoplay. When the results screen is current it logs "race
-// smoke mission: result R, earned E, credits C, queued Q" and quits through
-// m_QuitGame.
+// current at tier 1, prepares its random track and UP NEXT table, hands the
+// mission's song at the tier's song difficulty to the song loading screen as
+// the mission start will, confirms it (once the file KORVANE_SMOKE_MISSION_HOLD
+// names exists, when given) and races with deterministic autoplay. When the
+// results screen is current it logs "race smoke mission: result R, earned E,
+// credits C, queued Q, place P, rank K" (player 1's place, the tier's rank) and
+// quits through m_QuitGame.
 #include <string>
 
 class Game;

@@ -48,16 +48,17 @@ public:
 // A requirement that takes every lane object offered to it.
 class TakingRequirement : public MissionRequirement {
 public:
-    bool OnBarrierImpact(Car& rig, int value, const Position& at) override {
+    bool OnBarrierImpact(Car& rig, LaneObject& object, const Position& at) override {
         (void)rig;
-        (void)value;
         (void)at;
         ++taken;
+        type = object.m_Type;
         return true;
     }
     int Evaluate(Car&) override { return -1; }
     std::unique_ptr<MissionRequirement> Clone() const override { return std::make_unique<TakingRequirement>(*this); }
     int taken = 0;
+    int type = 0;  // of the object last taken
 };
 
 // A special event that doubles held-note healing.
@@ -130,17 +131,17 @@ TEST_F(LaneObjectTest, LaneObjectsMet) {
          }},
         {"an object the mission takes does nothing",
          [](LaneObjectTest& f, Car&) {
-             static TakingRequirement requirement;
-             requirement.taken = 0;
-             f.m_Game->m_ActiveRequirements = {&requirement};
+             f.m_Mission.m_Requirements[1] = {std::make_shared<TakingRequirement>()};
              t_CurrentMission = &f.m_Mission;
              f.AddLaneObject(8.0f, 7, 0.0f, 5);
          },
          8.0f, 0, false,
          [](LaneObjectTest& f, Car& car, const std::vector<std::string>&, const std::string&) {
              EXPECT_EQ(car.m_Credits, 0);
-             EXPECT_EQ(static_cast<TakingRequirement*>(f.m_Game->m_ActiveRequirements[0])->taken, 1);
-             f.m_Game->m_ActiveRequirements.clear();
+             const auto& taking = static_cast<const TakingRequirement&>(*f.m_Mission.m_Requirements[1][0]);
+             EXPECT_EQ(taking.taken, 1);
+             EXPECT_EQ(taking.type, 7);
+             f.m_Mission.m_Requirements[1].clear();
          }},
         {"a pickup met while not boosting does nothing",
          [](LaneObjectTest& f, Car& car) {

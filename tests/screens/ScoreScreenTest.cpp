@@ -829,6 +829,29 @@ TEST_F(ResultsTest, TheSpokenSummaryOnArrivalAndWithDetails) {
     EXPECT_NE(screen->ResultsNarration(false).find("did not finish. "), std::string::npos);
 }
 
+// The settlement of a ranked race moves the rank before anything speaks of it.
+TEST_F(ResultsTest, ARankedRaceNarratesItsOwnRankChange) {
+    UseCampaign();
+    MissionNode mission;
+    mission.m_RankedRivals = true;
+    mission.m_RatingChange = -10;  // an earlier race's
+    t_CurrentMission = &mission;
+    m_Game->m_RaceMode = 2;
+    m_Game->m_RaceResult = 2;
+    Finished(0, 100.0f, 1);
+    mission.OnRankedRaceLost();  // the race start's stake
+    auto screen = Results();
+    EXPECT_EQ(mission.m_Ranks[1], 120);
+    const std::string spoken = screen->ResultsNarration(false);
+    EXPECT_NE(spoken.find("first place. gained 20 rating. "), std::string::npos) << spoken;
+
+    Finished(0, 100.0f, 5);
+    mission.OnRankedRaceLost();
+    screen = Results();
+    EXPECT_EQ(mission.m_Ranks[1], 110);
+    EXPECT_NE(screen->ResultsNarration(false).find("lost 10 rating. "), std::string::npos);
+}
+
 TEST_F(ResultsTest, InputWaitsHalfASecondConfirmsOnceAndLeavesHalfASecondLater) {
     Judged(0, 10, 10);
     auto screen = Results();
