@@ -29,8 +29,13 @@ namespace {
 
 class CarBoostTest : public ::testing::Test {
 protected:
-    void SetUp() override { NewGame(); }
+    // The race step's thread: dialog events fire here, not queued.
+    void SetUp() override {
+        t_ThreadRole = 1;
+        NewGame();
+    }
     void TearDown() override {
+        t_ThreadRole = 0;
         m_Recorder.reset();
         t_CurrentSong = nullptr;
         t_CurrentMission = nullptr;
