@@ -115,7 +115,7 @@ public:
         const int tier = CurrentMissionTier();
         line << ", place " << game.m_PlayerRigs[0].m_FinalPlace << ", rank "
              << (tier >= 0 && tier <= 3 ? m_Mission->m_Ranks[tier] : 0);
-        Logger::Get() << line.str() << "\n";
+        Logger::Get() << line.str() + "\n";
         Quit(game);
     }
 

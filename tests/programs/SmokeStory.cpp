@@ -83,7 +83,7 @@ public:
         std::ostringstream line;
         line << "race smoke story: prolog " << g_StorySpoken[kProlog].load() << ", race "
              << g_StorySpoken[kRace].load() << ", epilog " << g_StorySpoken[kEpilog].load();
-        Logger::Get() << line.str() << "\n";
+        Logger::Get() << line.str() + "\n";
         Quit(game);
     }
 
