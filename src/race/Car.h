@@ -64,7 +64,8 @@ public:
     void GetTransform(math::Vec3& position, math::Quat& rotation, int64_t rigTime, int64_t t,
                       math::Vec3* surfacePosition, math::Quat* baseRotation);
     void UpdateTransform(int64_t t, int64_t rigTime);
-    void LaneSlotTransform(Transform& out, int column, int64_t t, float offset) const;
+    // The stretch from the rig at `lateral` (the caller's own thread's record) to a lane slot.
+    static void LaneSlotTransform(Transform& out, const LateralRecord& lateral, int column, int64_t t, float offset);
     float TiltFromAngle(float x) const;
     void SetLaneSlot(int index, int64_t handle, const SongNote& note);
     // The steering blend toward whether the player's beat at t is a steering section.

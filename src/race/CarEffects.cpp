@@ -74,7 +74,7 @@ void Car::SpawnHitEffects(int column, int64_t t, bool isHold, bool noGlow, bool 
         if (isPlayer && !noGlow && RelaxedLoad(m_PressGlow[column]) == 0) {
             const race::Rgba colour = RelaxedLoad(m_HyperDrift) ? kHyperColour : NoteColourOf(column);
             Transform arc;
-            LaneSlotTransform(arc, column, n, 0.0f);
+            LaneSlotTransform(arc, m_Lateral, column, n, 0.0f);
             RelaxedStore(m_PressGlow[column], race::SpawnParticleWith("LightningArc", m_Transform, arc, &colour, mask));
             race::SpawnParticleWith("LightningOrb", m_SharedTransform, Transform{}, &colour, mask);
         }
@@ -202,7 +202,7 @@ void Car::UpdateStaticArc(int64_t t, int64_t trackTime) {
     }
     // Stretched from the rig toward the edge on its side.
     Transform arc;
-    LaneSlotTransform(arc, ClockToPosition(m_LateralDrawn, t) > 0.0f ? 4 : -1, trackTime, 0.0f);
+    LaneSlotTransform(arc, m_LateralDrawn, ClockToPosition(m_LateralDrawn, t) > 0.0f ? 4 : -1, trackTime, 0.0f);
     if (m_RenderParticle == 0) {
         const race::Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
         m_RenderParticle = race::SpawnParticleWith("LightningArc", m_Transform, arc, &yellow, 0xFF);

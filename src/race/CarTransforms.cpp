@@ -56,8 +56,8 @@ void Car::UpdateTransform(int64_t t, int64_t rigTime) {
     SetTransform(pose, true);
 }
 
-void Car::LaneSlotTransform(Transform& out, int column, int64_t t, float offset) const {
-    const float d = ClockToPosition(m_LateralDrawn, t) - (static_cast<float>(column) * 2.666f - 4.0f + offset);
+void Car::LaneSlotTransform(Transform& out, const LateralRecord& lateral, int column, int64_t t, float offset) {
+    const float d = ClockToPosition(lateral, t) - (static_cast<float>(column) * 2.666f - 4.0f + offset);
     out.position = math::Vec3(0.0f);
     out.rotation = math::IdentityQuat();
     out.scale = math::Vec3(d, 1.25f - 0.5f * std::clamp((std::fabs(d) - 1.0f) * 0.25f, 0.0f, 1.0f), 1.0f);

@@ -238,10 +238,9 @@ TEST_F(CarLifetimeTest, SmallOperations) {
         };
     };
     auto laneScaleY = [&](float d) {
-        return [&car, d] {
-            car.m_LateralDrawn = {0, 0.0f, d};  // column 0 sits at -4
+        return [d] {
             Transform t;
-            car.LaneSlotTransform(t, 0, 0, 4.0f);
+            Car::LaneSlotTransform(t, {0, 0.0f, d}, 0, 0, 4.0f);  // column 0 sits at -4
             return t.scale.y;
         };
     };
