@@ -55,7 +55,7 @@ int AccuracyRequirement::Evaluate(Car& rig) {
     if (RelaxedLoad(rig.m_Finished)) return below ? -2 : medal;
     // Only the main loop speaks a new medal, so it is spoken once.
     if (!m_Optional && !below && medal != m_LastAnnouncedMedal && EvaluationActs()) {
-        Narrator::Get().Narrate(kMedalNames[medal], false, true, true);
+        NarrateObjective(kMedalNames[medal]);
         m_LastAnnouncedMedal = medal;
     }
     return below ? -1 : medal;

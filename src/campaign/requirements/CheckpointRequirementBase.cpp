@@ -2,6 +2,7 @@
 
 #include "campaign/requirements/RequirementSupport.h"
 #include "core/Game.h"
+#include "core/Logger.h"
 #include "core/ProtectedObjectAccess.h"
 #include "core/RelaxedAccess.h"
 #include "library/LibraryCanvas.h"
@@ -41,9 +42,12 @@ void CheckpointRequirementBase::SetUpTrack(Song* song, Track* track, MissionNode
     if (!song || !track) return;
     ProtectedObjectAccess lanes(track->m_LaneObjectMutex, track->m_LaneObjects);
     auto& nodes = lanes->m_Nodes;
+    size_t removed = 0;
     for (size_t i = nodes.size(); i-- > 0;) {
         const int32_t type = nodes[i].m_Value.m_Type;
-        if (type == 3 || type == 5) nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+        if (type != 3 && type != 5) continue;
+        nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+        ++removed;
     }
     const auto& steps = song->m_PlayerCommands[0];
     int64_t total = 0;
@@ -70,6 +74,10 @@ void CheckpointRequirementBase::SetUpTrack(Song* song, Track* track, MissionNode
             m_SectionPositions.push_back(at);
         }
     }
+    Logger& log = Logger::Get();
+    log << "checkpoints: " << removed << " barriers removed, " << m_SectionPositions.size() << " placed at beats";
+    for (const Position& at : m_SectionPositions) log << " " << at.value;
+    log << "\n";
 }
 
 float CheckpointRequirementBase::SectionAccuracy(size_t section) const {
@@ -97,9 +105,12 @@ float CheckpointRequirementBase::SectionAccuracy(size_t section) const {
 
 bool CheckpointRequirementBase::OnBarrierImpact(Car& rig, LaneObject& object, const Position& at) {
     if (object.m_Type != 3 || !Passes(rig, at)) return false;
-    race::PlaySound("speed_boost_unlock_01", rig.m_SoundSource, 1.0f, 1.0f, 0.0f);
+    const int32_t play = race::PlaySound("speed_boost_unlock_01", rig.m_SoundSource, 1.0f, 1.0f, 0.0f);
     const race::Rgba colour{1.0f, 1.0f, 0.5f, 1.0f};
-    race::SpawnParticle("BarrierImpact", rig.m_SharedTransform, {}, &colour);
+    const int64_t particle = race::SpawnParticle("BarrierImpact", rig.m_SharedTransform, {}, &colour);
     RelaxedStore(rig.m_SectionsPassed, rig.m_SectionsPassed + 1);
+    if (rig.IsPlayer())
+        Logger::Get() << "checkpoint passed at beat " << at.value << ": Sounds\\speed_boost_unlock_01.wav play " << play
+                      << ", BarrierImpact particle " << particle << "\n";
     return true;
 }

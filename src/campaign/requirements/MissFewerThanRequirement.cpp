@@ -55,8 +55,8 @@ int MissFewerThanRequirement::Evaluate(Car& rig) {
     if (m >= m_Count) return -2;
     // Only the main loop speaks a new medal (a gold is not spoken).
     if (!m_Optional && !RelaxedLoad(rig.m_Finished) && medal != m_LastAnnouncedMedal && EvaluationActs()) {
-        if (medal == 0) Narrator::Get().Narrate("bronze medal", false, true, true);
-        else if (medal == 1) Narrator::Get().Narrate("silver medal", false, true, true);
+        if (medal == 0) NarrateObjective("bronze medal");
+        else if (medal == 1) NarrateObjective("silver medal");
         m_LastAnnouncedMedal = medal;
     }
     return medal;

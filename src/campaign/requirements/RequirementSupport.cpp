@@ -7,6 +7,8 @@
 
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/Logger.h"
+#include "ui/Narrator.h"
 #include "graphics/RenderText.h"
 #include "library/SongData.h"
 #include "race/Car.h"
@@ -59,6 +61,11 @@ std::string MinutesSecondsText(float seconds) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%02lld", static_cast<long long>(rest));
     return std::to_string(minutes) + "'" + digits;
+}
+
+void NarrateObjective(const char* text) {
+    Logger::Get() << "objective narrates: " << text << "\n";
+    Narrator::Get().Narrate(text, false, true, true);
 }
 
 void PlayObjectiveSound(Car& rig, const char* name) { race::PlaySound(name, rig.m_SoundSource, 1.0f, 1.0f, 0.0f); }

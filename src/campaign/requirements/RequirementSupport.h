@@ -33,6 +33,8 @@ int64_t CurrentSongPosition();
 std::string DefaultFloatText(float value);
 // m'ss of a time in seconds (minutes, "'", two-digit seconds).
 std::string MinutesSecondsText(float seconds);
+// Speaks a medal or pace change (force off, interrupt on, polite on) and logs it.
+void NarrateObjective(const char* text);
 // Plays one of the race's objective sounds from the rig.
 void PlayObjectiveSound(Car& rig, const char* name);
 // The count labels' font: the Game's second Rajdhani-Bold, 0.016921837, mode 1.

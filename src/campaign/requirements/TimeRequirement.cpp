@@ -105,7 +105,7 @@ int TimeRequirement::Evaluate(Car& rig) {
         if (pace != rig.m_LastAnnouncedPace) {
             static const char* const kThree[] = {"bronze medal pace", "silver medal pace", "gold medal pace"};
             const char* text = pace < 0 ? "you are behind" : k == 3 ? kThree[pace] : "gold medal pace";
-            Narrator::Get().Narrate(text, false, true, true);
+            NarrateObjective(text);
             rig.m_LastAnnouncedPace = pace;
         }
     }
