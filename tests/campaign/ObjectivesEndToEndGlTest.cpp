@@ -87,17 +87,23 @@ TEST(ObjectivesEndToEnd, ACheckpointMissionPassesEveryBarrierAndSavesGold) {
     int lit = -1;
     testsupport::Onlooker onlooker(display);
     if (racing && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
+        onlooker.MoveToCorner();
         int W = 0, H = 0;
         onlooker.Size(W, H);
-        onlooker.Grab(W, H);
-        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
-            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/objectives-race.xwd").c_str());
-        // The list stands at the top right: its title, three rows and three medal labels.
+        // The list stands at the top right: its title, three rows and three
+        // medal labels. The moved window shows again at its next frame.
         const int U = std::min(W, static_cast<int>(static_cast<float>(H) * 1.6f));
         const int left = W / 2 - U / 2;
-        lit = 0;
-        for (int y = 0; y < H / 3; ++y)
-            for (int x = left + static_cast<int>(0.69f * static_cast<float>(U)); x < W; ++x) lit += ListPixelLit(onlooker.At(x, y)) ? 1 : 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (lit <= 300 && std::chrono::steady_clock::now() < until) {
+            onlooker.Grab(W, H);
+            lit = 0;
+            for (int y = 0; y < H / 3; ++y)
+                for (int x = left + static_cast<int>(0.69f * static_cast<float>(U)); x < W; ++x)
+                    lit += ListPixelLit(onlooker.At(x, y)) ? 1 : 0;
+        }
+        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
+            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/objectives-race.xwd").c_str());
     }
     runner.join();
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
@@ -119,7 +125,7 @@ TEST(ObjectivesEndToEnd, ACheckpointMissionPassesEveryBarrierAndSavesGold) {
         line << "checkpoint passed at beat " << beat << ": Sounds\\speed_boost_unlock_01.wav play ";
         const size_t at = log.find(line.str());
         ASSERT_NE(at, std::string::npos) << line.str() << "\n" << log;
-        EXPECT_EQ(log.compare(log.find(" play ", at) + 6, 1, "-"), 1) << "the sound did not play";
+        EXPECT_NE(log.compare(log.find(" play ", at) + 6, 1, "-"), 0) << "the sound did not play";
         EXPECT_NE(log.find(", BarrierImpact particle ", at), std::string::npos);
     }
     EXPECT_EQ(passed, count);
