@@ -271,6 +271,16 @@ TEST_F(CheckpointObjectivesTest, BothThreadsEvaluatingSpeakAndFailOnce) {
     Car& rig = Player();
     rig.m_Judgements.m_Notes = 10;
     rig.m_Judgements.m_Sync = 10;
+    // The render thread alone: it computes, it neither speaks nor fails the race.
+    std::thread alone([&] {
+        t_ThreadRole = 3;
+        t_CurrentSong = m_Harness->GetSong();
+        EXPECT_EQ(race->Evaluate(rig), -1);
+        EXPECT_EQ(accuracy->Evaluate(rig), 2);
+    });
+    alone.join();
+    EXPECT_TRUE(narrator.requests.empty());
+    EXPECT_EQ(testsupport::CountOf(log.Text(), "dialog event checkpointMissionFailed\n"), 0);
     std::atomic<bool> go{false};
     std::thread render([&] {
         t_ThreadRole = 3;
