@@ -276,3 +276,29 @@ TEST_F(RigEventObjectivesTest, TopSpeedAndTheDive) {
     EXPECT_EQ(world.m_WaterLevel.m_Nodes[0].m_Value, std::numeric_limits<float>::max());
     EXPECT_EQ(dive->Evaluate(rig), -1);
 }
+
+TEST_F(RigEventObjectivesTest, HyperTurnsCueTheTiersBonusObjective) {
+    FixtureTrack(150.0f);
+    auto turns = MissionRequirement::Create({{"type", "HyperThroughTurns"}, {"count", 2}});
+    turns->Init(m_Mission, {{"count", 2}});
+    turns->m_Tier = 1;
+    turns->m_Optional = true;
+    m_Mission.m_OptionalRequirements = {std::shared_ptr<MissionRequirement>(std::move(turns))};
+    Car& rig = Player();
+    m_Recorder->TakePlayNames();
+    // Three turns counted (3 s apart) in eight seconds of drifting round the bend.
+    for (int64_t t = 44100; t < 44100 * 9; t += 735) {
+        rig.m_HyperDrift = true;
+        rig.m_BoostPower = rig.GetBoostCapacity();
+        Step(rig, t);
+    }
+    ASSERT_GE(rig.m_HyperTurns, 2);
+    int progress = 0, done = 0;
+    for (const std::string& name : m_Recorder->TakePlayNames()) {
+        progress += name == "bonus_objective_progress" ? 1 : 0;
+        done += name == "speed_boost_unlock_01" ? 1 : 0;
+    }
+    EXPECT_EQ(progress, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(m_Mission.m_OptionalRequirements[0]->Evaluate(rig), 2);
+}
