@@ -51,11 +51,6 @@ using json = nlohmann::json;
 
 std::map<std::string, int> g_NoteTypeNames = {{"lanes", 1}};
 
-void LogRequirementNotWired(const char* className, std::atomic<bool>& logged) {
-    if (logged.exchange(true, std::memory_order_relaxed)) return;
-    Logger::Get() << "not yet wired: " << className << "\n";
-}
-
 std::string PlaceDescription(int32_t placeLimit) {
     static const char* const kPlaces[] = {"first place", "second place or better", "third place or better",
                                           "fourth place or better", "fifth place or better"};

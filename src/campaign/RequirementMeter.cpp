@@ -1,8 +1,10 @@
 #include "campaign/RequirementMeter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 
 void RequirementMeter::Draw(Game& game, float alpha) {
@@ -17,7 +19,9 @@ void RequirementMeter::Draw(Game& game, float alpha) {
     const sf::Color previous = game.m_DrawColor;
     game.SetPackedColor(0, 0, 0, 136);
     DrawFilledRect(game, nullptr, bar);
-    bar.w *= std::clamp(m_Value, 0.0f, 1.0f);
+    // A meter divided by nothing may hold NaN, which clamp passes through.
+    const float value = RelaxedLoad(m_Value);
+    bar.w *= std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     game.SetPackedColor(m_Color.r, m_Color.g, m_Color.b, 255);
     DrawFilledRect(game, nullptr, bar);
     game.SetPackedColor(previous.r, previous.g, previous.b, previous.a);

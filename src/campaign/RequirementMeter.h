@@ -20,6 +20,7 @@ public:
     float m_Width = 0.226f;
     float m_Height = 0.039f;
     sf::Color m_Color{255, 255, 255, 255};
-    // Drawn clamped to 0..1.
+    // Drawn clamped to 0..1 (NaN as 0); written and read relaxed, as the main
+    // loop and the render thread both set some meters.
     float m_Value = 0.5f;
 };

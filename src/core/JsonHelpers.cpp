@@ -1,5 +1,6 @@
 #include "core/JsonHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,8 +58,11 @@ int JsonNumberToInt(const json& number) {
         if (d <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
         return static_cast<int>(d);
     }
-    if (number.is_number_unsigned()) return static_cast<int>(number.get<uint64_t>());
-    if (number.is_number_integer()) return static_cast<int>(number.get<int64_t>());
+    if (number.is_number_unsigned())
+        return static_cast<int>(std::min<uint64_t>(number.get<uint64_t>(), std::numeric_limits<int>::max()));
+    if (number.is_number_integer())
+        return static_cast<int>(std::clamp<int64_t>(number.get<int64_t>(), std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
     return number.get<int>();
 }
 

@@ -65,8 +65,8 @@ void LibraryCanvas::SpinningModel(Model* model, const ScreenRect& layout, int mo
     if (Game* game = Game::Get()) game->DrawSpinningModel(layout, mode, alpha, model, nullptr, viewSize, true);
 }
 
-void LibraryCanvas::Medal(int kind, const ScreenRect& layout, float alpha) {
-    if (Game* game = Game::Get()) game->DrawSpinningMedal(layout, 2, kind, alpha);
+void LibraryCanvas::Medal(int kind, const ScreenRect& layout, float alpha, int mode) {
+    if (Game* game = Game::Get()) game->DrawSpinningMedal(layout, mode, kind, alpha);
 }
 
 void LibraryCanvas::OutlinedBox(const ScreenRect& pixels, float factor, uint32_t rgba) {

@@ -33,8 +33,8 @@ public:
     // A model turning about y in a layout rectangle, in a view `viewSize` units
     // wide; depth testing is off afterwards.
     virtual void SpinningModel(Model* model, const ScreenRect& layout, int mode, float alpha, float viewSize);
-    // A medal (0 bronze, 1 silver, 2 gold) turning in a mode-2 rectangle.
-    virtual void Medal(int kind, const ScreenRect& layout, float alpha);
+    // A medal (0 bronze, 1 silver, 2 gold) turning in a rectangle of that mode.
+    virtual void Medal(int kind, const ScreenRect& layout, float alpha, int mode = 2);
     // A rounded unfilled frame (see DrawOutlinedBox).
     virtual void OutlinedBox(const ScreenRect& pixels, float factor, uint32_t rgba);
     virtual void Shape(const sf::Shape& shape, float alpha);

@@ -63,6 +63,8 @@ public:
     bool m_LimitZigZagConnectorLength = true;
     int32_t m_ButtonCount[kDifficultyCount] = {};
     int32_t m_HoldCount[kDifficultyCount] = {};
+    // The song's length in samples, known once the song has been loaded (0 before).
+    int64_t m_LengthSamples = 0;
     // Identifies a difficulty's note pattern; note generation replaces 0 by a
     // random value, which then stays.
     uint64_t m_ButtonPatternHash[kDifficultyCount] = {};

@@ -614,6 +614,19 @@ public:
     // The HUD marker stands to the rig's left (set) or right.
     bool m_MarkerLeft = false;
 
+    // ---- Mission objectives' race counts (reset with the rig) ----
+    // Boosts started on a full gauge, and whether any boost started.
+    int32_t m_ChargedBoostCount = 0;
+    bool m_BoostUsed = false;
+    // Checkpoint sections passed, and a note missed since the last barrier
+    // (the render thread reads both for the section gauge).
+    int32_t m_SectionsPassed = 0;
+    bool m_MissedInSection = false;
+    // The time limit's pace last spoken (-1 behind), and the HUD's behind-pace
+    // flag (the render thread writes it, the main loop reads it).
+    int32_t m_LastAnnouncedPace = -1;
+    bool m_BehindPace = false;
+
 private:
     // Steps of Move that the track and the mission act through (CarHazards.cpp).
     void MeetLaneObjects(float seconds, int64_t ct, int64_t t, float x, const Position& at);

@@ -138,6 +138,8 @@ bool Car::OnBoostButton(int64_t t) {
     m_BoostAnnounced = false;
     ++m_BoostCount;
     m_ChargedBoost = m_BoostPower >= GetBoostCapacity();
+    if (m_ChargedBoost) ++m_ChargedBoostCount;
+    m_BoostUsed = true;
     // Line notes are out of reach while the boost lasts.
     RelaxedStore(m_BoostEnd, b + 44100000);
     m_NextLineNoteStart[0] = b + 44100000;

@@ -223,6 +223,7 @@ bool Car::MissNote(int64_t t, SongNote& note, bool holdDrop) {
     m_VisualSpin.Push(platform::Rand() % 2 == 0 ? 3.0f * std::numbers::pi_v<float> : -3.0f * std::numbers::pi_v<float>);
     if (!holdDrop || note.m_ButtonType == 9) ++m_ConsecutiveMisses;
     ++m_MissCount;
+    RelaxedStore(m_MissedInSection, true);
     m_ColourComboBroken = true;
     m_ColourComboPower = 0.0f;
     m_LastPowerEvent = t;

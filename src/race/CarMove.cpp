@@ -433,9 +433,11 @@ void Car::Move(float seconds, float beats, int64_t t) {
     if (player && mission && m_HyperDrift && std::fabs(m_TrackTurn) > 0.004f && ct - m_LastHyperTurn > 132300) {
         m_LastHyperTurn = ct;
         ++m_HyperTurns;
-        for (MissionRequirement* requirement : game->m_ActiveRequirements) {
-            const auto* turns = dynamic_cast<const HyperThroughTurnsReq*>(requirement);
-            if (!turns) continue;
+        // The cues follow a bonus objective of this tier.
+        const int tier = CurrentMissionTier();
+        for (const auto& requirement : mission->m_OptionalRequirements) {
+            const auto* turns = dynamic_cast<const HyperThroughTurnsReq*>(requirement.get());
+            if (!turns || turns->m_Tier != tier) continue;
             if (m_HyperTurns == turns->m_TargetCount)
                 race::PlaySound("speed_boost_unlock_01", m_SoundSource, 1.0f, 1.0f, 0.0f);
             else if (m_HyperTurns < turns->m_TargetCount)

@@ -150,6 +150,12 @@ void Car::ResetForRace(int rigIndex) {
     for (bool& held : m_ButtonHeld) RelaxedStore(held, false);
     std::fill(std::begin(m_ProgressHistory), std::end(m_ProgressHistory), uint16_t{0});
     m_HitBarrierRaised = false;
+    m_ChargedBoostCount = 0;
+    m_BoostUsed = false;
+    RelaxedStore(m_SectionsPassed, int32_t{0});
+    RelaxedStore(m_MissedInSection, false);
+    m_LastAnnouncedPace = -1;
+    RelaxedStore(m_BehindPace, false);
 
     // ---- 2. Stats from tier, points and items ----
     SetUpStats();

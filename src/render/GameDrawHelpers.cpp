@@ -6,11 +6,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "campaign/Campaign.h"
 #include "core/Game.h"
+#include "song/Position.h"
+#include "song/Track.h"
+#include "race/RaceEffects.h"
+#include "race/Car.h"
+#include "graphics/Model.h"
+#include "core/Transform.h"
+#include "campaign/MissionNode.h"
 #include "core/RelaxedAccess.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Draw2D.h"
@@ -33,9 +41,36 @@ float ClockSeconds(const Game& game) { return static_cast<float>(game.GetClockMi
 void Game::DrawFightBoss(int64_t t) { (void)t; }
 
 void Game::DrawTargetBar(const Car& rig, int64_t t, int lanes) {
-    (void)rig;
-    (void)t;
-    (void)lanes;
+    const Song* song = t_CurrentSong;
+    if (!song || !m_Track) return;
+    const double beats = SamplesToBeats(t);
+    const Position at(static_cast<float>(beats));
+    const float middle = m_Track->TrackMiddleAt(RelaxedLoad(rig.m_RigLevel), at);
+    const Transform frame = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(-middle, 0.0f));
+    const MissionNode* mission = t_CurrentMission;
+    if (mission && mission->m_ReaperCommand) {
+        // Sparks instead of a bar, at most one each 16 ms.
+        static int32_t lastSpark = -1000;
+        const int32_t now = GetClockMilliseconds();
+        if (now - lastSpark < 16) return;
+        lastSpark = now;
+        race::SpawnParticleAt("ImpactSpark", frame, nullptr);
+        return;
+    }
+    if (lanes >= 3) return;
+    // Faint at the rig, firmer the further ahead it stands.
+    const float away = static_cast<float>(std::llabs(t - rig.ToCarTime(GetSongTimeSamples())));
+    const float alpha = std::clamp(away / 26460.0f, 0.0f, 1.0f) * 0.4f + 0.1f;
+    const int texture = BitmapTexture(m_TargetBarBitmap.get());
+    const math::Vec3 side = math::Rotate(frame.rotation, math::Vec3(1.0f, 0.0f, 0.0f));
+    if (m_TargetBarBeamModel)
+        for (float offset : {-6.666f, 6.666f}) {
+            m_ViewTransform.SetModelMatrix(frame.position + side * offset, frame.rotation, math::Vec3(2.0f));
+            m_TargetBarBeamModel->Draw(texture, nullptr, 0, 0, alpha);
+        }
+    m_ViewTransform.SetModelMatrix(frame.position, frame.rotation, math::Vec3(1.0f, 1.0f, 5.0f));
+    m_TargetBarModel.Draw(texture, nullptr, 0, 0, alpha);
+    m_ViewTransform.ResetModelMatrix();
 }
 
 void Game::DrawInputPrompt(int action, const ScreenRect& rect, float alpha, float pressed, bool ring) {

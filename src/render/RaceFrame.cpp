@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "campaign/MissionNode.h"
+#include "campaign/requirements/TimeRequirement.h"
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
 #include "core/LoopWatchdog.h"
@@ -378,9 +379,16 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         RaceStep("draw time requirement marker");
         GL_CHECK(glEnable(GL_CULL_FACE));
         MissionNode* mission = t_CurrentMission;
-        float limits[3];
-        if (!mission && Editing() == 0 && m_RaceMode == 2) DrawTargetBar(rig, frame.trackTime, 1);
-        else if (mission && mission->GetTimeLimit(limits)) DrawTargetBar(rig, frame.trackTime, 1);
+        if (!mission && Editing() == 0 && m_RaceMode == 2) {
+            DrawTargetBar(rig, frame.trackTime, 1);
+        } else if (mission) {
+            int64_t markers[3];
+            bool first = false;
+            const int count = TimeLimitMarkers(*mission, rig, frame.trackTime, m_SongEndSample, markers, first);
+            // The first limit's marker ahead of the rig: it is behind the pace.
+            RelaxedStore(rig.m_BehindPace, first && frame.trackTime < markers[0]);
+            for (int i = 0; i < count; ++i) DrawTargetBar(rig, markers[i], 1);
+        }
 
         RaceStep("draw 2d full screen effects");
         GL_CHECK(glDisable(GL_DEPTH_TEST));

@@ -12,11 +12,13 @@
 #include "campaign/MissionNode.h"
 #include "core/CommandSnapshot.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "library/SongData.h"
 #include "platform/Random.h"
 #include "render/RenderEvent.h"
+#include "core/RelaxedAccess.h"
 #include "song/Song.h"
 #include "song/LaneGeometry.h"
 
@@ -514,6 +516,9 @@ void Song::GenerateStandardCommands(int p) {
     // 21. A song end set by the entry.
     if (m_SongData && m_SongData->m_EndOfTrackPosition.value != 0.0f)
         game->m_SongEndSample = PositionToSamples(m_SongData->m_EndOfTrackPosition.value);
+
+    // The catalogue entry learns its length (a mission's time limit needs it).
+    if (m_SongData) RelaxedStore(m_SongData->m_LengthSamples, static_cast<int64_t>(game->m_SongEndSample));
 }
 
 void Song::LayOutZigZagLanes(int p) {

@@ -127,21 +127,13 @@ TEST(MissionRequirementFactory, EachTypeMakesItsClass) {
         {"statPoints", typeid(StatPointsRequirement)}, {"DeepSequence", typeid(DeepSequenceRequirement)},
     };
     ASSERT_EQ(cases.size(), 42u);
-    testsupport::LogCapture log;
     for (const auto& [type, kind] : cases) {
         std::unique_ptr<MissionRequirement> made = MissionRequirement::Create({{"type", type}});
         ASSERT_TRUE(made) << type;
         EXPECT_EQ(std::type_index(typeid(*made)), kind) << type;
         const std::unique_ptr<MissionRequirement> copy = made->Clone();
         EXPECT_EQ(std::type_index(typeid(*copy)), kind) << type;
-        // Not judged yet: never a medal, never a failure.
-        EXPECT_EQ(made->Evaluate(game->m_PlayerCars[0]), -1) << type;
-        EXPECT_EQ(copy->Evaluate(game->m_PlayerCars[0]), -1) << type;
     }
-    const std::string text = log.Text();
-    EXPECT_NE(text.find("not yet wired: DeepSequenceRequirement\n"), std::string::npos);
-    const size_t first = text.find("not yet wired: TimeRequirement\n");
-    EXPECT_EQ(text.find("not yet wired: TimeRequirement\n", first + 1), std::string::npos);
     // Settings of the construction table.
     EXPECT_EQ(static_cast<BoostCountRequirement&>(*MissionRequirement::Create({{"type", "boostCount"}, {"count", 4}}))
                   .m_Description,

@@ -74,9 +74,10 @@ public:
         p.object = model;
         pieces.push_back(p);
     }
-    void Medal(int kind, const ScreenRect& layout, float alpha) override {
+    void Medal(int kind, const ScreenRect& layout, float alpha, int mode = 2) override {
         Piece p;
         p.kind = Piece::Medal;
+        p.mode = mode;
         p.rect = layout;
         p.alpha = alpha;
         p.kind2 = kind;

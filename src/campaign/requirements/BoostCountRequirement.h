@@ -2,18 +2,17 @@
 #include <cstdint>
 
 #include "campaign/requirements/RequirementKind.h"
+#include "graphics/RenderText.h"
 
-// Use the speed boost (or a charged one) a number of times.
+// Use the speed boost (or a charged one) a number of times; -1: never.
 class BoostCountRequirement : public RequirementKind<BoostCountRequirement> {
 public:
-    static constexpr const char* kClassName = "BoostCountRequirement";
-    BoostCountRequirement(bool charged, int32_t count) {
-        m_Charged = charged;
-        m_Count = count;
-        m_Description = BoostCountDescription(charged, count);
-    }
+    BoostCountRequirement(bool charged, int32_t count);
+    int Evaluate(Car& rig) override;
+    float DrawProgress(float x, float y, Car& rig) override;
 
     int32_t m_ShownCount = -1;
     bool m_Charged = false;
     int32_t m_Count = 1;
+    RenderText m_Label;
 };

@@ -2,12 +2,17 @@
 #include <cstdint>
 
 #include "campaign/requirements/RequirementKind.h"
+#include "core/RelaxedValue.h"
 
-// Boost on straight track a number of times.
+// Boost on level track a number of times, at most once every four seconds.
 class BoostThroughStraightsReq : public RequirementKind<BoostThroughStraightsReq> {
 public:
-    static constexpr const char* kClassName = "BoostThroughStraightsReq";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+    void Reset() override;
+    void Update(Car& rig, int64_t t) override;
+
     int32_t m_Count = 3;
-    int32_t m_Done = 0;
+    RelaxedValue<int32_t> m_Done = 0;
     int64_t m_LastCountedTime = 0;
 };

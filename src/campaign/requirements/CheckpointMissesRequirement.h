@@ -1,9 +1,15 @@
 #pragma once
-#include "campaign/requirements/RequirementKind.h"
-#include "campaign/requirements/CheckpointRequirementBase.h"
+#include <cstdint>
 
-// Checkpoint sections judged by misses.
+#include "campaign/requirements/CheckpointRequirementBase.h"
+#include "campaign/requirements/RequirementKind.h"
+
+// Checkpoint sections: a section without a missed note passes.
 class CheckpointMissesRequirement : public RequirementKind<CheckpointMissesRequirement, CheckpointRequirementBase> {
 public:
-    static constexpr const char* kClassName = "CheckpointMissesRequirement";
+    void InitDefaults(MissionNode& mission) override;
+    float DrawProgress(float x, float y, Car& rig) override;
+
+protected:
+    bool Passes(Car& rig, const Position& at) override;
 };

@@ -1,9 +1,17 @@
 #pragma once
-#include "campaign/requirements/RequirementKind.h"
-#include "campaign/requirements/CheckpointRequirementBase.h"
+#include <cstdint>
 
-// Checkpoint sections judged by speed.
+#include "campaign/requirements/CheckpointRequirementBase.h"
+#include "campaign/requirements/RequirementKind.h"
+
+// Checkpoint sections: the rig passes above a speed.
 class CheckpointSpeedRequirement : public RequirementKind<CheckpointSpeedRequirement, CheckpointRequirementBase> {
 public:
-    static constexpr const char* kClassName = "CheckpointSpeedRequirement";
+    void InitDefaults(MissionNode& mission) override;
+    float DrawProgress(float x, float y, Car& rig) override;
+
+    int32_t m_Threshold = 0;
+
+protected:
+    bool Passes(Car& rig, const Position& at) override;
 };

@@ -3,9 +3,11 @@
 
 #include "campaign/requirements/RequirementKind.h"
 
-// Collect coins.
+// Collect coins: the count for bronze, one more silver, two more gold.
 class CollectCoinsRequirement : public RequirementKind<CollectCoinsRequirement> {
 public:
-    static constexpr const char* kClassName = "CollectCoinsRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+
     int32_t m_Count = 0;
 };

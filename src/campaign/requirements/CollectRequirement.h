@@ -6,6 +6,8 @@
 // Collect recovery items.
 class CollectRequirement : public RequirementKind<CollectRequirement> {
 public:
-    static constexpr const char* kClassName = "CollectRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+
     int32_t m_Count = 0;
 };

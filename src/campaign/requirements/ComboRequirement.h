@@ -6,6 +6,8 @@
 // Reach a note combo.
 class ComboRequirement : public RequirementKind<ComboRequirement> {
 public:
-    static constexpr const char* kClassName = "ComboRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+
     int32_t m_Combo = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
 #include "campaign/requirements/RequirementKind.h"
 
-// Take no more than a limit of damage.
+// Take less damage than a limit.
 class DamageTakenRequirement : public RequirementKind<DamageTakenRequirement> {
 public:
-    static constexpr const char* kClassName = "DamageTakenRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+    float DrawProgress(float x, float y, Car& rig) override;
+
     float m_DamageLimit = 0.0f;
 };

@@ -2,10 +2,16 @@
 #include <cstdint>
 
 #include "campaign/requirements/RequirementKind.h"
+#include "graphics/RenderText.h"
 
 // Hit a number of notes in hyper drift.
 class HitHyperNotesReq : public RequirementKind<HitHyperNotesReq> {
 public:
-    static constexpr const char* kClassName = "HitHyperNotesReq";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+    float DrawProgress(float x, float y, Car& rig) override;
+
     int32_t m_Count = 2;
+    RenderText m_Label;
+    int32_t m_Shown = -1;
 };

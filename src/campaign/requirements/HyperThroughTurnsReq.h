@@ -3,11 +3,12 @@
 
 #include "campaign/requirements/RequirementKind.h"
 
-// Take a number of turns in hyper drift: the movement step counts the turns and
-// plays the progress cues against the target.
+// Take sharp turns in hyper drift: the movement step counts the turns and
+// plays the progress cues against the count.
 class HyperThroughTurnsReq : public RequirementKind<HyperThroughTurnsReq> {
 public:
-    static constexpr const char* kClassName = "HyperThroughTurnsReq";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
 
     int32_t m_TargetCount = 3;
 };

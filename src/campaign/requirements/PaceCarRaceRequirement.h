@@ -4,6 +4,6 @@
 // Finish before the pace car.
 class PaceCarRaceRequirement : public RequirementKind<PaceCarRaceRequirement> {
 public:
-    static constexpr const char* kClassName = "PaceCarRaceRequirement";
     PaceCarRaceRequirement() { m_Description = "Finish before the pace car."; }
+    int Evaluate(Car& rig) override;
 };

@@ -1,9 +1,9 @@
 #pragma once
 #include "campaign/requirements/RequirementKind.h"
 
-// Race for a rating.
+// Race for a rating: the first three places are the medals.
 class RankedRaceRequirement : public RequirementKind<RankedRaceRequirement> {
 public:
-    static constexpr const char* kClassName = "RankedRaceRequirement";
     RankedRaceRequirement() { m_Description = "Race to increase your rating"; }
+    int Evaluate(Car& rig) override;
 };

@@ -2,12 +2,18 @@
 #include <cstdint>
 
 #include "campaign/requirements/RequirementKind.h"
+#include "core/RelaxedValue.h"
 
-// Keep the speed above a threshold.
+// Keep the speed above a percentage.
 class SpeedThresholdRequirement : public RequirementKind<SpeedThresholdRequirement> {
 public:
-    static constexpr const char* kClassName = "SpeedThresholdRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+    float DrawProgress(float x, float y, Car& rig) override;
+    void Reset() override;
+    void Update(Car& rig, int64_t t) override;
+
     float m_Threshold = 0.0f;
-    bool m_Failed = false;
-    int64_t m_FailTime = 0;
+    RelaxedValue<bool> m_Failed = false;
+    RelaxedValue<int64_t> m_FailTime = 0;
 };

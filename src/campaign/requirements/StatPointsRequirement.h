@@ -3,9 +3,11 @@
 
 #include "campaign/requirements/RequirementKind.h"
 
-// Allocate stat points.
+// Win with at most a number of stat points allocated.
 class StatPointsRequirement : public RequirementKind<StatPointsRequirement> {
 public:
-    static constexpr const char* kClassName = "StatPointsRequirement";
+    void Init(MissionNode& mission, const nlohmann::json& object) override;
+    int Evaluate(Car& rig) override;
+
     int32_t m_Count = 0;
 };

@@ -4,6 +4,6 @@
 // Finish the race.
 class SurvivalRequirement : public RequirementKind<SurvivalRequirement> {
 public:
-    static constexpr const char* kClassName = "SurvivalRequirement";
     SurvivalRequirement() { m_Description = "Finish the race"; }
+    int Evaluate(Car& rig) override;
 };
