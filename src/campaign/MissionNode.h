@@ -393,6 +393,3 @@ MissionList& GetMissionPool(std::string campaign);
 MissionNode* FindCurrentCampaignMission(std::string name);
 // g_MissionGrid := the current campaign's missions in order.
 void RefreshMissionGrid();
-// The game's teardown: forgets the last previewed song and empties the current
-// campaign's missions and the grid.
-void ClearCampaignMissions();

@@ -455,6 +455,7 @@ void MissionScreen::OnStart() {
         game.PlayHyperEndSound();
         return;
     }
+    Logger::Get() << "MissionScreen: start requested: " << m->m_Name << "\n";
     m->PrepareUpNext();
     game.StopTitleMusic();
     game.PlayAnnouncerEventForced("TrackSelected", 0.0f);

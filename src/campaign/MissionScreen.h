@@ -94,6 +94,8 @@ public:
     RenderText m_ContinueText;
     RenderText m_ShopContinueText;
     std::atomic<int64_t> m_AnnouncementTime{0};
+    // The log says once per announcement when a press may dismiss it.
+    bool m_DismissableLogged = false;
     AskYesNo m_YesNoDialog;
     OpenWebPage m_WebPageDialog;
     bool m_OpenUpgradesRequested = false;
@@ -142,6 +144,9 @@ private:
 // The nearest mission a player can move to, strictly closer than maxDistance
 // to the grid point; -1 for none. Earlier indices win ties.
 int FindNearestNavigableMission(const MissionScreen* screen, float x, float y, float maxDistance);
+// The game's teardown: forgets the last previewed song and empties the current
+// campaign's missions and the grid.
+void ClearCampaignMissions();
 // The campaign's and each mission's completed objectives, per tier.
 void CountCompletedObjectives();
 // The mission and announcement text a front key gives; nothing for keys that

@@ -15,6 +15,7 @@
 #include "campaign/MissionScreenTexts.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "library/SongData.h"
 #include "library/SongSelectionAssets.h"
@@ -100,7 +101,19 @@ bool MissionScreen::UpdateAnnouncements(bool& dismissed) {
     std::lock_guard<std::mutex> lock(game.m_ShopMutex);
     const bool empty = game.m_PendingUnlocks.empty();
     const int32_t now = game.GetClockMilliseconds();
-    if (empty || now - m_AnnouncementTime.load() <= kAnnouncementMinimumMs) return empty;
+    if (empty) return empty;
+    if (now - m_AnnouncementTime.load() <= kAnnouncementMinimumMs) {
+        bool pressed = false;
+        for (const sf::Event& event : game.m_FrameEvents)
+            pressed = pressed || event.type == sf::Event::KeyPressed || event.type == sf::Event::MouseButtonPressed;
+        for (const ControllerEvent& event : game.m_FrameControllerEvents) pressed = pressed || !event.released;
+        if (pressed) Logger::Get() << "MissionScreen: too early to dismiss " << game.m_PendingUnlocks.front() << "\n";
+        return empty;
+    }
+    if (!m_DismissableLogged) {
+        m_DismissableLogged = true;
+        Logger::Get() << "MissionScreen: " << game.m_PendingUnlocks.front() << " can be dismissed\n";
+    }
     const bool shopKey = game.m_PendingUnlocks.front() == "shop";
     for (const sf::Event& event : game.m_FrameEvents) {
         if (shopKey) {
@@ -124,6 +137,8 @@ bool MissionScreen::UpdateAnnouncements(bool& dismissed) {
     if (!dismissed) return empty;
     PlayInstrument(&game.m_MenuSelectionInstrument, 0, 1.0f, 0, false);
     m_AnnouncementTime.store(now);
+    m_DismissableLogged = false;
+    Logger::Get() << "MissionScreen: dismissed " << game.m_PendingUnlocks.front() << "\n";
     game.m_PendingUnlocks.erase(game.m_PendingUnlocks.begin());
     if (game.m_PendingUnlocks.empty()) {
         m_RevealStart.store(now);

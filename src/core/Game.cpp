@@ -13,7 +13,7 @@
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
-#include "campaign/MissionNode.h"
+#include "campaign/MissionScreen.h"
 #include "core/CommandSnapshot.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
