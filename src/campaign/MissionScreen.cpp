@@ -201,7 +201,7 @@ void MissionScreen::Update() {
     const bool queueEmpty = UpdateAnnouncements(dismissed);
     Direction direction = Direction_None;
     if (queueEmpty && !dismissed) direction = ReadInput();
-    if (m_StartRequestTime.load() != -1 || game.m_CurrentScreen.get() != this) return;
+    if (m_StartRequestTime.load() != -1 || m_Replaced) return;
 
     // Availability repair.
     const int tier = CurrentTier();
@@ -242,7 +242,7 @@ MissionScreen::Direction MissionScreen::ReadInput() {
     // Copies: an action may replace this screen, and the frame's lists with it.
     const std::vector<sf::Event> keys = game.m_FrameEvents;
     for (const sf::Event& event : keys) {
-        if (m_StartRequestTime.load() != -1 || game.m_CurrentScreen.get() != this) return Direction_None;
+        if (m_StartRequestTime.load() != -1 || m_Replaced) return Direction_None;
         if (event.type == sf::Event::MouseButtonPressed && event.mouseButton.button == sf::Mouse::Left) {
             const int i = MissionUnderMouse();
             bool empty = false;
@@ -289,7 +289,7 @@ MissionScreen::Direction MissionScreen::ReadInput() {
     Direction padDirection = Direction_None;
     const std::vector<ControllerEvent> pads = game.m_FrameControllerEvents;
     for (const ControllerEvent& event : pads) {
-        if (m_StartRequestTime.load() != -1 || game.m_CurrentScreen.get() != this) return Direction_None;
+        if (m_StartRequestTime.load() != -1 || m_Replaced) return Direction_None;
         if (event.released) continue;
         switch (event.button) {
         case 14:
@@ -493,6 +493,7 @@ void MissionScreen::StartMission(MissionNode& m) {
         game.m_PlayEpilog = true;
         game.m_PlayProlog = m.m_Attempts[0] + m.m_Attempts[1] + m.m_Attempts[2] + m.m_Attempts[3] == 0;
     }
+    m_Replaced = true;
     game.GoToScreen(std::make_unique<DialogScreen>(true));
 }
 
@@ -510,6 +511,7 @@ void MissionScreen::OnGameSettings() { m_GameSettingsMenu.Open(); }
 void MissionScreen::OnBack() {
     Game& game = *Game::Get();
     game.StopTitleMusic();
+    m_Replaced = true;
     game.GoToScreen(std::make_unique<TitleScreen>());
 }
 

@@ -124,6 +124,8 @@ public:
     UIButton m_StartButton;
     UIButton m_StartWithStoryButton;
     UIButtonCornerLayout m_CornerLayout;
+    // An action replaced the screen: the rest of the frame's input is not its own.
+    bool m_Replaced = false;
 
 private:
     // Announce for a caller that holds the Game's shop mutex.
