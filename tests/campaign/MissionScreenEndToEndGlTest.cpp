@@ -71,22 +71,23 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
          steps.Step("Return", said + "SELECT A CAMPAIGN. ") &&
          steps.Step("Return", "SetCurrentScreen: TimingDifficultyScreen") &&
          steps.Step("Return", "SetCurrentScreen: GameModeScreen") &&
-         steps.Step("Up Return", "SetCurrentScreen: MissionScreen") &&
-         steps.Step("", said + "Mission selection.  First Light");
+         // The screen speaks as it is set up, before the switch is logged.
+         steps.Step("Up Return", said + "Mission selection.  First Light") &&
+         steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
     // START: the prolog, then the race from the song loading screen, playing itself.
     ok = ok && steps.Step("Return", "MissionScreen: start requested: Mission1") &&
-         steps.Step("", "SetCurrentScreen: DialogScreen") &&
-         steps.Step("Escape", "SetCurrentScreen: SongLoadingScreen") && steps.Step("", "loaded song: ", 60000) &&
-         steps.Step("Return", "smoke autoplay: on") && steps.Step("", "SetCurrentScreen: ScoreScreen", 300000);
+         steps.Step(nullptr, "SetCurrentScreen: DialogScreen") &&
+         steps.Step("Escape", "SetCurrentScreen: SongLoadingScreen") && steps.Step(nullptr, "loaded song: ", 60000) &&
+         steps.Step("Return", "smoke autoplay: on") && steps.Step(nullptr, "SetCurrentScreen: ScoreScreen", 300000);
     // The results, the epilog, and the grid with the unlock the medal earned.
     ok = ok && steps.Step("Return", "SetCurrentScreen: DialogScreen") &&
-         steps.Step("Escape", "SetCurrentScreen: MissionScreen") &&
-         steps.Step("", said + "Mission selection.  SPEED BOOST unlocked. ");
+         steps.Step("Escape", said + "Mission selection.  SPEED BOOST unlocked. ") &&
+         steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
     // A press within 2500 ms does nothing; once the game says it may, one dismisses.
     const size_t backOnGrid = steps.LogSize();
     ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost") &&
-         steps.Step("", "MissionScreen: boost can be dismissed") &&
-         steps.Step("z", "MissionScreen: dismissed boost") && steps.Step("", said + "Mission selection.  First Light");
+         steps.Step(nullptr, "MissionScreen: boost can be dismissed") &&
+         steps.Step("z", "MissionScreen: dismissed boost") && steps.Step(nullptr, said + "Mission selection.  First Light");
     // The hint: START only says where to go; Right selects the mission Mission1 opened.
     const size_t hinted = steps.LogSize();
     ok = ok && steps.Step("Return", said + "Press right to select the next mission.") &&
@@ -121,7 +122,9 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     EXPECT_TRUE(medal) << campaign.dump(1);
     EXPECT_NE(campaign.value("selectedMissionStandard", 0), 0) << campaign.dump(1);
 
-    // A restart goes from MISSION MODE straight to the grid.
+    // A restart goes from MISSION MODE straight to the grid. (The first run's log
+    // goes first, so its lines are not taken for the second's.)
+    fs::rename(m_Dir.Path() / "logs" / "log.txt", m_Dir.Path() / "logs" / "first-run.txt");
     testsupport::RunResult again;
     const std::string againDone = "mission-again.done";
     std::thread second([&] {
@@ -133,8 +136,8 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
                           testsupport::WaitForLog(m_Dir.Path(), "GAINED FOCUS", 30000) &&
                           restart.Step("space", "SetCurrentScreen: TitleScreen") &&
                           restart.Step("Return", said + "SELECT A CAMPAIGN. ") &&
-                          restart.Step("Return", "SetCurrentScreen: MissionScreen") &&
-                          restart.Step("", said + "Mission selection.  Drift Lessons");
+                          restart.Step("Return", said + "Mission selection.  Drift Lessons") &&
+                          restart.Step(nullptr, "SetCurrentScreen: MissionScreen");
     testsupport::WriteFile(m_Dir.Path() / againDone, "done");
     second.join();
     const std::string log2 = Log();
