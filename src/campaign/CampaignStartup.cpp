@@ -7,6 +7,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionFile.h"
 #include "campaign/MissionNode.h"
+#include "campaign/MissionScreenTexts.h"
 #include "campaign/Progress.h"
 #include "campaign/VelmoraDiveCampaign.h"
 #include "core/FileSystem.h"
@@ -123,7 +124,30 @@ void LoadMissions() {
     if (!game->m_CurrentCampaign && !game->m_Campaigns.empty()) game->SetCurrentCampaign(game->m_Campaigns.front().get());
 }
 
-void InitMissionScreenTexts() {}
+void InitMissionScreenTexts() {
+    Game* game = Game::Get();
+    if (!game) return;
+    MissionScreenTexts& texts = g_MissionScreenTexts;
+    FontInfo* bold = &game->m_FontRajdhaniBold;
+    FontInfo* regular = &game->m_FontRajdhaniRegular;
+    auto header = [&](RenderText& text, const char* words) {
+        text.SetFont(bold, 0.0215278f, 1);
+        text.SetString(words);
+    };
+    header(texts.m_MissionDifficultyHeader, "MISSION DIFFICULTY");
+    static constexpr const char* kTierWords[3] = {"STANDARD", "CHALLENGE", "ULTRA"};
+    for (int i = 0; i < 3; ++i) header(texts.m_TierNames[i], kTierWords[i]);
+    header(texts.m_MissionSelectHeader, "MISSION SELECT");
+    texts.m_MissionTitle.SetFont(bold, 0.0520833f, 1);
+    header(texts.m_TrackHeader, "TRACK");
+    texts.m_TrackName.SetFont(regular, 0.0215278f, 1);
+    header(texts.m_ArtistHeader, "ARTIST");
+    texts.m_Artist.SetFont(regular, 0.0215278f, 1);
+    header(texts.m_DifficultyHeader, "DIFFICULTY");
+    texts.m_DifficultyName.SetFont(regular, 0.0215278f, 1);
+    texts.m_Rating.SetFont(bold, 0.0416667f, 1);
+    texts.m_RatingSuffix.SetFont(regular, 0.0215278f, 1);
+}
 
 std::string NarrateObjectives(const MissionNode* mission) {
     (void)mission;

@@ -31,7 +31,10 @@ bool* AbilityFlag(Game& game, const std::string& key) {
 }  // namespace
 
 MissionNode* FindMissionUnlockingTrack(const std::string& key) {
-    (void)key;
+    const std::string wanted = "track:" + key;
+    for (const auto& mission : GetCampaignMissions())
+        if (mission && std::find(mission->m_Unlocks.begin(), mission->m_Unlocks.end(), wanted) != mission->m_Unlocks.end())
+            return mission.get();
     return nullptr;
 }
 

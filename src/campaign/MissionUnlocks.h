@@ -4,8 +4,8 @@
 class Campaign;
 class MissionNode;
 
-// The mission of the current campaign whose unlocks hold "track:" + key, or
-// null. The arcade list's lock hints come with the mission screen: none yet.
+// The first mission of the current campaign whose unlocks hold "track:" + key,
+// or null (the arcade list's lock hints).
 MissionNode* FindMissionUnlockingTrack(const std::string& key);
 
 // The one interpreter of a mission's unlock keys: the campaign's own keys, the

@@ -13,6 +13,7 @@
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/Campaign.h"
+#include "campaign/MissionScreen.h"
 #include "core/CommandSnapshot.h"
 #include "core/Logger.h"
 #include "core/LoopWatchdog.h"
@@ -166,6 +167,7 @@ Game::~Game() {
     ClearParticles();
     // Songs, rows and courses point into the library; nothing draws them now.
     ClearSongLibrary();
+    ClearCampaignMissions();
     DialogScreen::ClearPortraitCache();
     Narrator::Get().Shutdown();
     m_StopInstrument.reset();

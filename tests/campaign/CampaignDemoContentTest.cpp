@@ -14,6 +14,10 @@
 #include "core/CoreTestSupport.h"
 #include "support/MissionMaps.h"
 #include "campaign/MissionNode.h"
+#include "campaign/MissionScreen.h"
+#include "audio/Mixer.h"
+#include "library/SongSelectionAssets.h"
+#include "song/SongNote.h"
 #include "campaign/VelmoraDiveCampaign.h"
 #include "core/GameHelpers.h"
 #include "library/LibraryStartup.h"
@@ -231,5 +235,47 @@ TEST_F(CampaignDemoContentTest, TheShopsAreThePacksItemsThenTheirVariations) {
     for (const auto& item : CampaignAt(1).m_Items) {
         EXPECT_EQ(item->m_Slot, ItemSlot_Passive) << item->m_Name;
         EXPECT_TRUE(item->m_Locked) << item->m_Name;
+    }
+}
+
+// The mission grid plays the selected mission's preview from where its song's
+// other files are, a zip pack's from inside its archive; voice 1 carries it
+// while the title music in voice 2 waits.
+TEST_F(CampaignDemoContentTest, TheGridPlaysMissionPreviewsFromTheirSongFolders) {
+    m_Game->SetCurrentCampaign(&CampaignAt(0));
+    const MissionList& missions = GetCampaignMissions("Default");
+    const std::pair<std::string, std::string> cases[] = {
+        {"Mission1", "Songs\\Tutorial\\preview.wav"},
+        {"Corvellan1", "DLC\\CorvellanTrackPackA.zip\\Songs\\Mirevane\\preview.wav"},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        int index = -1;
+        for (size_t i = 0; i < missions.size(); ++i)
+            if (missions[i]->m_Name == name) index = static_cast<int>(i);
+        ASSERT_NE(index, -1);
+        GetSelectedMissionIndices()[static_cast<size_t>(CampaignAt(0).m_MissionDifficulty)] = index;
+        auto screen = std::make_unique<MissionScreen>(false);
+        screen->SetUp();
+        m_Game->m_FrameEvents.clear();
+        m_Game->m_FrameControllerEvents.clear();
+        // A fresh campaign has only its first mission open.
+        missions[static_cast<size_t>(index)]->m_AvailableByDefault = true;
+        screen->m_SelectionChangeTime = m_Game->GetClockMilliseconds() - 200;
+        const bool playing = testsupport::WaitFor([&] {
+            screen->Update();
+            return screen->m_PreviewPlayer.IsPlaying() && screen->m_PreviewPlayer.m_WantedPath == path;
+        });
+        EXPECT_TRUE(playing) << screen->m_PreviewPlayer.m_WantedPath;
+        EXPECT_FALSE(screen->m_PreviewPlayer.LoadFailed());
+        bool inVoiceOne = false;
+        for (SongNote note; g_NoteQueue.try_dequeue(note);)
+            inVoiceOne = inVoiceOne || (note.m_Voice == 1 && note.m_Instrument == screen->m_PreviewPlayer.m_Current &&
+                                        note.m_LoopsLeft == -1);
+        EXPECT_TRUE(inVoiceOne);
+        EXPECT_FLOAT_EQ(m_Game->m_Voices[2].m_Volume, 0.0f);
+        screen.reset();
+    }
+    for (SongNote note; g_NoteQueue.try_dequeue(note);) {
     }
 }

@@ -869,6 +869,27 @@ private:
     int64_t m_LastNote = 0;
 };
 
+// KORVANE_SMOKE_AUTOPLAY=1: the game as a player meets it, but every race
+// plays itself. The song start clears autoplay, so each start (a race with no
+// screen over it) turns it on again.
+class AutoplayEveryRace : public SeasonalEvent {
+public:
+    void Update() override {
+        Game& game = *Game::Get();
+        const bool racing = !game.m_HasCurrentScreen.load() && t_CurrentSong != nullptr;
+        if (racing && !m_Racing) {
+            g_AutoPlayDeterministic = true;
+            g_AutoPlayAccuracy = 1.0f;
+            g_AutoPlay = true;
+            Logger::Get() << "smoke autoplay: on\n";
+        }
+        m_Racing = racing;
+    }
+
+private:
+    bool m_Racing = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -939,6 +960,12 @@ int main(int argc, char** argv) {
                 loaded.m_MissionMode = false;
                 loaded.GoToScreen(std::make_unique<SongSelectionScreen>(false));
             });
+        });
+    }
+    if (const char* autoplay = std::getenv("KORVANE_SMOKE_AUTOPLAY"); autoplay && std::string(autoplay) == "1") {
+        return RunGameMainGuarded(argc, argv, [](Game& game) {
+            game.m_SpecialEvents.push_back(std::make_shared<AutoplayEveryRace>());
+            game.m_SpecialEventsEnabled = true;
         });
     }
     const char* songKey = std::getenv("KORVANE_SMOKE_SONG");

@@ -1,0 +1,3 @@
+#include "campaign/MissionScreenTexts.h"
+
+MissionScreenTexts g_MissionScreenTexts;

@@ -1,0 +1,167 @@
+// A new player's first mission in the real game: from the loading screen through
+// MISSION MODE to the grid, the prolog, the race (playing itself), the results
+// and the epilog, back to the grid with the unlock it earned, then the next
+// mission; the progress file keeps it, and a restart opens the grid at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "support/XOnlooker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MissionRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+
+// The game's own clock stamp of the first line holding `text` after `from`, or -1.
+long long StampOf(const std::string& log, const std::string& text, size_t from = 0) {
+    const size_t at = log.find(text, from);
+    if (at == std::string::npos) return -1;
+    const size_t lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    std::smatch stamp;
+    const std::string line = log.substr(lineStart, at - lineStart);
+    if (!std::regex_search(line, stamp, std::regex("^\\[(\\d+)\\]"))) return -1;
+    return std::stoll(stamp[1]);
+}
+
+class MissionScreenEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+        ASSERT_TRUE(fs::is_directory(MissionRunFolder() / "DLC")) << "the run folder is not laid out";
+        testsupport::LinkRunContent(m_Dir.Path());
+        testsupport::WriteFile(m_Dir.Path() / "settings.json", R"({"narration": true})");
+    }
+    std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
+
+    testsupport::TempDir m_Dir;
+};
+
+}  // namespace
+
+TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string display = server.Display();
+    const std::string doneFile = "mission-steps.done";
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), doneFile, "done", SIGTERM,
+                                              400000,
+                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null", "KORVANE_SMOKE_AUTOPLAY=1"});
+    });
+    testsupport::KeyedLogSteps steps(display, m_Dir.Path());
+    const std::string said = "narrator queueing up: ";
+    bool ok = testsupport::WaitForLog(m_Dir.Path(), "loading thread done", 60000) &&
+              testsupport::WaitForLog(m_Dir.Path(), "GAINED FOCUS", 30000);
+    // MISSION MODE, the campaign ("Default", under its title), STANDARD, VISIBLE CUES.
+    ok = ok && steps.Step("space", "SetCurrentScreen: TitleScreen") &&
+         steps.Step("Return", said + "SELECT A CAMPAIGN. ") &&
+         steps.Step("Return", "SetCurrentScreen: TimingDifficultyScreen") &&
+         steps.Step("Return", "SetCurrentScreen: GameModeScreen") &&
+         // The screen speaks as it is set up, before the switch is logged.
+         steps.Step("Up Return", said + "Mission selection.  First Light") &&
+         steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
+    // START: the prolog, then the race from the song loading screen, playing itself.
+    ok = ok && steps.Step("Return", "MissionScreen: start requested: Mission1") &&
+         steps.Step(nullptr, "SetCurrentScreen: DialogScreen") &&
+         steps.Step("Escape", "SetCurrentScreen: SongLoadingScreen") && steps.Step(nullptr, "loaded song: ", 60000) &&
+         steps.Step("Return", "smoke autoplay: on") && steps.Step(nullptr, "SetCurrentScreen: ScoreScreen", 300000);
+    // The results drop keys for their first half second, and log nothing when it
+    // ends. F1 there makes the window show a new frame, logged with the game's
+    // clock: it is tapped until a frame stamped past that half second is logged.
+    if (ok) {
+        const long long shownAt = StampOf(Log(), "SetCurrentScreen: ScoreScreen");
+        bool ready = shownAt >= 0;
+        for (int tap = 0; tap < 40 && ready; ++tap) {
+            const std::string log = Log();
+            long long last = -1;
+            for (size_t at = log.find("frame shown: ScoreScreen"); at != std::string::npos;
+                 at = log.find("frame shown: ScoreScreen", at + 1))
+                last = StampOf(log, "frame shown: ScoreScreen", at);
+            if (last > shownAt + 500) break;
+            const size_t size = steps.LogSize();
+            testsupport::XdoTap(display, "F1");
+            ready = testsupport::LogHasAfter(m_Dir.Path(), size, "frame shown: ScoreScreen", 5000);
+        }
+        ok = ready;
+    }
+    // The results, the epilog, and the grid with the unlock the medal earned.
+    ok = ok && steps.Step("Return", "SetCurrentScreen: DialogScreen") &&
+         steps.Step("Escape", said + "Mission selection.  SPEED BOOST unlocked. ") &&
+         steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
+    // A press within 2500 ms does nothing; once the game says it may, one dismisses.
+    const size_t backOnGrid = steps.LogSize();
+    ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost") &&
+         steps.Step(nullptr, "MissionScreen: boost can be dismissed") &&
+         steps.Step("z", "MissionScreen: dismissed boost") && steps.Step(nullptr, said + "Mission selection.  First Light");
+    // The hint: START only says where to go; Right selects the mission Mission1 opened.
+    const size_t hinted = steps.LogSize();
+    ok = ok && steps.Step("Return", said + "Press right to select the next mission.") &&
+         steps.Step("Right", said + "Drift Lessons");
+    testsupport::WriteFile(m_Dir.Path() / doneFile, "done");
+    runner.join();
+    const std::string log = Log();
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    ASSERT_TRUE(ok) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n" << log;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+
+    // The story screen came more than 1100 ms after the request.
+    const long long asked = StampOf(log, "MissionScreen: start requested: Mission1");
+    const long long prolog = StampOf(log, "SetCurrentScreen: DialogScreen");
+    ASSERT_GE(asked, 0) << log;
+    EXPECT_GT(prolog - asked, 1100) << log;
+    // Nothing but the dismissal and the grid was said after the early press; START
+    // said nothing but the hint.
+    const std::string afterHint = log.substr(hinted);
+    EXPECT_EQ(afterHint.find("MissionScreen: start requested"), std::string::npos) << afterHint;
+    EXPECT_EQ(log.find("SetCurrentScreen: TitleScreen", backOnGrid), std::string::npos);
+
+    // The progress file keeps the medal and the new selection.
+    const nlohmann::json progress =
+        nlohmann::json::parse(testsupport::ReadFile(m_Dir.Path() / "saves" / "progress.json"), nullptr, false);
+    ASSERT_TRUE(progress.is_object()) << testsupport::ReadFile(m_Dir.Path() / "saves" / "progress.json");
+    const nlohmann::json& campaign = progress["campaign-Default"];
+    ASSERT_TRUE(campaign.is_object()) << progress.dump(1);
+    bool medal = false;
+    for (const auto& mission : campaign.value("progress", nlohmann::json::array()))
+        if (mission.value("missionname", "") == "Mission1") medal = mission.value("standardstate", -1) == 2;
+    EXPECT_TRUE(medal) << campaign.dump(1);
+    EXPECT_NE(campaign.value("selectedMissionStandard", 0), 0) << campaign.dump(1);
+
+    // A restart goes from MISSION MODE straight to the grid. (The first run's log
+    // goes first, so its lines are not taken for the second's.)
+    fs::rename(m_Dir.Path() / "logs" / "log.txt", m_Dir.Path() / "logs" / "first-run.txt");
+    testsupport::RunResult again;
+    const std::string againDone = "mission-again.done";
+    std::thread second([&] {
+        again = testsupport::RunProgramUntil({testsupport::GameBinary()}, m_Dir.Str(), againDone, "done", SIGTERM,
+                                             120000, {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
+    });
+    testsupport::KeyedLogSteps restart(display, m_Dir.Path());
+    const bool reopened = testsupport::WaitForLog(m_Dir.Path(), "loading thread done", 60000) &&
+                          testsupport::WaitForLog(m_Dir.Path(), "GAINED FOCUS", 30000) &&
+                          restart.Step("space", "SetCurrentScreen: TitleScreen") &&
+                          restart.Step("Return", said + "SELECT A CAMPAIGN. ") &&
+                          restart.Step("Return", said + "Mission selection.  Drift Lessons") &&
+                          restart.Step(nullptr, "SetCurrentScreen: MissionScreen");
+    testsupport::WriteFile(m_Dir.Path() / againDone, "done");
+    second.join();
+    const std::string log2 = Log();
+    EXPECT_TRUE(reopened) << (restart.m_Failed.empty() ? std::string("no loading") : restart.m_Failed.back()) << "\n"
+                          << log2;
+    EXPECT_EQ(log2.find("SetCurrentScreen: TimingDifficultyScreen"), std::string::npos) << log2;
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+}
