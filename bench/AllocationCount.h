@@ -3,3 +3,5 @@
 // replaces the global operator new for the whole benchmark program).
 extern thread_local bool t_CountAllocations;
 extern thread_local long t_Allocations;
+// The bytes those allocations asked for.
+extern thread_local long long t_AllocatedBytes;

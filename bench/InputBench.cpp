@@ -38,9 +38,13 @@
 // nothing new must make none.
 thread_local bool t_CountAllocations = false;
 thread_local long t_Allocations = 0;
+thread_local long long t_AllocatedBytes = 0;
 
 void* operator new(std::size_t size) {
-    if (t_CountAllocations) ++t_Allocations;
+    if (t_CountAllocations) {
+        ++t_Allocations;
+        t_AllocatedBytes += static_cast<long long>(size);
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
