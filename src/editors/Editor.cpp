@@ -198,7 +198,7 @@ std::string Editor::ParameterNarration() {
     std::string text = "parameter " + std::to_string(column) + " ";
     if (column >= 0 && column < static_cast<int>(list->size()))
         text += (*list)[static_cast<size_t>(column)]->m_DisplayName + " " + ValueNarration();
-    return text;
+    return text + " ";
 }
 
 void Editor::AnnounceColumns() {

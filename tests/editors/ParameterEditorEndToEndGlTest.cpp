@@ -73,8 +73,12 @@ TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
               "narrator queueing up: parameter 10 Camera Height value ") &&
          // The Up keys say nothing here: Return comes after them, so its prompt
          // finds the cursor where they left it.
-         step("Up Up Up Up Up Up Up Up Return", "narrator queueing up: INSERT NEW Camera Height VALUE") &&
-         step("BackSpace 1 2 Return", "narrator queueing up: set to 12") &&
+         step("Up Up Up Up Up Up Up Up Return", "narrator queueing up: INSERT NEW Camera Height VALUE");
+    // For a person to look at (not checked): the prompt over the paused race.
+    if (ok)
+        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
+            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/parameter-prompt.xwd").c_str());
+    ok = ok && step("BackSpace 1 2 Return", "narrator queueing up: set to 12") &&
          step("ctrl+Right ctrl+s", "narrator queueing up: Saved");
     std::string trackFile;
     if (ok) trackFile = testsupport::ReadFile(dir.Path() / "Tracks" / "axtrack" / "track.json");
@@ -103,7 +107,8 @@ TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
     EXPECT_EQ(nodesAt4, 1) << height.dump();
     // The track editor's bar: File, View, Play, and no "Track Parameters".
     const size_t bar = log.rfind("narrator queueing up: horizontal menu with ");
-    EXPECT_EQ(log.compare(bar, 46, "narrator queueing up: horizontal menu with 3 "), 0) << log.substr(bar, 120);
+    const std::string threeItems = "narrator queueing up: horizontal menu with 3 items";
+    EXPECT_EQ(log.compare(bar, threeItems.size(), threeItems), 0) << log.substr(bar, 120);
     EXPECT_EQ(log.find("Track Parameters", bar), std::string::npos);
     EXPECT_EQ(log.find("Exception"), std::string::npos);
 }

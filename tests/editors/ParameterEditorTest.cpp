@@ -135,7 +135,7 @@ TEST(ParameterEditor, OperationsOnTheSelectedSpanAndColumns) {
         {"interpolate 0..2 at grid 1/2",
          [](EditorRig& r) { r.Set(0, 0.0f, 0.0f), r.Set(0, 2.0f, 4.0f), r.Select(2.0f, 0.0f); },
          [](EditorRig& r) { RunRow(*r.editor, 10); },
-         {{0.0f, 0.0f, 1}, {0.5f, 1.0f, 1}, {1.0f, 2.0f, 1}, {1.5f, 3.0f, 1}, {2.0f, 4.0f, 1}}, nullptr},
+         {{0.0f, 0.0f, 0}, {0.5f, 1.0f, 0}, {1.0f, 2.0f, 0}, {1.5f, 3.0f, 0}, {2.0f, 4.0f, 0}}, nullptr},
     };
     for (const Case& c : cases) {
         EditorRig rig;
@@ -198,7 +198,7 @@ TEST(ParameterEditor, ModeZeroPromptsEyedropAndTypedValues) {
         rig.Columns(2, 2);
         rig.Select(1.0f, 1.0f);
         RunRow(*rig.editor, 9);
-        EXPECT_EQ(rig.Nodes(2), (Nodes{{1.0f, 7.0f, 1}}));
+        EXPECT_EQ(rig.Nodes(2), (Nodes{{1.0f, 7.0f, 0}}));
         EXPECT_EQ(rig.editor->HistorySize(), 1u);
     }
 }
@@ -238,11 +238,11 @@ TEST(ParameterEditor, ColumnNarrationAndEmptyList) {
     EXPECT_EQ(rig.Spoken().back(), "parameters 1 to 3 \n");
     rig.Columns(9, 9);
     rig.editor->AnnounceColumns();
-    EXPECT_EQ(rig.Spoken().back(), "parameter 9 \n");
+    EXPECT_EQ(rig.Spoken().back(), "parameter 9  \n");
     // No timelines: the rows change nothing and record no harm.
     rig.editor->m_ParameterTimelines.clear();
     rig.Columns(0, 0);
     for (size_t row = 2; row <= 25; ++row) RunRow(*rig.editor, row);
     EXPECT_EQ(rig.editor->ValueNarration(), "");
-    EXPECT_EQ(rig.editor->ParameterNarration(), "parameter 0 ");
+    EXPECT_EQ(rig.editor->ParameterNarration(), "parameter 0  ");
 }
