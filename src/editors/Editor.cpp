@@ -238,8 +238,7 @@ float Editor::NowLineY() const {
 }
 
 float Editor::TimeScale() const {
-    const float z = g_EditorZoom[Is3D() ? 1 : 0];
-    return 1.0f - 0.9f * std::clamp((z - 2.0f) / 58.0f, 0.0f, 1.0f);
+    return TimeScaleAt(g_EditorZoom[Is3D() ? 1 : 0]);
 }
 
 // ---- Parameter editor operations ----

@@ -59,18 +59,11 @@ public:
     // After a command changed timelines (the lock is no longer held).
     virtual void OnTimelinesEdited(const TimelineEditBits& bits) { (void)bits; }
 
-    // Whether the editor puts its own camera (eye, target, up) in place of the
-    // race camera.
-    virtual bool GetCamera(const math::Vec3& trackPoint, float param, math::Vec3& up, math::Vec3& target,
-                           math::Vec3& tangent, math::Vec3& eye) {
-        (void)trackPoint;
-        (void)param;
-        (void)up;
-        (void)target;
-        (void)tangent;
-        (void)eye;
-        return false;
-    }
+    // Render thread: the editor camera in place of the race camera (false, and
+    // nothing written, while the game camera is chosen). 3-D editors orbit the
+    // track point at `param`; 2-D editors look at `point` along the track frame.
+    virtual bool GetCamera(const math::Vec3& point, float param, math::Vec3& up, math::Vec3& target,
+                           math::Vec3& direction, math::Vec3& eye);
     // The parameter timelines' value curves (the song editor's, in place of the target bar).
     virtual void DrawTimelineGraph() {}
 
@@ -113,6 +106,14 @@ public:
     float NowLineY() const;
     // The panel's seconds-to-height factor for the editor's zoom.
     float TimeScale() const;
+    static float TimeScaleAt(float zoom);
+
+    // ---- Panel time axis (render thread; the published globals) ----
+    float SampleToScreenY(int64_t sample, int64_t now) const;
+    float PositionToScreenY(float beats, int64_t now) const;
+    int64_t ScreenYToSample(float y, int64_t now) const;
+    bool IsPositionOnScreen(float beats, int64_t now) const;
+    bool IsSpanOnScreen(float y1, float y2, float margin) const;
     void SetCursorFromScreenY(float y, bool keepAnchor, int64_t songTime);
     void FindNodeForJump(bool forward);
     float PlaybackBeatPlusEighth() const;
