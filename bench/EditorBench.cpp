@@ -81,19 +81,20 @@ void BM_Editors_PasteParameters1000Nodes(benchmark::State& state) {
         command.reset();
         state.ResumeTiming();
     }
-    // 100 of them held in a history: bytes per node the history holds.
+    // 100 of them held in a history: the bytes the history lets go of when it is
+    // cleared, per node its commands hold.
     rig.editor.ClearUndoHistory();
-    t_AllocatedBytes = 0;
-    t_CountAllocations = true;
     size_t held = 0;
     for (int i = 0; i < 100; ++i) {
         auto command = std::make_unique<PasteParametersCommand>(&rig.editor, data);
         held += command->HeldNodeCount();
         rig.editor.ExecuteCommand(std::move(command));
     }
-    t_CountAllocations = false;
-    state.counters["history_bytes_per_node"] = static_cast<double>(t_AllocatedBytes) / static_cast<double>(held);
+    t_FreedBytes = 0;
+    t_CountFreedBytes = true;
     rig.editor.ClearUndoHistory();
+    t_CountFreedBytes = false;
+    state.counters["history_bytes_per_node"] = static_cast<double>(t_FreedBytes) / static_cast<double>(held);
 }
 BENCHMARK(BM_Editors_PasteParameters1000Nodes)->Unit(benchmark::kMicrosecond);
 

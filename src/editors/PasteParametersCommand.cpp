@@ -15,8 +15,9 @@ using TimelineList = ProtectedObjectAccess<std::vector<EditableTimelineBase*>>;
 
 namespace {
 
-// The timeline index of a clipboard element, or -1 when it is to be skipped.
-int ParameterIndexOf(const nlohmann::json& element, size_t timelineCount) {
+// The timeline index of a clipboard element, or -1 when it cannot paste
+// anywhere (the list's length is checked when it pastes).
+int ParameterIndexOf(const nlohmann::json& element) {
     if (!element.is_object()) {
         Logger::Get() << "paste parameters: skipped an element that is not an object\n";
         return -1;
@@ -28,10 +29,8 @@ int ParameterIndexOf(const nlohmann::json& element, size_t timelineCount) {
     }
     // Read as a double first: a cast of a value beyond the int range is undefined.
     const double index = it->get<double>();
-    if (!(index > -1.0) || index >= static_cast<double>(std::numeric_limits<int>::max()) ||
-        static_cast<size_t>(static_cast<int>(index)) >= timelineCount) {
-        Logger::Get() << "paste parameters: skipped \"ParameterIndex\" " << it->dump() << " (" << timelineCount
-                      << " timelines)\n";
+    if (!(index > -1.0) || index >= static_cast<double>(std::numeric_limits<int>::max())) {
+        Logger::Get() << "paste parameters: skipped \"ParameterIndex\" " << it->dump() << "\n";
         return -1;
     }
     return static_cast<int>(index);
@@ -57,8 +56,26 @@ int InterpolationOf(const nlohmann::json& element) {
 
 PasteParametersCommand::PasteParametersCommand(Editor* editor, const nlohmann::json& data) : m_Editor(editor) {
     TimelineList list(editor->m_TimelinesMutex, editor->m_ParameterTimelines);
-    m_Data = data;
     m_Name = "paste parameters";
+    // Elements in order: an array's, an object's member values, or one other value.
+    auto take = [this](const nlohmann::json& element) {
+        const int index = ParameterIndexOf(element);
+        if (index < 0) return;
+        Element e;
+        e.index = index;
+        e.kind = InterpolationOf(element);
+        auto at = element.find("Position");
+        e.offset = at != element.end() && at->is_number() ? at->get<double>() : 0.0;
+        auto value = element.find("Value");
+        if (value != element.end()) e.value = *value;
+        m_Data.push_back(std::move(e));
+    };
+    if (data.is_array() || data.is_object()) {
+        for (const nlohmann::json& element : data) take(element);
+    } else if (!data.is_null()) {
+        take(data);
+    }
+    m_Data.shrink_to_fit();
     m_Bits.assign(list->size(), false);
     for (EditableTimelineBase* timeline : *list) {
         m_FullCopies.push_back(timeline->NewEmpty());
@@ -80,28 +97,23 @@ void PasteParametersCommand::Do() {
         int count = 0;
         float furthest = 0.0f;
         bool any = false;
-        auto paste = [&](const nlohmann::json& element) {
-            const int index = ParameterIndexOf(element, list->size());
-            if (index < 0) return;
-            EditableTimelineBase* timeline = (*list)[static_cast<size_t>(index)];
+        for (const Element& e : m_Data) {
+            if (static_cast<size_t>(e.index) >= list->size()) {
+                Logger::Get() << "paste parameters: skipped \"ParameterIndex\" " << e.index << " (" << list->size()
+                              << " timelines)\n";
+                continue;
+            }
+            EditableTimelineBase* timeline = (*list)[static_cast<size_t>(e.index)];
             std::unique_ptr<TimelineNodeBase> node = timeline->NewNode();
-            node->m_InterpolationType = InterpolationOf(element);
-            auto at = element.find("Position");
-            const double offset = at != element.end() && at->is_number() ? at->get<double>() : 0.0;
-            auto value = element.find("Value");
-            node->ValueFromJson(value != element.end() ? *value : nlohmann::json());
-            const Position p(static_cast<float>(offset + c));
+            node->m_InterpolationType = e.kind;
+            node->ValueFromJson(e.value);
+            const Position p(static_cast<float>(e.offset + c));
             node->SetPosition(p);
             timeline->InsertNode(*node);
-            m_Bits[static_cast<size_t>(index)] = true;
+            m_Bits[static_cast<size_t>(e.index)] = true;
             ++count;
             if (!any || p.value > furthest) furthest = p.value;
             any = true;
-        };
-        if (m_Data.is_array() || m_Data.is_object()) {
-            for (const nlohmann::json& element : m_Data) paste(element);
-        } else if (!m_Data.is_null()) {
-            paste(m_Data);
         }
         g_EditorCursor = m_Cursor;
         g_EditorAnchor = Position(any ? furthest : 0.0f);

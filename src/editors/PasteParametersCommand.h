@@ -23,10 +23,19 @@ public:
     size_t HeldNodeCount() const;
 
 private:
+    // The clipboard elements that can paste, read once: a hundred pastes of a
+    // thousand nodes in the history stay small.
+    struct Element {
+        int index = 0;
+        int kind = 1;
+        double offset = 0.0;
+        nlohmann::json value;
+    };
+
     TimelineEditBits m_Bits;
     Editor* m_Editor;
     int64_t m_SongPosition = 0;
     Position m_Cursor, m_Anchor;
-    nlohmann::json m_Data;
+    std::vector<Element> m_Data;
     std::vector<std::unique_ptr<EditableTimelineBase>> m_FullCopies;
 };
