@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -38,14 +39,23 @@
 // nothing new must make none.
 thread_local bool t_CountAllocations = false;
 thread_local long t_Allocations = 0;
+thread_local long long t_AllocatedBytes = 0;
+thread_local bool t_CountFreedBytes = false;
+thread_local long long t_FreedBytes = 0;
 
 void* operator new(std::size_t size) {
-    if (t_CountAllocations) ++t_Allocations;
+    if (t_CountAllocations) {
+        ++t_Allocations;
+        t_AllocatedBytes += static_cast<long long>(size);
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (t_CountFreedBytes && p) t_FreedBytes += static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 

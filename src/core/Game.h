@@ -477,6 +477,8 @@ public:
     void SetCurrentSong(Song* song);
     // The player rigs' per-race reset, as the race start does it.
     void ResetPlayerCars();
+    // Tells every editor that the players were reset.
+    void ResetEditors();
     // Turns the current song into a running race: note models, lane objects,
     // the start position, the player rigs, the computer rigs and their clocks.
     void StartSong();

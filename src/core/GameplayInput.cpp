@@ -369,6 +369,8 @@ void PassEventsToEditors(Game& game, MainLoopState& state, int64_t t) {
         std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
         editor->Update(editorTime);
     }
+    // Whatever moved the cursor this iteration, the render thread sees it whole.
+    PublishEditorGlobals();
 }
 
 void StopScrub(Game& game) {

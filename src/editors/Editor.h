@@ -1,5 +1,9 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <SFML/Window/Event.hpp>
@@ -7,65 +11,170 @@
 #include "platform/MathKit.h"
 #include "song/Position.h"
 
-// The base of the song, track and world editors.
+class Bitmap;
+class EditableTimelineBase;
+class EditorCommand;
+class GetTextFromUser;
+class Menu;
+class MenuCommand;
+class RenderText;
+
+// One flag per entry of an editor's timeline list: the timelines a command touched.
+using TimelineEditBits = std::vector<bool>;
+
+// The base of the song, track and world editors: the shared cursor, the column
+// selection of its two modes (mode 1 edits the parameter timelines), the undo
+// history and the "Track Parameters" drop-down.
 class Editor {
 public:
-    virtual ~Editor() = default;
+    Editor();
+    // Virtual so that tests and owners may delete an editor through the base.
+    virtual ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
 
-    // Becomes the current editor.
-    virtual void Activate() {}
-    // Stops being the current editor (called on every editor when one is chosen).
-    virtual void Deactivate() {}
-    // A song is about to start.
+    virtual bool Is3D() const { return false; }
+    // Lists the "Track Parameters" drop-down (with the simplified-track warning).
+    virtual void Activate();
+    // Unlists the drop-down.
+    virtual void Deactivate();
+    virtual void OnPlayersReset() {}
     virtual void OnSongStart() {}
-    // The song started or paused (the world editor's scenery follows it).
+    // After a song starts and when playback resumes from pause.
     virtual void OnPlaybackStart() {}
-    // Drops every command of the undo history and puts the cursor at 0 (the
-    // editors keep no history yet).
-    virtual void ClearUndoHistory() {}
-    // Whether the editor puts its own camera (eye, target, up) in place of the
-    // race camera.
-    virtual bool GetCamera(const math::Vec3& trackPoint, float param, math::Vec3& up, math::Vec3& target,
-                           math::Vec3& tangent, math::Vec3& eye) {
-        (void)trackPoint;
-        (void)param;
-        (void)up;
-        (void)target;
-        (void)tangent;
-        (void)eye;
-        return false;
-    }
-    // The editor cursor moved by a jump (it narrates where it is).
-    virtual void OnCursorMoved() {}
-    // The parameter timelines' value curves (the song editor's, in place of the target bar).
-    virtual void DrawTimelineGraph() {}
     // While the song is paused or scrub-playing: this iteration's window events,
     // with the modifiers held and the editor's song time. Under the song-commands lock.
     virtual void HandleEvents(const std::vector<sf::Event>& events, bool shift, bool ctrl, bool alt,
-                              int64_t songTime) {
-        (void)events;
-        (void)shift;
-        (void)ctrl;
-        (void)alt;
-        (void)songTime;
-    }
+                              int64_t songTime);
     // Once an iteration while paused or scrub-playing, after HandleEvents.
-    virtual void Update(int64_t songTime) { (void)songTime; }
-    // Says where the cursor stands.
+    virtual void Update(int64_t songTime);
+    // Alt+Up / Alt+Down: false unless the parameter editor is open.
+    virtual bool JumpToNode(bool forward, bool shift, bool ctrl, bool alt);
+    // Says where the cursor stands (after it moved).
     virtual void AnnounceCursor() {}
+    // Says which parameter columns are selected.
+    virtual void AnnounceColumns();
+    virtual bool WheelScrollsTime() const { return true; }
+    virtual bool CursorFollowsPlayback() const { return true; }
+    // After a command changed timelines (the lock is no longer held).
+    virtual void OnTimelinesEdited(const TimelineEditBits& bits) { (void)bits; }
+
+    // Render thread: the editor camera in place of the race camera (false, and
+    // nothing written, while the game camera is chosen). 3-D editors orbit the
+    // track point at `param`; 2-D editors look at `point` along the track frame.
+    virtual bool GetCamera(const math::Vec3& point, float param, math::Vec3& up, math::Vec3& target,
+                           math::Vec3& direction, math::Vec3& eye);
+    // The parameter timelines' value curves (the song editor's, in place of the target bar).
+    virtual void DrawTimelineGraph() {}
+
+    // ---- History ----
+    // Takes the command, runs it, drops the redo tail and the oldest beyond 100.
+    void ExecuteCommand(std::unique_ptr<EditorCommand> command);
+    void Undo();
+    void Redo();
+    // Drops every command; the unsaved-changes flag stays as it is.
+    void ClearUndoHistory();
+    size_t HistorySize() const { return m_UndoHistory.size(); }
+    int UndoCursor() const { return m_UndoCursor; }
+    static constexpr size_t kMaxHistory = 100;
+
+    // ---- Parameter editor ----
+    void ToggleParameterEditor();
+    // Row 2: the typed entry for the selected column.
+    void EditControlPoint();
+    void OpenValuePrompt(int column, const std::string& editTitle, const std::string& insertTitle);
+    void OnValueEntered(const std::string& text, bool accepted);
+    void AdjustSelectedValues(int kind, const std::string& name, float amount);
+    void InsertValueOfKind(int kind);
+    void InterpolateSelection();
+    enum class InterpolationSet { Set, Next, Previous };
+    void SetInterpolationType(InterpolationSet mode, int kind);
+    void EyedropValue();
+    // Multiply (kind 3) or add (kind 4) with a typed amount.
+    void PromptForAmount(int kind);
+    // The typed amount of Multiply and Add: 0 for text that is no finite number.
+    static float ParseAmount(const std::string& text);
+    // Copies the selected columns' nodes in the span to the system clipboard.
+    void CopyParameters();
+
+    // "parameter <i> <name> <value narration>" for the selected column.
+    std::string ParameterNarration();
+    // "value <text> " (+ " on node. "); empty without a timeline at the column.
+    std::string ValueNarration();
+    void SelectAll();
+    void RebuildParameterLabels();
+    float NowLineY() const;
+    // The panel's seconds-to-height factor for the editor's zoom.
+    float TimeScale() const;
+    static float TimeScaleAt(float zoom);
+
+    // ---- Panel time axis (render thread; the published globals) ----
+    float SampleToScreenY(int64_t sample, int64_t now) const;
+    float PositionToScreenY(float beats, int64_t now) const;
+    int64_t ScreenYToSample(float y, int64_t now) const;
+    bool IsPositionOnScreen(float beats, int64_t now) const;
+    bool IsSpanOnScreen(float y1, float y2, float margin) const;
+    void SetCursorFromScreenY(float y, bool keepAnchor, int64_t songTime);
+    void FindNodeForJump(bool forward);
+    float PlaybackBeatPlusEighth() const;
+    float PlaybackBeatMinusEighth() const;
+
+    // The selected columns of the current mode, lowest first.
+    int FirstSelectedColumn() const;
+    int LastSelectedColumn() const;
+    // The selected timelines (columns beyond the list skipped); under the list lock.
+    std::vector<EditableTimelineBase*> SelectedTimelines() const;
+
+    // ---- Fields ----
+    std::vector<std::unique_ptr<EditorCommand>> m_UndoHistory;
+    int m_UndoCursor = 0;
+    // Icons of the interpolation kinds; entry 0 (Default) stays empty.
+    std::unique_ptr<Bitmap> m_InterpolationIcons[6];
+    // Guards the timeline list and the timelines against the render thread's panel.
+    std::recursive_mutex m_TimelinesMutex;
+    // Not owned: the song, track or world holds them. Index = parameter column.
+    std::vector<EditableTimelineBase*> m_ParameterTimelines;
+    std::unique_ptr<GetTextFromUser> m_ValuePrompt;
+    std::vector<std::unique_ptr<RenderText>> m_ParameterLabels;
+    std::atomic<int> m_ColumnWidth{0};
+    std::unique_ptr<RenderText> m_CursorStatusText;
+    std::unique_ptr<RenderText> m_ParameterStatusText;
+    std::unique_ptr<RenderText> m_UnsavedText;
+    // Per mode; the render thread reads them for the panel.
+    std::atomic<int> m_SelectedColumn[2] = {0, 0};
+    std::atomic<int> m_AnchorColumn[2] = {0, 0};
+    std::atomic<int> m_EditorMode{0};
+    std::shared_ptr<Menu> m_ParameterMenu;
+    std::vector<std::unique_ptr<MenuCommand>> m_ParameterCommands;
+
+private:
+    void BuildParameterMenu();
+    // Runs a menu row: the drop-downs close, then only in the parameter editor.
+    void CloseMenus();
+
+    // What the open value prompt edits.
+    int m_PromptColumn = -1;
+    int m_PromptNode = -1;
+    bool m_PromptEditsNode = false;
 };
 
-// Held by the render thread while it sets up a view in an editor, and by the
-// editors while they change what that view reads.
-extern std::mutex g_EditorMutex;
 // While on, the editors show the race camera instead of their own.
-extern bool g_UseGameCamera;
+extern std::atomic<bool> g_UseGameCamera;
 
-// The editors' cursor and selection anchor.
+// The editors' cursor and selection anchor (main thread; the render thread
+// reads them through EditorGlobalsSnapshot).
 extern Position g_EditorCursor;
 extern Position g_EditorAnchor;
 // The grid step (half a beat at start): its denominator and value are used.
 extern Position g_EditorGrid;
+// Zoom of the 2-D (entry 0) and 3-D (entry 1) editors.
+extern float g_EditorZoom[2];
+// Orbit angles of the 3-D editor camera, and where they stood when the middle
+// button went down.
+extern float g_EditorCameraAngles[2];
+extern float g_EditorCameraAnglesAtPress[2];
+// Game clock of the last auto-scroll step of a panel drag.
+extern int32_t g_LastAutoScrollMs;
 // Where the cursor stood when playback last started in an editor; pausing with
 // "returnCursorOnPause" goes back there while it is valid.
 extern Position g_PlayStartCursor;
@@ -78,6 +187,17 @@ extern float g_EditorMousePressX[3];
 extern float g_EditorMousePressY[3];
 extern float g_EditorMouseX;
 extern float g_EditorMouseY;
+
+// The editor globals as one consistent copy, for the render thread.
+struct EditorGlobals {
+    Position cursor, anchor, grid;
+    float zoom[2] = {40.0f, 150.0f};
+    float cameraAngles[2] = {1.57f, -0.61f};
+};
+// Main thread: publishes the current globals (once an iteration and after jumps).
+void PublishEditorGlobals();
+// Any thread: the last published copy, never torn.
+EditorGlobals EditorGlobalsSnapshot();
 
 // p on the grid: round(d x p) / d with d the grid's denominator, halves away from 0.
 Position SnapToGrid(const Position& p);

@@ -17,9 +17,14 @@ public:
         (void)shift;
     }
     void EditHoldDuration(int column) { (void)column; }
+    // Lists the parameter drop-down and puts the 16 song values in the timeline list.
+    void Activate() override;
+    void Deactivate() override;
+    // The cursor stays where the user put it while the song is scrolled.
+    bool CursorFollowsPlayback() const override { return false; }
     // Render thread: the editor's readouts over the race at song time `time`
-    // (the song editor's panels come later; nothing yet).
-    void DrawInfo(int64_t time) { (void)time; }
+    // (for now the value prompt, so typed entry shows).
+    void DrawInfo(int64_t time);
     // Live recording while the song plays: rhythm input `input` went down or up
     // at song time t. Not yet built.
     virtual void AddNote(int input, bool pressed, int64_t t) {

@@ -8,6 +8,10 @@ class Song;
 
 class TrackEditor : public Editor {
 public:
+    bool Is3D() const override { return true; }
+    // The track editor lists only its own menus: the parameter drop-down stays unlisted.
+    void Activate() override {}
+    void Deactivate() override {}
     // Places generated snippet edits on the track of a song whose entry asks
     // for a generated spline (`apply`: re-apply them and rebuild the spline).
     // Without snippets, or for any other song, nothing changes.

@@ -24,6 +24,7 @@ class Song;
 // Places and keyframes scenery objects.
 class WorldEditor : public Editor {
 public:
+    bool Is3D() const override { return true; }
     // Takes the song file's "world" block (null when the file has none).
     void LoadWorld(const nlohmann::json& root, Song* song);
     // The song file's "world" block: the block as loaded, until the world is

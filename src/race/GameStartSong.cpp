@@ -43,6 +43,12 @@ void Game::ResetPlayerCars() {
         RelaxedStore(car.m_Active, i < m_NumPlayers);
         car.ResetForRace(-1);
     }
+    ResetEditors();
+}
+
+void Game::ResetEditors() {
+    for (Editor* editor : m_Editors)
+        if (editor) editor->OnPlayersReset();
 }
 
 void Game::ApplyDialogWindow(double& first) {

@@ -207,8 +207,10 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
 
         RaceStep("get ready to draw 3d");
         {
-            std::unique_lock<std::mutex> editorLock(g_EditorMutex, std::defer_lock);
-            if (Editing() != 0) editorLock.lock();
+            // The current editor's timeline lock: its edits and this view set-up never overlap.
+            Editor* editor = m_CurrentEditor.load();
+            std::unique_lock<std::recursive_mutex> editorLock;
+            if (editor) editorLock = std::unique_lock<std::recursive_mutex>(editor->m_TimelinesMutex);
             SetPlayerViewport(k);
             SetUpRaceCamera(k, frame);
         }

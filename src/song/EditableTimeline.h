@@ -186,9 +186,19 @@ public:
                                       same->m_Timeline.m_Nodes.end());
     }
 
+    // An exact copy (kind and wrap flag as they are), so undo gives back what it took.
     void InsertNode(const TimelineNodeBase& node) override {
-        if (auto* same = dynamic_cast<const Node*>(&node))
-            m_Timeline.SetValue(same->m_Position, same->m_Value, same->m_InterpolationType, same->m_Wrap);
+        auto* same = dynamic_cast<const Node*>(&node);
+        if (!same) return;
+        Node copy = *same;
+        copy.m_InterpolationType = SanitizeInterpolationType(copy.m_InterpolationType);
+        const int i = m_Timeline.IndexAtOrBefore(copy.m_Position.value);
+        if (i >= 0 && m_Timeline.m_Nodes[static_cast<size_t>(i)].m_Position.value == copy.m_Position.value) {
+            m_Timeline.m_Nodes[static_cast<size_t>(i)] = copy;
+            return;
+        }
+        const size_t at = i >= 0 ? static_cast<size_t>(i) + 1 : 0;
+        m_Timeline.m_Nodes.insert(m_Timeline.m_Nodes.begin() + static_cast<std::ptrdiff_t>(at), copy);
     }
 
     void SortByPosition() override { m_Timeline.SortByPosition(); }

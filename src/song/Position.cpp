@@ -66,3 +66,9 @@ Position::Position(float x) {
     }
     value = static_cast<float>(numerator) / static_cast<float>(denominator) + static_cast<float>(wholeBeat);
 }
+
+std::string Position::ToText() const {
+    if (numerator == 0) return std::to_string(wholeBeat);
+    const std::string fraction = " " + std::to_string(numerator) + "/" + std::to_string(denominator);
+    return wholeBeat == 0 ? fraction : std::to_string(wholeBeat) + fraction;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The musical grid every position snaps to: a whole beat plus a fraction whose
 // denominator comes from this table (or 96 when none fits).
@@ -22,6 +23,9 @@ struct Position {
 
     // Seconds of the calling thread's current song at this position.
     float ToSongSeconds() const;
+
+    // "2", "2 1/2", or " 1/2" for a fraction of beat 0.
+    std::string ToText() const;
 
     // Whether x can be snapped without clamping (finite and within int32).
     static bool IsInRange(double beats);

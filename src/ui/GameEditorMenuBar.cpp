@@ -73,7 +73,7 @@ void Game::GoToBeat(const std::string& text, bool accepted) {
     g_EditorCursor = p;
     g_EditorAnchor = p;
     SeekSong(song.PositionToSamples(p.value));
-    if (Editor* editor = m_CurrentEditor.load()) editor->OnCursorMoved();
+    if (Editor* editor = m_CurrentEditor.load()) editor->AnnounceCursor();
     RequestAudioScrub();
 }
 

@@ -21,6 +21,7 @@
 #include "core/MainLoop.h"
 #include "race/Judgement.h"
 #include "core/ProtectedObjectAccess.h"
+#include "editors/EditorCommand.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
 #include "editors/WorldEditor.h"
@@ -57,10 +58,9 @@ namespace {
 // An editor that counts what the race start and the song switch ask of it.
 class CountingEditor : public Editor {
 public:
-    void ClearUndoHistory() override { ++cleared; }
     void OnSongStart() override { ++started; }
     void OnPlaybackStart() override { ++playback; }
-    int cleared = 0, started = 0, playback = 0;
+    int started = 0, playback = 0;
 };
 
 // A campaign that records its song-end hooks.
@@ -166,6 +166,12 @@ protected:
 TEST_F(RaceStart, SwitchingGoesRenderAudioMainAndClearsTheUndoHistories) {
     CountingEditor editors[3];
     m_Game->m_Editors = {&editors[0], &editors[1], &editors[2]};
+    // A command in each history: the song switch drops it.
+    struct NoEdit : EditorCommand {
+        void Do() override {}
+        void Undo() override {}
+    };
+    for (CountingEditor& e : editors) e.ExecuteCommand(std::make_unique<NoEdit>());
     // The audio thread's stand-in echoes what the mixer takes.
     m_Game->m_AudioSetUp = true;
     m_Game->m_AudioThreadFinished = false;
@@ -187,7 +193,7 @@ TEST_F(RaceStart, SwitchingGoesRenderAudioMainAndClearsTheUndoHistories) {
     EXPECT_EQ(t_CurrentSong, m_Song.get());
     EXPECT_EQ(m_RenderSong.load(), m_Song.get());
     EXPECT_EQ(audioSong.load(), m_Song.get());
-    for (const CountingEditor& e : editors) EXPECT_EQ(e.cleared, 1);
+    for (const CountingEditor& e : editors) EXPECT_EQ(e.HistorySize(), 0u);
     m_Game->SetCurrentSong(nullptr);
     stop = true;
     audio.join();

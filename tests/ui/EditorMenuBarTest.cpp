@@ -30,7 +30,7 @@ namespace {
 
 class CursorProbe : public SongEditor {
 public:
-    void OnCursorMoved() override { ++moves; }
+    void AnnounceCursor() override { ++moves; }
     int moves = 0;
 };
 

@@ -734,6 +734,23 @@ bool WritePictures(const std::string& runFolder) {
         const bool stop = u > 0.82f && u < 0.88f && v > 0.3f && v < 0.7f;
         return bar || head || stop ? sf::Color(255, 255, 255, 255) : sf::Color(0, 0, 0, 0);
     }) && ok;
+    // The editor's interpolation icons, a curve from bottom left to top right:
+    // Linear, Cosine, None (a step), Ease In, Ease Out.
+    const auto curveIcon = [](int kind) {
+        return [kind](float u, float v) {
+            float y = u;
+            if (kind == 1) y = 0.5f - 0.5f * std::cos(u * kPi);
+            if (kind == 2) y = u < 0.95f ? 0.0f : 1.0f;
+            if (kind == 3) y = u * u;
+            if (kind == 4) y = 1.0f - (1.0f - u) * (1.0f - u);
+            const float height = 1.0f - v;
+            const bool line = std::fabs(height - (0.1f + 0.8f * y)) < 0.07f && u > 0.05f && u < 0.95f;
+            const bool riser = kind == 2 && u >= 0.88f && u < 0.95f && height > 0.1f && height < 0.9f;
+            return line || riser ? sf::Color(255, 255, 255, 255) : sf::Color(0, 0, 0, 0);
+        };
+    };
+    for (int kind = 0; kind < 5; ++kind)
+        ok = Picture(images + "InterpolationIcon" + std::to_string(kind) + ".png", 32, 32, curveIcon(kind)) && ok;
     return ok;
 }
 

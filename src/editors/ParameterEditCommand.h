@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editors/Editor.h"
+#include "editors/EditorCommand.h"
+#include "song/Position.h"
+
+class EditableTimelineBase;
+
+// A snapshot of every timeline's nodes inside the span before an edit (made
+// before the caller changes the data) and after it (taken by the first Do).
+class ParameterEditCommand : public EditorCommand {
+public:
+    ParameterEditCommand(Editor* editor, const std::string& name);
+    ~ParameterEditCommand() override;
+    void Do() override;
+    void Undo() override;
+
+    // Nodes held by the snapshots (the history's memory bound).
+    size_t HeldNodeCount() const;
+
+protected:
+    // Puts the span of every recorded timeline back to `nodes`.
+    void Reapply(const std::vector<std::unique_ptr<EditableTimelineBase>>& nodes);
+
+    Editor* m_Editor;
+    int64_t m_SongPosition = 0;
+    Position m_Cursor, m_Anchor;
+    std::vector<std::unique_ptr<EditableTimelineBase>> m_Before;
+    std::vector<std::unique_ptr<EditableTimelineBase>> m_After;
+    bool m_FirstRun = true;
+};
