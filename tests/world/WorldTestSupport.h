@@ -25,7 +25,7 @@ public:
 
     // A type under a source id with `models` models of one triangle each, the
     // models registered as the type's own.
-    WorldObjectType* AddType(const std::string& name, const std::string& source, int models = 0) {
+    static WorldObjectType* AddType(const std::string& name, const std::string& source, int models = 0) {
         std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
         auto type = std::make_shared<WorldObjectType>();
         type->Name = name;
