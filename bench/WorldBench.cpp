@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/Transform.h"
 #include "song/EditableTimeline.h"
@@ -20,11 +21,13 @@ void ValueAtBench(benchmark::State& state, Make make) {
     T timeline;
     for (int i = 0; i < kNodes; ++i)
         timeline.m_Timeline.SetValue(Position(static_cast<float>(i) * 0.25f), make(i), 1 + i % 5);
-    float beat = 0.0f;
+    // Callers hold positions already; the queries are made beforehand.
+    std::vector<Position> queries;
+    for (int i = 0; i < 4096; ++i) queries.emplace_back(static_cast<float>((i * 2654435761u) % 125000u) / 100.0f);
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(timeline.m_Timeline.ValueAt(Position(beat)));
-        beat += 7.37f;
-        if (beat > kNodes * 0.25f) beat -= kNodes * 0.25f;
+        benchmark::DoNotOptimize(timeline.m_Timeline.ValueAt(queries[i]));
+        i = (i + 1) & 4095;
     }
 }
 
