@@ -127,6 +127,12 @@ void HandMade() {
                  {"pauses", 2.0},
                  {"Stretch", json::array({{{"position", 4}, {"value", 1.5}}})}}
                 .dump());
+    PutText("timeline", "world.json",
+            json{{"position", json::array({{{"p", 0}, {"v", {1, 2, 3}}}, {{"p", 4}, {"v", {0, 0, 1}}, {"i", 2}}})},
+                 {"Color", json::array({{{"p", 1}, {"v", {1, 0.5, 0, 1}}, {"i", 3}}})},
+                 {"orientation", json::array({{{"p", 0}, {"v", {0, 0, 0, 1}}}, {{"p", 2}, {"v", {0, 0, 0, -1}}}})},
+                 {"onTrackOffset", 0.5}}
+                .dump());
     PutText("track", "points.json",
             json{{"controlPoints", json::array({{0, 0, 0}, {0, 0, 10}, {5, 1, 20}, {0, 0, 30}})}}.dump());
     PutText("setpieces", "SetPieces.json",

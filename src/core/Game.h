@@ -70,6 +70,7 @@ class Editor;
 class TrackEditor;
 class SongEditor;
 class WorldEditor;
+class WorldObject;
 class RaceSoundEffects;
 class AskYesNo;
 class MenuBar;
@@ -1203,6 +1204,14 @@ public:
     // construction; the renderer reads them through their shared pointers.
     std::shared_ptr<Transform> m_ViewTransforms[2];
     std::shared_ptr<Transform> m_SharedViewObject;
+
+    // The placed world objects in order (their numbers in the world block and in
+    // edit commands) and the autopopulated ones; the loading, main and render
+    // threads reach both under the recursive lock.
+    std::vector<std::shared_ptr<WorldObject>> m_WorldObjects;
+    std::vector<std::shared_ptr<WorldObject>> m_AutopopulatedObjects;
+    std::recursive_mutex m_WorldObjectsMutex;
+
     std::unique_ptr<TrackEditor> m_TrackEditor;
     std::unique_ptr<SongEditor> m_SongEditor;
     std::unique_ptr<WorldEditor> m_WorldEditor;

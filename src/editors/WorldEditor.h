@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/AtomicSharedPointer.h"
 #include "core/RelaxedValue.h"
 #include "graphics/Model.h"
 #include "world/WorldObject.h"
@@ -20,11 +21,29 @@
 #include "editors/Editor.h"
 
 class Song;
+class WorldObjectType;
+
+// A set piece an environment sprinkles along the track, with its spacing and
+// distances in track units.
+struct AutopopulationEntry {
+    WorldObjectType* SetPiece = nullptr;
+    bool m_CheckTrackClearance = false;
+    float MinSpacing = 150.0f;
+    float MaxSpacing = 200.0f;
+    float MinDistance = 40.0f;
+    float MaxDistance = 60.0f;
+};
 
 // Places and keyframes scenery objects.
 class WorldEditor : public Editor {
 public:
+    // Registers the built-in "Simdeck" environment and makes it current.
+    WorldEditor();
+    // Unloads every set piece.
+    ~WorldEditor() override;
+
     bool Is3D() const override { return true; }
+
     // Takes the song file's "world" block (null when the file has none).
     void LoadWorld(const nlohmann::json& root, Song* song);
     // The song file's "world" block: the block as loaded, until the world is
@@ -38,39 +57,53 @@ public:
     // The world block as read, kept whole until the world is built from it.
     nlohmann::json m_WorldJson;
     // The water's height along the song ("WaterLevel"); the rigs test the
-    // track's height against it while the environment shows water.
+    // track's height against it while the world shows water.
     Timeline<float, Position, true> m_WaterLevel;
+    // A song's world block sets it as the song loads (on the main or a loading
+    // thread) while the render thread draws the water by it.
+    RelaxedValue<bool> m_ShowWater = false;
+    // The race frame's water height and colour.
+    RelaxedValue<float> m_CurrentWaterLevel = 0.0f;
+    glm::vec4 m_CurrentWaterColor{0.2f, 0.4f, 0.6f, 1.0f};
 
-    // The light and fog of the world; there is always a current one.
+    // A skybox, light and fog, and the set pieces sprinkled along the track.
+    // Shared by g_Environments and, while current, by the world editor.
     struct Environment {
-        glm::vec3 m_LightColor{1.0f, 1.0f, 1.0f};
-        glm::vec3 m_LightDirection{-0.3f, -1.0f, -0.4f};
-        // (light colour + 0.5) / 2: the default of the four fog colours and the
-        // colour the motion-blur buffer is cleared to.
-        glm::vec3 m_BaseFogColor{0.75f, 0.75f, 0.75f};
-        glm::vec3 m_FogColors[4] = {{0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
-                                    {0.75f, 0.75f, 0.75f}};
-        // A song's world block sets it as the song loads (on the main or a loading
-        // thread) while the render thread draws the water by it.
-        RelaxedValue<bool> m_ShowWater = false;
-        float m_WaterLevel = 0.0f;
-        glm::vec4 m_WaterColor{0.2f, 0.4f, 0.6f, 1.0f};
+        std::string Name;
+        // Not owned; null for none.
+        WorldObjectType* Skybox = nullptr;
+        glm::vec3 LightColor{1.0f, 1.0f, 1.0f};
+        glm::vec3 LightDirection{0.0f, 1.0f, 0.0f};
+        glm::vec3 FogColors[4] = {glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
+        // Where each fog colour starts when read from a file; also the colour the
+        // motion-blur buffer is cleared to.
+        glm::vec3 m_BaseFogColor{0.2f, 0.2f, 0.2f};
+        std::vector<AutopopulationEntry> Autopopulation;
+        bool m_UseInRandomWorlds = true;
     };
-    Environment m_Environment;
-    // The environments by name; the scenery files fill it.
-    std::map<std::string, Environment> m_EnvironmentMap;
-    // The environment behind the front-end screens, or null while none is loaded.
-    Environment* GetSimdeckEnvironment();
+    // The current environment (null: none). Menus replace it while the render
+    // thread reads it.
+    AtomicSharedPointer<Environment> m_Environment;
+    // The set piece chosen as skybox (null: the environment's own); song
+    // loading clears it when its type is unloaded.
+    std::atomic<WorldObjectType*> m_SkyboxType{nullptr};
+    // Render thread: the object standing for the skybox choice.
+    std::shared_ptr<WorldObject> m_SkyboxObject;
+    // Render thread (or any thread while none runs): makes m_SkyboxObject
+    // follow the skybox choice, or the current environment's own skybox.
+    void RefreshSkyboxObject();
+    // The built-in environment behind the front-end screens.
+    static std::shared_ptr<Environment> GetSimdeckEnvironment();
 
     // A world picked from a key (a new track's name): the same key gives the
-    // same pick on every run with the same registries. Empty names: none.
+    // same pick on every run with the same registries; either may be empty.
     struct RandomChoice {
-        std::string m_Environment;
-        std::string m_Skybox;
+        std::shared_ptr<Environment> m_Environment;
+        WorldObjectType* m_Skybox = nullptr;
     };
-    // Candidates are the loaded environments but "Simdeck" and "Dark", by name;
-    // with two or more the draw is taken mod (count - 1), so the last is never
-    // picked. No skybox until set pieces carry their flags.
+    // Candidates are the environments used in random worlds (by name) and the
+    // skyboxes used in autogeneration (in load order); with two or more the
+    // draw is taken mod (count - 1), so the last is never picked.
     static RandomChoice ChooseRandomEnvironment(const std::string& key);
     // {"EnvironmentName", "skybox"} of the pick; null when nothing was picked.
     static nlohmann::json RandomWorldJson(const std::string& key);
@@ -91,10 +124,6 @@ public:
 
     // The world's beat value: the render thread writes it every race frame.
     std::atomic<float> m_BeatValue{0.0f};
-    // The placed scenery, on and beside the track, under their lock.
-    std::vector<std::unique_ptr<WorldObject>> m_WorldObjects;
-    std::vector<std::unique_ptr<WorldObject>> m_TrackWorldObjects;
-    std::mutex m_WorldObjectsMutex;
     // The water surface of worlds that show water.
     std::unique_ptr<Model> m_WaterModel;
     // Render thread: the world editor's 3-D overlay at a song time.
@@ -108,3 +137,7 @@ public:
 
 // Tells the render thread to apply the world editor's current environment; does not wait.
 void PostApplyEnvironmentEvent();
+
+// Every loaded environment by name (byte order); one under an existing name
+// replaces it. Environments are never unloaded. Under g_SetPiecesMutex.
+extern std::map<std::string, std::shared_ptr<WorldEditor::Environment>> g_Environments;

@@ -120,8 +120,7 @@ void SongSelectionScreen::SetUp() {
     m_RaceSettingsTitle.SetString("RACE SETTINGS");
 
     if (game.m_WorldEditor)
-        if (WorldEditor::Environment* simdeck = game.m_WorldEditor->GetSimdeckEnvironment())
-            game.m_WorldEditor->m_Environment = *simdeck;
+        game.m_WorldEditor->m_Environment.store(WorldEditor::GetSimdeckEnvironment());
     PostApplyEnvironmentEvent();
 
     game.m_RaceMode = game.m_SavedRaceType;

@@ -270,9 +270,9 @@ void Car::RunTransfers() {
 void Car::UpdateWater(int64_t ts, float beats) {
     Game* game = Game::Get();
     const WorldEditor* world = game->m_WorldEditor.get();
-    if (!world || !world->m_Environment.m_ShowWater) return;
+    if (!world || !world->m_ShowWater) return;
     const float level =
-        world->m_WaterLevel.m_Nodes.empty() ? world->m_Environment.m_WaterLevel : world->m_WaterLevel.ValueAt(Position(beats));
+        world->m_WaterLevel.m_Nodes.empty() ? world->m_CurrentWaterLevel.Load() : world->m_WaterLevel.ValueAt(Position(beats));
     Transform frame;
     game->m_Track->TransformAtParam(game->m_Track->SampleToParam(ts), frame);
     const float y = frame.position.y;

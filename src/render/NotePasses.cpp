@@ -58,7 +58,7 @@ public:
         shader->SetFloat("revealStart", revealStart);
         shader->SetFloat("revealStop", revealStop);
         if (!trackLines) return;
-        if (game.m_WorldEditor) shader->SetFloat("waterLevel", game.m_WorldEditor->m_Environment.m_WaterLevel);
+        if (game.m_WorldEditor) shader->SetFloat("waterLevel", game.m_WorldEditor->m_CurrentWaterLevel);
         // The lines keep a least width in pixels of the player's view.
         GLint viewport[4] = {0, 0, 0, 0};
         GL_CHECK(glGetIntegerv(GL_VIEWPORT, viewport));

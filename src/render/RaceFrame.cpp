@@ -257,19 +257,19 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         }
 
         RaceStep("draw water");
-        if (m_WorldEditor && m_WorldEditor->m_Environment.m_ShowWater && m_WorldEditor->m_WaterModel && m_WaterShader) {
+        if (m_WorldEditor && m_WorldEditor->m_ShowWater && m_WorldEditor->m_WaterModel && m_WaterShader) {
             GL_CHECK(glDisable(GL_CULL_FACE));
             GL_CHECK(glEnable(GL_DEPTH_TEST));
             Transform water;
             m_Track->TransformAtParam(m_Track->SampleToParam(frame.trackTime), water);
-            water.position += math::Rotate(water.rotation, math::Vec3(0.0f, m_WorldEditor->m_Environment.m_WaterLevel, 0.0f));
+            water.position += math::Rotate(water.rotation, math::Vec3(0.0f, m_WorldEditor->m_CurrentWaterLevel, 0.0f));
             m_ViewTransform.SetModelMatrix(water.position, water.rotation, math::Vec3(1.0f));
             if (m_WaterShader->Bind()) {
                 m_WaterShader->SetFloat("uTime", static_cast<float>(frame.drawTime) / 44100.0f);
                 m_WaterShader->SetVec3("viewDirection", frame.target - m_ViewTransform.m_EyePosition);
                 m_WaterShader->SetFloat("horizonStretch", frame.horizonStretch);
             }
-            glm::vec4 colour = m_WorldEditor->m_Environment.m_WaterColor;
+            glm::vec4 colour = m_WorldEditor->m_CurrentWaterColor;
             m_WorldEditor->m_WaterModel->Draw(0, &colour[0], 0, 0, Editing() != 0 ? 0.5f : 1.0f);
             m_ViewTransform.ResetModelMatrix();
         }
@@ -279,9 +279,9 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         g_WorldObjectsConsidered.store(0);
         GL_CHECK(glEnable(GL_CULL_FACE));
         if (m_WorldEditor) {
-            std::lock_guard<std::mutex> worldLock(m_WorldEditor->m_WorldObjectsMutex);
-            const bool water = m_WorldEditor->m_Environment.m_ShowWater;
-            for (auto* list : {&m_WorldEditor->m_WorldObjects, &m_WorldEditor->m_TrackWorldObjects}) {
+            std::lock_guard<std::recursive_mutex> worldLock(m_WorldObjectsMutex);
+            const bool water = m_WorldEditor->m_ShowWater;
+            for (auto* list : {&m_WorldObjects, &m_AutopopulatedObjects}) {
                 if (water)
                     for (auto& object : *list) object->Draw(static_cast<float>(frame.beat), m_PlayerViews[k], true);
                 for (auto& object : *list) object->Draw(static_cast<float>(frame.beat), m_PlayerViews[k], false);

@@ -200,7 +200,8 @@ void ScreenStuff::ClearScreen() {
     GL_CHECK(glDrawBuffers(1, &blurOnly));
     watchdog.SetState("ClearScreen() draw motion blur color");
     glm::vec3 blurColor(0.0f);
-    if (Game* game = Game::Get(); game && game->m_WorldEditor) blurColor = game->m_WorldEditor->m_Environment.m_BaseFogColor;
+    if (Game* game = Game::Get(); game && game->m_WorldEditor)
+        if (const auto environment = game->m_WorldEditor->m_Environment.load()) blurColor = environment->m_BaseFogColor;
     GL_CHECK(glClearColor(blurColor.r, blurColor.g, blurColor.b, 0.0f));
     GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     watchdog.SetState("ClearScreen() clear main and bloom colors");

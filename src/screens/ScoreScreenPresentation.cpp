@@ -96,9 +96,9 @@ void ScoreScreen::Draw() {
     Game& game = *Game::Get();
     // 1. The front-end environment behind the table.
     if (game.m_WorldEditor) {
-        if (WorldEditor::Environment* simdeck = game.m_WorldEditor->GetSimdeckEnvironment()) {
+        if (std::shared_ptr<WorldEditor::Environment> simdeck = WorldEditor::GetSimdeckEnvironment()) {
             if (!m_EnvironmentSet) {
-                game.m_WorldEditor->m_Environment = *simdeck;
+                game.m_WorldEditor->m_Environment.store(simdeck);
                 game.m_WorldEditor->ApplyEnvironment();
             }
         }

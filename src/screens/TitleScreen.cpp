@@ -87,8 +87,7 @@ int TitleScreen::DevicePictureIndex(int device) {
 void TitleScreen::SetUp() {
     Game& game = *Game::Get();
     if (game.m_WorldEditor)
-        if (WorldEditor::Environment* simdeck = game.m_WorldEditor->GetSimdeckEnvironment())
-            game.m_WorldEditor->m_Environment = *simdeck;
+        game.m_WorldEditor->m_Environment.store(WorldEditor::GetSimdeckEnvironment());
     PostApplyEnvironmentEvent();
     m_ChoiceTime.store(0, std::memory_order_relaxed);
     {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -10,22 +11,26 @@
 #include "song/Timeline.h"
 
 // A timeline with a name, a preset alternate value and a step for the editors'
-// increase and decrease commands. Built for float and bool values.
+// increase and decrease commands. Built for float and bool values and for the
+// world's vec3, colour and rotation values; the world's instances (those and
+// the wrap-free float) are not adjusted by steps.
 template <typename T, typename K = Position, bool Wrap = true>
 class EditableTimeline : public EditableTimelineBase {
     static_assert(std::is_same_v<K, Position>, "editable timelines are keyed by beats");
-    static_assert(std::is_same_v<T, float> || std::is_same_v<T, bool>);
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, bool> || kIsWorldValue<T>);
+    // The world's four instances.
+    static constexpr bool kWorldInstance = kIsWorldValue<T> || (std::is_same_v<T, float> && !Wrap);
 
 public:
     using TimelineType = Timeline<T, Position, Wrap>;
     using Node = typename TimelineType::Node;
 
     TimelineType m_Timeline;
-    T m_AlternateDefault{};
-    T m_Step{};
+    T m_AlternateDefault = Node::ZeroValue();
+    T m_Step = Node::ZeroValue();
 
     // The last eyedropped value, shared by every timeline of this type.
-    static inline T s_EyedroppedValue{};
+    static inline T s_EyedroppedValue = Node::ZeroValue();
 
     EditableTimeline() = default;
     EditableTimeline(std::string key, std::string displayName, T defaultValue, T alternate, T step,
@@ -59,8 +64,8 @@ public:
             if (it != parent.end()) j = &*it;
         }
         m_Timeline.m_Nodes.clear();
-        if (IsValueJson(*j)) {
-            m_Timeline.SetValue(Position(0.0f), j->template get<T>(), 0);
+        if (std::optional<T> single = ParseValue(*j)) {
+            m_Timeline.SetValue(Position(0.0f), *single, 0);
             return true;
         }
         if (j->is_array()) {
@@ -70,12 +75,13 @@ public:
                 if (!element.is_object()) continue;
                 auto it = element.find("value");
                 if (it == element.end()) it = element.find("v");
-                if (it == element.end() || !IsValueJson(*it)) continue;
+                std::optional<T> value = it == element.end() ? std::nullopt : ParseValue(*it);
+                if (!value) continue;
                 double p = timelinejson::NumberOr(element, "position", 0.0);
                 if (p == 0.0) p = timelinejson::NumberOr(element, "p", 0.0);
                 int kind = timelinejson::IntOr(element, "interpolationType", 0);
                 if (kind == 0) kind = timelinejson::IntOr(element, "i", 0);
-                pending.emplace_back(timelinejson::ReadPosition(p, m_Key.c_str()), it->template get<T>(), kind);
+                pending.emplace_back(timelinejson::ReadPosition(p, m_Key.c_str()), *value, kind);
             }
             m_Timeline.SetValues(pending);
         }
@@ -106,58 +112,33 @@ public:
 
     void SetValueFromText(float beats, const std::string& text, int kind) override {
         if constexpr (std::is_same_v<T, float>) m_Timeline.SetValue(Position(beats), std::stof(text), kind);
+        else if constexpr (kIsWorldValue<T>) m_Timeline.SetValue(Position(beats), WorldValueFromText<T>(text), kind);
         else m_Timeline.SetValue(Position(beats), false, kind);
     }
 
     std::string ValueTextAt(const Position& at) const override {
         if constexpr (std::is_same_v<T, float>) return FloatToString(m_Timeline.ValueAt(at), 3);
+        else if constexpr (kIsWorldValue<T>) return WorldValueToText(m_Timeline.ValueAt(at));
         else return "not implemented for this type";
     }
 
     void AdjustValue(int op, float beats, float amount) override {
-        if constexpr (!Wrap) return;
-        Position at(beats);
-        T v = m_Timeline.HeldValue(at.value);
-        T r{};
-        if constexpr (std::is_same_v<T, float>) {
-            switch (op) {
-                case 0: r = v + amount * m_Step; break;
-                case 1: r = v - amount * m_Step; break;
-                case 2: r = -v; break;
-                case 3: r = v * amount; break;
-                case 4: r = v + amount; break;
-                default: r = 0.0f; break;
-            }
+        if constexpr (kWorldInstance) {
+            (void)op;
+            (void)beats;
+            (void)amount;
         } else {
-            float fv = v ? 1.0f : 0.0f;
-            bool s = (m_Step ? 1.0f : 0.0f) * amount != 0.0f;
-            switch (op) {
-                case 0: r = v || s; break;
-                case 1: r = v != s; break;
-                case 2: r = v; break;
-                case 3: r = fv * amount != 0.0f; break;
-                case 4: r = fv + amount != 0.0f; break;
-                default: r = false; break;
-            }
+            AdjustHeldValue(op, beats, amount);
         }
-        m_Timeline.SetValue(at, r, 0);
     }
 
     void InsertValueOfKind(int which, float beats) override {
         Position at(beats);
-        T value{};
+        T value = Node::ZeroValue();
         switch (which) {
             case 0: value = DefaultValue(); break;
-            case 1: value = m_Timeline.HeldValue(at.value); break;
-            case 2: {
-                // The value of the nearest node after the position; the held
-                // value when no node follows.
-                int i = m_Timeline.IndexAtOrBefore(at.value);
-                size_t next = i == TimelineType::kBeforeFirst ? 0 : static_cast<size_t>(i + 1);
-                value = i != -1 && next < m_Timeline.m_Nodes.size() ? m_Timeline.m_Nodes[next].m_Value
-                                                                    : m_Timeline.HeldValue(at.value);
-                break;
-            }
+            case 1: value = ExistingValue(at); break;
+            case 2: value = NextValue(at); break;
             case 3: value = m_AlternateDefault; break;
             case 4: value = s_EyedroppedValue; break;
             default: break;
@@ -165,6 +146,66 @@ public:
         m_Timeline.SetValue(at, value, 0);
     }
 
+private:
+    // The value held at the position; the world's instances take the default
+    // before the first node.
+    T ExistingValue(const Position& at) const {
+        if constexpr (kWorldInstance)
+            if (m_Timeline.IndexAtOrBefore(at.value) < 0) return DefaultValue();
+        return m_Timeline.HeldValue(at.value);
+    }
+
+    // The value after the node holding the position. The world's instances
+    // regard the first node as holding a position before it, so they take the
+    // second node's value there (the default with a single node); the float
+    // and bool timelines take the nearest node after the position.
+    T NextValue(const Position& at) const {
+        const auto& nodes = m_Timeline.m_Nodes;
+        int i = m_Timeline.IndexAtOrBefore(at.value);
+        if constexpr (kWorldInstance) {
+            if (i == -1) return DefaultValue();
+            const bool before = i == TimelineType::kBeforeFirst;
+            const size_t next = before ? 1 : static_cast<size_t>(i) + 1;
+            if (next < nodes.size()) return nodes[next].m_Value;
+            return before ? DefaultValue() : nodes[static_cast<size_t>(i)].m_Value;
+        } else {
+            size_t next = i == TimelineType::kBeforeFirst ? 0 : static_cast<size_t>(i + 1);
+            return i != -1 && next < nodes.size() ? nodes[next].m_Value : m_Timeline.HeldValue(at.value);
+        }
+    }
+
+    // Steps, negates, multiplies or adds to the held value (float and bool).
+    void AdjustHeldValue(int op, float beats, float amount) {
+        if constexpr (!kIsWorldValue<T>) {
+            Position at(beats);
+            T v = m_Timeline.HeldValue(at.value);
+            T r{};
+            if constexpr (std::is_same_v<T, float>) {
+                switch (op) {
+                    case 0: r = v + amount * m_Step; break;
+                    case 1: r = v - amount * m_Step; break;
+                    case 2: r = -v; break;
+                    case 3: r = v * amount; break;
+                    case 4: r = v + amount; break;
+                    default: r = 0.0f; break;
+                }
+            } else {
+                float fv = v ? 1.0f : 0.0f;
+                bool s = (m_Step ? 1.0f : 0.0f) * amount != 0.0f;
+                switch (op) {
+                    case 0: r = v || s; break;
+                    case 1: r = v != s; break;
+                    case 2: r = v; break;
+                    case 3: r = fv * amount != 0.0f; break;
+                    case 4: r = fv + amount != 0.0f; break;
+                    default: r = false; break;
+                }
+            }
+            m_Timeline.SetValue(at, r, 0);
+        }
+    }
+
+public:
     EditableTimelineBase* CopyFrom(const EditableTimelineBase& other) override {
         if (auto* same = dynamic_cast<const EditableTimeline*>(&other)) {
             m_Key = same->m_Key;
@@ -233,16 +274,27 @@ public:
             float v = m_Timeline.m_Nodes[i].m_Position.value;
             if (v >= from.value && v <= to.value) EraseAt(i);
         }
-        float av = ToFloat(a);
-        float diff;
+        FillRange(from, to, step, a, b);
+    }
+
+private:
+    void FillRange(const Position& from, const Position& to, const Position& step, const T& a, const T& b) {
+        float av = 0.0f;
+        float diff = 0.0f;
+        if constexpr (!kIsWorldValue<T>) av = ToFloat(a);
         if constexpr (std::is_same_v<T, float>) diff = b - a;
-        else diff = a != b ? 1.0f : 0.0f;
+        else if constexpr (std::is_same_v<T, bool>) diff = a != b ? 1.0f : 0.0f;
         float length = to.value - from.value;
         Position p = from;
         while (p.value <= to.value) {
-            float x = (p.value - from.value) / length * diff + av;
-            if constexpr (std::is_same_v<T, float>) m_Timeline.SetValue(p, x, 0);
-            else m_Timeline.SetValue(p, x != 0.0f, 0);
+            const float fraction = (p.value - from.value) / length;
+            if constexpr (kIsWorldValue<T>) {
+                m_Timeline.SetValue(p, WorldValueBlend(a, b, fraction), 0);
+            } else {
+                float x = fraction * diff + av;
+                if constexpr (std::is_same_v<T, float>) m_Timeline.SetValue(p, x, 0);
+                else m_Timeline.SetValue(p, x != 0.0f, 0);
+            }
             Position nextP = p + step;
             // Far out on the beat axis a small step no longer moves a float.
             if (!(nextP.value > p.value)) {
@@ -254,16 +306,23 @@ public:
         }
     }
 
-private:
-    static bool IsValueJson(const nlohmann::json& j) {
-        if constexpr (std::is_same_v<T, float>) return j.is_number();
-        else return j.is_boolean();
+    static std::optional<T> ParseValue(const nlohmann::json& j) {
+        if constexpr (std::is_same_v<T, float>) return j.is_number() ? std::optional<T>(j.get<float>()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, bool>) return j.is_boolean() ? std::optional<T>(j.get<bool>()) : std::nullopt;
+        else return WorldValueFromJson<T>(j);
     }
-    static float ToFloat(T v) {
+    static float ToFloat(const T& v) {
         if constexpr (std::is_same_v<T, float>) return v;
-        else return v ? 1.0f : 0.0f;
+        else if constexpr (std::is_same_v<T, bool>) return v ? 1.0f : 0.0f;
+        else return 0.0f;
     }
 };
 
 using EditableFloatTimeline = EditableTimeline<float, Position, true>;
 using EditableBoolTimeline = EditableTimeline<bool, Position, true>;
+// The world's instances: positions, Euler angles and scales; colours;
+// rotations; and the wrap-free float.
+using EditableVec3Timeline = EditableTimeline<glm::vec3, Position, false>;
+using EditableVec4Timeline = EditableTimeline<glm::vec4, Position, false>;
+using EditableQuatTimeline = EditableTimeline<math::Quat, Position, false>;
+using EditableUnwrappedFloatTimeline = EditableTimeline<float, Position, false>;

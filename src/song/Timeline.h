@@ -100,7 +100,7 @@ public:
         if (i == kBeforeFirst) return m_Nodes.front().m_Value;
         const Node& s = m_Nodes[i];
         if (i + 1 >= static_cast<int>(m_Nodes.size())) return s.m_Value;
-        if constexpr (!std::is_same_v<T, float> && !std::is_same_v<T, bool>) {
+        if constexpr (!std::is_same_v<T, float> && !std::is_same_v<T, bool> && !kIsWorldValue<T>) {
             return s.m_Value;
         } else {
             int kind = s.m_InterpolationType != 0 ? s.m_InterpolationType : m_DefaultInterpolation;
@@ -113,7 +113,10 @@ public:
             if (!(span > 0.0f)) return s.m_Value;
             float t = static_cast<float>(q - s.Key()) / span;
             float e = EasedFraction(kind, t);
-            if constexpr (std::is_same_v<T, float>) {
+            if constexpr (kIsWorldValue<T>) {
+                (void)range;
+                return WorldValueBlend(s.m_Value, next.m_Value, e);
+            } else if constexpr (std::is_same_v<T, float>) {
                 float d = next.m_Value - s.m_Value;
                 if (!(Wrap && range.enabled && s.m_Wrap)) return s.m_Value + d * e;
                 float w = range.max - range.min;
@@ -235,12 +238,14 @@ public:
 
     // The node array with short keys; wrap flags are not stored.
     nlohmann::json ToJson() const {
-        static_assert(std::is_same_v<K, Position> && (std::is_same_v<T, float> || std::is_same_v<T, bool>));
+        static_assert(std::is_same_v<K, Position> &&
+                      (std::is_same_v<T, float> || std::is_same_v<T, bool> || kIsWorldValue<T>));
         nlohmann::json out = nlohmann::json::array();
         for (const auto& node : m_Nodes) {
             nlohmann::json element = nlohmann::json::object();
             element["p"] = static_cast<double>(node.m_Position.value);
             if constexpr (std::is_same_v<T, float>) element["v"] = static_cast<double>(node.m_Value);
+            else if constexpr (kIsWorldValue<T>) element["v"] = WorldValueToJson(node.m_Value);
             else element["v"] = node.m_Value;
             element["i"] = node.m_InterpolationType;
             out.push_back(std::move(element));

@@ -6,6 +6,7 @@
 
 #include "core/Logger.h"
 #include "song/Position.h"
+#include "world/VectorValues.h"
 
 // Interpolation kinds of timeline nodes, as ints in memory and in files.
 enum InterpolationType : int {
@@ -44,7 +45,7 @@ struct TimelineNode : TimelineNodeBase {
     static_assert(std::is_same_v<K, Position> || std::is_same_v<K, double>);
 
     K m_Position{};
-    T m_Value{};
+    T m_Value = ZeroValue();
 
     TimelineNode() = default;
     TimelineNode(const K& at, const T& value, int kind = 0, bool wrap = false) : m_Position(at), m_Value(value) {
@@ -52,24 +53,34 @@ struct TimelineNode : TimelineNodeBase {
         m_Wrap = wrap;
     }
 
+    // Zero in every component; T{} would give the identity quaternion.
+    static T ZeroValue() {
+        if constexpr (kIsWorldValue<T>) return WorldValueZero<T>();
+        else return T{};
+    }
+
     std::string ValueToString() const override {
         if constexpr (std::is_same_v<T, float>) return FloatToString(m_Value, 3);
+        else if constexpr (kIsWorldValue<T>) return WorldValueToText(m_Value);
         else return "not implemented for this type";
     }
 
     void ValueFromString(const std::string& text) override {
         if constexpr (std::is_same_v<T, float>) m_Value = std::stof(text);
+        else if constexpr (kIsWorldValue<T>) m_Value = WorldValueFromText<T>(text);
         else m_Value = T{};
     }
 
     nlohmann::json ValueToJson() const override {
         if constexpr (std::is_same_v<T, float>) return nlohmann::json(static_cast<double>(m_Value));
+        else if constexpr (kIsWorldValue<T>) return WorldValueToJson(m_Value);
         else return nlohmann::json();
     }
 
     void ValueFromJson(const nlohmann::json& value) override {
         if constexpr (std::is_same_v<T, float>) m_Value = value.is_number() ? value.get<float>() : 0.0f;
         else if constexpr (std::is_same_v<T, bool>) m_Value = value.is_boolean() ? value.get<bool>() : false;
+        else if constexpr (kIsWorldValue<T>) m_Value = WorldValueFromJson<T>(value).value_or(ZeroValue());
         else m_Value = T{};
     }
 

@@ -350,12 +350,11 @@ void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {
             GraphicsBase::PreloadMatching(&filter);
         }
     }
-    if (game.m_WorldEditor) {
-        std::lock_guard<std::mutex> lock(game.m_WorldEditor->m_WorldObjectsMutex);
-        for (auto& object : game.m_WorldEditor->m_WorldObjects)
-            if (object) object->PreloadModels();
-        for (auto& object : game.m_WorldEditor->m_TrackWorldObjects)
-            if (object) object->PreloadModels();
+    {
+        std::lock_guard<std::recursive_mutex> lock(game.m_WorldObjectsMutex);
+        for (auto* list : {&game.m_WorldObjects, &game.m_AutopopulatedObjects})
+            for (auto& object : *list)
+                if (object) object->PreloadModels();
     }
     t_CurrentSong = nullptr;
     g_LoadedSong.store(song, std::memory_order_release);

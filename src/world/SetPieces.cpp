@@ -3,47 +3,138 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "core/FileSystem.h"
+#include "core/Game.h"
 #include "core/Logger.h"
+#include "editors/WorldEditor.h"
+#include "render/RenderEvent.h"
+#include "world/WorldObject.h"
+#include "world/WorldObjectType.h"
 
-std::vector<SetPieceEntry> g_SetPieceTypes;
-std::vector<SetPieceEntry> g_Environments;
-std::mutex g_SetPiecesMutex;
+std::vector<std::shared_ptr<WorldObjectType>> g_SetPieceTypes;
+std::vector<std::shared_ptr<WorldObjectType>> g_MaterialSetPieceTypes;
+std::vector<OwnedSetPieceModel> g_SetPieceModels;
+std::map<Model*, OwnedSetPieceModel> g_MirroredModels;
+std::map<std::string, std::shared_ptr<WorldEditor::Environment>> g_Environments;
+std::shared_ptr<WorldObject> g_WaterBlockerTop;
+std::shared_ptr<WorldObject> g_WaterBlockerBottom;
+std::recursive_mutex g_SetPiecesMutex;
+
+std::shared_ptr<WorldObject> CreateWorldObject(WorldObjectType* type, const Transform& pose, bool addToWorld) {
+    if (!type) {
+        Logger::Get() << "CreateWorldObject() without a set-piece type: nothing made\n";
+        return nullptr;
+    }
+    Transform normalised = pose;
+    normalised.rotation = glm::normalize(pose.rotation);
+    auto object = std::make_shared<WorldObject>();
+    object->m_Type = type;
+    object->SetTransform(normalised);
+    object->m_BoundingSphere = type->m_BoundingSphere;
+    object->m_BoundingSphere.centre += normalised.position;
+    object->repeatBeatInterval = type->DefaultRepeatInterval;
+    if (addToWorld) {
+        if (Game* game = Game::Get()) {
+            std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+            game->m_WorldObjects.push_back(object);
+        }
+    }
+    object->m_Materials.clear();
+    object->m_Materials.reserve(type->m_SetPieceModels.size());
+    for (const SetPieceModel& entry : type->m_SetPieceModels) {
+        auto material = std::make_unique<WorldObjectMaterial>();
+        material->Enabled = entry.material.Enabled;
+        material->m_MaterialModel = entry.material.m_MaterialModel;
+        material->m_ColorTimeline.CopyFrom(entry.material.m_ColorTimeline);
+        material->BeatFlash = entry.material.BeatFlash;
+        object->m_Materials.push_back(std::move(material));
+    }
+    object->m_OrientationTimeline.SetValue(Position(0.0f), math::IdentityQuat(), 0);
+    return object;
+}
+
+WorldObjectType* FindWorldObjectType(const std::string& name, const std::string& sourceId) {
+    std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+    for (const auto& type : g_SetPieceTypes)
+        if (type->Name == name && type->m_SourceId == sourceId) return type.get();
+    return nullptr;
+}
 
 namespace {
 
-void Drop(std::vector<SetPieceEntry>& list, bool keepSource, const std::string& source) {
-    if (!keepSource) {
-        list.clear();
-        return;
+// The world must let go of the types about to die before they do: the render
+// thread draws the previous world's objects and its skybox while a song loads.
+void ReleaseWorldHoldsOn(const std::set<const WorldObjectType*>& going) {
+    Game* game = Game::Get();
+    if (!game || going.empty()) return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+        auto dies = [&](const std::shared_ptr<WorldObject>& object) { return object && going.count(object->m_Type); };
+        for (auto* list : {&game->m_WorldObjects, &game->m_AutopopulatedObjects})
+            list->erase(std::remove_if(list->begin(), list->end(), dies), list->end());
     }
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const SetPieceEntry& e) { return !e.m_Source.empty() && e.m_Source != source; }),
-               list.end());
-}
-
-void Add(std::vector<SetPieceEntry>& list, const nlohmann::json& root, const char* key, const std::string& source) {
-    auto it = root.find(key);
-    if (it == root.end() || !it->is_array()) return;
-    for (const auto& element : *it) {
-        if (!element.is_object()) continue;
-        auto name = element.find("Name");
-        if (name == element.end() || !name->is_string()) continue;
-        list.push_back({name->get<std::string>(), source});
-    }
+    WorldEditor* world = game->m_WorldEditor.get();
+    if (!world) return;
+    WorldObjectType* skybox = world->m_SkyboxType.load();
+    if (!skybox || !going.count(skybox)) return;
+    world->m_SkyboxType.store(nullptr);
+    // Waited for, outside the object lock that the render thread's drawing takes.
+    if (game->m_RendererRunning.load(std::memory_order_acquire))
+        game->DoRendererEvent(RenderEvent_ApplyEnvironment, nullptr, true);
+    else
+        world->RefreshSkyboxObject();
 }
 
 }  // namespace
 
-void UnloadSetPieces(bool keepSource, const std::string& source) {
-    std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
-    Drop(g_SetPieceTypes, keepSource, source);
-    Drop(g_Environments, keepSource, source);
+void UnloadSetPieces(bool keepOthers, const std::string& sourceId) {
+    auto goes = [&](const WorldObjectType* type) {
+        return !keepOthers || (!type->m_SourceId.empty() && type->m_SourceId != sourceId);
+    };
+    if (keepOthers) {
+        std::set<const WorldObjectType*> going;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+            for (const auto& type : g_SetPieceTypes)
+                if (goes(type.get())) going.insert(type.get());
+            for (const OwnedSetPieceModel& entry : g_SetPieceModels)
+                if (entry.owner && goes(entry.owner)) going.insert(entry.owner);
+        }
+        ReleaseWorldHoldsOn(going);
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+    if (!keepOthers) {
+        g_SetPieceTypes.clear();
+        g_MaterialSetPieceTypes.clear();
+        g_MirroredModels.clear();
+        g_SetPieceModels.clear();
+        return;
+    }
+    for (size_t i = g_SetPieceModels.size(); i-- > 0;) {
+        OwnedSetPieceModel& entry = g_SetPieceModels[i];
+        if (!entry.owner || !goes(entry.owner)) continue;
+        g_MirroredModels.erase(entry.model.get());
+        g_SetPieceModels.erase(g_SetPieceModels.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (auto* list : {&g_SetPieceTypes, &g_MaterialSetPieceTypes})
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [&](const std::shared_ptr<WorldObjectType>& type) { return goes(type.get()); }),
+                    list->end());
 }
 
-void LoadSetPiecesJson(const std::string& path, const std::string& source) {
+namespace {
+
+bool BoolOr(const nlohmann::json& object, const char* key, bool fallback) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+}  // namespace
+
+void LoadSetPiecesJson(const std::string& path, const std::string& sourceId) {
     std::stringstream stream;
     if (!FileSystem::ReadFileToStream(stream, path)) return;
     nlohmann::json root;
@@ -51,7 +142,32 @@ void LoadSetPiecesJson(const std::string& path, const std::string& source) {
         Logger::Get() << "LoadSetPiecesJson() could not read " << path << "\n";
         return;
     }
-    std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
-    Add(g_SetPieceTypes, root, "SetPieces", source);
-    Add(g_Environments, root, "Environments", source);
+    std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+    if (auto pieces = root.find("SetPieces"); pieces != root.end() && pieces->is_array()) {
+        for (const auto& element : *pieces) {
+            if (!element.is_object()) continue;
+            auto name = element.find("Name");
+            if (name == element.end() || !name->is_string()) continue;
+            auto type = std::make_shared<WorldObjectType>();
+            type->Name = name->get<std::string>();
+            type->Text = type->Name;
+            type->m_SourceId = sourceId;
+            type->IsSkyboxWaterBlockerTop = BoolOr(element, "IsSkyboxWaterBlockerTop", false);
+            type->IsSkyboxWaterBlockerBottom = BoolOr(element, "IsSkyboxWaterBlockerBottom", false);
+            type->IsSkybox = BoolOr(element, "IsSkybox", false) || type->IsSkyboxWaterBlockerTop ||
+                             type->IsSkyboxWaterBlockerBottom;
+            type->UseInAutogen = BoolOr(element, "UseInAutogen", true);
+            g_SetPieceTypes.push_back(std::move(type));
+        }
+    }
+    if (auto environments = root.find("Environments"); environments != root.end() && environments->is_array()) {
+        for (const auto& element : *environments) {
+            if (!element.is_object()) continue;
+            auto name = element.find("Name");
+            if (name == element.end() || !name->is_string()) continue;
+            auto environment = std::make_shared<WorldEditor::Environment>();
+            environment->Name = name->get<std::string>();
+            g_Environments[environment->Name] = std::move(environment);
+        }
+    }
 }

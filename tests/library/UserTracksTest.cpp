@@ -306,24 +306,3 @@ TEST_F(UserTracksTest, AFailedFileWriteSaysWhichStepAndKeepsNoEntry) {
         EXPECT_FALSE(fs::exists("Tracks/" + name + "/track.json"));
     }
 }
-
-TEST_F(UserTracksTest, RandomWorldsComeFromTheLoadedEnvironments) {
-    std::vector<SetPieceEntry> saved;
-    {
-        std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
-        saved = g_Environments;
-        g_Environments = {{"Simdeck", ""}, {"Tundra", ""}, {"Dark", ""}, {"Canyon", ""}};
-    }
-    // Two candidates: the draw is taken mod 1, so always the first by name.
-    for (const char* key : {"Tindral Run", "a", "\xff\xfe", ""})
-        EXPECT_EQ(WorldEditor::RandomWorldJson(key), (json{{"EnvironmentName", "Canyon"}})) << key;
-    {
-        std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
-        g_Environments = {{"Simdeck", ""}, {"Dark", ""}};
-    }
-    EXPECT_TRUE(WorldEditor::RandomWorldJson("x").is_null());
-    {
-        std::lock_guard<std::mutex> lock(g_SetPiecesMutex);
-        g_Environments = saved;
-    }
-}

@@ -523,7 +523,7 @@ TEST_F(LaneObjectTest, WaterAndTheAirGauge) {
         Campaign campaign;
         campaign.m_EnableAirSupply = c.airSupply;
         m_Game->m_CurrentCampaign = &campaign;
-        m_Game->m_WorldEditor->m_Environment.m_ShowWater = true;
+        m_Game->m_WorldEditor->m_ShowWater = true;
         m_Game->m_WorldEditor->m_WaterLevel.SetValue(Position(0.0f), c.level, 0);
         Car& car = Player();
         car.m_Health = 20.0f;
@@ -730,13 +730,13 @@ TEST(WorldEditorWater, ShowWaterAndTheWaterLevelTimeline) {
     world.LoadWorld(nlohmann::json::parse(
                         R"({"world": {"ShowWater": true, "WaterLevel": [{"p": 0, "v": 3}, {"p": 8, "v": 5}]}})"),
                     nullptr);
-    EXPECT_TRUE(world.m_Environment.m_ShowWater);
+    EXPECT_TRUE(world.m_ShowWater);
     ASSERT_EQ(world.m_WaterLevel.m_Nodes.size(), 2u);
     EXPECT_FLOAT_EQ(world.m_WaterLevel.ValueAt(Position(4.0f)), 4.0f);
     // A song without them has no water, and no level left over.
     for (const char* text : {R"({"world": {}})", R"({})", R"({"world": {"ShowWater": "yes", "WaterLevel": 7}})"}) {
         world.LoadWorld(nlohmann::json::parse(text), nullptr);
-        EXPECT_FALSE(world.m_Environment.m_ShowWater) << text;
+        EXPECT_FALSE(world.m_ShowWater) << text;
     }
     world.LoadWorld(nlohmann::json::parse(R"({})"), nullptr);
     EXPECT_TRUE(world.m_WaterLevel.m_Nodes.empty());

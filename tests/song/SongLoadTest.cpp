@@ -482,14 +482,14 @@ TEST_F(SongFolderTest, TheWaterASongLoadsReachesTheDrawingThreadWhole) {
     std::atomic<int> wet{0};
     std::thread render([&] {
         while (!stop.load() || reads.load() < 20) {
-            if (world.m_Environment.m_ShowWater) wet.fetch_add(1);
+            if (world.m_ShowWater) wet.fetch_add(1);
             reads.fetch_add(1);
         }
     });
     for (int i = 0; i < 10; ++i) {
         const bool water = i % 2 == 0;
         auto song = LoadJson(WithInstrument({{"world", {{"ShowWater", water}}}}));
-        EXPECT_EQ(world.m_Environment.m_ShowWater, water) << i;
+        EXPECT_EQ(world.m_ShowWater, water) << i;
     }
     stop = true;
     render.join();

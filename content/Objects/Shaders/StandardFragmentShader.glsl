@@ -10,7 +10,8 @@ layout (location = 0) out vec4 color;
 layout (location = 1) out vec4 BrightColor;
 
 uniform vec3 LightColor = vec3(1.0, 1.0, 1.0);
-uniform vec3 LightDirection = vec3(0.0, -1.0, 0.0);
+// Points towards the light, as the environments give it.
+uniform vec3 LightDirection = vec3(0.0, 1.0, 0.0);
 uniform vec3 FogColors[4];
 uniform vec3 viewPos;
 
@@ -49,7 +50,7 @@ void main()
         base.rgb = mix(base.rgb, replaceColor.rgb, replaceColor.a);
 
     vec3 n = normalize(Normal);
-    vec3 toLight = normalize(-LightDirection);
+    vec3 toLight = normalize(LightDirection);
     vec3 toEye = normalize(viewPos - FragPos);
     float diffuse = max(dot(n, toLight), 0.0);
     float specularStrength = haveSpecularTexture ? texture(specularTexture, uv).r : defaultSpecularStrength;
