@@ -23,19 +23,10 @@
 
 namespace {
 
-Campaign* CurrentCampaign() {
-    Game* game = Game::Get();
-    return game ? RelaxedLoad(game->m_CurrentCampaign) : nullptr;
-}
-
 bool IsPurchased(const LoadoutItem* item) { return item && RelaxedLoad(item->m_Purchased); }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
-const KeyBinding kConfirmKey{sf::Keyboard::Return};
+const KeyBinding kEquipConfirmKey{sf::Keyboard::Return};
 
 }  // namespace
 
@@ -50,14 +41,14 @@ void EquipmentMenuItem::Init(Menu* menu, Car* rig, int slot) {
     Game* game = Game::Get();
     FontInfo* bold = game ? &game->m_FontRajdhaniBold : nullptr;
     m_Caption.SetFont(bold, 0.02f, 2);
-    m_Caption.SetString(Upper(ItemSlotName(slot)) + " ITEM");
+    m_Caption.SetString(UpperText(ItemSlotName(slot)) + " ITEM");
     m_PriceText.SetFont(bold, LineHeight() * 0.5f, 2);
     m_PriceText.SetString("PURCHASE");
     m_EquipText.SetFont(bold, LineHeight() * 0.5f, 2);
     m_EquipText.SetString("EQUIP");
     const float side = LineHeight() * 0.5f;
-    m_PurchasePrompt.SetLayout({0.0f, 0.0f, side, side}, 2, kConfirmKey, -1, 2);
-    m_EquipPrompt.SetLayout({0.0f, 0.0f, side, side}, 2, kConfirmKey, -1, 2);
+    m_PurchasePrompt.SetLayout({0.0f, 0.0f, side, side}, 2, kEquipConfirmKey, -1, 2);
+    m_EquipPrompt.SetLayout({0.0f, 0.0f, side, side}, 2, kEquipConfirmKey, -1, 2);
     m_PriceKey = -1;
 }
 
@@ -67,7 +58,7 @@ LoadoutItem* EquipmentMenuItem::Equipped() const {
 }
 
 int32_t EquipmentMenuItem::UnlockedCount() const {
-    const Campaign* campaign = CurrentCampaign();
+    const Campaign* campaign = LoadoutCampaign();
     if (!campaign) return 0;
     int32_t n = 0;
     for (const auto& item : campaign->m_Items)
@@ -76,7 +67,7 @@ int32_t EquipmentMenuItem::UnlockedCount() const {
 }
 
 LoadoutItem* EquipmentMenuItem::UnlockedAt(int32_t index) const {
-    const Campaign* campaign = CurrentCampaign();
+    const Campaign* campaign = LoadoutCampaign();
     if (!campaign || index < 0) return nullptr;
     for (const auto& item : campaign->m_Items)
         if (item && !item->m_Locked && item->m_Slot == m_Slot && index-- == 0) return item.get();
@@ -90,7 +81,7 @@ void EquipmentMenuItem::Equip(LoadoutItem* item) {
 void EquipmentMenuItem::HighlightEquipped() { m_Highlighted = Equipped(); }
 
 void EquipmentMenuItem::Cycle(bool backward) {
-    const Campaign* campaign = CurrentCampaign();
+    const Campaign* campaign = LoadoutCampaign();
     LoadoutItem* result = nullptr;
     if (campaign) {
         const std::vector<std::unique_ptr<LoadoutItem>>& list = campaign->m_Items;
@@ -227,7 +218,7 @@ bool EquipmentMenuItem::OnKeyPressed(int key) {
     if (key == sf::Keyboard::D || key == sf::Keyboard::Right) Cycle(false);
     if (key == sf::Keyboard::Return) Activate();
     if (key == sf::Keyboard::Tab)
-        if (Campaign* campaign = CurrentCampaign(); campaign && campaign->OwnsLoadoutSlotAction())
+        if (Campaign* campaign = LoadoutCampaign(); campaign && campaign->OwnsLoadoutSlotAction())
             campaign->LoadoutSlotAction(m_Slot);
     return false;
 }
@@ -238,7 +229,7 @@ bool EquipmentMenuItem::OnAction(const ControllerEvent& event) {
     if (event.button == 10 || event.button == 16) Cycle(true);
     if (event.button == 11 || event.button == 17) Cycle(false);
     if (event.button == 6)
-        if (Campaign* campaign = CurrentCampaign(); campaign && campaign->OwnsLoadoutSlotAction())
+        if (Campaign* campaign = LoadoutCampaign(); campaign && campaign->OwnsLoadoutSlotAction())
             campaign->LoadoutSlotAction(m_Slot);
     return false;
 }
@@ -358,7 +349,7 @@ float EquipmentMenuItem::DrawRow(float x, float y) {
         if (prompt) {
             const float side = LineHeight() * 0.5f;
             const float promptX = x + 0.608f - side;
-            prompt->SetLayout({promptX, lineY, side, side}, 2, kConfirmKey, -1, 2);
+            prompt->SetLayout({promptX, lineY, side, side}, 2, kEquipConfirmKey, -1, 2);
             Canvas().Step("loadout prompt", [prompt] { prompt->Draw(1.0f); });
             Canvas().Text(*text, promptX - 0.02f - LoadoutTextWidth(*text), lineY, 1.0f);
             prompted = true;

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The class that caps an item's levels: the coming race's, else the campaign's highest.
 int32_t CardRigClass() {
     const int32_t inUse = RigClassInEffect();
@@ -26,7 +21,7 @@ int32_t CardRigClass() {
     return campaign ? std::clamp(campaign->HighestUnlockedRigClass(), 1, 4) : 1;
 }
 
-void PixelLine(float x, float y, float length, float alpha) {
+void CardLine(float x, float y, float length, float alpha) {
     const ScreenRect a = MakeScreenRect(2, x, y, length, 0.0f);
     Canvas().Line(a.x, a.y, a.x + a.w, a.y, sf::Color(255, 255, 255, static_cast<uint8_t>(alpha * 255.0f)));
 }
@@ -39,7 +34,7 @@ void ItemDisplay::SetItem(LoadoutItem* item) {
     FontInfo* bold = game ? &game->m_FontRajdhaniBold : nullptr;
     FontInfo* mono = game ? &game->m_FontRobotoMonoLight : nullptr;
     m_TitleText.SetFont(bold, 0.015f, 2);
-    m_TitleText.SetString(item ? Upper(item->m_Title) : "- NONE -");
+    m_TitleText.SetString(item ? UpperText(item->m_Title) : "- NONE -");
     m_StatusText.SetFont(bold, 0.015f, 2);
     m_StatusText.SetColors(sf::Color(85, 255, 85), sf::Color::Transparent);
     m_ReturnText.SetFont(bold, 0.012f, 2);
@@ -93,7 +88,7 @@ void ItemDisplay::Draw(float x, float y, bool showPrice, float alpha, bool frame
 
     if (!framed) return;
     Canvas().Text(m_ReturnText, x + 0.626f - LoadoutTextWidth(m_ReturnText), y + 0.084f, alpha);
-    PixelLine(x + 0.028f, y + 0.139f, 0.643f, alpha);
+    CardLine(x + 0.028f, y + 0.139f, 0.643f, alpha);
     OutlineLoadoutRect({x + 0.4725f, y + 0.073f, 0.165f, 0.0583f}, alpha);
     OutlineLoadoutRect({x + 0.646f, y + 0.073f, 0.025f, 0.025f}, alpha);
     OutlineLoadoutRect({x + 0.646f, y + 0.106f, 0.025f, 0.025f}, alpha);

@@ -1,8 +1,10 @@
 #include "story/LoadoutDraw.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Bitmap.h"
 #include "graphics/RenderText.h"
 #include "library/LibraryCanvas.h"
@@ -53,4 +55,14 @@ bool LoadoutMouse(float& x, float& y) {
     x = (static_cast<float>(mx) - m.Left()) / m.H;
     y = static_cast<float>(my) / m.H;
     return true;
+}
+
+Campaign* LoadoutCampaign() {
+    Game* game = Game::Get();
+    return game ? RelaxedLoad(game->m_CurrentCampaign) : nullptr;
+}
+
+std::string UpperText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }

@@ -7,6 +7,7 @@
 #include "graphics/ScreenRect.h"
 
 class Bitmap;
+class Campaign;
 class RenderText;
 
 // Small pieces the loadout panel's rows share. Positions are window heights
@@ -30,3 +31,7 @@ float LoadoutTextWidth(const RenderText& text);
 void SayInterrupting(const std::string& text);
 // The pointer in window heights from the 16:10 area's left edge; false without one.
 bool LoadoutMouse(float& x, float& y);
+// The current campaign (a relaxed read: the render thread asks too), or null.
+Campaign* LoadoutCampaign();
+// The text in capitals.
+std::string UpperText(std::string text);

@@ -8,6 +8,7 @@
 
 #include "campaign/Campaign.h"
 #include "core/Game.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/RelaxedAccess.h"
 #include "library/LibraryCanvas.h"
@@ -115,7 +116,8 @@ void LoadoutUI::Open() {
     if (!game) return;
     m_AppearanceView = false;
     m_ColorPickerOpen = false;
-    Logger::Get() << "LOADOUT: open\n";
+    // The window shows the panel from the next frames on.
+    LogChange("LOADOUT: open\n");
     if (m_Player == 0) SetModalFocus(this, true);
     m_Open = true;
     const int mask = UsableSlotMask();
@@ -225,10 +227,12 @@ void LoadoutUI::BuildColorMenu() {
     for (int i = 0; i < n; ++i) {
         std::string label = (*parts)[static_cast<size_t>(i)].m_Name;
         for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        // Made whole before it joins the list the render thread walks.
         auto command = std::make_unique<LoadoutMenuCommand>();
-        command->m_ScaleMode = 2;
-        command->InitAndAdd(&m_AppearanceMenu, label + " COLOR", "", KeyBinding{}, [this, i] { OpenColorPicker(i); });
+        command->m_Command = [this, i] { OpenColorPicker(i); };
+        command->MenuItem::Init(&m_AppearanceMenu, label + " COLOR", "", nullptr, nullptr);
         command->SetFont(&game->m_FontRajdhaniBold, 0.02f);
+        m_AppearanceMenu.AddItem(command.get());
         m_ColorCommands.push_back(std::move(command));
     }
 }

@@ -20,13 +20,8 @@
 
 namespace {
 
-Campaign* CurrentCampaign() {
-    Game* game = Game::Get();
-    return game ? game->m_CurrentCampaign : nullptr;
-}
-
-bool PerStat() {
-    const Campaign* campaign = CurrentCampaign();
+bool BuysPerStat() {
+    const Campaign* campaign = LoadoutCampaign();
     return campaign && campaign->BuysStatPointsPerStat();
 }
 
@@ -49,7 +44,7 @@ void PointAllocationMenuItem::Allocate(bool increase) {
 }
 
 bool PointAllocationMenuItem::OnKeyPressed(int key) {
-    if (PerStat()) {
+    if (BuysPerStat()) {
         if (key == sf::Keyboard::Return) AskPurchase();
         return false;
     }
@@ -60,7 +55,7 @@ bool PointAllocationMenuItem::OnKeyPressed(int key) {
 
 bool PointAllocationMenuItem::OnAction(const ControllerEvent& event) {
     if (event.released) return false;
-    if (PerStat()) {
+    if (BuysPerStat()) {
         if (event.button == 2) AskPurchase();
         return false;
     }
@@ -123,7 +118,7 @@ std::string PointAllocationMenuItem::GetNarrationText() const {
 
 void PointAllocationMenuItem::AskPurchase() {
     Game* game = Game::Get();
-    Campaign* campaign = CurrentCampaign();
+    Campaign* campaign = LoadoutCampaign();
     int32_t* credits = game ? game->CurrentCampaignCredits() : nullptr;
     if (!campaign || !credits || !m_Car) return;
     std::string refusal;

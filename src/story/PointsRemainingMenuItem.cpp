@@ -21,17 +21,12 @@
 
 namespace {
 
-Campaign* CurrentCampaign() {
-    Game* game = Game::Get();
-    return game ? RelaxedLoad(game->m_CurrentCampaign) : nullptr;
-}
-
-int32_t PointsBought() {
-    const Campaign* campaign = CurrentCampaign();
+int32_t StatPointsBought() {
+    const Campaign* campaign = LoadoutCampaign();
     return campaign ? RelaxedLoad(campaign->m_StatPointsBought) : 0;
 }
 
-int32_t Credits() {
+int32_t CampaignCredits() {
     Game* game = Game::Get();
     const int32_t* credits = game ? game->CurrentCampaignCredits() : nullptr;
     return credits ? RelaxedLoad(*credits) : 0;
@@ -49,7 +44,7 @@ void PointsRemainingMenuItem::Init(Menu* menu, Car* car, LoadoutUI* owner) {
     m_Prompt.SetLayout({0.0f, 0.0f, LineHeight(), LineHeight()}, 2, KeyBinding{sf::Keyboard::Return}, -1, 2);
     m_ShownRemaining = m_ShownBought = -1000;
     // All ten bought already: nothing more to offer.
-    m_Disabled = PointsBought() >= kMaxStatPointsBought;
+    m_Disabled = StatPointsBought() >= kMaxStatPointsBought;
 }
 
 bool PointsRemainingMenuItem::OnKeyPressed(int key) {
@@ -71,10 +66,10 @@ bool PointsRemainingMenuItem::OnMouseReleased() {
 
 void PointsRemainingMenuItem::AskPurchase() {
     LoadoutUI* panel = LoadoutUI::Owning(this);
-    Campaign* campaign = CurrentCampaign();
-    const int32_t bought = PointsBought();
+    Campaign* campaign = LoadoutCampaign();
+    const int32_t bought = StatPointsBought();
     const int32_t price = StatPointPrice(bought);
-    if (!panel || panel->m_Player != 0 || !campaign || bought >= kMaxStatPointsBought || Credits() < price) {
+    if (!panel || panel->m_Player != 0 || !campaign || bought >= kMaxStatPointsBought || CampaignCredits() < price) {
         PlayRefusalSound();
         return;
     }
@@ -89,7 +84,7 @@ void PointsRemainingMenuItem::OnPurchaseAnswer(bool yes) {
         return;
     }
     Game* game = Game::Get();
-    Campaign* campaign = CurrentCampaign();
+    Campaign* campaign = LoadoutCampaign();
     int32_t* credits = game ? game->CurrentCampaignCredits() : nullptr;
     if (!campaign || !credits) return;
     const int32_t price = StatPointPrice(campaign->m_StatPointsBought);
@@ -112,8 +107,8 @@ void PointsRemainingMenuItem::OnPurchaseAnswer(bool yes) {
 float PointsRemainingMenuItem::DrawRow(float x, float y) {
     SetRect({x, y, 0.63f, 0.072f}, kKeepScaleMode);
     const Game* game = Game::Get();
-    const Campaign* campaign = CurrentCampaign();
-    const int32_t bought = PointsBought();
+    const Campaign* campaign = LoadoutCampaign();
+    const int32_t bought = StatPointsBought();
     int32_t points[4] = {};
     if (m_Car)
         for (int s = 0; s < 4; ++s) points[s] = RelaxedLoad(m_Car->m_StatPoints[s]);
@@ -141,9 +136,9 @@ float PointsRemainingMenuItem::DrawRow(float x, float y) {
 }
 
 std::string PointsRemainingMenuItem::GetNarrationText() const {
-    const Campaign* campaign = CurrentCampaign();
+    const Campaign* campaign = LoadoutCampaign();
     const int32_t bought = campaign ? campaign->m_StatPointsBought : 0;
     return "purchase a stat point for " + std::to_string(StatPointPrice(bought)) + " credits. " +
-           "you currently have " + std::to_string(bought) + " stat points and " + std::to_string(Credits()) +
+           "you currently have " + std::to_string(bought) + " stat points and " + std::to_string(CampaignCredits()) +
            " credits. " + "press [confirmbutton] to purchase.";
 }

@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr int kPlayerRigCount = 7;
+constexpr int kLoadoutRigCount = 7;
 
-std::string TableText(const std::map<int32_t, std::string>& table, int key) {
+std::string RigTableText(const std::map<int32_t, std::string>& table, int key) {
     auto it = table.find(key);
     return it == table.end() ? std::string() : it->second;
 }
 
-const KeyBinding kConfirmKey{sf::Keyboard::Return};
+const KeyBinding kRigConfirmKey{sf::Keyboard::Return};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void RigSelectionMenuItem::Init(Menu* menu) {
     m_CustomizeText.SetFont(bold, LineHeight() * 0.5f, 2);
     m_CustomizeText.SetString("CUSTOMIZE");
     const float side = LineHeight() * 0.5f;
-    m_Prompt.SetLayout({0.0f, 0.0f, side, side}, 2, kConfirmKey, -1, 2);
+    m_Prompt.SetLayout({0.0f, 0.0f, side, side}, 2, kRigConfirmKey, -1, 2);
     m_ClassShown = m_RigShown = -1;
 }
 
@@ -67,9 +67,9 @@ void RigSelectionMenuItem::ChangeRig(bool previous) {
     if (!game) return;
     const int player = Player();
     const uint32_t mask = game->m_BadgeAndSkinMask;
-    int unlocked[kPlayerRigCount];
+    int unlocked[kLoadoutRigCount];
     int j = 0;
-    for (int rig = 0; rig < kPlayerRigCount; ++rig)
+    for (int rig = 0; rig < kLoadoutRigCount; ++rig)
         if (mask & (1u << rig)) unlocked[j++] = rig;
     if (j == 0) return;
     const int selected = RelaxedLoad(game->m_SelectedRig[player]);
@@ -81,7 +81,7 @@ void RigSelectionMenuItem::ChangeRig(bool previous) {
     if (c < 0) c = j - 1;
     if (c > j - 1) c = 0;
     RelaxedStore(game->m_SelectedRig[player], static_cast<int16_t>(unlocked[c]));
-    SayInterrupting(TableText(g_RigDisplayNames, unlocked[c]) + ". " + TableText(g_RigDescriptions, unlocked[c]));
+    SayInterrupting(RigTableText(g_RigDisplayNames, unlocked[c]) + ". " + RigTableText(g_RigDescriptions, unlocked[c]));
     if (LoadoutUI* panel = LoadoutUI::Owning(this)) panel->BuildColorMenu();
 }
 
@@ -128,7 +128,7 @@ float RigSelectionMenuItem::DrawRow(float x, float y) {
     const int rig = RelaxedLoad(game->m_SelectedRig[player]);
     if (rig != m_RigShown) {
         m_RigShown = rig;
-        m_NameText.SetString(TableText(g_RigDisplayNames, rig));
+        m_NameText.SetString(RigTableText(g_RigDisplayNames, rig));
     }
     const bool selected = IsSelected();
     const float alpha = selected ? 1.0f : 0.5f;
@@ -152,7 +152,7 @@ float RigSelectionMenuItem::DrawRow(float x, float y) {
         if (m_Customizable) {
             const float side = LineHeight() * 0.5f;
             const float promptX = x + 0.608f - side;
-            m_Prompt.SetLayout({promptX, y + 0.24f, side, side}, 2, kConfirmKey, -1, 2);
+            m_Prompt.SetLayout({promptX, y + 0.24f, side, side}, 2, kRigConfirmKey, -1, 2);
             Canvas().Step("customize prompt", [this] { m_Prompt.Draw(1.0f); });
             Canvas().Text(m_CustomizeText, promptX - 0.02f - LoadoutTextWidth(m_CustomizeText), y + 0.24f, 1.0f);
         }
@@ -163,7 +163,7 @@ float RigSelectionMenuItem::DrawRow(float x, float y) {
 std::string RigSelectionMenuItem::GetNarrationText() const {
     const Game* game = Game::Get();
     const int rig = game ? RelaxedLoad(game->m_SelectedRig[Player()]) : 0;
-    std::string text = "rig skin selection. selected " + TableText(g_RigDisplayNames, rig) + ".  " +
+    std::string text = "rig skin selection. selected " + RigTableText(g_RigDisplayNames, rig) + ".  " +
                        "press left and right to change. ";
     if (m_Customizable) text += "press [confirmbutton] to customize. ";
     return text;
