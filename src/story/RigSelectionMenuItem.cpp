@@ -135,7 +135,8 @@ float RigSelectionMenuItem::DrawRow(float x, float y) {
     // A rig outside the table, or one without parts, has nothing to show.
     const RigAppearance* model = game->GetRigModel(rig);
     if (model && model->m_Parts && !model->m_Parts->empty()) {
-        const RigCustomization* colours = game->PlayerSlotEntry(player);
+        // The rig read once above: the main thread may step it meanwhile.
+        const RigCustomization* colours = &game->m_RigCustomization[player][rig];
         const ScreenRect view{x + 0.2f, y - 0.015f, 0.422f, 0.266f};
         Canvas().Step("rig preview", [model, colours, view] {
             DrawItemModel(view, model, colours);
