@@ -49,7 +49,7 @@ MenuItem* Menu::GetSelectedItem() const {
 }
 
 bool Menu::IsSelectable(const MenuItem* item) const {
-    if (item->m_Disabled) return false;
+    if (item->m_Disabled || item->m_Hidden.load(std::memory_order_relaxed)) return false;
     return item->IsParentChainEnabled() && item->m_Enabled && item->m_Active;
 }
 
@@ -127,7 +127,16 @@ void Menu::StepSelection(bool forward) {
 void Menu::HandleInput() {
     UIBase::HandleInput();
     // By index: a row's handler may rebuild the list.
-    for (size_t i = 0; i < m_Items.size(); ++i) m_Items[i]->HandleInput();
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        MenuItem* item = m_Items[i];
+        // A hidden row has no place on screen to hover or click.
+        if (item->m_Hidden.load(std::memory_order_relaxed)) {
+            item->m_Hovered = false;
+            item->m_Pressed = false;
+            continue;
+        }
+        item->HandleInput();
+    }
     // The bar switches or opens drop-downs first; when it did, this menu is done.
     if (m_OwnerBar && GetModalFocus() == this && m_OwnerBar->HandleDropDownKeys()) return;
     if (!IsParentChainEnabled() || !m_Enabled) return;
@@ -212,6 +221,7 @@ void Menu::DrawAt(float x, float y) {
     const int32_t selected = m_SelectedIndex;
     for (size_t i = 0; i < m_Items.size(); ++i) {
         MenuItem* item = m_Items[i];
+        if (item->m_Hidden.load(std::memory_order_relaxed)) continue;
         y += item->m_SpaceBefore;
         if (!item->IsParentChainEnabled() || !item->m_Enabled) continue;
         const bool isSelected = static_cast<int32_t>(i) == selected;

@@ -92,6 +92,9 @@ public:
     // Drawn faint like a greyed row, yet still selectable (a command that has
     // nothing to do yet). The render thread reads it.
     std::atomic<bool> m_Dimmed{false};
+    // Not there at all: the menu neither lays it out, draws it nor selects it.
+    // The render thread reads it.
+    std::atomic<bool> m_Hidden{false};
 
 protected:
     // The speech form of the label; a menu bar's title adds its access key.
