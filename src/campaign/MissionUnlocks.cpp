@@ -18,7 +18,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // The game-wide ability flag named by the key, or null.
-bool* AbilityFlag(Game& game, const std::string& key) {
+RelaxedValue<bool>* AbilityFlag(Game& game, const std::string& key) {
     if (key == "boost") return &game.m_UnlockedBoost;
     if (key == "steering") return &game.m_UnlockedSteering;
     if (key == "passiveItems") return &game.m_UnlockedPassiveItems;
@@ -43,7 +43,7 @@ bool ApplyUnlockKey(bool reapply, std::string key, Campaign& campaign, MissionNo
     Game* game = Game::Get();
     if (!game) return false;
 
-    if (bool* flag = AbilityFlag(*game, key); flag && !*flag) {
+    if (RelaxedValue<bool>* flag = AbilityFlag(*game, key); flag && !*flag) {
         *flag = true;
         if (key == "shop") game->m_HighlightUpgrades.store(true);
         return true;

@@ -311,12 +311,12 @@ json UnlocksObject(const Game& game) {
     json skins = json::array();
     for (int rig = 0; rig < kPlayerRigs; ++rig)
         if (game.m_BadgeAndSkinMask & (1u << rig)) skins.push_back(g_RigShortNames.at(rig));
-    return {{"boost", game.m_UnlockedBoost},
-            {"steering", game.m_UnlockedSteering},
-            {"hyper", game.m_UnlockedHyper},
-            {"passiveItems", game.m_UnlockedPassiveItems},
-            {"activeItems", game.m_UnlockedActiveItems},
-            {"shop", game.m_UnlockedShop},
+    return {{"boost", game.m_UnlockedBoost.Load()},
+            {"steering", game.m_UnlockedSteering.Load()},
+            {"hyper", game.m_UnlockedHyper.Load()},
+            {"passiveItems", game.m_UnlockedPassiveItems.Load()},
+            {"activeItems", game.m_UnlockedActiveItems.Load()},
+            {"shop", game.m_UnlockedShop.Load()},
             {"difficulty", game.m_HighestUnlockedDifficulty},
             {"rivalDifficulty", game.m_HighestUnlockedRivalDifficulty},
             {"RigSkins", std::move(skins)}};

@@ -1321,12 +1321,13 @@ public:
     int32_t m_SecondPlayerDeviceIndex = 1;
     int16_t m_SelectedRig[2] = {0, 0};
     RigCustomization m_RigCustomization[2][7];
-    bool m_UnlockedBoost = false;
-    bool m_UnlockedSteering = false;
-    bool m_UnlockedHyper = false;
-    bool m_UnlockedShop = false;
-    bool m_UnlockedPassiveItems = false;
-    bool m_UnlockedActiveItems = false;
+    // Read by the render thread's HUD while a race's result unlocks them.
+    RelaxedValue<bool> m_UnlockedBoost = false;
+    RelaxedValue<bool> m_UnlockedSteering = false;
+    RelaxedValue<bool> m_UnlockedHyper = false;
+    RelaxedValue<bool> m_UnlockedShop = false;
+    RelaxedValue<bool> m_UnlockedPassiveItems = false;
+    RelaxedValue<bool> m_UnlockedActiveItems = false;
     // Bit i: rig skin i is unlocked (Ruzezi's always).
     uint32_t m_BadgeAndSkinMask = 1;
     // Unlock keys a mission result earned, waiting for the mission screen to

@@ -192,7 +192,7 @@ void LoadoutUI::Draw() {
     if (!game) return;
     const ScreenRect r = SetRect(PanelRect(), 2);
     const Campaign* campaign = RelaxedLoad(game->m_CurrentCampaign);
-    const bool shopOpen = (campaign && campaign->IsRoguelike()) || RelaxedLoad(game->m_UnlockedShop);
+    const bool shopOpen = (campaign && campaign->IsRoguelike()) || game->m_UnlockedShop.Load();
     if (!shopOpen) return;
     FillLoadoutRect(r, sf::Color(20, 20, 20, 255));
     const bool appearance = IsInAppearanceView();

@@ -19,6 +19,7 @@
 #include "campaign/MissionScreenTexts.h"
 #include "campaign/MissionUnlocks.h"
 #include "library/SongData.h"
+#include "screens/AccessibilityScreen.h"
 #include "library/SongSelectionAssets.h"
 #include "screens/ScreensTestSupport.h"
 #include "story/LoadoutItem.h"
@@ -638,6 +639,26 @@ TEST_F(MissionGrid, WithoutASongOrItsPreviewTheTitleMusicComesUpWithinASecond) {
     EXPECT_FALSE(Screen().m_ArtistLinkButton.m_Active);
     EXPECT_EQ(g_MissionScreenTexts.m_TrackName.GetString(), "");
     EXPECT_EQ(g_MissionScreenTexts.m_Artist.GetString(), "");
+}
+
+// The accessibility screen plays the title music loud over its backdrop; back on
+// the grid the music starts afresh at the grid's volume, not left as it was.
+TEST_F(MissionGrid, BackFromTheAccessibilityOptionsTheTitleMusicStartsAgain) {
+    Add("A", 0, 0);
+    MissionScreen& screen = Open(0);
+    screen.m_GameSettingsMenu.Open();
+    front.Frame();
+    screen.m_GameSettingsMenu.m_AccessibilityCommand.m_Command();
+    front.Frame();
+    ASSERT_EQ(front.Current(), "AccessibilityScreen");
+    const uint64_t before = game->m_TitleMusicPlayer.m_Request;
+    Press(sf::Keyboard::Escape);
+    ASSERT_EQ(front.Current(), "MissionScreen");
+    EXPECT_GT(game->m_TitleMusicPlayer.m_Request, before) << "the grid asked for the title music anew";
+    EXPECT_EQ(game->m_TitleMusicPlayer.m_WantedPath, "Sounds\\TitleTrack.wav");
+    front.clock.AdvanceMs(1001);
+    front.Frame();
+    EXPECT_NEAR(game->m_Voices[2].m_Volume, 0.595f, 1e-5f);
 }
 
 TEST_F(MissionGrid, ARandomTrackMissionShowsRandomAndAShareOfTheHighestRating) {

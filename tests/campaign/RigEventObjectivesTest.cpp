@@ -270,7 +270,7 @@ TEST_F(RigEventObjectivesTest, TopSpeedAndTheDive) {
     WorldEditor& world = *m_Game->m_WorldEditor;
     world.m_WaterLevel.SetValue(Position(4.0f), 2.0f, 0);
     dive->SetUpTrack(m_Harness->GetSong(), m_Game->m_Track.get(), &m_Mission);
-    EXPECT_TRUE(world.m_Environment.m_ShowWater);
+    EXPECT_TRUE(world.m_ShowWater);
     ASSERT_EQ(world.m_WaterLevel.m_Nodes.size(), 1u);
     EXPECT_EQ(world.m_WaterLevel.m_Nodes[0].m_Position.value, 0.0f);
     EXPECT_EQ(world.m_WaterLevel.m_Nodes[0].m_Value, std::numeric_limits<float>::max());

@@ -15,7 +15,7 @@ void DeepSequenceRequirement::SetUpTrack(Song* song, Track* track, MissionNode* 
     if (!game || !game->m_WorldEditor) return;
     WorldEditor& world = *game->m_WorldEditor;
     // The whole track runs under water.
-    world.m_Environment.m_ShowWater = true;
+    world.m_ShowWater = true;
     world.m_WaterLevel.m_Nodes.clear();
     world.m_WaterLevel.SetValue(Position(0.0f), std::numeric_limits<float>::max(), 0);
 }
