@@ -86,6 +86,8 @@ public:
     std::atomic<int32_t> m_MusicStartMs{0};
     std::atomic<int32_t> m_ScreenStartMs{0};
     std::atomic<int32_t> m_ConfirmMs{0};
+    // Main thread: the first half second, which drops keys, is over (logged once).
+    bool m_InputOpen = false;
     AsyncAudioPlayer m_ResultMusic;
     bool m_RivalDifficultyUnlocked = false;
     int32_t m_CoinsCredited = 0;

@@ -14,6 +14,7 @@
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/LogChange.h"
 #include "editors/WorldEditor.h"
 #include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
@@ -56,6 +57,11 @@ void ScoreScreen::Update() {
         2, TweenPower(0.0f, 1.0f, static_cast<uint32_t>(m_MusicStartMs.load(std::memory_order_relaxed)), 10.0f, 0.5f));
     // 3.
     if (now - m_ScreenStartMs.load(std::memory_order_relaxed) <= 500) return;
+    // Said once, so a player's script (or a test) knows a key now counts.
+    if (!m_InputOpen) {
+        m_InputOpen = true;
+        LogChange("results: keys count from now\n");
+    }
     // 4.
     if (m_ConfirmMs.load(std::memory_order_relaxed) == 0) {
         bool confirmed = false;

@@ -79,25 +79,8 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
          steps.Step(nullptr, "SetCurrentScreen: DialogScreen") &&
          steps.Step("Escape", "SetCurrentScreen: SongLoadingScreen") && steps.Step(nullptr, "loaded song: ", 60000) &&
          steps.Step("Return", "smoke autoplay: on") && steps.Step(nullptr, "SetCurrentScreen: ScoreScreen", 300000);
-    // The results drop keys for their first half second, and log nothing when it
-    // ends. F1 there makes the window show a new frame, logged with the game's
-    // clock: it is tapped until a frame stamped past that half second is logged.
-    if (ok) {
-        const long long shownAt = StampOf(Log(), "SetCurrentScreen: ScoreScreen");
-        bool ready = shownAt >= 0;
-        for (int tap = 0; tap < 40 && ready; ++tap) {
-            const std::string log = Log();
-            long long last = -1;
-            for (size_t at = log.find("frame shown: ScoreScreen"); at != std::string::npos;
-                 at = log.find("frame shown: ScoreScreen", at + 1))
-                last = StampOf(log, "frame shown: ScoreScreen", at);
-            if (last > shownAt + 500) break;
-            const size_t size = steps.LogSize();
-            testsupport::XdoTap(display, "F1");
-            ready = testsupport::LogHasAfter(m_Dir.Path(), size, "frame shown: ScoreScreen", 5000);
-        }
-        ok = ready;
-    }
+    // The results drop keys for their first half second and say when that ends.
+    ok = ok && steps.Step(nullptr, "results: keys count from now");
     // The results, the epilog, and the grid with the unlock the medal earned.
     ok = ok && steps.Step("Return", "SetCurrentScreen: DialogScreen") &&
          steps.Step("Escape", said + "Mission selection.  SPEED BOOST unlocked. ") &&
