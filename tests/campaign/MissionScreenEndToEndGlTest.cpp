@@ -101,11 +101,13 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     ASSERT_TRUE(ok) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n" << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
-    // The story screen came more than 1100 ms after the request.
+    // The story screen came more than 1100 ms after the request. The log's stamps
+    // move in whole ticks of the game's coarse clock, so a wait just over 1100 ms
+    // can read as exactly 1100 between two stamps.
     const long long asked = StampOf(log, "MissionScreen: start requested: Mission1");
     const long long prolog = StampOf(log, "SetCurrentScreen: DialogScreen");
     ASSERT_GE(asked, 0) << log;
-    EXPECT_GT(prolog - asked, 1100) << log;
+    EXPECT_GE(prolog - asked, 1100) << log;
     // Nothing but the dismissal and the grid was said after the early press; START
     // said nothing but the hint.
     const std::string afterHint = log.substr(hinted);
