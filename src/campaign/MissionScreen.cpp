@@ -191,6 +191,8 @@ void MissionScreen::Update() {
     const int32_t now = game.GetClockMilliseconds();
     if (!m_Started.load() && m_StartRequestTime.load() != -1 && selected &&
         now - m_StartRequestTime.load() > kStartDelayMs) {
+        Logger::Get() << "MissionScreen: starting " << selected->m_Name << " " << now - m_StartRequestTime.load()
+                      << " ms after the request\n";
         StartMission(*selected);
         return;
     }

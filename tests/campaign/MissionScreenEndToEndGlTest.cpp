@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,17 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path MissionRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
-
-// The game's own clock stamp of the first line holding `text` after `from`, or -1.
-long long StampOf(const std::string& log, const std::string& text, size_t from = 0) {
-    const size_t at = log.find(text, from);
-    if (at == std::string::npos) return -1;
-    const size_t lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
-    std::smatch stamp;
-    const std::string line = log.substr(lineStart, at - lineStart);
-    if (!std::regex_search(line, stamp, std::regex("^\\[(\\d+)\\]"))) return -1;
-    return std::stoll(stamp[1]);
-}
 
 class MissionScreenEndToEnd : public ::testing::Test {
 protected:
@@ -101,13 +89,13 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     ASSERT_TRUE(ok) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n" << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
-    // The story screen came more than 1100 ms after the request. The log's stamps
-    // move in whole ticks of the game's coarse clock, so a wait just over 1100 ms
-    // can read as exactly 1100 between two stamps.
-    const long long asked = StampOf(log, "MissionScreen: start requested: Mission1");
-    const long long prolog = StampOf(log, "SetCurrentScreen: DialogScreen");
-    ASSERT_GE(asked, 0) << log;
-    EXPECT_GE(prolog - asked, 1100) << log;
+    // The story screen came only after the start delay, as the game measured it
+    // on the clock that decides (the log's stamps are too coarse to tell).
+    const std::string starting = "MissionScreen: starting Mission1 ";
+    const size_t at = log.find(starting);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(std::atoll(log.c_str() + at + starting.size()), 1100) << log;
+    EXPECT_LT(at, log.find("SetCurrentScreen: DialogScreen")) << log;
     // Nothing but the dismissal and the grid was said after the early press; START
     // said nothing but the hint.
     const std::string afterHint = log.substr(hinted);
