@@ -133,6 +133,24 @@ bool PngChunksFit(const std::vector<uint8_t>& bytes, const std::string& path) {
     return true;
 }
 
+// Decoded by the system's stb rather than the copy inside SFML: that older copy
+// asserts (ending the game) on some corrupt JPEG streams this one refuses.
+bool DecodeImage(const std::vector<uint8_t>& bytes, sf::Image& image, const std::string& path) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return false;
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                            &channels, STBI_rgb_alpha);
+    if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        Logger::Get() << "Bitmap::Preload() could not decode " << path << ": " << (reason ? reason : "unknown")
+                      << "\n";
+        return false;
+    }
+    image.create(static_cast<unsigned>(width), static_cast<unsigned>(height), pixels);
+    stbi_image_free(pixels);
+    return width > 0 && height > 0;
+}
+
 }  // namespace
 
 void Bitmap::Preload() {
@@ -143,7 +161,7 @@ void Bitmap::Preload() {
     std::vector<uint8_t> bytes;
     bool read = FileSystem::ReadFileBytes(m_Path, bytes) && !bytes.empty() && SizeIsPlausible(bytes, m_Path) &&
                 PngChunksFit(bytes, m_Path) &&
-                m_Image->loadFromMemory(bytes.data(), bytes.size());
+                DecodeImage(bytes, *m_Image, m_Path);
     const sf::Vector2u size = read ? m_Image->getSize() : sf::Vector2u(0, 0);
     if (!read || size.x == 0 || size.y == 0)
         Logger::Get() << "Bitmap::Preload() could not read an image from " << m_Path << "\n";
