@@ -6,8 +6,11 @@
 
 // A shared pointer one thread replaces while others load it: a reader keeps
 // the old object alive until it lets go. The pointer sits under a one-flag
-// spin lock held only for a reference-count step, as SharedTransform does,
-// since libstdc++'s std::atomic<std::shared_ptr> draws thread-sanitizer reports.
+// spin lock held only for a reference-count step. std::atomic<std::shared_ptr>
+// would do, but libstdc++'s load lets go of its internal lock relaxed, so a
+// reader's use of the old pointer is not ordered before the next store; the
+// thread sanitizer reports that, and it is inlined into our code where no
+// suppression can name it.
 template <typename T>
 class AtomicSharedPointer {
 public:
@@ -20,11 +23,13 @@ public:
         return m_Pointer;
     }
     // The old object is released outside the lock: its last owner may free it.
-    void store(std::shared_ptr<T> pointer) {
+    void store(std::shared_ptr<T> pointer) { exchange(std::move(pointer)); }
+    std::shared_ptr<T> exchange(std::shared_ptr<T> pointer) {
         {
             Guard guard(m_Busy);
             m_Pointer.swap(pointer);
         }
+        return pointer;
     }
 
 private:
