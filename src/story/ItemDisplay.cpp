@@ -30,6 +30,10 @@ void CardLine(float x, float y, float length, float alpha) {
 
 void ItemDisplay::SetItem(LoadoutItem* item) {
     m_Item.store(item, std::memory_order_relaxed);
+    m_Stale.store(true, std::memory_order_release);
+}
+
+void ItemDisplay::FillTexts(LoadoutItem* item) {
     Game* game = Game::Get();
     FontInfo* bold = game ? &game->m_FontRajdhaniBold : nullptr;
     FontInfo* mono = game ? &game->m_FontRobotoMonoLight : nullptr;
@@ -59,9 +63,11 @@ void ItemDisplay::SetItem(LoadoutItem* item) {
 }
 
 void ItemDisplay::Draw(float x, float y, bool showPrice, float alpha, bool framed, bool keepStatus) {
+    const bool stale = m_Stale.exchange(false, std::memory_order_acquire);
     LoadoutItem* item = GetItem();
-    if (item && (RelaxedLoad(item->m_Level) != m_LevelShown || RelaxedLoad(item->m_Purchased) != m_PurchasedShown))
-        SetItem(item);
+    if (stale ||
+        (item && (RelaxedLoad(item->m_Level) != m_LevelShown || RelaxedLoad(item->m_Purchased) != m_PurchasedShown)))
+        FillTexts(item);
     Canvas().Text(m_TitleText, x + 0.028f, y, alpha);
     for (int32_t i = 0; i < m_AugmentCount; ++i)
         Canvas().Text(m_AugmentLines[i], x + 0.0425f, y + 0.029f + 0.0275f * static_cast<float>(i), alpha);

@@ -13,7 +13,8 @@ class ItemDisplay : public UIBase {
 public:
     ~ItemDisplay() override = default;
 
-    // Points the card at an item (or none) and fills its texts.
+    // Points the card at an item (or none); its texts are filled at the next
+    // Draw, on the thread that draws (the render thread).
     void SetItem(LoadoutItem* item);
     // Draws the card at (x, y); keepStatus leaves the status of an item not
     // purchased as it was.
@@ -21,6 +22,8 @@ public:
     LoadoutItem* GetItem() const { return m_Item.load(std::memory_order_relaxed); }
 
     std::atomic<LoadoutItem*> m_Item{nullptr};
+    // SetItem was called since the texts were last filled.
+    std::atomic<bool> m_Stale{true};
     // The item level (and purchase) the texts were filled for.
     int32_t m_LevelShown = -1;
     bool m_PurchasedShown = false;
@@ -33,4 +36,8 @@ public:
     RenderText m_AugmentLines[3];
     // How many augment lines the current level fills.
     int32_t m_AugmentCount = 0;
+
+private:
+    // Drawing thread: the texts of the item.
+    void FillTexts(LoadoutItem* item);
 };

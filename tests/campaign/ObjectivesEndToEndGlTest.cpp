@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -63,6 +64,12 @@ int ObjectiveStateSaved(const fs::path& file, const std::string& mission) {
 }
 
 bool ListPixelLit(const testsupport::Rgb& c) { return c.Sum() > 600; }
+// The bronze and gold medal models beside the limits: coloured metal, unlike
+// the white and grey labels.
+bool MedalPixel(const testsupport::Rgb& c) {
+    const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+    return high >= 60 && high - low >= 25;
+}
 
 }  // namespace
 
@@ -84,33 +91,39 @@ TEST(ObjectivesEndToEnd, ACheckpointMissionPassesEveryBarrierAndSavesGold) {
     });
     // Racing once the first barrier is passed: the objective list is up.
     const bool racing = testsupport::WaitForLog(dir.Path(), "checkpoint passed at beat", 180000);
-    int lit = -1;
+    int lit = -1, medal = -1;
     testsupport::Onlooker onlooker(display);
     if (racing && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
         onlooker.MoveToCorner();
         int W = 0, H = 0;
         onlooker.Size(W, H);
         // The list stands at the top right: its title, three rows and three
-        // medal labels. The moved window shows again at its next frame.
+        // medal labels, each with its turning medal (thin while edge-on). The
+        // moved window shows again at its next frame.
         const int U = std::min(W, static_cast<int>(static_cast<float>(H) * 1.6f));
         const int left = W / 2 - U / 2;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (lit <= 300 && std::chrono::steady_clock::now() < until) {
+        while ((lit <= 300 || medal <= 40) && std::chrono::steady_clock::now() < until) {
             onlooker.Grab(W, H);
-            lit = 0;
+            lit = medal = 0;
             for (int y = 0; y < H / 3; ++y)
-                for (int x = left + static_cast<int>(0.69f * static_cast<float>(U)); x < W; ++x)
+                for (int x = left + static_cast<int>(0.69f * static_cast<float>(U)); x < W; ++x) {
                     lit += ListPixelLit(onlooker.At(x, y)) ? 1 : 0;
+                    // Above the boost gauge's coloured ring.
+                    if (y < H / 5) medal += MedalPixel(onlooker.At(x, y)) ? 1 : 0;
+                }
         }
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/objectives-race.xwd").c_str());
     }
     runner.join();
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) testsupport::WriteFile(fs::path(keep) / "objectives-race.log", log);
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(racing) << log;
     EXPECT_EQ(result.exitCode, 0) << result.output << log;
     EXPECT_GT(lit, 300) << "the objective list is not drawn";
+    EXPECT_GT(medal, 40) << "no medal beside the time and accuracy limits";
 
     // The barriers placed while loading, every one passed with its sound and particle.
     std::smatch placed;

@@ -15,6 +15,7 @@
 #include "story/LoadoutTestSupport.h"
 #include "story/RigCustomization.h"
 #include "story/RigNames.h"
+#include "support/LogCapture.h"
 #include "ui/NamedColors.h"
 #include "ui/RigPart.h"
 
@@ -201,4 +202,39 @@ TEST_F(LoadoutAppearanceTest, RigChangesWhileFramesDrawTheAppearanceView) {
     done = true;
     render.join();
     EXPECT_FALSE(panel.m_ColorCommands.empty());
+}
+
+// A colour component, a rig record or a badge record of another type ends the
+// settings read with "settings file load error"; what was read before stays.
+TEST_F(LoadoutAppearanceTest, ARecordOfAnotherTypeEndsTheSettingsReadWithALoadError) {
+    struct Case {
+        const char* what;
+        const char* rigs;    // "RigCustomization" after Ruzezi's first record
+        const char* badges;  // "Customization"
+        bool error;
+        uint16_t badge;  // slot 0 afterwards (9 before the read)
+    };
+    const Case cases[] = {
+        {"all of their types", R"({"Bot0": {"ColorsUsed": 1, "Colors": [[1, 2, 3]]}})", R"({"Badges": [4]})", false, 4},
+        {"a colour component of another type", R"({"Bot0": {"ColorsUsed": 1, "Colors": [["red", 0, 0]]}})",
+         R"({"Badges": [4]})", true, 9},
+        {"a rig record of another type", R"({"Bot0": 5})", R"({"Badges": [4]})", true, 9},
+        {"a badge record of another type", R"({})", R"([4])", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json rigs = nlohmann::json::parse(c.rigs);
+        rigs["Ruzezi0"] = {{"ColorsUsed", 1}, {"Colors", {{200, 0, 0}}}};
+        const nlohmann::json file = {{"RigCustomization", rigs}, {"Customization", nlohmann::json::parse(c.badges)}};
+        testsupport::WriteFile(folder.Path() / "settings.json", file.dump());
+        G().m_RigCustomization[0][0] = RigCustomization{};
+        Customization::Get().m_Badges[0] = 9;
+        testsupport::LogCapture log;
+        G().LoadSettings();
+        EXPECT_EQ(log.Text().find("settings file load error\n") != std::string::npos, c.error) << log.Text();
+        // Ruzezi's record comes first in the read: it is kept.
+        EXPECT_EQ(G().m_RigCustomization[0][0].m_ColorMask, 1);
+        EXPECT_EQ(G().m_RigCustomization[0][0].m_Colors[0][0], 200);
+        EXPECT_EQ(Customization::Get().m_Badges[0], c.badge);
+    }
 }

@@ -3,8 +3,10 @@
 // words; the item card and the item list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "story/ItemDisplay.h"
 #include "story/ItemListUI.h"
@@ -87,6 +89,8 @@ TEST_F(LoadoutItemsTest, ConfirmingBuysUpgradesOrRefusesAsTheCreditsAndTheItemSa
         Default().m_Credits = c.credits;
         Row().m_Highlighted = a;
         std::filesystem::remove(folder.Path() / "saves" / "progress.json");
+        FileWrites writes(folder.Path() / "saves", "progress.json");
+        ASSERT_TRUE(writes.Ok());
         narrator.requests.clear();
         Row().Activate();
         const bool asked = panels[0].m_AskYesNo.IsOpen();
@@ -103,7 +107,9 @@ TEST_F(LoadoutItemsTest, ConfirmingBuysUpgradesOrRefusesAsTheCreditsAndTheItemSa
         EXPECT_EQ(a->m_Purchased, c.purchasedAfter);
         const bool saved = c.creditsAfter != c.credits;
         EXPECT_EQ(Equipped() == a, c.equipped || saved);
-        // Each YES that spends is in the progress file at once.
+        // Each YES that spends is in the progress file at once, written once,
+        // through the atomic writer.
+        EXPECT_EQ(writes.Take(), (FileWrites::Counts{saved ? 1 : 0, 0}));
         const nlohmann::json progress = SavedProgress();
         EXPECT_EQ(progress.is_object(), saved);
         if (saved) {
@@ -260,6 +266,7 @@ TEST_F(LoadoutItemsTest, TheCardShowsTitleStatusAndEffects) {
     a->m_Levels[2] = {ItemAugment{Augment_MoreHealth, 1}, ItemAugment{Augment_MoreShield, 2},
                       ItemAugment{Augment_MoreBoostCharges, 3}, ItemAugment{Augment_SuperBoost, 0}};
     card.SetItem(a);
+    card.Draw(0.1f, 0.1f, true, 1.0f, false, false);
     EXPECT_EQ(card.m_AugmentCount, 3);
     EXPECT_EQ(card.m_AugmentLines[2].GetString(), "+3 Boost Charges");
     // A level the item does not have: no effect lines, the status and price still there.
@@ -275,6 +282,38 @@ TEST_F(LoadoutItemsTest, TheCardShowsTitleStatusAndEffects) {
     unbought.SetItem(b);
     unbought.Draw(0.1f, 0.1f, false, 1.0f, false, false);
     EXPECT_EQ(unbought.m_StatusText.GetString(), "NOT PURCHASED");
+}
+
+// Pointing a card at an item (main thread) leaves its texts alone: the thread
+// that draws it (the render thread) fills them at its next frame.
+TEST_F(LoadoutItemsTest, TheCardFillsItsTextsOnTheThreadThatDrawsIt) {
+    ItemDisplay card;
+    auto frame = [&] {
+        std::thread render([&] { card.Draw(0.1f, 0.1f, true, 1.0f, false, false); });
+        render.join();
+    };
+    card.SetItem(a);
+    EXPECT_EQ(card.m_TitleText.GetString(), "");
+    EXPECT_EQ(card.m_AugmentCount, 0);
+    frame();
+    EXPECT_EQ(card.m_TitleText.GetString(), "THE ALPHA");
+    EXPECT_EQ(card.m_AugmentLines[0].GetString(), "+5 Health");
+    EXPECT_EQ(card.m_PriceText.GetString(), "100 CREDITS");
+    card.SetItem(nullptr);
+    EXPECT_EQ(card.m_TitleText.GetString(), "THE ALPHA");
+    frame();
+    EXPECT_EQ(card.m_TitleText.GetString(), "- NONE -");
+    EXPECT_EQ(card.m_AugmentCount, 0);
+    // The main thread re-points the card while frames draw it.
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        while (!done.load()) card.Draw(0.1f, 0.1f, true, 1.0f, false, false);
+    });
+    for (int i = 0; i < 500; ++i) card.SetItem(i % 2 ? b : a);
+    done = true;
+    render.join();
+    frame();
+    EXPECT_EQ(card.m_TitleText.GetString(), "THE BETA");
 }
 
 TEST_F(LoadoutItemsTest, TheItemListStaysWithinItsCardsAndAFalseChoiceKeepsItOpen) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/Gamepads.h"
+#include "platform/RecordingSpeech.h"
+#include "platform/ScriptedPads.h"
 #include "story/LoadoutTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -143,4 +146,69 @@ TEST_F(LoadoutPanelTest, AHiddenRowIsSkippedByUpAndDownAndTakesNoHeight) {
     ASSERT_EQ(canvas.TextsOf(row.m_Caption).size(), 1u);
     const float rowsEnd = 0.147f + 0.321f + 4 * 0.075f + 0.072f;
     EXPECT_NEAR(canvas.TextsOf(row.m_Caption)[0].rect.y, rowsEnd, 1e-4f);
+}
+
+// A purchase as a pad player makes it: scripted pad states become the frame's
+// button events, and what the narrator queues reaches a recording voice, the
+// controls named for the pad.
+TEST_F(LoadoutPanelTest, APadPlayerBuysAnItemAndHearsEachStep) {
+    AddItem(Default(), "boots", ItemSlot_Passive, 2);
+    platform::ScriptedPads pads;
+    platform::SetGamepadSource(&pads);
+    Narrator speaking;
+    Narrator::SetInstance(&speaking);
+    auto speech = std::make_unique<platform::RecordingSpeech>();
+    platform::RecordingSpeech* voice = speech.get();
+    speaking.SetUpWithoutThread(std::move(speech));
+    std::vector<ControllerEvent> events;
+    pads.script[0] = {platform::PadState{}};
+    G().m_Controller.Poll(events);
+    events.clear();
+    // A button pressed at one poll and let go at the next, each poll one frame;
+    // the voice then says what the frames queued.
+    auto press = [&](uint16_t button) {
+        platform::PadState down;
+        down.buttons = button;
+        pads.script[0] = {down, platform::PadState{}};
+        for (int poll = 0; poll < 2; ++poll) {
+            events.clear();
+            G().m_Controller.Poll(events);
+            if (!events.empty()) G().m_LastInputDevice.store(1);
+            Frame({}, events);
+        }
+        voice->spoken.clear();
+        speaking.ServiceQueue();
+        return voice->spoken.empty() ? std::string() : voice->spoken.back().text;
+    };
+    LoadoutUI& panel = SetUpPanels();
+    G().m_LastInputDevice.store(1);
+    panel.Open();
+    speaking.ServiceQueue();
+    ASSERT_FALSE(voice->spoken.empty());
+    EXPECT_EQ(voice->spoken.back().text.rfind("upgrades.  You have 1000 credits. ", 0), 0u) << voice->spoken.back().text;
+    EXPECT_TRUE(voice->spoken.back().purge);
+    const std::string end = ", press the B button to close.";
+    EXPECT_EQ(voice->spoken.back().text.substr(voice->spoken.back().text.size() - end.size()), end);
+
+    // The points row, then down to the passive row.
+    panel.m_StatsMenu.SetSelected(5, false);
+    const std::string passiveRow = press(platform::kPadDpadDown);
+    EXPECT_NE(passiveRow.find("passive item selection. "), std::string::npos) << passiveRow;
+    EXPECT_EQ(panel.m_StatsMenu.m_SelectedIndex, 6);
+    EXPECT_EQ(press(platform::kPadDpadRight),
+              "selected The boots. +5 Health. press the A button to purchase this item for 100 credits. ");
+    press(platform::kPadA);
+    ASSERT_TRUE(panel.m_AskYesNo.IsOpen());
+    EXPECT_EQ(panel.m_AskYesNo.m_QuestionText.GetString(), "PURCHASE FOR 100 CREDITS?");
+    testsupport::LogCapture log;
+    EXPECT_EQ(press(platform::kPadA), "purchased and equipped. ");
+    EXPECT_EQ(Default().m_Credits, 900);
+    EXPECT_NE(log.Text().find("LOADOUT: purchased item: boots The boots\n"), std::string::npos) << log.Text();
+    press(platform::kPadB);
+    EXPECT_FALSE(panel.IsOpen());
+    EXPECT_NE(log.Text().find("LOADOUT: close\n"), std::string::npos);
+
+    speaking.Shutdown();
+    Narrator::SetInstance(&narrator);
+    platform::SetGamepadSource(nullptr);
 }

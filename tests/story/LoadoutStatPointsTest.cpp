@@ -88,6 +88,7 @@ TEST_F(LoadoutStatPointsTest, BuyingPointsIntoThePool) {
         LoadoutUI& panel = SetUpPanels();
         panel.Open();
         testsupport::LogCapture log;
+        FileWrites writes(folder.Path() / "saves", "progress.json");
         Sounds();
         panel.m_PointsRow.AskPurchase();
         EXPECT_EQ(panel.m_AskYesNo.IsOpen(), c.offered);
@@ -95,6 +96,7 @@ TEST_F(LoadoutStatPointsTest, BuyingPointsIntoThePool) {
         EXPECT_EQ(testsupport::CountOf(log.Text(), "LOADOUT: purchased a stat point\n"), c.offered ? 1 : 0);
         if (c.offered) Press(sf::Keyboard::Escape);
         EXPECT_EQ(Default().m_StatPointsBought, c.bought);
+        EXPECT_EQ(writes.Take(), (FileWrites::Counts{0, 0}));
     }
     // Player 2 never buys.
     Default().m_StatPointsBought = 0;
@@ -118,7 +120,11 @@ TEST_F(LoadoutStatPointsTest, TheTenthPointDisablesTheRowAndMovesTheSelectionUpS
     ASSERT_EQ(panel.m_AskYesNo.m_QuestionText.GetString(), "PURCHASE A POINT FOR 5000 CREDITS?");
     narrator.requests.clear();
     Sounds();
+    FileWrites writes(folder.Path() / "saves", "progress.json");
+    ASSERT_TRUE(writes.Ok());
     Press(sf::Keyboard::Return);
+    // The YES saves once, through the atomic writer.
+    EXPECT_EQ(writes.Take(), (FileWrites::Counts{1, 0}));
     EXPECT_EQ(Default().m_StatPointsBought, 10);
     EXPECT_EQ(Default().m_Credits, 1000);
     EXPECT_EQ(Spoken(), std::vector<std::string>{"purchased. you have purchased all available stat points. you "
@@ -180,4 +186,43 @@ TEST_F(LoadoutStatPointsTest, PerStatCampaignsBuyStraightIntoAStatAndKeepItAcros
     campaign.m_StatAllocations[0] = 0;
     ReadProgressDocument(LoadProgressDocument());
     EXPECT_EQ(campaign.m_StatAllocations[0], 1);
+}
+
+// The boundary stands at the row's x + 0.316 + 0.035 per allocated point: a
+// release right of it raises, anything else lowers; per-stat campaigns take
+// the mouse path too, and a point lowered there is not refunded.
+TEST_F(LoadoutStatPointsTest, AMouseReleaseRaisesRightOfTheBoundaryAndLowersLeftOfIt) {
+    struct Case {
+        const char* what;
+        bool perStat;
+        int points;
+        float fromBoundary;
+        int after;
+    };
+    const Case cases[] = {
+        {"right of it raises", false, 1, 0.01f, 2},
+        {"left of it lowers", false, 2, -0.01f, 1},
+        {"left of it, at 0", false, 0, -0.01f, 0},
+        {"per stat, left of it lowers", true, 2, -0.01f, 1},
+        {"per stat, right of it: no pool to raise from", true, 1, 0.01f, 1},
+    };
+    Default().m_RigClass = 3;
+    Default().m_StatPointsBought = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.perStat && !Default().BuysStatPointsPerStat() && G().m_CurrentCampaign == &Default())
+            UsePerStatCampaign();
+        Campaign& campaign = *G().m_CurrentCampaign;
+        campaign.m_Credits = 1000;
+        Allocate(c.points, 0, 0, 0);
+        LoadoutUI& panel = SetUpPanels();
+        panel.Open();
+        panel.Draw();
+        const ScreenRect r = panel.m_StatRows[0].GetRect();
+        Sounds();
+        Click(r.x + 0.316f + 0.035f * static_cast<float>(c.points) + c.fromBoundary, r.y + 0.01f);
+        EXPECT_EQ(Rig().m_StatPoints[0], c.after);
+        EXPECT_EQ(campaign.m_Credits, 1000);
+        EXPECT_EQ(Sounds(), c.after != c.points ? std::vector<std::string>{"SettingAdjust"} : std::vector<std::string>{});
+    }
 }

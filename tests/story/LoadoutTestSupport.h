@@ -3,9 +3,13 @@
 // narrator and sounds, and a working folder of its own for the progress and
 // settings files: the loadout panel driven by keys, pads and the mouse.
 #include <SFML/Window/Event.hpp>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,56 @@ public:
     void LoadoutSlotAction(int slot) override { actedOn.push_back(slot); }
     std::vector<int> actedOn;
 };
+
+// The writes one file of a folder meets, as the kernel reports them: the atomic
+// writer renames its synced temporary file over the target; anything else that
+// writes the file changes it in place.
+class FileWrites {
+public:
+    struct Counts {
+        int replaced = 0;        // renamed over the file: one atomic save each
+        int changedInPlace = 0;  // written to directly
+        bool operator==(const Counts& o) const { return replaced == o.replaced && changedInPlace == o.changedInPlace; }
+    };
+    FileWrites(const std::filesystem::path& folder, std::string name) : m_Name(std::move(name)) {
+        std::filesystem::create_directories(folder);
+        m_Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_Fd >= 0) inotify_add_watch(m_Fd, folder.c_str(), IN_MOVED_TO | IN_MODIFY);
+    }
+    ~FileWrites() {
+        if (m_Fd >= 0) ::close(m_Fd);
+    }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+    bool Ok() const { return m_Fd >= 0; }
+    // What happened to the file since the last call. The kernel queues the
+    // events as the calls return, so nothing is left to wait for.
+    Counts Take() {
+        Counts counts;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_Fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len && m_Name == event->name) {
+                    if (event->mask & IN_MOVED_TO) ++counts.replaced;
+                    if (event->mask & IN_MODIFY) ++counts.changedInPlace;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return counts;
+    }
+
+private:
+    std::string m_Name;
+    int m_Fd = -1;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FileWrites::Counts& c) {
+    return out << "{replaced " << c.replaced << ", changed in place " << c.changedInPlace << "}";
+}
 
 class LoadoutFixture {
 public:

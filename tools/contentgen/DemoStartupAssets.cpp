@@ -438,11 +438,35 @@ bool WriteModels(const std::string& runFolder) {
         return sf::Color(255, Byte(0.4f + 0.6f * v), Byte(0.2f * u), 255);
     }) && ok;
 
+    // A flat disc within the unit square the medal views show, its face turned
+    // towards +x, where those views look from, in its metal's colour. The game
+    // gives medals full reflection unless a reflective texture says less: ours
+    // keeps the metal's colour under a little of the surroundings.
     const char* medals[3] = {"bronzeMedal", "silverMedal", "goldMedal"};
+    const sf::Color metals[3] = {sf::Color(205, 127, 50), sf::Color(200, 200, 210), sf::Color(255, 200, 40)};
     for (int i = 0; i < 3; ++i) {
         Mesh medal;
-        AddSphere(medal, 0, 0, 0, 1.0f, 6, 16, 0.2f);
-        ok = Model(objects, medals[i], medal, 10 + i) && ok;
+        AddSphere(medal, 0, 0, 0, 0.45f, 6, 16, 0.2f);
+        for (size_t k = 0; k < medal.v.size(); k += 3) {
+            const float x = medal.v[k];
+            medal.v[k] = medal.v[k + 2];
+            medal.v[k + 2] = -x;
+        }
+        ok = Text(objects + medals[i] + ".obj", medal.Obj()) && ok;
+        const sf::Color metal = metals[i];
+        ok = Picture(objects + medals[i] + "-diffuse.png", 32, 32, [metal](float, float v) {
+            const float shade = 0.7f + 0.3f * std::sin(kPi * v);
+            return sf::Color(Byte(metal.r / 255.0f * shade), Byte(metal.g / 255.0f * shade),
+                             Byte(metal.b / 255.0f * shade), 255);
+        }) && ok;
+        ok = Picture(objects + medals[i] + "-reflective.png", 8, 8, [](float, float) {
+            return sf::Color(64, 64, 64, 255);
+        }) && ok;
+        // Seen face-on from the side the light never reaches: the metal's own glow.
+        ok = Picture(objects + medals[i] + "-emissive.png", 8, 8, [metal](float, float) {
+            return sf::Color(Byte(0.45f * metal.r / 255.0f), Byte(0.45f * metal.g / 255.0f),
+                             Byte(0.45f * metal.b / 255.0f), 255);
+        }) && ok;
     }
     {
         Mesh coin;
