@@ -104,6 +104,13 @@ void UnloadSetPieces(bool keepOthers, const std::string& sourceId) {
                 if (entry.owner && goes(entry.owner)) going.insert(entry.owner);
         }
         ReleaseWorldHoldsOn(going);
+        size_t types = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+            for (const auto& type : g_SetPieceTypes) types += goes(type.get()) ? 1 : 0;
+        }
+        // A modder sees in the log that another track's set pieces went.
+        if (types > 0) Logger::Get() << "unloaded " << types << " set pieces of other tracks\n";
     }
     std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
     if (!keepOthers) {
@@ -143,6 +150,8 @@ void LoadSetPiecesJson(const std::string& path, const std::string& sourceId) {
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+    size_t types = 0;
+    size_t environmentCount = 0;
     if (auto pieces = root.find("SetPieces"); pieces != root.end() && pieces->is_array()) {
         for (const auto& element : *pieces) {
             if (!element.is_object()) continue;
@@ -158,6 +167,7 @@ void LoadSetPiecesJson(const std::string& path, const std::string& sourceId) {
                              type->IsSkyboxWaterBlockerBottom;
             type->UseInAutogen = BoolOr(element, "UseInAutogen", true);
             g_SetPieceTypes.push_back(std::move(type));
+            ++types;
         }
     }
     if (auto environments = root.find("Environments"); environments != root.end() && environments->is_array()) {
@@ -168,6 +178,9 @@ void LoadSetPiecesJson(const std::string& path, const std::string& sourceId) {
             auto environment = std::make_shared<WorldEditor::Environment>();
             environment->Name = name->get<std::string>();
             g_Environments[environment->Name] = std::move(environment);
+            ++environmentCount;
         }
     }
+    Logger::Get() << "loaded " << types << " set pieces and " << environmentCount << " environments from " << path
+                  << "\n";
 }
