@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "audio/Sample.h"
 #include "audio/SoundEffect.h"
 #include "audio/SoundEffectPlayer.h"
@@ -105,7 +106,7 @@ Announcer::Announcer(const json& object, const std::string& folder) {
     if (!clips || !(clips->is_array() || clips->is_object())) return;
     for (const json* entry : Elements(*clips)) {
         const std::string file = StringOr(*entry, "file", "");
-        if (!Sample::IsContainedName(file)) {
+        if (!platform::IsContainedName(file)) {
             Logger::Get() << "announcer clip refused, its file leaves the pack folder: " << file << "\n";
             continue;
         }

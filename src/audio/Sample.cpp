@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "audio/SoundFile.h"
 #include "audio/VorbisHeaders.h"
 #include "core/FileSystem.h"
@@ -204,7 +205,7 @@ bool Sample::FindFiles(const std::string& filename, Song* song, bool plain, Soun
     } else if (song && song->m_SongData) {
         pack = song->m_SongData->PackFolder();
     }
-    if (!IsContainedName(name) || (!pack.empty() && !FileSystem::IsSafePackName(pack))) {
+    if (!platform::IsContainedName(name) || (!pack.empty() && !FileSystem::IsSafePackName(pack))) {
         Logger::Get() << "Sample refused, its name leaves the content folder: " << filename << "\n";
         return false;
     }
@@ -256,16 +257,3 @@ Sample::~Sample() {
     --g_SampleCount;
 }
 
-bool Sample::IsContainedName(const std::string& name) {
-    if (name.empty()) return true;
-    if (name[0] == '\\' || name[0] == '/') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}

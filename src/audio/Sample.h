@@ -46,9 +46,6 @@ public:
                           uint32_t& frameCount, int& rate, uint32_t* statedFrames);
     // Linear resampling of stereo frames from `rate` to 44100 Hz.
     static void ResampleTo44100(std::unique_ptr<uint32_t[]>& frames, uint32_t& frameCount, int rate);
-    // A file name that stays below the folder it is joined to: not absolute, no
-    // drive, no ".." component.
-    static bool IsContainedName(const std::string& name);
     // The files the constructors look for: with `plain`, Sample(filename);
     // otherwise Sample(filename, song). False, logged, for a refused name.
     static bool FindFiles(const std::string& filename, Song* song, bool plain, SoundFilePaths& paths);

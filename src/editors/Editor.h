@@ -8,6 +8,7 @@
 
 #include <SFML/Window/Event.hpp>
 
+#include "editors/Modifiers.h"
 #include "platform/MathKit.h"
 #include "song/Position.h"
 
@@ -49,7 +50,7 @@ public:
     // Once an iteration while paused or scrub-playing, after HandleEvents.
     virtual void Update(int64_t songTime);
     // Alt+Up / Alt+Down: false unless the parameter editor is open.
-    virtual bool JumpToNode(bool forward, bool shift, bool ctrl, bool alt);
+    virtual bool JumpToNode(bool forward, const Modifiers& modifiers);
     // Says where the cursor stands (after it moved).
     virtual void AnnounceCursor() {}
     // Says which parameter columns are selected.

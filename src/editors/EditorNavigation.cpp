@@ -58,10 +58,8 @@ void Editor::SetCursorFromScreenY(float y, bool keepAnchor, int64_t songTime) {
     if (!keepAnchor) g_EditorAnchor = g_EditorCursor;
 }
 
-bool Editor::JumpToNode(bool forward, bool shift, bool ctrl, bool alt) {
-    (void)shift;
-    (void)ctrl;
-    (void)alt;
+bool Editor::JumpToNode(bool forward, const Modifiers& modifiers) {
+    (void)modifiers;
     if (m_EditorMode.load() != 1) return false;
     FindNodeForJump(forward);
     return true;
@@ -179,6 +177,8 @@ void Editor::HandleEvents(const std::vector<sf::Event>& events, bool shift, bool
                     if (column > 15) column = 0;
                     m_SelectedColumn[mode] = column;
                     if (!shift) m_AnchorColumn[mode] = column;
+                    // The song model's "commands need regenerating" flag.
+                    if (t_CurrentSong) t_CurrentSong->m_CommandsDirty = true;
                     AnnounceColumns();
                 }
                 break;
@@ -186,7 +186,7 @@ void Editor::HandleEvents(const std::vector<sf::Event>& events, bool shift, bool
             case K::Down: {
                 const bool up = key == K::Up;
                 if (alt) {
-                    if (!JumpToNode(up, shift, ctrl, alt)) break;
+                    if (!JumpToNode(up, Modifiers{ctrl, alt, shift})) break;
                 } else {
                     const float k = ctrl ? 0.5f : 1.0f;
                     g_EditorCursor = Position(g_EditorCursor.value + (up ? k : -k) * g_EditorGrid.value);

@@ -180,4 +180,18 @@ void ClearCaseCache() {
     g_CaseCache.clear();
 }
 
+bool IsContainedName(const std::string& name) {
+    if (name.empty()) return true;
+    if (name[0] == '\\' || name[0] == '/') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -27,6 +27,10 @@ std::string SlashPath(const std::string& gamePath);
 // Returns the input unchanged when nothing matches.
 std::string ResolveCase(const std::string& slashPath);
 
+// A name that stays below the folder it is joined to: not rooted, no drive, no
+// ".." component.
+bool IsContainedName(const std::string& name);
+
 // A regular file (not a folder) exists at the game path.
 bool FileExistsOnDisk(const std::string& gamePath);
 bool DirectoryExistsOnDisk(const std::string& gamePath);

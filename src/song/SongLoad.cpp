@@ -209,7 +209,7 @@ void Song::ReadInstruments(const json& instruments) {
             if (!element.is_object()) continue;
             Pending p{&element, Member(element, "sample").get<std::string>(), Member(element, "name").get<std::string>(),
                       0, false};
-            p.refused = !Sample::IsContainedName(p.sampleName);
+            p.refused = !platform::IsContainedName(p.sampleName);
             if (!p.refused) p.sample = batch.Add(this, GetFolderPath(nullptr, true) + "\\" + p.sampleName, userTrack);
             pending.push_back(std::move(p));
         }

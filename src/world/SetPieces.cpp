@@ -90,29 +90,24 @@ void ReleaseWorldHoldsOn(const std::set<const WorldObjectType*>& going) {
 
 }  // namespace
 
-void UnloadSetPieces(bool keepOthers, const std::string& sourceId) {
-    auto goes = [&](const WorldObjectType* type) {
-        return !keepOthers || (!type->m_SourceId.empty() && type->m_SourceId != sourceId);
-    };
-    if (keepOthers) {
-        std::set<const WorldObjectType*> going;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
-            for (const auto& type : g_SetPieceTypes)
-                if (goes(type.get())) going.insert(type.get());
-            for (const OwnedSetPieceModel& entry : g_SetPieceModels)
-                if (entry.owner && goes(entry.owner)) going.insert(entry.owner);
-        }
-        ReleaseWorldHoldsOn(going);
+namespace {
+
+template <typename Goes>
+void DropSetPieces(Goes goes, bool logOtherTracks) {
+    std::set<const WorldObjectType*> going;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+        for (const auto& type : g_SetPieceTypes)
+            if (goes(type.get())) going.insert(type.get());
+        for (const OwnedSetPieceModel& entry : g_SetPieceModels)
+            if (entry.owner && goes(entry.owner)) going.insert(entry.owner);
     }
+    ReleaseWorldHoldsOn(going);
     std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
-    if (!keepOthers) {
-        g_SetPieceTypes.clear();
-        g_MaterialSetPieceTypes.clear();
-        g_MirroredModels.clear();
-        g_SetPieceModels.clear();
-        return;
-    }
+    size_t types = 0;
+    for (const auto& type : g_SetPieceTypes) types += goes(type.get()) ? 1 : 0;
+    // A modder sees in the log that another track's set pieces went.
+    if (logOtherTracks && types > 0) Logger::Get() << "unloaded " << types << " set pieces of other tracks\n";
     for (size_t i = g_SetPieceModels.size(); i-- > 0;) {
         OwnedSetPieceModel& entry = g_SetPieceModels[i];
         if (!entry.owner || !goes(entry.owner)) continue;
@@ -125,49 +120,22 @@ void UnloadSetPieces(bool keepOthers, const std::string& sourceId) {
                     list->end());
 }
 
-namespace {
-
-bool BoolOr(const nlohmann::json& object, const char* key, bool fallback) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
 }  // namespace
 
-void LoadSetPiecesJson(const std::string& path, const std::string& sourceId) {
-    std::stringstream stream;
-    if (!FileSystem::ReadFileToStream(stream, path)) return;
-    nlohmann::json root;
-    if (!FileSystem::LoadJsonFile(stream, root) || !root.is_object()) {
-        Logger::Get() << "LoadSetPiecesJson() could not read " << path << "\n";
+void UnloadSetPieces(bool keepOthers, const std::string& sourceId) {
+    if (!keepOthers) {
+        std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+        g_SetPieceTypes.clear();
+        g_MaterialSetPieceTypes.clear();
+        g_MirroredModels.clear();
+        g_SetPieceModels.clear();
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
-    if (auto pieces = root.find("SetPieces"); pieces != root.end() && pieces->is_array()) {
-        for (const auto& element : *pieces) {
-            if (!element.is_object()) continue;
-            auto name = element.find("Name");
-            if (name == element.end() || !name->is_string()) continue;
-            auto type = std::make_shared<WorldObjectType>();
-            type->Name = name->get<std::string>();
-            type->Text = type->Name;
-            type->m_SourceId = sourceId;
-            type->IsSkyboxWaterBlockerTop = BoolOr(element, "IsSkyboxWaterBlockerTop", false);
-            type->IsSkyboxWaterBlockerBottom = BoolOr(element, "IsSkyboxWaterBlockerBottom", false);
-            type->IsSkybox = BoolOr(element, "IsSkybox", false) || type->IsSkyboxWaterBlockerTop ||
-                             type->IsSkyboxWaterBlockerBottom;
-            type->UseInAutogen = BoolOr(element, "UseInAutogen", true);
-            g_SetPieceTypes.push_back(std::move(type));
-        }
-    }
-    if (auto environments = root.find("Environments"); environments != root.end() && environments->is_array()) {
-        for (const auto& element : *environments) {
-            if (!element.is_object()) continue;
-            auto name = element.find("Name");
-            if (name == element.end() || !name->is_string()) continue;
-            auto environment = std::make_shared<WorldEditor::Environment>();
-            environment->Name = name->get<std::string>();
-            g_Environments[environment->Name] = std::move(environment);
-        }
-    }
+    DropSetPieces(
+        [&](const WorldObjectType* type) { return !type->m_SourceId.empty() && type->m_SourceId != sourceId; }, true);
+}
+
+void DropSetPiecesOf(const std::string& sourceId) {
+    if (sourceId.empty()) return;
+    DropSetPieces([&](const WorldObjectType* type) { return type->m_SourceId == sourceId; }, false);
 }

@@ -39,6 +39,8 @@ public:
     std::string Name;
     std::string Text;
     std::string m_SourceId;
+    // What the editor's set-piece list shows: the text, " [track]" for track pieces.
+    std::string m_LabelText;
     bool StretchOverTrack = false;
     bool AttachToTrack = false;
     float DefaultRepeatInterval = 1.0f;

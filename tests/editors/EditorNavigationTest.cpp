@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EditorTestRig.h"
@@ -76,6 +77,21 @@ TEST(EditorNavigation, KeysWheelAndButtons) {
              EXPECT_FLOAT_EQ(g_EditorCursor.value, 64.0f);
              Send(r, {R::Key(K::Home)});
              EXPECT_FLOAT_EQ(g_EditorCursor.value, 0.0f); EXPECT_EQ(r.game->m_SongSamplePosition.load(), 0);
+         }},
+        {"Left and Right mark the song's commands for regeneration", 120.0f,
+         [](R& r) { r.song->m_CommandsDirty = false, Send(r, {R::Key(K::Left)}); },
+         [](R& r) {
+             EXPECT_TRUE(r.song->m_CommandsDirty);
+             r.song->m_CommandsDirty = false, Send(r, {R::Key(K::Right, false, true)}, false, true);
+             EXPECT_FALSE(r.song->m_CommandsDirty) << "Ctrl+Right is not a column step";
+             EXPECT_EQ(r.editor->m_SelectedColumn[1].load(), 15);
+         }},
+        {"Alt+Down hands the jump the frame's modifier record", 120.0f,
+         [](R& r) { Send(r, {R::Key(K::Down, true, false, true)}, true, false, true); },
+         [](R& r) {
+             ASSERT_EQ(r.editor->jumpModifiers.size(), 1u);
+             const Modifiers m = r.editor->jumpModifiers[0];
+             EXPECT_EQ(std::make_tuple(m.ctrl, m.alt, m.shift), std::make_tuple(false, true, true));
          }},
         {"Alt+Up in mode 0 does nothing", 120.0f,
          [](R& r) { r.editor->m_EditorMode = 0, r.Set(0, 3.0f, 1.0f), r.Select(1.0f, 1.0f), Send(r, {R::Key(K::Up, false, false, true)}, false, false, true); },

@@ -35,6 +35,11 @@ public:
     void AnnounceCursor() override { ++cursorAnnouncements; }
     bool Is3D() const override { return is3D; }
     bool CursorFollowsPlayback() const override { return follows; }
+    bool JumpToNode(bool forward, const Modifiers& modifiers) override {
+        jumpModifiers.push_back(modifiers);
+        return Editor::JumpToNode(forward, modifiers);
+    }
+    std::vector<Modifiers> jumpModifiers;
     std::vector<TimelineEditBits> edits;
     std::vector<bool> lockFreeAtEdit;
     int cursorAnnouncements = 0;

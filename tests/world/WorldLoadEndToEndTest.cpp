@@ -144,9 +144,13 @@ TEST_F(WorldLoadEndToEnd, ATracksOwnSetPiecesComeWithItAndGoWithTheNextSong) {
     const std::string track = std::string("@") + kFixtureKey;
     EXPECT_EQ(TypeNames(), (std::vector<std::string>{"Arch@", "Tower@", "Arch" + track, "Fixture Sky" + track,
                                                      "Fixture Dusk" + track, "Fixture Storm" + track}));
-    // Loading the same track again keeps its set pieces.
+    // Loading the same track again reads its file anew: one copy of each.
     Load(m_Fixture);
-    EXPECT_EQ(FindWorldObjectType("Arch", kFixtureKey), arch);
+    Load(m_Fixture);
+    EXPECT_EQ(TypeNames(), (std::vector<std::string>{"Arch@", "Tower@", "Arch" + track, "Fixture Sky" + track,
+                                                     "Fixture Dusk" + track, "Fixture Storm" + track}));
+    arch = FindWorldObjectType("Arch", kFixtureKey);
+    ASSERT_TRUE(arch);
 
     // The previous world still stands, with the track's skybox chosen, while
     // the render thread draws and the base song loads.
