@@ -11,6 +11,7 @@ class RenderText;
 // render thread, or a recorder in tests. Colours are RGBA bytes.
 struct PanelColor {
     uint8_t r = 255, g = 255, b = 255, a = 255;
+    bool operator==(const PanelColor&) const = default;
 };
 
 class PanelDrawBackend {
