@@ -159,6 +159,8 @@ public:
     std::unique_ptr<RenderText> m_CursorStatusText;
     std::unique_ptr<RenderText> m_ParameterStatusText;
     std::unique_ptr<RenderText> m_UnsavedText;
+    // The panel's drawing on the render thread (made on first use; dies with the editor).
+    std::unique_ptr<PanelDrawBackend> m_GlPanelBackend;
     // The cursor the status text was last built for (render thread): the largest float at first.
     Position m_CursorStatusBuiltFor = MaxPosition();
     // Per mode; the render thread reads them for the panel.
@@ -169,6 +171,7 @@ public:
     std::vector<std::unique_ptr<MenuCommand>> m_ParameterCommands;
 
 private:
+    PanelDrawBackend& PanelBackend(PanelDrawBackend* given);
     static Position MaxPosition() {
         Position p;
         p.value = std::numeric_limits<float>::max();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -42,14 +44,27 @@ public:
         game->SetPackedColor(c.r, c.g, c.b, c.a);
         DrawLines(*game, nullptr, x1, y1, x2, y2, 1.0f, false, nullptr);
     }
+    // DrawUiText's font, size and mode, but each text laid out once and kept:
+    // the panel shows the same few values frame after frame.
     void UiText(int x, int y, const std::string& text) override {
-        Game::Get()->SetPackedColor(255, 255, 255, 255);
-        DrawUiText(x, y, text);
+        Game* game = Game::Get();
+        game->SetPackedColor(255, 255, 255, 255);
+        auto found = m_Texts.find(text);
+        if (found == m_Texts.end()) {
+            if (m_Texts.size() >= 1024) m_Texts.clear();
+            auto label = std::make_unique<RenderText>(&game->m_FontVT323, 0.01f, 0);
+            label->SetString(text);
+            found = m_Texts.emplace(text, std::move(label)).first;
+        }
+        found->second->Draw(static_cast<float>(x), static_cast<float>(y), 1.0f);
     }
     void Icon(Bitmap* icon, int, const ScreenRect& pixels, float alpha) override {
         if (icon) icon->Draw(pixels, alpha, 0, 0);
     }
     void Text(RenderText& text, float x, float y) override { text.Draw(x, y, 1.0f); }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<RenderText>> m_Texts;
 };
 
 struct PanelMetrics {
@@ -77,13 +92,16 @@ int ShownKind(const EditableTimelineBase& timeline, const TimelineNodeBase& node
 
 }  // namespace
 
-PanelDrawBackend& GlPanelBackend() {
-    static GlPanelDrawBackend backend;
-    return backend;
+std::unique_ptr<PanelDrawBackend> MakeGlPanelBackend() { return std::make_unique<GlPanelDrawBackend>(); }
+
+PanelDrawBackend& Editor::PanelBackend(PanelDrawBackend* given) {
+    if (given) return *given;
+    if (!m_GlPanelBackend) m_GlPanelBackend = MakeGlPanelBackend();
+    return *m_GlPanelBackend;
 }
 
 void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
-    PanelDrawBackend& out = backend ? *backend : GlPanelBackend();
+    PanelDrawBackend& out = PanelBackend(backend);
     const PanelMetrics m = Metrics(*this);
     out.FilledRect(ScreenRect{0.0f, 0.0f, m.W / 3.0f, m.H}, PanelColor{0, 0, 0, 170});
     const int mode = m_EditorMode.load() != 0 ? 1 : 0;
@@ -119,7 +137,7 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
 }
 
 void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
-    PanelDrawBackend& out = backend ? *backend : GlPanelBackend();
+    PanelDrawBackend& out = PanelBackend(backend);
     const Song* song = t_CurrentSong;
     if (!song) return;
     const PanelMetrics m = Metrics(*this);
@@ -149,7 +167,7 @@ void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
 }
 
 void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
-    PanelDrawBackend& out = backend ? *backend : GlPanelBackend();
+    PanelDrawBackend& out = PanelBackend(backend);
     const PanelMetrics m = Metrics(*this);
     const bool placed = t_CurrentSong != nullptr;
     const float v = static_cast<float>(static_cast<int>(0.9f * m.colW));
@@ -187,7 +205,7 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
 }
 
 void Editor::DrawCursorStatus(PanelDrawBackend* backend) {
-    PanelDrawBackend& out = backend ? *backend : GlPanelBackend();
+    PanelDrawBackend& out = PanelBackend(backend);
     const PanelMetrics m = Metrics(*this);
     out.FilledRect(ScreenRect{0.0f, 0.0f, 16.0f * m.colW, 3.0f * static_cast<float>(m_CursorStatusText->GetPixelHeight())},
                    PanelColor{0, 0, 0, 153});
@@ -221,7 +239,7 @@ std::string Editor::ParameterStatusText() {
 }
 
 void Editor::DrawParameterStatus(PanelDrawBackend* backend) {
-    PanelDrawBackend& out = backend ? *backend : GlPanelBackend();
+    PanelDrawBackend& out = PanelBackend(backend);
     const std::string text = ParameterStatusText();
     if (m_ParameterStatusText->GetString() != text) m_ParameterStatusText->SetString(text);
     out.Text(*m_ParameterStatusText, 0.0f, 0.06f);
@@ -260,9 +278,34 @@ void Editor::DrawSelectionOnTrack() {
     GL_CHECK(glUseProgram(program));
     const math::Mat4 identity(1.0f);
     GL_CHECK(glUniformMatrix4fv(game->m_FlatColorModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
-    for (const TrackLine& line : SelectionLinesOnTrack()) {
-        GL_CHECK(glUniform4f(game->m_FlatColorDrawColorLocation, 1.0f, 1.0f, 1.0f, line.alpha));
-        Manipulator::DrawLine(program, line.from, line.to);
+    // One streaming buffer for the call instead of one per line: the lines are
+    // drawn in the same order with the same colours, runs of one alpha at a time.
+    const std::vector<TrackLine> lines = SelectionLinesOnTrack();
+    std::vector<float>& vertices = game->m_FlatColorVertices;
+    vertices.clear();
+    for (const TrackLine& line : lines)
+        vertices.insert(vertices.end(), {line.from.x, line.from.y, line.from.z, line.to.x, line.to.y, line.to.z});
+    if (!lines.empty()) {
+        GLuint vao = 0, vbo = 0;
+        GL_CHECK(glGenVertexArrays(1, &vao));
+        GL_CHECK(glBindVertexArray(vao));
+        GL_CHECK(glGenBuffers(1, &vbo));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, vbo));
+        GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                              GL_STREAM_DRAW));
+        GL_CHECK(glEnableVertexAttribArray(0));
+        GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr));
+        for (size_t first = 0; first < lines.size();) {
+            size_t end = first + 1;
+            while (end < lines.size() && lines[end].alpha == lines[first].alpha) ++end;
+            GL_CHECK(glUniform4f(game->m_FlatColorDrawColorLocation, 1.0f, 1.0f, 1.0f, lines[first].alpha));
+            GL_CHECK(glDrawArrays(GL_LINES, static_cast<GLint>(2 * first), static_cast<GLsizei>(2 * (end - first))));
+            first = end;
+        }
+        GL_CHECK(glBindVertexArray(0));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        GL_CHECK(glDeleteBuffers(1, &vbo));
+        GL_CHECK(glDeleteVertexArrays(1, &vao));
     }
     GL_CHECK(glUseProgram(0));
 }

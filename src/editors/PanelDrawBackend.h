@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graphics/ScreenRect.h"
@@ -28,5 +29,6 @@ public:
     virtual void Text(RenderText& text, float x, float y) = 0;
 };
 
-// The render thread's backend: Draw2D in the Game's draw colour.
-PanelDrawBackend& GlPanelBackend();
+// The render thread's backend: Draw2D in the Game's draw colour; it keeps the
+// value texts it laid out, so each editor owns one.
+std::unique_ptr<PanelDrawBackend> MakeGlPanelBackend();
