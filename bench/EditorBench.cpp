@@ -182,15 +182,25 @@ struct PanelBench {
         song.RebuildTempoMap();
         t_CurrentSong = &song;
         game.m_MusicEndSample = song.PositionToSamples(1000.0);
-        timelines = std::make_unique<EditorTimelines>();
-        timelines->editor.m_ColumnWidth = 1280 / 48;
-        timelines->editor.RebuildParameterLabels();
+        editor = std::make_unique<BenchEditor>();
+        for (int t = 0; t < 16; ++t) {
+            timelines.push_back(std::make_unique<EditableFloatTimeline>("k", "K" + std::to_string(t), 0.0f, 1.0f, 1.0f));
+            for (int i = 0; i < 1000; ++i)
+                timelines.back()->m_Timeline.m_Nodes.emplace_back(Position(static_cast<float>(i)),
+                                                                  static_cast<float>(i % 7), 1 + i % 5);
+            editor->m_ParameterTimelines.push_back(timelines.back().get());
+        }
+        g_EditorCursor = Position(500.0f);
+        g_EditorAnchor = Position(516.0f);
+        editor->m_EditorMode = 1;
+        editor->m_ColumnWidth = 1280 / 48;
+        editor->RebuildParameterLabels();
         ok = true;
     }
     ~PanelBench() {
         if (!ok) return;
         glFinish();
-        timelines.reset();
+        editor.reset();
         GraphicsBase::ReleaseMatching(nullptr);
         FlushGlDeletes();
         g_Game->m_Window->setActive(false);
@@ -203,7 +213,8 @@ struct PanelBench {
     fs::path before;
     SongData entry;
     Song song;
-    std::unique_ptr<EditorTimelines> timelines;
+    std::vector<std::unique_ptr<EditableFloatTimeline>> timelines;
+    std::unique_ptr<BenchEditor> editor;
 };
 
 }  // namespace
@@ -213,7 +224,7 @@ struct PanelBench {
 static void BM_Editors_ParameterPanelFrame(benchmark::State& state) {
     PanelBench bench(state);
     if (!bench.ok) return;
-    Editor& editor = bench.timelines->editor;
+    Editor& editor = *bench.editor;
     PublishEditorGlobals();
     const int64_t now = bench.song.PositionToSamples(500.0);
     // Textures and glyph pages made once, as a running game has them.
@@ -241,7 +252,7 @@ static void BM_Editors_SelectionOnTrack4097Lines(benchmark::State& state) {
     g_EditorAnchor = Position(64.0f);
     g_EditorGrid = Position(1.0f / 64.0f);
     PublishEditorGlobals();
-    Editor& editor = bench.timelines->editor;
+    Editor& editor = *bench.editor;
     state.counters["lines"] = static_cast<double>(editor.SelectionLinesOnTrack().size());
     for (auto _ : state) {
         editor.DrawSelectionOnTrack();

@@ -43,7 +43,7 @@ TEST(PanelEndToEnd, APausedNewTrackShowsTheParameterPanel) {
     testsupport::TempDir dir;
     testsupport::LinkRunContent(dir.Path());
     OwnTracks(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false, "motionBlur": false})");
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false, "motionBlur": false, "windowx": 0, "windowy": 0, "windoww": 1280, "windowh": 720})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;
