@@ -3,6 +3,10 @@
 
 #include <SFML/Window/Event.hpp>
 
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -10,7 +14,13 @@
 
 #include "AllocationCount.h"
 #include "BenchGame.h"
+#include "BenchWindow.h"
 #include "editors/Editor.h"
+#include "editors/Manipulator.h"
+#include "graphics/graphics.h"
+#include "library/SongData.h"
+#include "platform/X11Connection.h"
+#include "song/Song.h"
 #include "editors/ParameterEditCommand.h"
 #include "editors/PasteParametersCommand.h"
 #include "song/EditableTimeline.h"
@@ -134,3 +144,147 @@ void BM_Editors_EditorPass8Events(benchmark::State& state) {
 BENCHMARK(BM_Editors_EditorPass8Events)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The parameter panel, the selection lines and the gizmo ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// build/run, beside the benchmark's own folder.
+fs::path EditorRunFolder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "run";
+}
+
+// A paused song editor's panel as the render thread draws it: a 1280 x 720 GL
+// 3.3 window, the game's fonts and icons from the laid-out run folder, a 1,000
+// beat song with the cursor at beat 500.
+struct PanelBench {
+    explicit PanelBench(benchmark::State& state) {
+        if (!platform::HasDisplay()) {
+            state.SkipWithError("no display");
+            return;
+        }
+        if (!fs::is_directory(EditorRunFolder() / "Images")) {
+            state.SkipWithError("build/run is not laid out");
+            return;
+        }
+        before = fs::current_path();
+        fs::current_path(EditorRunFolder());
+        g_Game = new Game();
+        Game& game = *g_Game;
+        OpenBenchWindow(game, 1280, 720);
+        game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
+        game.m_FontRajdhaniRegular.Load("Fonts/Rajdhani-Regular.ttf", 1.0f);
+        entry.m_GameVersion = 2;
+        song.m_SongData = &entry;
+        song.RebuildTempoMap();
+        t_CurrentSong = &song;
+        game.m_MusicEndSample = song.PositionToSamples(1000.0);
+        editor = std::make_unique<BenchEditor>();
+        for (int t = 0; t < 16; ++t) {
+            timelines.push_back(std::make_unique<EditableFloatTimeline>("k", "K" + std::to_string(t), 0.0f, 1.0f, 1.0f));
+            for (int i = 0; i < 1000; ++i)
+                timelines.back()->m_Timeline.m_Nodes.emplace_back(Position(static_cast<float>(i)),
+                                                                  static_cast<float>(i % 7), 1 + i % 5);
+            editor->m_ParameterTimelines.push_back(timelines.back().get());
+        }
+        g_EditorCursor = Position(500.0f);
+        g_EditorAnchor = Position(516.0f);
+        editor->m_EditorMode = 1;
+        editor->m_ColumnWidth = 1280 / 48;
+        editor->RebuildParameterLabels();
+        ok = true;
+    }
+    ~PanelBench() {
+        if (!ok) return;
+        glFinish();
+        editor.reset();
+        GraphicsBase::ReleaseMatching(nullptr);
+        FlushGlDeletes();
+        g_Game->m_Window->setActive(false);
+        t_CurrentSong = nullptr;
+        delete g_Game;
+        g_Game = nullptr;
+        fs::current_path(before);
+    }
+    bool ok = false;
+    fs::path before;
+    SongData entry;
+    Song song;
+    std::vector<std::unique_ptr<EditableFloatTimeline>> timelines;
+    std::unique_ptr<BenchEditor> editor;
+};
+
+}  // namespace
+
+// One paused frame of the parameter editor's panel: background, grid, 16
+// timelines of 1,000 nodes (the visible ones drawn), selection and status lines.
+static void BM_Editors_ParameterPanelFrame(benchmark::State& state) {
+    PanelBench bench(state);
+    if (!bench.ok) return;
+    Editor& editor = *bench.editor;
+    PublishEditorGlobals();
+    const int64_t now = bench.song.PositionToSamples(500.0);
+    // Textures and glyph pages made once, as a running game has them.
+    for (int i = 0; i < 2; ++i) {
+        editor.DrawParameterPanel(now);
+        editor.DrawParameterTimelines(now);
+    }
+    for (auto _ : state) {
+        editor.DrawParameterPanel(now);
+        editor.DrawParameterTimelines(now);
+        editor.DrawSelectionRange(now);
+        editor.DrawCursorStatus();
+        editor.DrawParameterStatus();
+        glFinish();
+    }
+}
+BENCHMARK(BM_Editors_ParameterPanelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The selection across the track over 64 beats at grid 1/64: 4,097 lines, each
+// through a buffer of its own.
+static void BM_Editors_SelectionOnTrack4097Lines(benchmark::State& state) {
+    PanelBench bench(state);
+    if (!bench.ok) return;
+    g_EditorCursor = Position(0.0f);
+    g_EditorAnchor = Position(64.0f);
+    g_EditorGrid = Position(1.0f / 64.0f);
+    PublishEditorGlobals();
+    Editor& editor = *bench.editor;
+    state.counters["lines"] = static_cast<double>(editor.SelectionLinesOnTrack().size());
+    for (auto _ : state) {
+        editor.DrawSelectionOnTrack();
+        glFinish();
+    }
+    g_EditorGrid = Position(0.5f);
+    PublishEditorGlobals();
+}
+BENCHMARK(BM_Editors_SelectionOnTrack4097Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// An axis drag's transform under the view mutex.
+static void BM_Editors_GizmoDragTransform(benchmark::State& state) {
+    EditorTimelines rig;
+    Game& game = *g_Game;
+    game.m_windowWidth = 1280;
+    game.m_windowHeight = 720;
+    game.m_ViewTransform.m_ViewMatrix = glm::lookAt(glm::vec3(0.0f, 0.0f, 1000.0f), glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    game.m_ViewTransform.m_ProjectionMatrix = glm::perspective(glm::radians(80.0f), 1280.0f / 720.0f, 0.1f, 5000.0f);
+    Manipulator gizmo;
+    gizmo.ProjectHandles(50.0f);
+    const math::Vec2 handle = gizmo.Handle(0) * math::Vec2(1280.0f, 720.0f);
+    sf::Event press{};
+    press.type = sf::Event::MouseButtonPressed;
+    press.mouseButton.button = sf::Mouse::Left;
+    press.mouseButton.x = static_cast<int>(handle.x);
+    press.mouseButton.y = static_cast<int>(handle.y);
+    gizmo.HandleEvents(Transform{}, {press}, false, false, false);
+    if (!gizmo.Dragging()) {
+        state.SkipWithError("the x handle was not picked");
+        return;
+    }
+    gizmo.SetMousePosition(handle + math::Vec2(120.0f, 3.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(gizmo.ComputeDragTransform());
+}
+BENCHMARK(BM_Editors_GizmoDragTransform)->Unit(benchmark::kNanosecond);

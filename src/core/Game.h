@@ -932,6 +932,11 @@ public:
     ScreenStuff m_ScreenStuff;
     // The camera and the matrices of the 3-D draw in progress (render thread).
     ViewTransform m_ViewTransform;
+    // Held while the render thread writes the view and projection matrices and
+    // while the main thread projects or unprojects with them (the editors' gizmo).
+    std::mutex m_ViewMutex;
+    // The editors' flat-colour vertex positions, three floats each (render thread).
+    std::vector<float> m_FlatColorVertices;
     // The target-bar strip and the span and cylinder it was built for.
     Model m_TargetBarModel{5};
     float m_TargetBarSpan = 0.0f;

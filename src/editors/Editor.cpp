@@ -1,4 +1,5 @@
 #include "editors/Editor.h"
+#include "editors/PanelDrawBackend.h"
 
 #include <algorithm>
 #include <cmath>

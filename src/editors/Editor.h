@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@ class EditorCommand;
 class GetTextFromUser;
 class Menu;
 class MenuCommand;
+class PanelDrawBackend;
 class RenderText;
 
 // One flag per entry of an editor's timeline list: the timelines a command touched.
@@ -65,8 +67,25 @@ public:
     // track point at `param`; 2-D editors look at `point` along the track frame.
     virtual bool GetCamera(const math::Vec3& point, float param, math::Vec3& up, math::Vec3& target,
                            math::Vec3& direction, math::Vec3& eye);
-    // The parameter timelines' value curves (the song editor's, in place of the target bar).
-    virtual void DrawTimelineGraph() {}
+
+    // ---- Parameter panel (render thread; null backend: the game's Draw2D) ----
+    // Background, selected-column band, grid, beat and measure lines.
+    void DrawParameterPanel(int64_t now, PanelDrawBackend* backend = nullptr);
+    // Selection band and cursor bars.
+    void DrawSelectionRange(int64_t now, PanelDrawBackend* backend = nullptr);
+    // Nodes, icons, value texts and labels of every timeline.
+    void DrawParameterTimelines(int64_t now, PanelDrawBackend* backend = nullptr);
+    void DrawCursorStatus(PanelDrawBackend* backend = nullptr);
+    void DrawParameterStatus(PanelDrawBackend* backend = nullptr);
+    // "Parameter: " and the selected timeline's name, value and kind at the cursor.
+    std::string ParameterStatusText();
+    // Lines across the 3-D track at every grid step of the selection.
+    void DrawSelectionOnTrack();
+    struct TrackLine {
+        math::Vec3 from, to;
+        float alpha = 1.0f;
+    };
+    std::vector<TrackLine> SelectionLinesOnTrack() const;
 
     // ---- History ----
     // Takes the command, runs it, drops the redo tail and the oldest beyond 100.
@@ -141,6 +160,10 @@ public:
     std::unique_ptr<RenderText> m_CursorStatusText;
     std::unique_ptr<RenderText> m_ParameterStatusText;
     std::unique_ptr<RenderText> m_UnsavedText;
+    // The panel's drawing on the render thread (made on first use; dies with the editor).
+    std::unique_ptr<PanelDrawBackend> m_GlPanelBackend;
+    // The cursor the status text was last built for (render thread): the largest float at first.
+    Position m_CursorStatusBuiltFor = MaxPosition();
     // Per mode; the render thread reads them for the panel.
     std::atomic<int> m_SelectedColumn[2] = {0, 0};
     std::atomic<int> m_AnchorColumn[2] = {0, 0};
@@ -149,6 +172,12 @@ public:
     std::vector<std::unique_ptr<MenuCommand>> m_ParameterCommands;
 
 private:
+    PanelDrawBackend& PanelBackend(PanelDrawBackend* given);
+    static Position MaxPosition() {
+        Position p;
+        p.value = std::numeric_limits<float>::max();
+        return p;
+    }
     void BuildParameterMenu();
     // Runs a menu row: the drop-downs close, then only in the parameter editor.
     void CloseMenus();
@@ -199,6 +228,9 @@ struct EditorGlobals {
 void PublishEditorGlobals();
 // Any thread: the last published copy, never torn.
 EditorGlobals EditorGlobalsSnapshot();
+
+// Ry(a0) x Rz(-a1) x v, about world z first: the editor camera's orbit.
+math::Vec3 EditorOrbitRotate(float a0, float a1, const math::Vec3& v);
 
 // p on the grid: round(d x p) / d with d the grid's denominator, halves away from 0.
 Position SnapToGrid(const Position& p);

@@ -16,14 +16,13 @@ float PanelHeight() {
     return static_cast<float>(game ? game->m_windowHeight.load() : 0);
 }
 
-// Ry(a0) x Rz(-a1) x v: about world z first, then world y.
-math::Vec3 OrbitRotate(float a0, float a1, const math::Vec3& v) {
+}  // namespace
+
+math::Vec3 EditorOrbitRotate(float a0, float a1, const math::Vec3& v) {
     const math::Quat rz = math::AxisAngle(math::Vec3(0.0f, 0.0f, 1.0f), -a1);
     const math::Quat ry = math::AxisAngle(math::Vec3(0.0f, 1.0f, 0.0f), a0);
     return math::Rotate(ry, math::Rotate(rz, v));
 }
-
-}  // namespace
 
 float Editor::TimeScaleAt(float zoom) { return 1.0f - 0.9f * std::clamp((zoom - 2.0f) / 58.0f, 0.0f, 1.0f); }
 
@@ -73,7 +72,7 @@ bool Editor::GetCamera(const math::Vec3& point, float param, math::Vec3& up, mat
         up = math::Vec3(0.0f, 1.0f, 0.0f);
         target = frame.position;
         const math::Vec3 offset =
-            OrbitRotate(globals.cameraAngles[0], globals.cameraAngles[1], math::Vec3(globals.zoom[1], 0.0f, 0.0f));
+            EditorOrbitRotate(globals.cameraAngles[0], globals.cameraAngles[1], math::Vec3(globals.zoom[1], 0.0f, 0.0f));
         eye = target - offset;
         direction = math::SafeNormalize(offset);
         return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Game.h"
+#include "graphics/Draw2D.h"
 #include "core/RelaxedAccess.h"
 #include "race/Car.h"
 #include "core/ProtectedObjectAccess.h"
@@ -40,6 +41,20 @@ void SongEditor::Activate() {
 void SongEditor::Deactivate() { Editor::Deactivate(); }
 
 void SongEditor::DrawInfo(int64_t time) {
-    (void)time;
+    Game* game = Game::Get();
+    DrawParameterPanel(time);
+    if (m_EditorMode.load() == 1) {
+        DrawParameterTimelines(time);
+        // Between the groups of song values.
+        const float H = static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed));
+        const float c = static_cast<float>(m_ColumnWidth.load());
+        game->SetPackedColor(255, 255, 255, 51);
+        for (float x : {4.0f * c, 8.0f * c, 14.0f * c}) DrawLines(*game, nullptr, x, 0.082f * H, x, H, 1.0f, false, nullptr);
+    }
+    if (game->m_Paused.load()) {
+        DrawSelectionRange(time);
+        DrawCursorStatus();
+        if (m_EditorMode.load() == 1) DrawParameterStatus();
+    }
     if (m_ValuePrompt) m_ValuePrompt->Draw();
 }

@@ -80,8 +80,11 @@ void SetFullWindowViewport(Game& game) {
 }
 
 void SetViewportPerspective(Game& game, float x, float y, float w, float h, float fovDegrees) {
-    game.m_ViewTransform.m_ProjectionMatrix =
-        glm::perspectiveRH_NO(fovDegrees / math::kDegreesPerRadian, w / h, 0.1f, kFarPlane);
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ProjectionMatrix =
+            glm::perspectiveRH_NO(fovDegrees / math::kDegreesPerRadian, w / h, 0.1f, kFarPlane);
+    }
     const float H = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
     const float W = static_cast<float>(game.m_windowWidth.load(std::memory_order_relaxed));
     const float U = static_cast<float>(game.m_LayoutWidth.load(std::memory_order_relaxed));
@@ -92,7 +95,10 @@ void SetViewportPerspective(Game& game, float x, float y, float w, float h, floa
 
 void SetOverlayViewportScaled(Game& game, float sx, float sy, float sw, float sh, float px, float py, float pw,
                               float ph, int mode) {
-    game.m_ViewTransform.m_ProjectionMatrix = glm::orthoRH_NO(px, px + pw, py, py + ph, 0.05f, 4000.0f);
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ProjectionMatrix = glm::orthoRH_NO(px, px + pw, py, py + ph, 0.05f, 4000.0f);
+    }
     const float H = static_cast<float>(game.m_windowHeight.load(std::memory_order_relaxed));
     ScreenRect q = MakeScreenRect(mode, sx, sy, sw, sh);
     glViewport(static_cast<int>(q.x), static_cast<int>(H - q.y - q.h), static_cast<int>(q.w), static_cast<int>(q.h));

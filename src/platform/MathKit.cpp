@@ -184,4 +184,32 @@ uint16_t FloatToHalfTruncated(float value) {
     return half;
 }
 
+bool ClosestPointOnLineToRay(const Vec3& linePoint, const Vec3& lineDir, const Vec3& rayOrigin, const Vec3& rayDir,
+                             Vec3& out) {
+    const Vec3 d1 = glm::normalize(lineDir);
+    const Vec3 d2 = glm::normalize(rayDir);
+    const float b = glm::dot(d1, d2);
+    const float denominator = 1.0f - b * b;
+    // Parallel (or a degenerate direction): every point is as close as another.
+    if (!(denominator > 1e-6f)) return false;
+    const Vec3 r = linePoint - rayOrigin;
+    const float t = (b * glm::dot(d2, r) - glm::dot(d1, r)) / denominator;
+    const Vec3 point = linePoint + d1 * t;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    out = point;
+    return true;
+}
+
+bool RayPlaneIntersection(const Vec3& rayOrigin, const Vec3& rayDir, const Vec3& planePoint, const Vec3& normal,
+                          Vec3& out) {
+    const float facing = glm::dot(normal, rayDir);
+    if (!(std::fabs(facing) > 1e-6f)) return false;
+    const float t = glm::dot(normal, planePoint - rayOrigin) / facing;
+    if (!(t >= 0.0f)) return false;
+    const Vec3 point = rayOrigin + rayDir * t;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    out = point;
+    return true;
+}
+
 }  // namespace math

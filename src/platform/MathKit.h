@@ -66,6 +66,15 @@ inline Vec3 Rotate(const Quat& q, const Vec3& v) { return q * v; }
 // a point). Two capsules meet when it is at most the square of their radii's sum.
 float SegmentDistanceSquared(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2);
 
+// The point of the line through `linePoint` along `lineDir` closest to the ray
+// (origin, direction). False, and `out` untouched, when the two run parallel.
+bool ClosestPointOnLineToRay(const Vec3& linePoint, const Vec3& lineDir, const Vec3& rayOrigin, const Vec3& rayDir,
+                             Vec3& out);
+// Where the ray (origin, direction) meets the plane through `planePoint` with
+// `normal`. False when it runs parallel to the plane or the plane lies behind it.
+bool RayPlaneIntersection(const Vec3& rayOrigin, const Vec3& rayDir, const Vec3& planePoint, const Vec3& normal,
+                          Vec3& out);
+
 // Translation, then rotation, then scale.
 Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
 

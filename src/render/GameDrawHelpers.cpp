@@ -223,8 +223,14 @@ void Game::DrawSpinningModel(const ScreenRect& rect, int mode, float alpha, Mode
     model->Draw(texture ? BitmapTexture(texture) : 0, nullptr, 0, 0, alpha);
     m_ViewTransform.ResetModelMatrix();
     SetSingleViewport();
-    m_ViewTransform.m_ProjectionMatrix = projection;
-    m_ViewTransform.m_ViewMatrix = view;
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ProjectionMatrix = projection;
+    }
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ViewMatrix = view;
+    }
     GL_CHECK(glDisable(GL_DEPTH_TEST));
 }
 
@@ -241,8 +247,14 @@ void Game::DrawSpinningMedal(const ScreenRect& rect, int mode, int medal, float 
     m_MedalModels[medal]->Draw(0, nullptr, 0, 0, alpha);
     m_ViewTransform.ResetModelMatrix();
     SetSingleViewport();
-    m_ViewTransform.m_ProjectionMatrix = projection;
-    m_ViewTransform.m_ViewMatrix = view;
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ProjectionMatrix = projection;
+    }
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ViewMatrix = view;
+    }
     GL_CHECK(glDisable(GL_DEPTH_TEST));
 }
 

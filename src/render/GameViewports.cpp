@@ -55,7 +55,10 @@ void Game::BuildTargetBar(float span, float cylinder) {
 
 void Game::SetViewFromTarget(const glm::vec3& eye, const glm::vec3& target) {
     m_ViewTransform.m_EyePosition = eye;
-    m_ViewTransform.m_ViewMatrix = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ViewMatrix = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    }
     const glm::vec3 noStretch(0.0f);
     const glm::quat identity = math::IdentityQuat();
     for (Shader* shader : {m_StandardShader.get(), m_WaterShader.get(), m_ParticleShader.get()})

@@ -228,14 +228,20 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     const float windowHeight = static_cast<float>(std::max(1, m_windowHeight.load(std::memory_order_relaxed)));
     const float width = players == 2 ? windowWidth / 2.0f : windowWidth;
     const float aspect = width / windowHeight;
-    m_ViewTransform.m_ProjectionMatrix =
-        glm::perspective(math::DegreesToRadians(fov), aspect, 0.1f, 5000.0f);
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ProjectionMatrix =
+            glm::perspective(math::DegreesToRadians(fov), aspect, 0.1f, 5000.0f);
+    }
     m_ViewTransform.ResetModelMatrix();
     PlayerView& view = m_PlayerViews[k];
     view.projection = m_ViewTransform.m_ProjectionMatrix;
 
     // 21: the horizon dip, when the track ahead drops out of view.
-    m_ViewTransform.m_ViewMatrix = SafeLookAt(E, O, U);
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ViewMatrix = SafeLookAt(E, O, U);
+    }
     if (!editorCamera && song) {
         float yPrevious = 100.0f, best = 0.0f, yMin = 100.0f;
         for (int i = 0; i <= 10; ++i) {
@@ -257,7 +263,10 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     }
 
     // 22: the final view and the culling planes.
-    m_ViewTransform.m_ViewMatrix = SafeLookAt(E, O, U);
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ViewMatrix = SafeLookAt(E, O, U);
+    }
     view.view = m_ViewTransform.m_ViewMatrix;
     view.eye = E;
     math::Vec3 m = math::SafeNormalize(O - E);

@@ -350,7 +350,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             frame.trackTime < -88200 || frame.drawTime > m_SongEndSample ? 1.0f : camera.boostGauge;
         camera.barFade = RampValue(frame.trackStep, 735, camera.barFade, fadeTarget, 0.1f, 0.1f);
         if (m_CurrentEditor && m_CurrentEditor == m_SongEditor.get()) {
-            m_SongEditor->DrawTimelineGraph();
+            m_SongEditor->DrawSelectionOnTrack();
         } else if (!(rig.GetBoostFlag() && IsSteeringAllowed())) {
             GL_CHECK(glDisable(GL_DEPTH_TEST));
             const int lines = TrackLinesAt(*m_Track, static_cast<float>(frame.beat));

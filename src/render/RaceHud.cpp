@@ -33,8 +33,14 @@ glm::vec4 Blend(const glm::vec4& a, const glm::vec4& b, float t) { return a + (b
 
 // The player's matrices of this frame into the Game's view transform.
 void InstallPlayerView(Game& game, int player) {
-    game.m_ViewTransform.m_ProjectionMatrix = game.m_PlayerViews[player].projection;
-    game.m_ViewTransform.m_ViewMatrix = game.m_PlayerViews[player].view;
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ProjectionMatrix = game.m_PlayerViews[player].projection;
+    }
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ViewMatrix = game.m_PlayerViews[player].view;
+    }
     game.m_ViewTransform.ResetModelMatrix();
 }
 

@@ -104,7 +104,9 @@ void Game::DrawRaceOverlays(RenderThreadResources& hud) {
     Editor* editor = m_CurrentEditor.load();
 
     OverlayStep("draw even more editor stuff");
-    if (editor && editor == m_SongEditor.get()) m_SongEditor->DrawInfo(songTime);
+    // While a scrub snippet plays the editor shows where it started.
+    if (editor && editor == m_SongEditor.get())
+        m_SongEditor->DrawInfo(m_ScrubPlaying.load() ? RelaxedLoad(m_ScrubStartSample) : songTime);
     if (editor && editor == m_WorldEditor.get()) m_WorldEditor->DrawInterface(songTime);
     if (editor && editor == m_TrackEditor.get()) m_TrackEditor->DrawManipulatorHud();
 

@@ -312,10 +312,16 @@ void ScreenStuff::RenderCubeMap() {
     for (int ci = 0; ci < 2; ++ci) {
         GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_CubeMapFramebuffer[ci]));
         view.m_ModelMatrix = glm::mat4(1.0f);
-        view.m_ProjectionMatrix = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 5000.0f);
+        {
+            std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+            view.m_ProjectionMatrix = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 5000.0f);
+        }
         for (int f = 0; f < 6; ++f) {
             GL_CHECK(glViewport(0, 0, kCubeMapSize, kCubeMapSize));
-            view.m_ViewMatrix = glm::lookAt(glm::vec3(0.0f), kDirections[f], kUps[f]);
+            {
+                std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+                view.m_ViewMatrix = glm::lookAt(glm::vec3(0.0f), kDirections[f], kUps[f]);
+            }
             const glm::vec3 origin(0.0f);
             game.m_FullBrightShader->SetPlayerUniforms(origin, origin, origin, identity);
             game.m_SkyboxShader->SetPlayerUniforms(origin, origin, origin, identity);

@@ -39,7 +39,10 @@ void Game::DrawTerminalRoom(bool onBlack, const glm::vec3& lookOffset, bool glow
     GL_CHECK(glEnable(GL_DEPTH_TEST));
     const float W = static_cast<float>(m_windowWidth.load(std::memory_order_relaxed));
     const float H = static_cast<float>(m_windowHeight.load(std::memory_order_relaxed));
-    m_ViewTransform.m_ProjectionMatrix = glm::perspective(0.855211f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
+    {
+        std::lock_guard<std::mutex> viewLock(m_ViewMutex);
+        m_ViewTransform.m_ProjectionMatrix = glm::perspective(0.855211f, H > 0.0f ? W / H : 1.0f, 0.1f, 5000.0f);
+    }
     SetViewFromTarget(glm::vec3(0.0f, 0.63967f, 1.8f), glm::vec3(0.0f, 0.3136f, 0.0f) + lookOffset);
     m_ViewTransform.ResetModelMatrix();
     ScreenStuff& stuff = m_ScreenStuff;

@@ -145,8 +145,14 @@ void DialogScreen::DrawTerminalScreens(const Scene& scene) {
             if (model) model->Draw(0, scene.sanityPickup ? green : nullptr);
         game.m_ViewTransform.ResetModelMatrix();
         game.SetSingleViewport();
-        game.m_ViewTransform.m_ProjectionMatrix = projection;
-        game.m_ViewTransform.m_ViewMatrix = view;
+        {
+            std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+            game.m_ViewTransform.m_ProjectionMatrix = projection;
+        }
+        {
+            std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+            game.m_ViewTransform.m_ViewMatrix = view;
+        }
         DrawGrainVignetteTwice(game);
     } else if (scene.itemImage) {
         scene.itemImage->Draw(kSideScreenPicture, 1.0f, 1, 2);
@@ -189,7 +195,10 @@ void DialogScreen::DrawFlatView() {
     const int W = game.m_windowWidth.load(std::memory_order_relaxed);
     const int H = game.m_windowHeight.load(std::memory_order_relaxed);
     const float a = H > 0 ? (static_cast<float>(W) / static_cast<float>(H)) / 1.8f : 1.0f;
-    game.m_ViewTransform.m_ProjectionMatrix = glm::ortho(-0.9f * a, 0.9f * a, -0.5f, 0.5f, 0.05f, 4000.0f);
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ProjectionMatrix = glm::ortho(-0.9f * a, 0.9f * a, -0.5f, 0.5f, 0.05f, 4000.0f);
+    }
     GL_CHECK(glViewport(0, 0, W, H));
     game.SetViewFromTarget(glm::vec3(0.0f, 0.0f, 30.0f), glm::vec3(0.0f));
     game.m_ViewTransform.ResetModelMatrix();

@@ -29,7 +29,10 @@ void DrawItemModel(const ScreenRect& viewport, const RigAppearance* model, const
     const math::Vec3 target(0.0f);
     // The camera's +z points away from what it looks at.
     const math::Quat look = math::LookRotation(eye - target, math::Vec3(0.0f, 1.0f, 0.0f));
-    view.m_ViewMatrix = glm::inverse(math::ModelMatrix(eye, look, math::Vec3(1.0f)));
+    {
+        std::lock_guard<std::mutex> viewLock(game->m_ViewMutex);
+        view.m_ViewMatrix = glm::inverse(math::ModelMatrix(eye, look, math::Vec3(1.0f)));
+    }
     view.m_EyePosition = eye;
     for (Shader* shader : {game->m_StandardShader.get(), game->m_WaterShader.get(), game->m_ParticleShader.get()})
         if (shader) shader->SetPlayerUniforms(eye, target, math::Vec3(0.0f), math::IdentityQuat());
@@ -44,7 +47,13 @@ void DrawItemModel(const ScreenRect& viewport, const RigAppearance* model, const
 
     view.ResetModelMatrix();
     SetFullWindowViewport(*game);
-    view.m_ProjectionMatrix = projection;
-    view.m_ViewMatrix = viewMatrix;
+    {
+        std::lock_guard<std::mutex> viewLock(game->m_ViewMutex);
+        view.m_ProjectionMatrix = projection;
+    }
+    {
+        std::lock_guard<std::mutex> viewLock(game->m_ViewMutex);
+        view.m_ViewMatrix = viewMatrix;
+    }
     view.m_EyePosition = eyeBefore;
 }

@@ -85,8 +85,14 @@ void TerminalText::DrawModel() {
     DrawRigParts(*m_Model, RigTint{}, 1.0f, 1.0f, 1.0f, game.PlayerSlotEntry(0));
     game.m_ViewTransform.ResetModelMatrix();
     game.SetSingleViewport();
-    game.m_ViewTransform.m_ProjectionMatrix = projection;
-    game.m_ViewTransform.m_ViewMatrix = view;
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ProjectionMatrix = projection;
+    }
+    {
+        std::lock_guard<std::mutex> viewLock(game.m_ViewMutex);
+        game.m_ViewTransform.m_ViewMatrix = view;
+    }
     GL_CHECK(glDisable(GL_CULL_FACE));
 }
 
