@@ -34,6 +34,8 @@ void LoopWatchdog::Tick() {
     lastTick.store(platform::TickCount32(), std::memory_order_relaxed);
 }
 
+void LoopWatchdog::Hear() { lastTick.store(platform::TickCount32(), std::memory_order_relaxed); }
+
 void LoopWatchdog::Reset() {
     exited.store(false, std::memory_order_relaxed);
     loopCount.store(0, std::memory_order_relaxed);

@@ -27,6 +27,9 @@ struct LoopWatchdog {
 
     void Tick();
     void Reset();
+    // The loop is alive though it waits on another one: the tick time is
+    // refreshed and its step labels stay.
+    void Hear();
 
     // The label of the current step (the entry at the current depth).
     void SetState(const char* label) {

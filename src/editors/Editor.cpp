@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "editors/EditorCommand.h"
 #include "editors/ParameterEditCommand.h"
 #include "graphics/Bitmap.h"
@@ -102,7 +103,7 @@ Editor::Editor() {
 Editor::~Editor() {
     // The bar keeps the drop-down: it must not keep rows that die here.
     if (m_ParameterMenu) {
-        m_ParameterMenu->m_EntryAvailable = false;
+        RelaxedStore(m_ParameterMenu->m_EntryAvailable, false);
         m_ParameterMenu->Clear();
     }
     m_ParameterCommands.clear();
@@ -112,11 +113,12 @@ Editor::~Editor() {
 void Editor::Activate() {
     Game* game = Game::Get();
     if (game && game->m_FlatTrackEnabled) GetScreenChannel() << "Warning: Simplified track mode is enabled.\n";
-    if (m_ParameterMenu) m_ParameterMenu->m_EntryAvailable = true;
+    // The bar is drawn on the render thread, which reads the flag relaxed.
+    if (m_ParameterMenu) RelaxedStore(m_ParameterMenu->m_EntryAvailable, true);
 }
 
 void Editor::Deactivate() {
-    if (m_ParameterMenu) m_ParameterMenu->m_EntryAvailable = false;
+    if (m_ParameterMenu) RelaxedStore(m_ParameterMenu->m_EntryAvailable, false);
 }
 
 // ---- History ----

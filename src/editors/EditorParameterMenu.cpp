@@ -5,6 +5,7 @@
 
 #include "core/Game.h"
 #include "core/InputBindings.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Editor.h"
 #include "editors/TimelineDeleteCommand.h"
 #include "song/TimelineNode.h"
@@ -30,7 +31,7 @@ void Editor::BuildParameterMenu() {
     Game* game = Game::Get();
     if (game && game->m_EditorMenuBar)
         game->m_EditorMenuBar->AddMenu(m_ParameterMenu, "Track Parameters", ParameterKey(sf::Keyboard::T, false, false, true));
-    m_ParameterMenu->m_EntryAvailable = false;
+    RelaxedStore(m_ParameterMenu->m_EntryAvailable, false);
 
     using K = sf::Keyboard;
     // Rows that act only in the parameter editor, after the drop-downs close.

@@ -27,7 +27,7 @@ float SongData::GetRating(int difficulty) const {
 
 int SongData::GetNoteCount(int difficulty) const {
     if (difficulty < 0 || difficulty >= kDifficultyCount) return 0;
-    return m_ButtonCount[difficulty];
+    return RelaxedLoad(m_ButtonCount[difficulty]);
 }
 
 int SongData::GetMaxPoints(int difficulty) const {

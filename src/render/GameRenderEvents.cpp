@@ -7,6 +7,7 @@
 
 #include "core/Game.h"
 #include "core/Logger.h"
+#include "core/LoopWatchdog.h"
 #include "render/RenderEvent.h"
 
 namespace {
@@ -55,6 +56,11 @@ void Game::DoRendererEvent(int kind, void* userData, bool wait) {
             RenderEvent done;
             if (AckSignal().wait_for(ack, kWaitStep, [&] { return m_RendererEventComplete.try_dequeue(done); })) break;
         }
+        // The render thread's watch begins after its first frame (shaders, glyphs,
+        // targets: seconds on a starved software renderer); the main loop waiting
+        // on that frame is no more stuck than the render thread is.
+        if (t_ThreadRole == 1 && g_RenderThreadWatchdog.loopCount.load(std::memory_order_relaxed) == 0)
+            g_MainThreadWatchdog.Hear();
         // Without a render thread nobody answers; waiting would hang the caller.
         if (!m_RendererRunning.load(std::memory_order_acquire)) {
             log << "\tDoRendererEvent() ev:" << kind << " no render thread, not waiting\n";

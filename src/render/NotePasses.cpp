@@ -148,7 +148,7 @@ bool Game::IsCommandVisible(int64_t t, const Car& rig, const SongCommand& comman
     const int64_t ahead = command.GetTime() - t;
     if (std::llabs(ahead) > 441000) return false;
     if (static_cast<float>(ahead) / 44100.0f > NoteScrollSpeedFor(rig)) return false;
-    if (m_Paused && m_PracticeMode) return true;
+    if (m_Paused && RelaxedLoad(m_PracticeMode)) return true;
     // Notes a boost skipped over stay out of sight.
     if (!rig.CanPlayNotesAfterBoost(command.GetTime())) return false;
     MissionNode* mission = t_CurrentMission;
@@ -379,7 +379,7 @@ void Game::DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend) {
         }
         const auto isVisible = [&](int i) { return last > first && visible[static_cast<size_t>(i - first)] != 0; };
         const auto alphaOf = [&](int i) { return alphas[static_cast<size_t>(i - first)]; };
-        const bool practicePaused = m_Paused && m_PracticeMode;
+        const bool practicePaused = m_Paused && RelaxedLoad(m_PracticeMode);
 
         std::lock_guard<std::mutex> ribbonsLock(m_HoldRibbonsMutex);
         std::lock_guard<std::mutex> wideLock(m_Button4ModelsMutex);

@@ -44,7 +44,7 @@ inline void OverlayStep(const char* label) { g_RenderThreadWatchdog.SetState(lab
 RaceOverlayPlan Game::PlanRaceOverlays() const {
     RaceOverlayPlan plan;
     const bool editing = m_CurrentEditor.load() != nullptr;
-    const bool practice = m_PracticeMode;
+    const bool practice = RelaxedLoad(m_PracticeMode);
     plan.autoplayLabel = g_AutoPlay.load() && !editing;
     plan.practiceLabel = practice && !editing;
     plan.pauseMenu = (m_Paused.load() || m_ScrubPlaying) && !editing;

@@ -508,10 +508,14 @@ void Song::RunSituationPasses(int p) {
         }
     }
 
-    // 8. Practice restart point.
-    if (game->m_PracticeMode && game->m_RestartPointSet)
+    // 8. Practice restart point. The main thread sets the mode and the point while
+    // this loading thread runs: the point is read after its flag, as it was written.
+    if (RelaxedLoad(game->m_PracticeMode) &&
+        std::atomic_ref<bool>(game->m_RestartPointSet).load(std::memory_order_acquire)) {
+        const float point = RelaxedLoad(game->m_RestartPoint.value);
         for (auto& command : commands)
-            if (command->m_Position.value < game->m_RestartPoint.value) ClearCommand(*command, car);
+            if (command->m_Position.value < point) ClearCommand(*command, car);
+    }
 
     // 9. Damaging barriers: the four beats before one hold no notes.
     if (mission && mission->m_DamagingBarriersEnabled) {

@@ -476,8 +476,9 @@ void Song::GenerateStandardCommands(int p) {
     const float rating = ComputeRating(p);
     if (p == 0 && entryDifficulty) {
         if (m_SongData->IsUserTrack()) {
-            m_SongData->m_Rating[difficulty] = rating;
-            m_SongData->m_ButtonCount[difficulty] = car.m_Judgements.m_Notes;
+            // The render thread draws the entry's card meanwhile (the loading screen).
+            RelaxedStore(m_SongData->m_Rating[difficulty], rating);
+            RelaxedStore(m_SongData->m_ButtonCount[difficulty], static_cast<int32_t>(car.m_Judgements.m_Notes));
         }
         m_SongData->m_HoldCount[difficulty] = car.m_Judgements.m_Holds;
     }

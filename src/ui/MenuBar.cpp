@@ -7,6 +7,7 @@
 
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 #include "ui/MenuItem.h"
 #include "ui/Narrator.h"
@@ -287,7 +288,8 @@ void MenuBar::Draw() {
     const bool focused = HasFocus();
     for (size_t i = 0; i < m_DropDowns.size(); ++i) {
         const MenuBarMenu& entry = *m_DropDowns[i];
-        if (!entry.m_DropDown->m_EntryAvailable) continue;
+        // Editors switch the flag on the main thread while this draws.
+        if (!RelaxedLoad(entry.m_DropDown->m_EntryAvailable)) continue;
         MenuItem& item = *entry.m_BarItem;
         const float w = item.m_LabelText.GetWidthInMode(2);
         item.SetRect({x, 0.0f, w, 0.02f}, 2);

@@ -89,7 +89,8 @@ TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log;
+    // The program's own output holds a sanitizer's report, should one have ended it.
+    ASSERT_TRUE(ok) << log << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
     // The Right keys before the tenth said the columns on the way.

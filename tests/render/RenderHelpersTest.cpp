@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../core/CoreTestSupport.h"
+#include "core/LoopWatchdog.h"
 #include "campaign/MissionNode.h"
 #include "editors/SongEditor.h"
 #include "editors/TrackEditor.h"
@@ -18,6 +19,7 @@
 #include "render/RenderThread.h"
 #include "render/ScreenStuff.h"
 #include "render/ValueMapping.h"
+#include "platform/Time.h"
 #include "support/LogCapture.h"
 #include "ui/Screen.h"
 
@@ -310,4 +312,49 @@ TEST(RenderEvents, AWaitedEventTheRenderThreadNeverTookLeavesTheQueue) {
     ASSERT_TRUE(game->TakeRendererEvent(event));
     EXPECT_EQ(event.m_Type, RenderEvent_CreateTextures);
     EXPECT_FALSE(game->TakeRendererEvent(event));
+}
+
+// The main loop waiting on the render thread's first frame (seconds on a starved
+// software renderer) is not reported stuck; once the render thread's own watch has
+// begun, a wait that long is.
+TEST(RenderEvents, TheMainLoopWaitingOnTheFirstFrameIsNotStuck) {
+    ScopedGame game;
+    testsupport::LogCapture capture;
+    platform::FakeClock clock(1'000'000);
+    platform::ScopedClockSource scoped(&clock);
+    const int32_t role = t_ThreadRole;
+    t_ThreadRole = 1;
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "the render loop has ticked" : "the first frame is being made");
+        g_RenderThreadWatchdog.Reset();
+        if (begun) g_RenderThreadWatchdog.Tick();
+        g_MainThreadWatchdog.Reset();
+        g_MainThreadWatchdog.Tick();
+        std::string report;
+        game->m_RendererRunning = true;
+        std::thread render([&] {
+            RenderEvent event;
+            while (!game->TakeRendererEvent(event)) std::this_thread::yield();
+            // The frame takes ten seconds of the game's clock.
+            clock.AdvanceMs(10'000);
+            const uint32_t late = platform::TickCount32();
+            // Before its watch began, the waiting main loop says it is alive (at
+            // most ten real seconds for it to come round).
+            if (!begun)
+                for (int i = 0; i < 2000 && g_MainThreadWatchdog.lastTick.load() != late; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            report = StuckLoopReport(g_MainThreadWatchdog, late);
+            game->AcknowledgeRendererEvent(event);
+        });
+        game->DoRendererEvent(RenderEvent_SetDrawGame, nullptr, true);
+        render.join();
+        game->m_RendererRunning = false;
+        if (begun)
+            EXPECT_NE(report.find("Loop seems stuck: main thread"), std::string::npos) << report;
+        else
+            EXPECT_EQ(report, "");
+    }
+    t_ThreadRole = role;
+    g_RenderThreadWatchdog.Reset();
+    g_MainThreadWatchdog.Reset();
 }

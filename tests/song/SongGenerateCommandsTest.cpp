@@ -323,6 +323,24 @@ TEST_F(GenerateCommandsTest, EntryCountsRatingAndHash) {
     EXPECT_NEAR(m_Entry->m_Rating[0], m_Song->ComputeRating(0), 1e-5);
 }
 
+// A user track's load writes its entry's rating and count while the render thread
+// draws that entry's card on the loading screen.
+TEST_F(GenerateCommandsTest, AUserTracksCountsAreWrittenWhileItsCardIsDrawn) {
+    AddNote(AddInstrument("music", 20.0f), 0.0f);
+    for (int i = 0; i < 10; ++i) AddButton(i % 4, 1.0f + i, 0, 0.0f);
+    m_Entry->m_IsUgc = true;
+    std::atomic<bool> done{false};
+    std::thread card([&] {
+        float sum = 0.0f;
+        while (!done.load()) sum += m_Entry->GetRating(0) + static_cast<float>(m_Entry->GetNoteCount(0));
+        EXPECT_GE(sum, 0.0f);
+    });
+    for (int i = 0; i < 5; ++i) Generate();
+    done = true;
+    card.join();
+    EXPECT_EQ(m_Entry->GetNoteCount(0), 10);
+}
+
 TEST_F(GenerateCommandsTest, AccessibleModesFallBackToTheStandardList) {
     // Both notes in a response half (sections of 2 beats at 60 BPM), so both stay in play.
     AddNote(AddInstrument("music", 20.0f), 0.0f);
