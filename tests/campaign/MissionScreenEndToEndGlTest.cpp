@@ -7,16 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
+#include "campaign/MissionScreenShots.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,12 @@ long long StampOf(const std::string& log, const std::string& text, size_t from =
     return std::stoll(stamp[1]);
 }
 
+using testsupport::GrabUntil;
+using testsupport::LitIn;
+using testsupport::GoldIn;
+using testsupport::Lit;
+using testsupport::Capture;
+
 class MissionScreenEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +51,7 @@ protected:
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
         ASSERT_TRUE(fs::is_directory(MissionRunFolder() / "DLC")) << "the run folder is not laid out";
         testsupport::LinkRunContent(m_Dir.Path());
-        testsupport::WriteFile(m_Dir.Path() / "settings.json", R"({"narration": true})");
+        testsupport::WriteFile(m_Dir.Path() / "settings.json", R"({"narration": true, "bloom": false})");
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
 
@@ -72,24 +81,51 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
          steps.Step("Return", "SetCurrentScreen: TimingDifficultyScreen") &&
          steps.Step("Return", "SetCurrentScreen: GameModeScreen") &&
          // The screen speaks as it is set up, before the switch is logged.
-         steps.Step("Up Return", said + "Mission selection.  First Light") &&
+         steps.Step("Up Return", said + "Mission selection, a grid of missions, standard difficulty, selected First Light, a tutorial, not yet complete") &&
          steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
     // START: the prolog, then the race from the song loading screen, playing itself.
+    // F1 on the song loading screen speaks the objectives (the controls tutorial
+    // has the announcement).
     ok = ok && steps.Step("Return", "MissionScreen: start requested: Mission1") &&
          steps.Step(nullptr, "SetCurrentScreen: DialogScreen") &&
          steps.Step("Escape", "SetCurrentScreen: SongLoadingScreen") && steps.Step(nullptr, "loaded song: ", 60000) &&
-         steps.Step("Return", "smoke autoplay: on") && steps.Step(nullptr, "SetCurrentScreen: ScoreScreen", 300000);
+         steps.Step("F1", said + "MISSION OBJECTIVE, Finish the race, ") &&
+         steps.Step("Return", "smoke autoplay: on");
+    const size_t raced = steps.LogSize();
+    ok = ok && steps.Step(nullptr, "SetCurrentScreen: ScoreScreen", 300000);
     // The results drop keys for their first half second and say when that ends.
     ok = ok && steps.Step(nullptr, "results: keys count from now");
     // The results, the epilog, and the grid with the unlock the medal earned.
     ok = ok && steps.Step("Return", "SetCurrentScreen: DialogScreen") &&
          steps.Step("Escape", said + "Mission selection.  SPEED BOOST unlocked. ") &&
          steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
+    // The announcement over the grid: its title, then once the game says a
+    // press may dismiss it, the continue line.
+    testsupport::Onlooker onlooker(display);
+    const bool seen = ok && onlooker.Ok() && onlooker.FindWindow("KORVANE");
+    if (seen) onlooker.MoveToCorner();
+    const bool titled = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
+                            return LitIn(o, 440, 200, 840, 240) > 200;  // "SPEED BOOST UNLOCKED" at 0.3 H
+                        });
     // A press within 2500 ms does nothing; once the game says it may, one dismisses.
     const size_t backOnGrid = steps.LogSize();
     ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost") &&
-         steps.Step(nullptr, "MissionScreen: boost can be dismissed") &&
-         steps.Step("z", "MissionScreen: dismissed boost") && steps.Step(nullptr, said + "Mission selection.  First Light");
+         steps.Step(nullptr, "MissionScreen: boost can be dismissed");
+    const bool prompted = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
+                              return LitIn(o, 440, 498, 840, 522) > 100;  // "PRESS ANY BUTTON TO CONTINUE" at 0.7 H
+                          });
+    Capture(display, "mission-announcement");
+    ok = ok && steps.Step("z", "MissionScreen: dismissed boost") &&
+         steps.Step(nullptr, said + "Mission selection, a grid of missions, standard difficulty, selected First "
+                                    "Light, a tutorial, gold medal, there is a mission to the right ");
+    // The next node shows once the reveal has reached it: 270 px to the right,
+    // linked to Mission1, whose node holds the turning gold medal.
+    ok = ok && steps.Step(nullptr, "MissionScreen: revealed Mission2");
+    const bool revealed = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
+                              return Lit(o.At(910, 288 - 38)) && Lit(o.At(910 + 38, 288)) && LitIn(o, 700, 286, 860, 290) > 100 &&
+                                     GoldIn(o, 620, 268, 660, 308) > 20;
+                          });
+    Capture(display, "mission-revealed");
     // The hint: START only says where to go; Right selects the mission Mission1 opened.
     const size_t hinted = steps.LogSize();
     ok = ok && steps.Step("Return", said + "Press right to select the next mission.") &&
@@ -100,6 +136,17 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(ok) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n" << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(titled) << "no announcement title";
+    EXPECT_TRUE(prompted) << "no continue line";
+    EXPECT_TRUE(revealed) << "no revealed node, link or medal";
+    // The results' spoken summary ends with the objective results.
+    bool summarised = false;
+    std::istringstream lines(log.substr(raced));
+    for (std::string line; std::getline(lines, line);)
+        summarised = summarised || (line.find(said) != std::string::npos &&
+                                    line.find("MISSION OBJECTIVE, Finish the race, ") != std::string::npos);
+    EXPECT_TRUE(summarised) << log.substr(raced);
 
     // The story screen came more than 1100 ms after the request. The log's stamps
     // move in whole ticks of the game's coarse clock, so a wait just over 1100 ms
@@ -140,7 +187,7 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
                           testsupport::WaitForLog(m_Dir.Path(), "GAINED FOCUS", 30000) &&
                           restart.Step("space", "SetCurrentScreen: TitleScreen") &&
                           restart.Step("Return", said + "SELECT A CAMPAIGN. ") &&
-                          restart.Step("Return", said + "Mission selection.  Drift Lessons") &&
+                          restart.Step("Return", said + "Mission selection, a grid of missions, standard difficulty, selected Drift Lessons") &&
                           restart.Step(nullptr, "SetCurrentScreen: MissionScreen");
     testsupport::WriteFile(m_Dir.Path() / againDone, "done");
     second.join();
