@@ -182,9 +182,17 @@ void MissionScreen::Draw() {
         m_GraphShader->Init("mission graph shader", kMissionGraphVertexShader, kMissionGraphFragmentShader);
         m_UnlockDistanceLocation = glGetUniformLocation(m_GraphShader->m_ShaderProgram, "unlockDistance");
     });
-    // 3.
+    // 3. The start is read with the queue it follows: the last dismissal sets
+    // both under the shop mutex.
     const int64_t now = game.GetClockMilliseconds();
-    const float reveal = static_cast<float>(now - m_RevealStart.load(std::memory_order_relaxed)) / 1500.0f;
+    int64_t revealStart = 0;
+    bool pending = false;
+    {
+        std::lock_guard<std::mutex> shop(game.m_ShopMutex);
+        pending = !game.m_PendingUnlocks.empty();
+        revealStart = m_RevealStart.load(std::memory_order_relaxed);
+    }
+    const float reveal = static_cast<float>(now - revealStart) / 1500.0f;
     // 4.
     canvas.Step("waveform background", [&game] { game.DrawWaveformBackground(); });
     // 5.
@@ -205,7 +213,8 @@ void MissionScreen::Draw() {
     // 8-9.
     const MissionNode* revealMission = m_NewlyCompletedMission;
     DrawLinks(tier, revealMission, reveal);
-    DrawNodes(tier, index, revealMission, reveal, now);
+    // The reveal that counts starts once the announcements are gone.
+    DrawNodes(tier, index, revealMission, reveal, pending ? -1 : now);
     // 10.
     canvas.Step("depth test off", [] { glDisable(GL_DEPTH_TEST); });
     DrawBottomPanel(*selected, tier, now);
@@ -259,6 +268,9 @@ void MissionScreen::DrawLinks(int tier, const MissionNode* revealMission, float 
 
 void MissionScreen::DrawNodes(int tier, int selectedIndex, const MissionNode* revealMission, float reveal,
                               int64_t now) {
+    // A negative time: an announcement covers the grid, whose reveal has not begun.
+    const bool revealing = now >= 0;
+    if (!revealing) now = Game::Get()->GetClockMilliseconds();
     Game& game = *Game::Get();
     LibraryCanvas& canvas = Canvas();
     const WindowMetrics w = CurrentWindowMetrics();
@@ -290,7 +302,7 @@ void MissionScreen::DrawNodes(int tier, int selectedIndex, const MissionNode* re
         // 3.
         const sf::CircleShape node = Circle(x, y, r, sf::Color(0, 0, 0, 0), outline, thickness);
         SetUnlockDistance(*m, revealMission, reveal);
-        if (revealMission && !m_RevealLogged.count(m) &&
+        if (revealing && revealMission && !m_RevealLogged.count(m) &&
             std::find(m->m_Prerequisites.begin(), m->m_Prerequisites.end(), revealMission) !=
                 m->m_Prerequisites.end()) {
             // Says when the growing circle has reached a newly reachable node's centre.
@@ -599,8 +611,8 @@ void MissionScreen::DrawLastLayers(int tier, bool announcing, int64_t now) {
         m_SearchBox.SetRect(r, 2);
         canvas.Step("search box", [this] { m_SearchBox.Draw(); });
     }
-    // 7.
-    canvas.FilledRect(window, sf::Color(0, 0, 0, Byte(fadeIn)));
+    // 7. Once faded in, a clear cover is left out (a whole-window pass).
+    if (Byte(fadeIn) != 0) canvas.FilledRect(window, sf::Color(0, 0, 0, Byte(fadeIn)));
     // 8.
     if (above) creditsAndLogo();
     // 9.

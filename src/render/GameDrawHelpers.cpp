@@ -214,7 +214,7 @@ void Game::DrawSpinningModel(const ScreenRect& rect, int mode, float alpha, Mode
     const math::Mat4 projection = m_ViewTransform.m_ProjectionMatrix;
     const math::Mat4 view = m_ViewTransform.m_ViewMatrix;
     GL_CHECK(glEnable(GL_DEPTH_TEST));
-    SetOverlayViewportScaled(*this, -size / 2.0f, -size / 2.0f, size, size, rect.x, rect.y, rect.w, rect.h, mode);
+    SetOverlayViewportScaled(*this, rect.x, rect.y, rect.w, rect.h, -size / 2.0f, -size / 2.0f, size, size, mode);
     SetViewFromTarget(glm::vec3(20.0f, 0.0f, 0.0f), glm::vec3(0.0f));
     const float turn = ClockSeconds(*this) * 2.0f * kHelperPi / 10.0f;
     m_ViewTransform.SetModelMatrix(math::Vec3(0.0f), glm::angleAxis(turn, glm::vec3(0.0f, 1.0f, 0.0f)),
@@ -232,7 +232,7 @@ void Game::DrawSpinningMedal(const ScreenRect& rect, int mode, int medal, float 
     const math::Mat4 projection = m_ViewTransform.m_ProjectionMatrix;
     const math::Mat4 view = m_ViewTransform.m_ViewMatrix;
     GL_CHECK(glEnable(GL_DEPTH_TEST));
-    SetOverlayViewportScaled(*this, -0.5f, -0.5f, 1.0f, 1.0f, rect.x, rect.y, rect.w, rect.h, mode);
+    SetOverlayViewportScaled(*this, rect.x, rect.y, rect.w, rect.h, -0.5f, -0.5f, 1.0f, 1.0f, mode);
     SetViewFromTarget(glm::vec3(30.0f, 0.0f, 0.0f), glm::vec3(0.0f));
     const float turn = ClockSeconds(*this) * 2.0f * kHelperPi / 10.0f;
     m_ViewTransform.SetModelMatrix(math::Vec3(0.0f), glm::angleAxis(turn, glm::vec3(0.0f, 1.0f, 0.0f)),

@@ -63,14 +63,23 @@ TEST(MissionDrawEndToEnd, TheGridIsHeardAndSeenOnArrival) {
     testsupport::Onlooker onlooker(display);
     const bool seen = ok && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (seen) onlooker.MoveToCorner();
+    int W = 0, H = 0;
+    if (seen) onlooker.Size(W, H);
     int ring = 0;
-    const bool drawn = seen && testsupport::GrabUntil(onlooker, [&ring](testsupport::Onlooker& o) {
+    const bool drawn = seen && testsupport::GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
+                           const int cx = W / 2, cy = static_cast<int>(0.4f * static_cast<float>(H));
+                           const int r0 = static_cast<int>(0.062f * static_cast<float>(H));
+                           const int r1 = static_cast<int>(0.073f * static_cast<float>(H));
+                           const int in = static_cast<int>(0.055f * static_cast<float>(H));
+                           const int out = static_cast<int>(0.08f * static_cast<float>(H));
                            ring = 0;
-                           for (const auto& [x, y] : {std::pair{640, 288 - 48}, std::pair{640, 288 + 48},
-                                                      std::pair{640 - 48, 288}, std::pair{640 + 48, 288}})
-                               ring += testsupport::Lit(o.At(x, y)) ? 1 : 0;
-                           return ring == 4 && !testsupport::Lit(o.At(640 - 56, 288)) &&
-                                  !testsupport::Lit(o.At(640 - 40, 288));
+                           for (const auto& [dx, dy] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}})
+                               ring += testsupport::RingOn(o, cx, cy, dx, dy, r0, r1) ? 1 : 0;
+                           // The band darkens what lies under it.
+                           const int band = static_cast<int>(0.6944f * static_cast<float>(H));
+                           return ring == 4 && !testsupport::Lit(o.At(cx - in, cy), 200) &&
+                                  !testsupport::Lit(o.At(cx - out, cy), 200) &&
+                                  o.At(W - 4, band + 3).Sum() < o.At(W - 4, band - 3).Sum();
                        });
     testsupport::Capture(display, "mission-grid");
     ok = ok && steps.Step("F1", said + "selected First Light, a tutorial, not yet complete, standard difficulty is "
@@ -82,7 +91,7 @@ TEST(MissionDrawEndToEnd, TheGridIsHeardAndSeenOnArrival) {
     ASSERT_TRUE(ok) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n" << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(drawn) << "ring points lit: " << ring;
+    EXPECT_TRUE(drawn) << "ring points lit: " << ring << " in " << W << " x " << H;
     const std::string arrived = SpokenLine(log, arrival);
     EXPECT_NE(arrived.find(". "), std::string::npos) << arrived;
     EXPECT_EQ(arrived.find("nan"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <SFML/Graphics/RectangleShape.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../graphics/GraphicsGlFixture.h"

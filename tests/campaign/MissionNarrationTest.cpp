@@ -179,7 +179,7 @@ TEST_F(MissionNarration, ArrivalNamesTheTierAndTheSelection) {
     Open();
     EXPECT_EQ(LastSpoken(),
               "Mission selection, a grid of missions, standard difficulty, selected Alpha, a tutorial, not yet "
-              "complete. [helpbutton] for more.");
+              "complete. press f1 for more.");
     Default().m_MissionDifficulty = 0;
     Open();
     EXPECT_EQ(LastSpoken().rfind("Mission selection, a grid of missions,  difficulty, selected Alpha", 0), 0u);
@@ -203,7 +203,7 @@ TEST_F(MissionNarration, ArrivalSpeaksTheFrontUnlockOrElseTheGrid) {
 
 TEST_F(MissionNarration, AnEmptyCampaignOrAStaleIndexSaysNoNonsense) {
     Open(3);
-    EXPECT_EQ(LastSpoken(), "Mission selection, a grid of missions, standard difficulty, selected . [helpbutton] for more.");
+    EXPECT_EQ(LastSpoken(), "Mission selection, a grid of missions, standard difficulty, selected . press f1 for more.");
     Add("Alpha", 0, 0);
     EXPECT_EQ(Open(9).DescribeSelectedMission(), "Alpha, not yet complete");
 }
@@ -214,7 +214,7 @@ TEST_F(MissionNarration, HelpCountsTheTierAndListsTheKeys) {
         std::make_shared<Objective>("b", 1, 10, true));
     MissionScreen& screen = Open();
     const std::string help = screen.HelpText();
-    EXPECT_EQ(help.rfind("selected M2, gold medal, ", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("selected M2, gold medal and bonus objective complete, ", 0), 0u) << help;
     EXPECT_NE(help.find("standard difficulty is 0.00% complete. 2 gold, 1 bronze, 3 incomplete, 1 out of 1 bonus "
                         "objectives. press [confirmbutton] to start the mission"),
               std::string::npos)

@@ -104,15 +104,22 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     testsupport::Onlooker onlooker(display);
     const bool seen = ok && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (seen) onlooker.MoveToCorner();
-    const bool titled = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
-                            return LitIn(o, 440, 200, 840, 240) > 200;  // "SPEED BOOST UNLOCKED" at 0.3 H
+    int W = 0, H = 0;
+    if (seen) onlooker.Size(W, H);
+    // A band of rows around a fraction of the height, across the middle half.
+    auto rows = [&W, &H](testsupport::Onlooker& o, float y, int sum = 450) {
+        const int yc = static_cast<int>(y * static_cast<float>(H));
+        return LitIn(o, W / 4, yc - H / 40, 3 * W / 4, yc + H / 40, sum);
+    };
+    const bool titled = seen && GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
+                            return rows(o, 0.3f) > 100;  // "SPEED BOOST UNLOCKED"
                         });
     // A press within 2500 ms does nothing; once the game says it may, one dismisses.
     const size_t backOnGrid = steps.LogSize();
     ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost") &&
          steps.Step(nullptr, "MissionScreen: boost can be dismissed");
-    const bool prompted = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
-                              return LitIn(o, 440, 498, 840, 522) > 100;  // "PRESS ANY BUTTON TO CONTINUE" at 0.7 H
+    const bool prompted = seen && GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
+                              return rows(o, 0.7f) > 50;  // "PRESS ANY BUTTON TO CONTINUE"
                           });
     Capture(display, "mission-announcement");
     ok = ok && steps.Step("z", "MissionScreen: dismissed boost") &&
@@ -121,9 +128,17 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     // The next node shows once the reveal has reached it: 270 px to the right,
     // linked to Mission1, whose node holds the turning gold medal.
     ok = ok && steps.Step(nullptr, "MissionScreen: revealed Mission2");
-    const bool revealed = seen && GrabUntil(onlooker, [](testsupport::Onlooker& o) {
-                              return Lit(o.At(910, 288 - 38)) && Lit(o.At(910 + 38, 288)) && LitIn(o, 700, 286, 860, 290) > 100 &&
-                                     GoldIn(o, 620, 268, 660, 308) > 20;
+    // Two grid units across are 3 (H div 8) pixels.
+    const bool revealed = seen && GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
+                              const int cx = W / 2, cy = static_cast<int>(0.4f * static_cast<float>(H));
+                              const int next = cx + 3 * (H / 8);
+                              const int r0 = static_cast<int>(0.045f * static_cast<float>(H));
+                              const int r1 = static_cast<int>(0.056f * static_cast<float>(H));
+                              const int medal = H / 25;
+                              return testsupport::RingOn(o, next, cy, 0, -1, r0, r1) &&
+                                     testsupport::RingOn(o, next, cy, 1, 0, r0, r1) &&
+                                     LitIn(o, cx + H / 12, cy - 1, next - H / 12, cy + 2, 150) > H / 20 &&
+                                     GoldIn(o, cx - medal, cy - medal, cx + medal, cy + medal) > 20;
                           });
     Capture(display, "mission-revealed");
     // The hint: START only says where to go; Right selects the mission Mission1 opened.

@@ -10,14 +10,23 @@
 
 namespace testsupport {
 
-inline bool Lit(const testsupport::Rgb& p) { return p.Sum() > 450; }
+// White text and lines, and (with a lower sum) the faded orange of optional nodes.
+inline bool Lit(const testsupport::Rgb& p, int sum = 450) { return p.Sum() > sum; }
 
 // Lit pixels in a window rectangle of the last grab.
-inline int LitIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1) {
+inline int LitIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1, int sum = 450) {
     int count = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) count += Lit(o.At(x, y)) ? 1 : 0;
+        for (int x = x0; x < x1; ++x) count += Lit(o.At(x, y), sum) ? 1 : 0;
     return count;
+}
+
+// A ring's outline crosses the ray from (x, y) along (dx, dy) between radii r0
+// and r1 (pixels).
+inline bool RingOn(const testsupport::Onlooker& o, int x, int y, int dx, int dy, int r0, int r1, int sum = 200) {
+    for (int r = r0; r <= r1; ++r)
+        if (Lit(o.At(x + dx * r, y + dy * r), sum)) return true;
+    return false;
 }
 
 // Gold pixels: red and green well over blue.
@@ -34,9 +43,11 @@ inline int GoldIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1
 // Grabs the window until what a frame should show is there (20 s at most).
 template <class Test>
 inline bool GrabUntil(testsupport::Onlooker& o, Test test) {
+    int W = 0, H = 0;
+    o.Size(W, H);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
-        o.Grab(1280, 720);
+        o.Grab(W, H);
         if (test(o)) return true;
     }
     return false;
