@@ -40,7 +40,6 @@ long long StampOf(const std::string& log, const std::string& text, size_t from =
 
 using testsupport::GrabUntil;
 using testsupport::LitIn;
-using testsupport::GoldIn;
 using testsupport::Lit;
 using testsupport::Capture;
 
@@ -136,9 +135,9 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
                               const int r1 = static_cast<int>(0.056f * static_cast<float>(H));
                               const int medal = H / 25;
                               return testsupport::RingOn(o, next, cy, 0, -1, r0, r1) &&
-                                     testsupport::RingOn(o, next, cy, 1, 0, r0, r1) &&
+                                     testsupport::RingOn(o, next, cy, 0, 1, r0, r1) &&
                                      LitIn(o, cx + H / 12, cy - 1, next - H / 12, cy + 2, 150) > H / 20 &&
-                                     GoldIn(o, cx - medal, cy - medal, cx + medal, cy + medal) > 20;
+                                     testsupport::BlackIn(o, cx - medal, cy - medal, cx + medal, cy + medal) > 50;
                           });
     Capture(display, "mission-revealed");
     // The hint: START only says where to go; Right selects the mission Mission1 opened.

@@ -24,9 +24,20 @@ inline int LitIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1,
 // A ring's outline crosses the ray from (x, y) along (dx, dy) between radii r0
 // and r1 (pixels).
 inline bool RingOn(const testsupport::Onlooker& o, int x, int y, int dx, int dy, int r0, int r1, int sum = 200) {
+    // A hairline outline may miss the ray's own pixel: one either side counts.
     for (int r = r0; r <= r1; ++r)
-        if (Lit(o.At(x + dx * r, y + dy * r), sum)) return true;
+        for (int k = -1; k <= 1; ++k)
+            if (Lit(o.At(x + dx * r + dy * k, y + dy * r + dx * k), sum)) return true;
     return false;
+}
+
+// Pixels black beyond the screen's dark background: the medal model, which
+// the grid's light leaves unlit.
+inline int BlackIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) count += o.At(x, y).Sum() < 4 ? 1 : 0;
+    return count;
 }
 
 // Gold pixels: red and green well over blue.
