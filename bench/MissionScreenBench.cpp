@@ -11,6 +11,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "campaign/MissionScreen.h"
+#include "library/RecordingCanvas.h"
 #include "song/SongNote.h"
 #include "support/MissionMaps.h"
 
@@ -87,3 +88,73 @@ static void BM_Campaign_CountCompletedObjectives150Missions(benchmark::State& st
     testsupport::ClearMissionMaps();
 }
 BENCHMARK(BM_Campaign_CountCompletedObjectives150Missions)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// One bonus objective per mission at standard, every other one achieved: a pip
+// or two under each node.
+class BenchBonus : public MissionRequirement {
+public:
+    explicit BenchBonus(bool done) {
+        m_Tier = 1;
+        m_Bounty = 10;
+        m_Completed = done;
+    }
+    int Evaluate(Car&) override { return -1; }
+    std::unique_ptr<MissionRequirement> Clone() const override { return std::make_unique<BenchBonus>(*this); }
+};
+
+void AddBenchPips() {
+    int i = 0;
+    for (const auto& mission : g_CampaignMissions["Default"])
+        mission->m_OptionalRequirements.push_back(std::make_shared<BenchBonus>(++i % 2 == 0));
+}
+
+}  // namespace
+
+// The render thread's frame over 150 nodes (one to three links each, pips, 50
+// medals) into a recording canvas: the mission-list lock is held all of it.
+// At most 2 ms.
+static void BM_Campaign_MissionScreenDraw150Nodes(benchmark::State& state) {
+    BenchGame bench;
+    Game& game = *bench.game;
+    game.m_windowWidth = 1280;
+    game.m_windowHeight = 720;
+    game.m_LayoutWidth = 1152;
+    FillBenchGrid();
+    AddBenchPips();
+    MissionScreen screen(false);
+    screen.SetUp();
+    // The middle of the grid: most nodes near enough to be drawn.
+    screen.SelectedIndex() = 75;
+    RecordingCanvas canvas;
+    canvas.pieces.reserve(4096);
+    size_t pieces = 0;
+    for (auto _ : state) {
+        canvas.pieces.clear();
+        screen.Draw();
+        pieces = canvas.pieces.size();
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    testsupport::ClearMissionMaps();
+}
+BENCHMARK(BM_Campaign_MissionScreenDraw150Nodes)->Unit(benchmark::kMicrosecond);
+
+// The help over 150 missions: the description's four neighbour probes and the
+// counts. At most 100 us.
+static void BM_Campaign_NarrateHelp150Missions(benchmark::State& state) {
+    BenchGame bench;
+    FillBenchGrid();
+    AddBenchPips();
+    MissionScreen screen(false);
+    screen.SelectedIndex() = 75;
+    size_t length = 0;
+    for (auto _ : state) {
+        const std::string text = screen.HelpText();
+        length = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["chars"] = static_cast<double>(length);
+    testsupport::ClearMissionMaps();
+}
+BENCHMARK(BM_Campaign_NarrateHelp150Missions)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "BenchContent.h"
 #include "BenchWindow.h"
 #include "campaign/MissionNode.h"
+#include "campaign/MissionScreen.h"
 #include "contentgen/DemoStartupAssets.h"
 #include "story/DialogScreen.h"
 #include "story/TerminalText.h"
@@ -170,3 +171,65 @@ void StoryFrame(benchmark::State& state) {
 // Against BM_Render_EmptyFrame1280x720Plain in the same run: at most 3 times it.
 static void BM_Render_StoryFrame1280x720(benchmark::State& state) { StoryFrame(state); }
 BENCHMARK(BM_Render_StoryFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+namespace {
+
+// The mission grid's frame in a folder of generated content: 30 nodes in rows
+// of six, each after up to two of the row above, every third holding gold.
+void MissionFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korvane-mission-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    contentgen::WriteStartupAssets(folder.string());
+    LinkGameShaders(folder);
+    {
+        FrameRig rig(folder.string() + "/");
+        if (!rig.ok) {
+            state.SkipWithError("no display");
+        } else {
+            Game& game = *rig.game;
+            game.m_Bloom = false;
+            game.m_MotionBlur = false;
+            game.m_NumPlayers = 1;
+            MissionList& missions = GetCampaignMissions();
+            missions.clear();
+            for (int i = 0; i < 30; ++i) {
+                auto mission = std::make_shared<MissionNode>();
+                mission->m_Name = "M" + std::to_string(i);
+                mission->m_Title = "Mission " + std::to_string(i);
+                mission->m_Coordinates[0] = static_cast<float>(2 * (i % 6));
+                mission->m_Coordinates[1] = static_cast<float>(3 * (i / 6));
+                mission->m_States[1] = i % 3 == 0 ? 2 : -1;
+                mission->m_AvailableByDefault = true;
+                mission->m_Optional = false;
+                for (int p = 1; p <= 2 && i - 6 * p >= 0; ++p)
+                    mission->m_Prerequisites.push_back(missions[static_cast<size_t>(i - 6 * p)].get());
+                missions.push_back(std::move(mission));
+            }
+            {
+                MissionScreen screen(false);
+                screen.SetUp();
+                screen.SelectedIndex() = 14;
+                for (auto _ : state) {
+                    game.m_ScreenStuff.ClearScreen();
+                    screen.Draw();
+                    game.m_ScreenStuff.ApplyMotionBlur(0.5f);
+                    game.m_ScreenStuff.BloomAndComposite();
+                    game.m_Window->display();
+                    glFinish();
+                }
+            }
+            std::lock_guard<std::recursive_mutex> lock(GlobalMissionMutex());
+            g_MissionGrid.clear();
+            missions.clear();
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+// Against BM_Render_EmptyFrame1280x720Plain in the same run: at most 2 times it.
+static void BM_Render_MissionScreenFrame1280x720(benchmark::State& state) { MissionFrame(state); }
+BENCHMARK(BM_Render_MissionScreenFrame1280x720)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -148,30 +148,3 @@ void InitMissionScreenTexts() {
     texts.m_Rating.SetFont(bold, 0.0416667f, 1);
     texts.m_RatingSuffix.SetFont(regular, 0.0215278f, 1);
 }
-
-std::string NarrateObjectives(const MissionNode* mission) {
-    (void)mission;
-    return {};
-}
-
-std::string NarratePreRace(const MissionNode* mission) {
-    (void)mission;
-    return {};
-}
-
-std::string NarrateObjectiveResults(const MissionNode* mission, const Car& rig, bool success) {
-    (void)rig;
-    (void)success;
-    if (!mission) return {};
-    Game* game = Game::Get();
-    const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
-    const int t = tier ? *tier : 1;
-    std::string text = mission->RequirementsFor(t).size() >= 2 ? "MISSION OBJECTIVES, " : "MISSION OBJECTIVE, ";
-    const std::vector<MissionRequirement*> bonus = mission->BonusObjectivesFor(t);
-    if (!bonus.empty()) {
-        text += bonus.size() == 1 ? "BONUS OBJECTIVE, " : "BONUS OBJECTIVES, ";
-        for (const MissionRequirement* objective : bonus)
-            text += objective->Description() + ", " + (objective->m_Completed ? "complete. " : "not complete. ");
-    }
-    return text;
-}

@@ -3,11 +3,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-class Car;
-class MissionNode;
 
-// The campaign steps of the start-up loading and the mission narrations the
-// loading screens speak.
+// The campaign steps of the start-up loading.
 
 // Creates the campaigns the expansions' missions.json files name and reads
 // their campaign flags.
@@ -23,10 +20,3 @@ bool ReadPackFile(const std::string& pack, const char* file, std::string& text);
 bool ParsePackJson(const std::string& text, const char* file, const std::string& pack, nlohmann::json& root);
 // The mission screen's shared header texts (end of the start-up asset step).
 void InitMissionScreenTexts();
-// The spoken objectives and modifiers of a mission.
-std::string NarrateObjectives(const MissionNode* mission);
-// The spoken pre-race information (next track, rating, rivals, rig).
-std::string NarratePreRace(const MissionNode* mission);
-// The spoken objective results of a finished race of the mission for the rig.
-// The requirements' own result texts come with the campaigns.
-std::string NarrateObjectiveResults(const MissionNode* mission, const Car& rig, bool success);

@@ -158,6 +158,16 @@ public:
     // and a ranked mission's racing rivals and UP NEXT texts. The draws come
     // from the random device unless a seed is given.
     void PrepareUpNext(std::optional<uint32_t> seed = std::nullopt);
+    // ---- Spoken texts (main thread) ----
+    // The current tier's objectives, the modifiers, a random track's song and
+    // the bonus objectives still open: what the song loading screen says.
+    std::string NarrateObjectives() const;
+    // A ranked race's next track, the player's rating and the rivals; else the
+    // objectives.
+    std::string NarratePreRace() const;
+    // The objectives with the rig's results and, when asked, the bonus ones.
+    std::string NarrateObjectiveResults(Car& rig, bool includeBonus) const;
+
     // A tutorial: "tutorial" or "DoCheckpointReset" is set.
     bool IsTutorial() const { return m_Tutorial || m_DoCheckpointReset; }
 

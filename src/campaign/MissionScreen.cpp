@@ -18,6 +18,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/RelaxedAccess.h"
+#include "graphics/SFMLModelShader.h"
 #include "race/Car.h"
 #include "library/SongData.h"
 #include "library/SongSelectionAssets.h"

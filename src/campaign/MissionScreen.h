@@ -1,13 +1,16 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "audio/AsyncAudioPlayer.h"
 #include "core/KeyRepeater.h"
 #include "graphics/RenderText.h"
 #include "screens/GameSettingsMenu.h"
+#include "story/ItemDisplay.h"
 #include "story/LoadoutUI.h"
 #include "ui/AskYesNo.h"
 #include "ui/InvisibleUIButton.h"
@@ -18,6 +21,7 @@
 #include "ui/UIButtonCornerLayout.h"
 
 class MissionNode;
+class SFMLModelShader;
 class SongData;
 
 // The mission grid a campaign is played from: one selected mission per tier,
@@ -56,8 +60,17 @@ public:
     void SetMissionDifficulty(int tier);
     void OnSelectionChanged();
     void StartMission(MissionNode& mission);
-    // Speaks the selected mission and the screen's keys.
+    // Speaks the selected mission, the tier's progress and the screen's keys.
     void NarrateHelp();
+    std::string HelpText() const;
+
+    // ---- Drawing (render thread) ----
+    // A node's centre in window pixels, from the scroll position.
+    std::pair<float, float> GetNodeScreenPosition(const MissionNode& mission) const;
+    // 0.065 H near the focus, 0.05 H from 0.3 H away, linear between.
+    float GetNodeRadius(const MissionNode& mission) const;
+    // 1 at the focus, 0.6 from half a window width away.
+    float NodeFade(float x, float y) const;
 
     // ---- Helpers ----
     // Grid index of the mission under the mouse, or -1.
@@ -117,7 +130,29 @@ public:
     std::atomic<int32_t> m_StartRequestTime{-1};
     std::atomic<int32_t> m_RevealStart{0};
     std::atomic<bool> m_Started{false};
+    // Per tier, written by Draw each frame for the help.
+    std::atomic<float> m_CompletionPercent[4] = {};
     bool m_AfterRace = false;
+    // The grid's links and nodes go through this program (compiled on the
+    // first frame); its reveal uniform's location is cached.
+    std::unique_ptr<SFMLModelShader> m_GraphShader;
+    int m_UnlockDistanceLocation = -1;
+    // Newly reachable nodes the reveal has reached (render thread).
+    std::set<const MissionNode*> m_RevealLogged;
+    // The Simdeck environment was looked for (once per screen).
+    bool m_EnvironmentSet = false;
+    // The card of an "item:" announcement.
+    ItemDisplay m_ItemCard;
+    // The class announcements' title and body, and the completion text.
+    RenderText m_ClassTitle;
+    RenderText m_ClassBody;
+    RenderText m_CompletionText;
+    // The credits counter and word mark go over the fades.
+    std::atomic<bool> m_CreditsAboveFades{false};
+    // -1: no fade-out.
+    std::atomic<int32_t> m_FadeOutStart{-1};
+    // Reports of a failed depth clear under the loadout panel.
+    std::atomic<int> m_DepthClearReports{0};
     LoadoutUI m_LoadoutPanel;
     UIButton m_BackButton;
     UIButton m_UpgradesButton;
@@ -128,6 +163,14 @@ public:
     bool m_Replaced = false;
 
 private:
+    // Draw's parts, in frame order.
+    void DrawLinks(int tier, const MissionNode* revealMission, float reveal);
+    void DrawNodes(int tier, int selectedIndex, const MissionNode* revealMission, float reveal, int64_t now);
+    void DrawBottomPanel(const MissionNode& selected, int tier, int64_t now);
+    // True when an announcement is showing; shopPrompt when the shop's continue line was drawn.
+    bool DrawAnnouncement(int64_t now, bool& shopPrompt);
+    void DrawLastLayers(int tier, bool announcing, int64_t now);
+    void SetUnlockDistance(const MissionNode& mission, const MissionNode* revealMission, float reveal);
     // Announce for a caller that holds the Game's shop mutex.
     void AnnounceHeld();
     // Update step 8: under the shop mutex; true when the queue was empty.
@@ -143,6 +186,13 @@ private:
     void SetUpAnnouncementBody(int index, const std::string& text);
 };
 
+// The selected mission's title, difficulty meter and, when full, its track
+// rows, at a mode-1 anchor.
+void DrawSelectedMissionInfo(float ax, float ay, bool full);
+// The mission graph program's two stages (GLSL 330 core).
+extern const char* const kMissionGraphVertexShader;
+extern const char* const kMissionGraphFragmentShader;
+
 // The nearest mission a player can move to, strictly closer than maxDistance
 // to the grid point; -1 for none. Earlier indices win ties.
 int FindNearestNavigableMission(const MissionScreen* screen, float x, float y, float maxDistance);
@@ -151,6 +201,8 @@ int FindNearestNavigableMission(const MissionScreen* screen, float x, float y, f
 void ClearCampaignMissions();
 // The campaign's and each mission's completed objectives, per tier.
 void CountCompletedObjectives();
+// A percentage with two decimals ("0.00"), as the grid shows and says it.
+std::string FormatPercent(float percent);
 // The mission and announcement text a front key gives; nothing for keys that
 // name no song, item or rig and for keys without a text.
 std::optional<std::string> UnlockNarrationFor(const std::string& key);

@@ -93,6 +93,16 @@ void MissionScreen::SetUpAnnouncementTexts() {
     m_ContinueText.SetString("PRESS ANY BUTTON TO CONTINUE");
     m_ShopContinueText.SetFont(&game.m_FontRobotoMonoLight, 0.02f, 1);
     m_ShopContinueText.SetString(ExpandControlPlaceholders("PRESS [[SHOP]] NOW TO OPEN UPGRADES"));
+    m_ClassTitle.SetFont(&game.m_FontRajdhaniBold, 0.05f, 1);
+    m_ClassBody.SetFont(&game.m_FontRajdhaniRegular, 0.025f, 1);
+    m_CompletionText.SetFont(&game.m_FontRobotoMonoLight, 0.015f, 1);
+    // x 0 centres them on the window; the boost body alone is left-aligned.
+    for (RenderText* text : {&m_EquipItemBody, &m_ContinueText, &m_ShopContinueText, &m_ClassTitle, &m_ClassBody})
+        text->m_Centered = true;
+    for (int i = 0; i < 13; ++i) {
+        m_AnnouncementTitles[i].m_Centered = true;
+        m_AnnouncementBodies[i].m_Centered = i != 0;
+    }
 }
 
 bool MissionScreen::UpdateAnnouncements(bool& dismissed) {

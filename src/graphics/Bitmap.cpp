@@ -236,6 +236,33 @@ ScreenRect Bitmap::Draw(const ScreenRect& layout, float alpha, int aspect, int s
     return r;
 }
 
+ScreenRect Bitmap::DrawRotated(const ScreenRect& layout, float alpha, int screenMode, float degrees) {
+    if (!m_Texture) {
+        CreateTexture();
+        return layout;
+    }
+    if (screenMode == 4) screenMode = m_DefaultScreenMode;
+    const ScreenRect r = MakeScreenRectFromRect(screenMode, layout);
+    if (m_Width <= 0 || m_Height <= 0 || m_Texture->getNativeHandle() == 0) return r;
+    // The quad's vertices stay the sprite's own; only its transform turns.
+    sf::Transformable turn;
+    turn.setOrigin(static_cast<float>(m_Width) / 2.0f, static_cast<float>(m_Height) / 2.0f);
+    turn.setPosition(r.x + r.w / 2.0f, r.y + r.h / 2.0f);
+    turn.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
+    turn.setRotation(degrees);
+    if (m_QuadDirty) {
+        m_QuadDirty = false;
+        sf::Vertex quad[4];
+        SpriteQuad(m_Sprite, quad);
+        m_Quad->SetVertices(quad, 4);
+    }
+    const sf::Vector2u size = m_Texture->getSize();
+    m_Quad->Draw(static_cast<int>(m_Texture->getNativeHandle()), turn.getTransform().getMatrix(), GL_TRIANGLE_STRIP,
+                 false, static_cast<float>(size.x), static_cast<float>(size.y), std::clamp(alpha, 0.0f, 1.0f), false,
+                 nullptr, nullptr);
+    return r;
+}
+
 void Bitmap::CreatePendingTextures() {
     std::lock_guard<std::mutex> lock(g_BitmapMutex);
     for (Bitmap* bitmap : g_PendingTextureBitmaps) bitmap->CreateTexture();

@@ -52,6 +52,9 @@ public:
     // Returns the drawn rectangle in pixels.
     ScreenRect Draw(const ScreenRect& layout, float alpha, int aspect, int screenMode,
                     const glm::vec4* replaceColor = nullptr);
+    // As Draw with the stretch to the rectangle, turned about its centre by
+    // `degrees` (clockwise on screen).
+    ScreenRect DrawRotated(const ScreenRect& layout, float alpha, int screenMode, float degrees);
 
     // Render thread: textures for every bitmap built since the last pass.
     static void CreatePendingTextures();

@@ -1,5 +1,7 @@
 #include "library/LibraryCanvas.h"
 
+#include <GL/glew.h>
+
 #include <atomic>
 
 #include "core/Game.h"
@@ -7,6 +9,7 @@
 #include "graphics/Draw2D.h"
 #include "graphics/Model.h"
 #include "graphics/RenderText.h"
+#include "graphics/SFMLModelShader.h"
 #include "library/DrawOutlinedBox.h"
 
 namespace {
@@ -78,6 +81,28 @@ void LibraryCanvas::OutlinedBox(const ScreenRect& pixels, float factor, uint32_t
 
 void LibraryCanvas::Shape(const sf::Shape& shape, float alpha) {
     if (Game* game = Game::Get()) game->DrawShape(shape, alpha, false, nullptr);
+}
+
+void LibraryCanvas::ShaderShape(const sf::Shape& shape, float alpha, SFMLModelShader* shader) {
+    if (Game* game = Game::Get()) game->DrawShape(shape, alpha, false, shader);
+}
+
+void LibraryCanvas::ShaderLine(float x1, float y1, float x2, float y2, sf::Color colour, SFMLModelShader* shader) {
+    Game* game = Game::Get();
+    if (!game) return;
+    game->SetPackedColor(colour.r, colour.g, colour.b, colour.a);
+    DrawLineOnWindow(*game, x1, y1, x2, y2, 1.0f, false, shader);
+}
+
+void LibraryCanvas::ShaderFloat(SFMLModelShader& shader, int location, float value) {
+    if (shader.m_ShaderProgram == 0 || location < 0) return;
+    glUseProgram(shader.m_ShaderProgram);
+    glUniform1f(location, value);
+    glUseProgram(0);
+}
+
+ScreenRect LibraryCanvas::RotatedImage(Bitmap& image, const ScreenRect& layout, float alpha, int mode, float degrees) {
+    return image.DrawRotated(layout, alpha, mode, degrees);
 }
 
 void LibraryCanvas::Step(const char* name, const std::function<void()>& draw) {

@@ -9,6 +9,7 @@
 class Bitmap;
 class Model;
 class RenderText;
+class SFMLModelShader;
 namespace sf {
 class Shape;
 }
@@ -38,6 +39,14 @@ public:
     // A rounded unfilled frame (see DrawOutlinedBox).
     virtual void OutlinedBox(const ScreenRect& pixels, float factor, uint32_t rgba);
     virtual void Shape(const sf::Shape& shape, float alpha);
+    // A shape or a line through a 2-D program of the caller's (null: the
+    // standard one).
+    virtual void ShaderShape(const sf::Shape& shape, float alpha, SFMLModelShader* shader);
+    virtual void ShaderLine(float x1, float y1, float x2, float y2, sf::Color colour, SFMLModelShader* shader);
+    // A float uniform of such a program at a location the caller looked up.
+    virtual void ShaderFloat(SFMLModelShader& shader, int location, float value);
+    // A picture turned about its rectangle's centre (degrees, clockwise on screen).
+    virtual ScreenRect RotatedImage(Bitmap& image, const ScreenRect& layout, float alpha, int mode, float degrees);
     // Anything else a frame draws (backgrounds, buttons, menus, GL state): a
     // name for the record and the drawing itself.
     virtual void Step(const char* name, const std::function<void()>& draw);

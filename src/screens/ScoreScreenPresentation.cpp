@@ -268,7 +268,7 @@ std::string ScoreScreen::ResultsNarration(bool details) const {
                 if (m_CoinsCredited != 0) text += " earned " + std::to_string(m_CoinsCredited) + " from coins. ";
             }
         }
-        text += NarrateObjectiveResults(mission, game.m_PlayerRigs[0], !m_Failed);
+        text += mission->NarrateObjectiveResults(game.m_PlayerRigs[0], !m_Failed);
     } else {
         text += m_Failed ? "failed. " : "success. ";
         for (int p = 0; p < players; ++p) {

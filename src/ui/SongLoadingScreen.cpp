@@ -285,7 +285,7 @@ std::string SongLoadingScreen::AnnouncementText() const {
             text += gamepad ? "Press any keyboard key to hear the keyboard controls."
                             : "Press any gamepad button to hear the gamepad controls.";
         } else {
-            text += NarrateObjectives(m_Mission);
+            text += m_Mission->NarrateObjectives();
         }
     } else if (m_SongEntry) {
         text = "Loading " + m_SongEntry->m_Name + " " + DifficultyNameExtreme(m_Difficulty);
@@ -299,7 +299,7 @@ std::string SongLoadingScreen::AnnouncementText() const {
 void SongLoadingScreen::Announce() { Narrator::Get().Narrate(AnnouncementText(), false, true, false); }
 
 void SongLoadingScreen::NarrateHelp() {
-    if (m_Mission) Narrator::Get().Narrate(NarratePreRace(m_Mission), false, true, false);
+    if (m_Mission) Narrator::Get().Narrate(m_Mission->NarratePreRace(), false, true, false);
 }
 
 void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {

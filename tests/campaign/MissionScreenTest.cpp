@@ -193,7 +193,7 @@ TEST_F(MissionGrid, AMovedSelectionIsSpokenAndAMoveRightClearsTheHint) {
     game->m_ShowNextMissionHint.store(true);
     Press(sf::Keyboard::Right);
     EXPECT_FALSE(game->m_ShowNextMissionHint.load());
-    EXPECT_EQ(LastSpoken(), "B title");
+    EXPECT_EQ(LastSpoken(), "B title, not yet complete, there is a mission to the left ");
 }
 
 TEST_F(MissionGrid, HoldingTheStickRepeatsAfter300MsThenEvery60) {
@@ -279,7 +279,7 @@ TEST_F(MissionGrid, AnIndexOutsideTheGridBecomesZeroAtTheFirstUpdate) {
     MissionScreen& screen = Open(7);
     // The set-up starts the scroll at the origin for an index it cannot read.
     EXPECT_EQ(screen.m_ScrollX.load(), 0.0f);
-    EXPECT_EQ(screen.DescribeSelectedMission(), "A title");
+    EXPECT_EQ(screen.DescribeSelectedMission(), "A title, not yet complete");
     front.Frame();
     EXPECT_EQ(Selected(), 0);
 }
@@ -544,7 +544,9 @@ TEST_F(MissionGrid, AnnouncementsWaitTheirTimeThenGoOneByOne) {
     EXPECT_TRUE(game->m_PendingUnlocks.empty());
     EXPECT_EQ(front.Current(), "MissionScreen") << "the dismissing key does nothing more";
     EXPECT_NE(screen.m_RevealStart.load(), revealAtSetUp);
-    EXPECT_EQ(LastSpoken(), "Mission selection.  A title");
+    EXPECT_EQ(LastSpoken(),
+              "Mission selection, a grid of missions, standard difficulty, selected A title, not yet complete. press f1 "
+              "for more.");
 }
 
 TEST_F(MissionGrid, TheShopAnnouncementGoesOnlyWithSpaceOrY) {

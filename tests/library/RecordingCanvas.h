@@ -1,4 +1,5 @@
 #pragma once
+#include <SFML/Graphics/CircleShape.hpp>
 #include <SFML/Graphics/Color.hpp>
 
 #include <string>
@@ -13,7 +14,7 @@
 class RecordingCanvas : public LibraryCanvas {
 public:
     struct Piece {
-        enum Kind { Rect, Line, Text, Image, Model, Medal, Outline, Shape, Step } kind = Rect;
+        enum Kind { Rect, Line, Text, Image, Model, Medal, Outline, Shape, Step, Uniform } kind = Rect;
         ScreenRect rect;  // pixels for Rect and Outline; layout otherwise; Line: x1, y1, x2, y2
         sf::Color colour;  // Rect, Line, Text (fill)
         float alpha = 0.0f;  // Text, Image, Model, Medal; the factor of an Outline
@@ -23,6 +24,16 @@ public:
         uint32_t rgba = 0;  // Outline
         const void* object = nullptr;  // the text, image or model
         std::string text;  // Text string; Step name
+        // Shapes: a circle's top-left corner and diameter in rect, its radius,
+        // fill, outline and thickness; the program (null: standard) of a
+        // shader draw or uniform, and a uniform's value; an image's turn.
+        float radius = 0.0f;
+        sf::Color fill, outline;
+        float thickness = 0.0f;
+        const void* shader = nullptr;
+        float value = 0.0f;
+        float rotation = 0.0f;
+        bool shaded = false;
     };
 
     RecordingCanvas() { SetLibraryCanvas(this); }
@@ -91,11 +102,45 @@ public:
         p.rgba = rgba;
         pieces.push_back(p);
     }
-    void Shape(const sf::Shape& shape, float alpha) override {
+    void Shape(const sf::Shape& shape, float alpha) override { ShapePiece(shape, alpha, nullptr, false); }
+    void ShaderShape(const sf::Shape& shape, float alpha, SFMLModelShader* shader) override {
+        ShapePiece(shape, alpha, shader, true);
+    }
+    void ShaderLine(float x1, float y1, float x2, float y2, sf::Color colour, SFMLModelShader* shader) override {
+        Line(x1, y1, x2, y2, colour);
+        pieces.back().shader = shader;
+        pieces.back().shaded = true;
+    }
+    void ShaderFloat(SFMLModelShader& shader, int, float value) override {
+        Piece p;
+        p.kind = Piece::Uniform;
+        p.shader = &shader;
+        p.value = value;
+        pieces.push_back(p);
+    }
+    ScreenRect RotatedImage(Bitmap& image, const ScreenRect& layout, float alpha, int mode, float degrees) override {
+        const ScreenRect r = Image(image, layout, alpha, 0, mode);
+        pieces.back().rotation = degrees;
+        return r;
+    }
+    void ShapePiece(const sf::Shape& shape, float alpha, const void* shader, bool shaded) {
         Piece p;
         p.kind = Piece::Shape;
         p.alpha = alpha;
         p.object = &shape;
+        p.shader = shader;
+        p.shaded = shaded;
+        p.fill = shape.getFillColor();
+        p.outline = shape.getOutlineColor();
+        p.thickness = shape.getOutlineThickness();
+        const sf::Vector2f at = shape.getPosition();
+        if (const auto* circle = dynamic_cast<const sf::CircleShape*>(&shape)) {
+            p.radius = circle->getRadius();
+            p.rect = {at.x, at.y, 2.0f * p.radius, 2.0f * p.radius};
+        } else {
+            const sf::FloatRect b = shape.getLocalBounds();
+            p.rect = {at.x, at.y, b.width, b.height};
+        }
         pieces.push_back(p);
     }
     void Step(const char* name, const std::function<void()>&) override {

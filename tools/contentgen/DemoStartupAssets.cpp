@@ -752,6 +752,15 @@ bool WritePictures(const std::string& runFolder) {
     ok = Picture(images + "DownArrow.png", 32, 32, arrow(0.0f, 1.0f)) && ok;
     ok = Picture(images + "LeftArrow.png", 32, 32, arrow(-1.0f, 0.0f)) && ok;
     ok = Picture(images + "RightArrow.png", 32, 32, arrow(1.0f, 0.0f)) && ok;
+    // The mission grid's hint arrows and the arcade list's side arrows, in colour.
+    const auto tinted = [&arrow](float dx, float dy, sf::Color colour) {
+        return [shape = arrow(dx, dy), colour](float u, float v) {
+            return shape(u, v).a ? colour : sf::Color(0, 0, 0, 0);
+        };
+    };
+    ok = Picture(images + "RightArrowYellow.png", 32, 32, tinted(1.0f, 0.0f, sf::Color(255, 230, 40, 255))) && ok;
+    ok = Picture(images + "LeftArrowYellow.png", 32, 32, tinted(-1.0f, 0.0f, sf::Color(255, 230, 40, 255))) && ok;
+    ok = Picture(images + "RightArrowGray.png", 32, 32, tinted(1.0f, 0.0f, sf::Color(128, 128, 128, 255))) && ok;
     ok = Picture(images + "tabkey.png", 32, 32, [](float u, float v) {
         const bool bar = v > 0.45f && v < 0.55f && u > 0.2f && u < 0.8f;
         const bool head = u > 0.62f && u < 0.8f && std::fabs(v - 0.5f) < (0.8f - u) * 1.2f;
