@@ -256,4 +256,8 @@ TEST(WorldModel, GroupsLinkBothSidesAndCompareMembers) {
     EXPECT_EQ(a->m_Groups, (std::vector<std::shared_ptr<WorldObjectGroup>>{ba, abc}));
     ab.reset();
     EXPECT_TRUE(watch.expired());
+    // Objects and groups own each other: whoever clears a world dissolves its
+    // groups, or both outlive it.
+    ba->RemoveAllObjects();
+    abc->RemoveAllObjects();
 }
