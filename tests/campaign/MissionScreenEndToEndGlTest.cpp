@@ -121,11 +121,12 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
                               const int next = cx + 3 * (H / 8);
                               const int r0 = static_cast<int>(0.045f * static_cast<float>(H));
                               const int r1 = static_cast<int>(0.056f * static_cast<float>(H));
-                              const int medal = H / 25;
+                              // Inside the ring: the turning medal (thin while edge-on).
+                              const int medal = H / 36;
                               return testsupport::RingOn(o, next, cy, 0, -1, r0, r1) &&
                                      testsupport::RingOn(o, next, cy, 0, 1, r0, r1) &&
                                      LitIn(o, cx + H / 12, cy - 1, next - H / 12, cy + 2, 150) > H / 20 &&
-                                     testsupport::BlackIn(o, cx - medal, cy - medal, cx + medal, cy + medal) > 50;
+                                     testsupport::MetalIn(o, cx - medal, cy - medal, cx + medal, cy + medal) > 50;
                           });
     Capture(display, "mission-revealed");
     // The hint: START only says where to go; Right selects the mission Mission1 opened.

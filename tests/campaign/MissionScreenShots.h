@@ -2,6 +2,7 @@
 // Reading the mission grid off the screen in end-to-end runs: lit and gold
 // pixels of a grab, grabs until a frame shows what it should, and xwd pictures
 // kept where KORVANE_CAPTURE_DIR says.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -31,12 +32,16 @@ inline bool RingOn(const testsupport::Onlooker& o, int x, int y, int dx, int dy,
     return false;
 }
 
-// Pixels black beyond the screen's dark background: the medal model, which
-// the grid's light leaves unlit.
-inline int BlackIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1) {
+// Coloured metal: the medal model's lit and glowing faces, unlike the white
+// text, the grey lines and the dark background.
+inline int MetalIn(const testsupport::Onlooker& o, int x0, int y0, int x1, int y1) {
     int count = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) count += o.At(x, y).Sum() < 4 ? 1 : 0;
+        for (int x = x0; x < x1; ++x) {
+            const testsupport::Rgb p = o.At(x, y);
+            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+            count += high >= 60 && high - low >= 25 ? 1 : 0;
+        }
     return count;
 }
 
