@@ -35,8 +35,10 @@ void Game::GoToScreen(std::unique_ptr<Screen> next) {
 
 void Game::SetCurrentScreen(std::unique_ptr<Screen>& next) {
     Logger& log = Logger::Get();
-    log << "SetCurrentScreen: " << (next ? next->GetName() : "null") << " " << static_cast<const void*>(next.get())
-        << "\n";
+    // One text: the loading thread logs at the same moment, and a line built of
+    // several texts can be split by another thread's.
+    log << std::string("SetCurrentScreen: ") + (next ? next->GetName() : std::string("null")) + " " +
+               ToLogText(static_cast<const void*>(next.get())) + "\n";
     m_CurrentGameSpeed.store(next ? 1.0 : m_GameSpeed.load(), std::memory_order_relaxed);
     // The input thread reads this copy, never the screen, which this thread may delete.
     m_InputPollOnMenuScreen.store(next && next->m_FastInput == 0, std::memory_order_relaxed);

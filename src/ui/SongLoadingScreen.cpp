@@ -322,7 +322,7 @@ void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {
     Song* old = g_SongToDelete;
     g_SongToDelete = nullptr;
     delete old;
-    log << "deleted song: " << static_cast<const void*>(old) << "\n";
+    log << "deleted song: " + ToLogText(static_cast<const void*>(old)) + "\n";
     debug << "\tdeleted song " << ElapsedSince(game, start) << " ticks.\n";
 
     start = game.GetClockMilliseconds();
