@@ -122,6 +122,11 @@ public:
         (void)forceTop;
     }
 
+    // Raised by track edits, undo and redo, the world block reader and the
+    // autogeneration switch: every on-track placement built under an older
+    // value is stale. The render thread compares against it.
+    std::atomic<int> m_PlacementGeneration{0};
+
     // The world's beat value: the render thread writes it every race frame.
     std::atomic<float> m_BeatValue{0.0f};
     // The water surface of worlds that show water.
