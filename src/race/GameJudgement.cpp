@@ -183,16 +183,16 @@ void Game::HitUpdate(int player, Car& car, int column, int64_t pressTime, int64_
         RelaxedLoad(car.m_Wrecked) || !song || player < 0 || player > 1) {
         if (paused && column != -1 && Editing() == 1 && m_SongEditor) {
             SongEditor& editor = *m_SongEditor;
-            if (!modifiers.alt) {
-                if (modifiers.shift) return;
-                editor.EditNote(column, modifiers.ctrl, false);
-            } else if (modifiers.ctrl) {
+            // Ctrl alone belongs to the editor's shortcuts (Ctrl+S saves, Ctrl+A
+            // selects): a lane key under it places nothing.
+            if (modifiers.shift && modifiers.alt)
                 editor.EditNote(column, false, false);
-            } else if (modifiers.shift) {
+            else if (modifiers.shift && modifiers.ctrl)
                 editor.EditNote(column, false, true);
-            } else {
+            else if (modifiers.shift)
                 editor.EditHoldDuration(column);
-            }
+            else if (!modifiers.ctrl)
+                editor.EditNote(column, modifiers.alt, false);
         }
         return;
     }

@@ -224,12 +224,15 @@ void Game::DrawZigZags(int player, int64_t t, const Car& rig, float alpha, bool 
     }
     backend.SetCulling(false);
     const float sudden = NoteScrollSpeedFor(rig) * 44100.0f;
+    // The song editor dims the zig-zag lines its edits leave alone.
+    const int activeZigZags = m_SongEditor && m_CurrentEditor.load() == m_SongEditor.get() ? m_SongEditor->ActiveZigZags.load() : 3;
     for (ZigZagModelEntry& entry : m_ZigZagModels[player]) {
         if (!entry.model) continue;
+        const float lineAlpha = (activeZigZags & (1 << (entry.line & 1))) ? alpha : 0.25f * alpha;
         const glm::vec4 color = PaletteColor(*this, entry.line == 0 ? 5 : 7);
         const NoteAsset texture = shadow ? NoteAsset::ZigZagShadow
                                          : entry.line == 0 ? NoteAsset::ZigZagLeft : NoteAsset::ZigZagRight;
-        backend.DrawStrip(*entry.model, texture, kNothingConsumed, static_cast<float>(t), alpha,
+        backend.DrawStrip(*entry.model, texture, kNothingConsumed, static_cast<float>(t), lineAlpha,
                           shadow ? nullptr : &color, sudden, nullptr);
     }
 }

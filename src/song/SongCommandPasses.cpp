@@ -192,7 +192,7 @@ void Song::PostProcessCommands(int p) {
 
     // 6. Slice claps on the selected channel's keysound slices.
     if (game->m_SliceClapEnabled.load()) {
-        const int32_t channel = game->m_SongEditor ? game->m_SongEditor->m_SelectedChannel : 0;
+        const int32_t channel = game->m_SongEditor ? game->m_SongEditor->m_SelectedColumn[0].load() : 0;
         for (const auto& note : m_InstrumentNotes) {
             const Instrument* instrument = note->m_Instrument;
             if (!instrument || !instrument->m_KeySound || note->m_Channel != channel) continue;
