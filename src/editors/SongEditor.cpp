@@ -396,6 +396,7 @@ void SongEditor::RefreshInstrumentsList() {
     if (!song) return;
     std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
     song->RefreshInstruments();
+    Logger::Get() << "Refresh Instruments List: " << song->m_InstrumentList.size() << " instruments\n";
 }
 
 // ---- Drawing ----

@@ -11,10 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
-#include "AudioWriters.h"
+#include "contentgen/AudioWriters.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
@@ -23,9 +24,9 @@ using testsupport::WaitForLog;
 
 namespace {
 
-fs::path EditRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
+fs::path SongEditRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
-void OwnTracksFolder(const fs::path& dir) {
+void OwnSongTracksFolder(const fs::path& dir) {
     const fs::path tracks = dir / "Tracks";
     const fs::path shared = fs::read_symlink(tracks);
     fs::remove(tracks);
@@ -47,24 +48,25 @@ std::vector<uint8_t> Tone(float hz) {
 TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(EditRunFolder() / "Sounds")) << "the run folder is not laid out";
+    ASSERT_TRUE(fs::is_directory(SongEditRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
     testsupport::LinkRunContent(dir.Path());
-    OwnTracksFolder(dir.Path());
+    OwnSongTracksFolder(dir.Path());
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt",
-                                              "narrator queueing up: Saved", SIGTERM, 240000,
+                                              "narrator queueing up: horizontal menu with ", SIGTERM, 240000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
     testsupport::KeyedLogSteps steps(display, dir.Path());
     auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
     const fs::path folder = dir.Path() / "Tracks" / "bftrack";
+    const std::string offSample = "narrator queueing up: The cursor isn't on a sample.";
     bool ok = WaitForLog(dir.Path(), "loading thread done", 60000) && WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
     ok = ok && step("space", "SetCurrentScreen: TitleScreen") &&
          step("Down Return", "SetCurrentScreen: SongSelectionScreen") &&
@@ -73,21 +75,59 @@ TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     ok = ok && step("F2", "narrator queueing up: editor menu.") &&
          step("Return", "narrator queueing up: ENTER A NAME FOR THE NEW TRACK") &&
          step("b f t r a c k Return", "narrator queueing up: set to bftrack");
-    // The sounds go into the new track's folder, as the hint tells a new user.
+    // The sounds go into the new track's folder, as the first-run hint tells a new user.
     ok = ok && fs::is_directory(folder) && contentgen::WriteBytes((folder / "Kick.wav").string(), Tone(110.0f)) &&
          contentgen::WriteBytes((folder / "Lead.wav").string(), Tone(440.0f));
     ok = ok && step("Return", "narrator queueing up: race options.") &&
          step("Return", "SetCurrentScreen: SongLoadingScreen") && step(nullptr, "StartSong()", 60000) &&
          step(nullptr, "narrator queueing up: song editor", 30000);
-    // The bar: File, View, Play, Track Parameters and the song editor's five.
-    ok = ok && step("Alt_L", "narrator queueing up: horizontal menu with 9 items") &&
-         step("Escape", "narrator queueing up: ") && step("ctrl+F5", "instrument") &&
-         step("v", "narrator queueing up: lead.wav") &&
-         step("a", "narrator queueing up: The cursor isn't on a sample.");
+    ok = ok && step("ctrl+F5", "Refresh Instruments List: 2 instruments") && step("v", "narrator queueing up: lead") &&
+         step("a", offSample) &&
+         // The second press takes the note away without a word, the third places it again.
+         step("a a", offSample) && step("ctrl+z", "narrator queueing up: undo edit note") &&
+         step("ctrl+y", "narrator queueing up: redo edit note");
+    // For a person to look at (not checked): the paused song editor with its note.
     if (ok)
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-note.xwd").c_str());
-    ok = ok && step("a", "narrator queueing up: redo") == false;  // placeholder never sent
+    ok = ok && step("ctrl+s", "narrator queueing up: Saved");
+    std::string trackFile, backupFile;
+    if (ok) {
+        trackFile = testsupport::ReadFile(folder / "track.json");
+        backupFile = testsupport::ReadFile(folder / "track.backup1.json");
+    }
+    // The bar: File, View, Play, Track Parameters and the song editor's five drop-downs.
+    ok = ok && step("Alt_L", "narrator queueing up: horizontal menu with ");
     runner.join();
-    (void)ok;
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
+    ASSERT_TRUE(ok) << log << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+
+    const size_t bar = log.rfind("narrator queueing up: horizontal menu with ");
+    const std::string nineItems = "narrator queueing up: horizontal menu with 9 items";
+    EXPECT_EQ(log.compare(bar, nineItems.size(), nineItems), 0) << log.substr(bar, 200);
+    // The note as saved, and the file before it kept as the first backup.
+    auto holdsTheNote = [](const nlohmann::json& j) {
+        int found = 0;
+        std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+            if (node.is_object()) {
+                if (node.value("c", -1) == 0 && node.value("b", -1) == 0 && node.contains("p") && node["p"] == 0) ++found;
+                for (const auto& item : node.items()) walk(item.value());
+            } else if (node.is_array()) {
+                for (const auto& item : node) walk(item);
+            }
+        };
+        walk(j);
+        return found;
+    };
+    const nlohmann::json track = nlohmann::json::parse(trackFile, nullptr, false);
+    const nlohmann::json backup = nlohmann::json::parse(backupFile, nullptr, false);
+    ASSERT_TRUE(track.is_object()) << trackFile;
+    ASSERT_TRUE(backup.is_object()) << backupFile;
+    EXPECT_EQ(holdsTheNote(track), 1) << trackFile;
+    EXPECT_EQ(holdsTheNote(backup), 0) << backupFile;
+    // Ctrl+S on the S lane key saved and placed nothing.
+    EXPECT_EQ(log.find("Exception"), std::string::npos);
 }
