@@ -36,7 +36,9 @@ TEST(ParameterEditor, TheDropDownRowsAndWhereItIsListed) {
     TrackEditor track;
     WorldEditor world;
     MenuBar& bar = *rig.game->m_EditorMenuBar;
-    ASSERT_EQ(bar.MenuCount(), 6u);
+    // File, View, Play, then each editor's own: the song editor's parameter menu
+    // and its five drop-downs, the track's, the world's.
+    ASSERT_EQ(bar.MenuCount(), 11u);
     const std::vector<std::string> labels = {
         "Toggle Parameter Editor", "Insert/Edit Control Point", "Delete Parameters", "Insert Existing Value",
         "Insert Next Existing Value", "Insert Default Value", "Insert Alternate Default Value",
@@ -46,9 +48,10 @@ TEST(ParameterEditor, TheDropDownRowsAndWhereItIsListed) {
         "Add To Parameter Value", "Set Interpolation Type: Default", "Set Interpolation Type: Linear",
         "Set Interpolation Type: Cosine", "Set Interpolation Type: None", "Set Interpolation Type: Ease In",
         "Set Interpolation Type: Ease Out", "Toggle Interpolation Type", "Toggle Interpolation Type Reverse"};
-    const Menu& menu = *bar.DropDown(4).m_DropDown;
-    EXPECT_EQ(bar.DropDown(4).m_Name, "Track Parameters");
-    EXPECT_EQ(bar.DropDown(4).m_AccessKey, (KeyBinding{sf::Keyboard::T, false, false, true}));
+    const Menu& menu = *bar.DropDown(9).m_DropDown;
+    EXPECT_EQ(&menu, track.m_ParameterMenu.get());
+    EXPECT_EQ(bar.DropDown(9).m_Name, "Track Parameters");
+    EXPECT_EQ(bar.DropDown(9).m_AccessKey, (KeyBinding{sf::Keyboard::T, false, false, true}));
     ASSERT_EQ(menu.m_Items.size(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(static_cast<const MenuCommand*>(menu.m_Items[i])->GetLabel().substr(0, labels[i].size()), labels[i]);
@@ -59,7 +62,8 @@ TEST(ParameterEditor, TheDropDownRowsAndWhereItIsListed) {
     // Listed only for the current song or world editor.
     auto listed = [&] {
         std::vector<bool> out;
-        for (size_t m = 3; m < 6; ++m) out.push_back(bar.DropDown(m).m_DropDown->m_EntryAvailable);
+        for (Editor* e : {static_cast<Editor*>(&song), static_cast<Editor*>(&track), static_cast<Editor*>(&world)})
+            out.push_back(e->m_ParameterMenu->m_EntryAvailable);
         return out;
     };
     EXPECT_EQ(listed(), (std::vector<bool>{false, false, false}));
