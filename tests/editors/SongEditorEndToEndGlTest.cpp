@@ -109,10 +109,14 @@ TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     const std::string nineItems = "narrator queueing up: horizontal menu with 9 items";
     EXPECT_EQ(log.compare(bar, nineItems.size(), nineItems), 0) << log.substr(bar, 200);
     // The note as saved, and the file before it kept as the first backup.
-    auto holdsTheNote = [](const nlohmann::json& j) {
+    // The notes of a song file: (column 0, button 0, beat 0) ones, and all.
+    int notes = 0;
+    auto holdsTheNote = [&notes](const nlohmann::json& j) {
         int found = 0;
+        notes = 0;
         std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
             if (node.is_object()) {
+                if (node.contains("c") && node.contains("b") && node.contains("p")) ++notes;
                 if (node.value("c", -1) == 0 && node.value("b", -1) == 0 && node.contains("p") && node["p"] == 0) ++found;
                 for (const auto& item : node.items()) walk(item.value());
             } else if (node.is_array()) {
@@ -127,7 +131,8 @@ TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     ASSERT_TRUE(track.is_object()) << trackFile;
     ASSERT_TRUE(backup.is_object()) << backupFile;
     EXPECT_EQ(holdsTheNote(track), 1) << trackFile;
-    EXPECT_EQ(holdsTheNote(backup), 0) << backupFile;
     // Ctrl+S on the S lane key saved and placed nothing.
+    EXPECT_EQ(notes, 1) << trackFile;
+    EXPECT_EQ(holdsTheNote(backup), 0) << backupFile;
     EXPECT_EQ(log.find("Exception"), std::string::npos);
 }
