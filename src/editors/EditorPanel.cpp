@@ -2,11 +2,16 @@
 // (render thread).
 #include <GL/glew.h>
 
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -17,38 +22,112 @@
 #include "editors/Manipulator.h"
 #include "editors/PanelDrawBackend.h"
 #include "graphics/Bitmap.h"
-#include "graphics/Draw2D.h"
 #include "graphics/GlCheck.h"
+#include "graphics/GlDelete.h"
 #include "graphics/RenderText.h"
+#include "graphics/SFMLModel.h"
+#include "graphics/SFMLModelShader.h"
+#include "graphics/TextPlacement.h"
 #include "render/FloatRect.h"
+#include "render/ShapeGeometry.h"
 #include "song/EditableTimeline.h"
 #include "song/Song.h"
 #include "song/Track.h"
 
 namespace {
 
+// What one draw call shares: the primitive and the 2-D program's settings.
+struct PanelBatchState {
+    GLenum primitive = GL_TRIANGLES;
+    int texture = -1;  // -1: untextured, drawn with the flat program
+    bool useVertexColor = true;
+    float alpha = 1.0f;
+    float textureWidth = 0.0f, textureHeight = 0.0f;
+    bool operator==(const PanelBatchState&) const = default;
+};
+
+struct PanelBatch {
+    PanelBatchState state;
+    std::vector<SFMLVertexData> vertices;
+};
+
+// Window pixels, bounds of what a primitive may touch.
+struct PanelBounds {
+    float left, top, right, bottom;
+};
+
+SFMLVertexData PanelVertex(float x, float y, const sf::Color& c, float u = 0.0f, float v = 0.0f) {
+    return {x, y, 0.0f, c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f, u, v};
+}
+
+// The render thread's backend: every primitive of one panel call is gathered
+// into batches of one GL state and drawn from one streaming buffer at Flush,
+// instead of a buffer upload and a whole state set-up each.
 class GlPanelDrawBackend final : public PanelDrawBackend {
 public:
+    ~GlPanelDrawBackend() override { ForgetBuffer(); }
+
     void FilledRect(const ScreenRect& pixels, PanelColor c) override {
-        Game* game = Game::Get();
-        game->SetPackedColor(c.r, c.g, c.b, c.a);
-        DrawFilledRect(*game, nullptr, pixels);
+        SetColour(c);
+        // As DrawFilledRect: the corner on whole pixels, a sub-pixel size made one pixel.
+        float width = pixels.w;
+        float height = pixels.h;
+        if (width > 0.0f && width < 1.0f) width = 1.0f;
+        if (height > 0.0f && height < 1.0f) height = 1.0f;
+        const float x = static_cast<float>(static_cast<int>(pixels.x));
+        const float y = static_cast<float>(static_cast<int>(pixels.y));
+        const float k = HalfWidthScale();
+        const float x2 = x + width * k, y2 = y + height;
+        if (x2 == x || y2 == y) return;
+        const sf::Color colour(c.r, c.g, c.b, c.a);
+        const SFMLVertexData a = PanelVertex(x, y, colour), b = PanelVertex(x2, y, colour), d = PanelVertex(x2, y2, colour),
+                             e = PanelVertex(x, y2, colour);
+        Add(PanelBatchState{}, {std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)}, {a, b, d, a, d, e});
     }
+
     void OutlinedRect(const ScreenRect& pixels, float thickness, PanelColor c) override {
-        Game* game = Game::Get();
-        game->SetPackedColor(c.r, c.g, c.b, c.a);
-        DrawOutlinedRect(*game, nullptr, pixels, thickness);
+        SetColour(c);
+        // DrawOutlinedRect's outline strip as triangles; its fill is fully transparent
+        // and leaves every buffer as it was under the game's blending, so it is left out.
+        sf::RectangleShape shape(sf::Vector2f(pixels.w, pixels.h));
+        shape.setOutlineThickness(thickness);
+        shape.setOutlineColor(sf::Color(c.r, c.g, c.b, c.a));
+        TessellateShape(shape, m_Shape);
+        const std::vector<sf::Vertex>& strip = m_Shape.outline;
+        if (strip.size() < 3) return;
+        const float k = HalfWidthScale();
+        m_Scratch.clear();
+        PanelBounds box{pixels.x, pixels.y, pixels.x, pixels.y};
+        for (const sf::Vertex& v : strip) {
+            const float x = pixels.x + v.position.x * k, y = pixels.y + v.position.y;
+            m_Scratch.push_back(PanelVertex(x, y, v.color));
+            Grow(box, x, y);
+        }
+        // The strip's triangles with the strip's own facing (every second one turned).
+        m_Triangles.clear();
+        for (size_t i = 0; i + 2 < m_Scratch.size(); ++i) {
+            if (i % 2 == 0)
+                m_Triangles.insert(m_Triangles.end(), {m_Scratch[i], m_Scratch[i + 1], m_Scratch[i + 2]});
+            else
+                m_Triangles.insert(m_Triangles.end(), {m_Scratch[i + 1], m_Scratch[i], m_Scratch[i + 2]});
+        }
+        Add(PanelBatchState{}, box, m_Triangles);
     }
+
     void Line(float x1, float y1, float x2, float y2, PanelColor c) override {
-        Game* game = Game::Get();
-        game->SetPackedColor(c.r, c.g, c.b, c.a);
-        DrawLines(*game, nullptr, x1, y1, x2, y2, 1.0f, false, nullptr);
+        SetColour(c);
+        const sf::Color colour(c.r, c.g, c.b, c.a);
+        PanelBatchState state;
+        state.primitive = GL_LINES;
+        Add(state, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)},
+            {PanelVertex(x1, y1, colour), PanelVertex(x2, y2, colour)});
     }
+
     // DrawUiText's font, size and mode, but each text laid out once and kept:
     // the panel shows the same few values frame after frame.
     void UiText(int x, int y, const std::string& text) override {
         Game* game = Game::Get();
-        game->SetPackedColor(255, 255, 255, 255);
+        SetColour(PanelColor{});
         auto found = m_Texts.find(text);
         if (found == m_Texts.end()) {
             if (m_Texts.size() >= 1024) m_Texts.clear();
@@ -56,15 +135,283 @@ public:
             label->SetString(text);
             found = m_Texts.emplace(text, std::move(label)).first;
         }
-        found->second->Draw(static_cast<float>(x), static_cast<float>(y), 1.0f);
+        Text(*found->second, static_cast<float>(x), static_cast<float>(y));
     }
+
     void Icon(Bitmap* icon, int, const ScreenRect& pixels, float alpha) override {
-        if (icon) icon->Draw(pixels, alpha, 0, 0);
+        if (!icon) return;
+        // As Bitmap::Draw in pixels, stretched: the first call makes the texture and draws nothing.
+        if (!icon->m_Texture) {
+            icon->CreateTexture();
+            return;
+        }
+        if (icon->m_Width <= 0 || icon->m_Height <= 0 || icon->m_Texture->getNativeHandle() == 0) return;
+        const sf::Vector2u size = icon->m_Texture->getSize();
+        PanelBatchState state;
+        state.primitive = GL_TRIANGLES;
+        state.texture = static_cast<int>(icon->m_Texture->getNativeHandle());
+        state.useVertexColor = false;
+        state.alpha = std::clamp(alpha, 0.0f, 1.0f);
+        state.textureWidth = static_cast<float>(size.x);
+        state.textureHeight = static_cast<float>(size.y);
+        const float w = static_cast<float>(icon->m_Width), h = static_cast<float>(icon->m_Height);
+        const float sx = pixels.w / w, sy = pixels.h / h;
+        const sf::IntRect rect = icon->m_Sprite.getTextureRect();
+        const float left = static_cast<float>(rect.left), top = static_cast<float>(rect.top);
+        const float right = left + static_cast<float>(rect.width), bottom = top + static_cast<float>(rect.height);
+        const float qw = static_cast<float>(std::abs(rect.width)), qh = static_cast<float>(std::abs(rect.height));
+        const sf::Color white = sf::Color::White;
+        const float x0 = pixels.x, y0 = pixels.y, x1 = sx * qw + pixels.x, y1 = sy * qh + pixels.y;
+        const SFMLVertexData tl = PanelVertex(x0, y0, white, left, top), bl = PanelVertex(x0, y1, white, left, bottom),
+                             tr = PanelVertex(x1, y0, white, right, top), br = PanelVertex(x1, y1, white, right, bottom);
+        // The sprite's strip (tl, bl, tr, br) as two triangles.
+        Add(state, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, {tl, bl, tr, tr, bl, br});
     }
-    void Text(RenderText& text, float x, float y) override { text.Draw(x, y, 1.0f); }
+
+    void Text(RenderText& text, float x, float y) override {
+        const TextPlacement placed = PlaceRenderText(text, x, y);
+        if (!placed.drawable) return;
+        PanelBatchState state;
+        state.primitive = GL_TRIANGLES;
+        state.texture = static_cast<int>(placed.page.handle);
+        state.textureWidth = static_cast<float>(placed.page.width);
+        state.textureHeight = static_cast<float>(placed.page.height);
+        m_Scratch.clear();
+        PanelBounds box{};
+        bool bloom = false;
+        {
+            // Its layout as placed just now (the owner may set a new string meanwhile).
+            std::lock_guard<std::mutex> lock(text.m_Mutex);
+            bloom = text.m_DoBloom;
+            const sf::Transform transform = text.m_Text.getTransform();
+            const std::vector<sf::Vertex>& vertices = text.m_Text.Vertices();
+            for (const sf::Vertex& v : vertices) {
+                const sf::Vector2f p = transform.transformPoint(v.position);
+                if (m_Scratch.empty()) box = {p.x, p.y, p.x, p.y};
+                Grow(box, p.x, p.y);
+                m_Scratch.push_back(PanelVertex(p.x, p.y, v.color, v.texCoords.x, v.texCoords.y));
+            }
+        }
+        // A bloom text draws on its own, in its place: the batches are drawn without bloom.
+        if (bloom) {
+            Flush();
+            text.Draw(x, y, 1.0f);
+            return;
+        }
+        if (!m_Scratch.empty()) Add(state, box, m_Scratch);
+    }
+
+    void Flush() override {
+        Game* game = Game::Get();
+        if (!game) return;
+        if (m_Batches.empty() || m_Used == 0) {
+            Reset(*game);
+            return;
+        }
+        m_Upload.clear();
+        for (size_t i = 0; i < m_Used; ++i)
+            m_Upload.insert(m_Upload.end(), m_Batches[i].vertices.begin(), m_Batches[i].vertices.end());
+        // A new GL context (a new window) has none of the old names.
+        if (m_Vao != kNoName && m_Generation != g_GlContextGeneration.load(std::memory_order_relaxed)) ForgetBuffer();
+        if (m_Vao == kNoName) MakeBuffer();
+        GL_CHECK(glBindVertexArray(m_Vao));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
+        // The store orphaned at a size kept from call to call (the driver need not
+        // wait for the last call's draws, nor find new memory each time), then filled.
+        const size_t bytes = m_Upload.size() * sizeof(SFMLVertexData);
+        while (m_Capacity < bytes) m_Capacity = std::max<size_t>(2 * m_Capacity, 64 * 1024);
+        GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Capacity), nullptr, GL_STREAM_DRAW));
+        GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_Upload.data()));
+        GL_CHECK(glDisable(GL_CULL_FACE));
+        GL_CHECK(glActiveTexture(GL_TEXTURE0));
+        const float windowWidth = static_cast<float>(game->m_windowWidth.load(std::memory_order_relaxed));
+        const float windowHeight = static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed));
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const SFMLModelShader* bound = nullptr;
+        int boundTexture = -2;
+        GLint first = 0;
+        for (size_t i = 0; i < m_Used; ++i) {
+            const PanelBatch& batch = m_Batches[i];
+            const PanelBatchState& s = batch.state;
+            // The program SFMLModel::Draw would choose for these settings.
+            const bool flat = s.texture == -1 && s.useVertexColor && game->m_SFMLFlatShader &&
+                              game->m_SFMLFlatShader->m_ShaderProgram != 0;
+            const SFMLModelShader* shader = flat ? game->m_SFMLFlatShader.get() : game->m_SFMLModelShader.get();
+            if (!shader) continue;
+            if (shader != bound) {
+                bound = shader;
+                GL_CHECK(glUseProgram(shader->m_ShaderProgram));
+                GL_CHECK(glUniform2f(shader->screenSizeLocation, windowWidth, windowHeight));
+                GL_CHECK(glUniformMatrix4fv(shader->transformLocation, 1, GL_FALSE, kIdentity));
+                GL_CHECK(glUniform1i(shader->doBloomLocation, 0));
+                GL_CHECK(glUniform1i(shader->replaceColorEnabledLocation, 0));
+            }
+            GL_CHECK(glUniform1i(shader->useVertexColorLocation, s.useVertexColor ? 1 : 0));
+            GL_CHECK(glUniform2f(shader->textureSizeLocation, s.textureWidth, s.textureHeight));
+            GL_CHECK(glUniform1f(shader->alphaLocation, s.alpha));
+            if (s.texture != boundTexture) {
+                boundTexture = s.texture;
+                GL_CHECK(glBindTexture(GL_TEXTURE_2D, s.texture == -1 ? 0u : static_cast<GLuint>(s.texture)));
+            }
+            const GLsizei count = static_cast<GLsizei>(batch.vertices.size());
+            GL_CHECK(glDrawArrays(s.primitive, first, count));
+            first += count;
+        }
+        GL_CHECK(glBindVertexArray(0));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        GL_CHECK(glUseProgram(0));
+        Reset(*game);
+    }
 
 private:
+    // One split-screen half is squeezed: shapes are drawn twice as wide there.
+    static float HalfWidthScale() {
+        Game* game = Game::Get();
+        return game && game->m_HalfWidthViewport.load(std::memory_order_relaxed) ? 2.0f : 1.0f;
+    }
+    static void Grow(PanelBounds& box, float x, float y) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+    }
+    void SetColour(PanelColor c) {
+        m_Colour = c;
+        m_ColourSet = true;
+    }
+
+    // The rectangle of cells a primitive may touch, a pixel wider on each side.
+    bool Cells(const PanelBounds& box, int& c0, int& r0, int& c1, int& r1) const {
+        if (!(box.left == box.left) || !(box.top == box.top) || !(box.right == box.right) ||
+            !(box.bottom == box.bottom))
+            return false;
+        auto clampTo = [](float v, int cells) {
+            return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(cells - 1)));
+        };
+        c0 = clampTo(std::floor((box.left - 1.0f) / kCellWidth), m_Columns);
+        c1 = clampTo(std::floor((box.right + 1.0f) / kCellWidth), m_Columns);
+        r0 = clampTo(std::floor((box.top - 1.0f) / kCellHeight), m_Rows);
+        r1 = clampTo(std::floor((box.bottom + 1.0f) / kCellHeight), m_Rows);
+        return true;
+    }
+
+    // A primitive joins the last batch of its state when nothing drawn after
+    // that batch may touch the same pixels: blending then gives the same picture
+    // as drawing everything in the order given. Otherwise it opens a new batch.
+    void Add(const PanelBatchState& state, const PanelBounds& box, std::initializer_list<SFMLVertexData> vertices) {
+        AddRange(state, box, vertices.begin(), vertices.end());
+    }
+    void Add(const PanelBatchState& state, const PanelBounds& box, const std::vector<SFMLVertexData>& vertices) {
+        AddRange(state, box, vertices.data(), vertices.data() + vertices.size());
+    }
+    void AddRange(const PanelBatchState& state, const PanelBounds& box, const SFMLVertexData* from, const SFMLVertexData* to) {
+        if (m_Used == 0) StartFrame();
+        int c0 = 0, r0 = 0, c1 = m_Columns - 1, r1 = m_Rows - 1;
+        const bool placed = Cells(box, c0, r0, c1, r1);
+        if (!placed) c0 = r0 = 0, c1 = m_Columns - 1, r1 = m_Rows - 1;
+        int latest = -1;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) latest = std::max(latest, m_CellBatch[static_cast<size_t>(r * m_Columns + c)]);
+        int target = -1;
+        for (size_t i = m_Used; i-- > 0;)
+            if (m_Batches[i].state == state) {
+                target = static_cast<int>(i);
+                break;
+            }
+        // Another state drew over these cells since; a batch of this state that
+        // is not the last one is never joined either (the search above stops at the last).
+        if (target < latest) target = -1;
+        if (target < 0) {
+            if (m_Used == m_Batches.size()) m_Batches.emplace_back();
+            PanelBatch& batch = m_Batches[m_Used];
+            batch.state = state;
+            batch.vertices.clear();
+            target = static_cast<int>(m_Used++);
+        }
+        m_Batches[static_cast<size_t>(target)].vertices.insert(m_Batches[static_cast<size_t>(target)].vertices.end(),
+                                                               from, to);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                int& cell = m_CellBatch[static_cast<size_t>(r * m_Columns + c)];
+                cell = std::max(cell, target);
+            }
+    }
+
+    void StartFrame() {
+        Game* game = Game::Get();
+        const int width = game ? game->m_windowWidth.load(std::memory_order_relaxed) : 0;
+        const int height = game ? game->m_windowHeight.load(std::memory_order_relaxed) : 0;
+        m_Columns = std::max(1, (width + kCellWidth - 1) / kCellWidth);
+        m_Rows = std::max(1, (height + kCellHeight - 1) / kCellHeight);
+        m_CellBatch.assign(static_cast<size_t>(m_Columns * m_Rows), -1);
+    }
+
+    void Reset(Game& game) {
+        m_Used = 0;
+        // The draw colour as the game's helpers would have left it.
+        if (m_ColourSet) game.SetPackedColor(m_Colour.r, m_Colour.g, m_Colour.b, m_Colour.a);
+        m_ColourSet = false;
+    }
+
+    void ForgetBuffer() {
+        if (m_Vao == kNoName) return;
+        // Its vertex array is skipped there when it belongs to an older context.
+        {
+            std::lock_guard<std::mutex> lock(g_GlDeleteMutex);
+            g_GlDeleteList.push_back({m_Vao, m_Vbo, m_Generation});
+        }
+        m_Vao = m_Vbo = kNoName;
+        m_Capacity = 0;
+    }
+
+    void MakeBuffer() {
+        m_Generation = g_GlContextGeneration.load(std::memory_order_relaxed);
+        GL_CHECK(glGenVertexArrays(1, &m_Vao));
+        GL_CHECK(glGenBuffers(1, &m_Vbo));
+        GL_CHECK(glBindVertexArray(m_Vao));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
+        const GLsizei stride = sizeof(SFMLVertexData);
+        GL_CHECK(glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0)));
+        GL_CHECK(glEnableVertexAttribArray(0));
+        GL_CHECK(glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12)));
+        GL_CHECK(glEnableVertexAttribArray(1));
+        GL_CHECK(glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(28)));
+        GL_CHECK(glEnableVertexAttribArray(2));
+        GL_CHECK(glBindVertexArray(0));
+        GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    }
+
+    // Cells of the overlap test: narrow in height, as the panel's rows of lines are.
+    static constexpr int kCellWidth = 32;
+    static constexpr int kCellHeight = 4;
+
     std::unordered_map<std::string, std::unique_ptr<RenderText>> m_Texts;
+    std::vector<PanelBatch> m_Batches;  // the first m_Used are this call's
+    size_t m_Used = 0;
+    std::vector<int> m_CellBatch;  // per cell, the last batch that may touch it
+    int m_Columns = 1, m_Rows = 1;
+    std::vector<SFMLVertexData> m_Upload, m_Scratch, m_Triangles;
+    ShapeGeometry m_Shape;
+    PanelColor m_Colour;
+    bool m_ColourSet = false;
+    static constexpr GLuint kNoName = 0xFFFFFFFFu;
+    GLuint m_Vao = kNoName, m_Vbo = kNoName;
+    size_t m_Capacity = 0;
+    uint32_t m_Generation = 0;
+};
+
+
+// Each panel call hands its drawing over as one piece: the GL backend batches
+// what it was given and draws it here.
+class FlushAtEnd {
+public:
+    explicit FlushAtEnd(PanelDrawBackend& out) : m_Out(out) {}
+    ~FlushAtEnd() { m_Out.Flush(); }
+    FlushAtEnd(const FlushAtEnd&) = delete;
+    FlushAtEnd& operator=(const FlushAtEnd&) = delete;
+
+private:
+    PanelDrawBackend& m_Out;
 };
 
 struct PanelMetrics {
@@ -102,6 +449,7 @@ PanelDrawBackend& Editor::PanelBackend(PanelDrawBackend* given) {
 
 void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
     PanelDrawBackend& out = PanelBackend(backend);
+    const FlushAtEnd flush(out);
     const PanelMetrics m = Metrics(*this);
     out.FilledRect(ScreenRect{0.0f, 0.0f, m.W / 3.0f, m.H}, PanelColor{0, 0, 0, 170});
     const int mode = m_EditorMode.load() != 0 ? 1 : 0;
@@ -138,6 +486,7 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
 
 void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
     PanelDrawBackend& out = PanelBackend(backend);
+    const FlushAtEnd flush(out);
     const Song* song = t_CurrentSong;
     if (!song) return;
     const PanelMetrics m = Metrics(*this);
@@ -168,6 +517,7 @@ void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
 
 void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
     PanelDrawBackend& out = PanelBackend(backend);
+    const FlushAtEnd flush(out);
     const PanelMetrics m = Metrics(*this);
     const bool placed = t_CurrentSong != nullptr;
     const float v = static_cast<float>(static_cast<int>(0.9f * m.colW));
@@ -206,6 +556,7 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
 
 void Editor::DrawCursorStatus(PanelDrawBackend* backend) {
     PanelDrawBackend& out = PanelBackend(backend);
+    const FlushAtEnd flush(out);
     const PanelMetrics m = Metrics(*this);
     out.FilledRect(ScreenRect{0.0f, 0.0f, 16.0f * m.colW, 3.0f * static_cast<float>(m_CursorStatusText->GetPixelHeight())},
                    PanelColor{0, 0, 0, 153});
@@ -240,6 +591,7 @@ std::string Editor::ParameterStatusText() {
 
 void Editor::DrawParameterStatus(PanelDrawBackend* backend) {
     PanelDrawBackend& out = PanelBackend(backend);
+    const FlushAtEnd flush(out);
     const std::string text = ParameterStatusText();
     if (m_ParameterStatusText->GetString() != text) m_ParameterStatusText->SetString(text);
     out.Text(*m_ParameterStatusText, 0.0f, 0.06f);

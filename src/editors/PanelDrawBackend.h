@@ -27,8 +27,11 @@ public:
     virtual void Icon(Bitmap* icon, int kind, const ScreenRect& pixels, float alpha) = 0;
     // A text at (x, y) in its own screen mode.
     virtual void Text(RenderText& text, float x, float y) = 0;
+    // The end of one panel call: whatever was held back is drawn by now.
+    virtual void Flush() {}
 };
 
-// The render thread's backend: Draw2D in the Game's draw colour; it keeps the
-// value texts it laid out, so each editor owns one.
+// The render thread's backend: the 2-D program as the Draw2D helpers use it,
+// each call's primitives batched by state into one streaming buffer; it keeps
+// the value texts it laid out, so each editor owns one.
 std::unique_ptr<PanelDrawBackend> MakeGlPanelBackend();

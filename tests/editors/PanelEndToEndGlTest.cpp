@@ -10,25 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
-using testsupport::WaitForLog;
 
 namespace {
-
-fs::path PanelRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
-
-// The run folder's links, but a Tracks folder of the test's own.
-void OwnTracks(const fs::path& dir) {
-    const fs::path tracks = dir / "Tracks";
-    const fs::path shared = fs::read_symlink(tracks);
-    fs::remove(tracks);
-    fs::create_directory(tracks);
-    for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), tracks / entry.path().filename());
-}
 
 bool White(const testsupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
@@ -37,13 +25,11 @@ bool White(const testsupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 2
 TEST(PanelEndToEnd, APausedNewTrackShowsTheParameterPanel) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(PanelRunFolder() / "Sounds")) << "the run folder is not laid out";
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    testsupport::LinkRunContent(dir.Path());
-    OwnTracks(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false, "motionBlur": false, "windowx": 0, "windowy": 0, "windoww": 1280, "windowh": 720})");
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true, "bloom": false, "motionBlur": false, "windowx": 0, "windowy": 0, "windoww": 1280, "windowh": 720})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;
@@ -54,17 +40,7 @@ TEST(PanelEndToEnd, APausedNewTrackShowsTheParameterPanel) {
     });
     testsupport::KeyedLogSteps steps(display, dir.Path());
     auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    bool ok = WaitForLog(dir.Path(), "loading thread done", 60000) && WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
-    ok = ok && step("space", "SetCurrentScreen: TitleScreen") &&
-         step("Down Return", "SetCurrentScreen: SongSelectionScreen") &&
-         testsupport::WaitForAfterNth(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 1,
-                                      "frame shown: SongSelectionScreen\n", 15000);
-    ok = ok && step("F2", "narrator queueing up: editor menu.") &&
-         step("Return", "narrator queueing up: ENTER A NAME FOR THE NEW TRACK") &&
-         step("a y t r a c k Return", "narrator queueing up: set to aytrack") &&
-         step("Return", "narrator queueing up: race options.") &&
-         step("Return", "SetCurrentScreen: SongLoadingScreen") && step(nullptr, "StartSong()", 60000) &&
-         step(nullptr, "narrator queueing up: song editor", 30000);
+    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "aytrack");
     ok = ok && step("Tab", "narrator queueing up: parameter editor") &&
          step("Right Right Right Right Right Right Right Right Right Right",
               "narrator queueing up: parameter 10 Camera Height value ") &&

@@ -12,40 +12,21 @@
 #include <string>
 #include <thread>
 
+#include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
-using testsupport::WaitForLog;
-
-namespace {
-
-fs::path EditRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
-
-// The run folder's links, but a Tracks folder of the test's own: the new track
-// must not land in the shared run folder.
-void OwnTracksFolder(const fs::path& dir) {
-    const fs::path tracks = dir / "Tracks";
-    const fs::path shared = fs::read_symlink(tracks);
-    fs::remove(tracks);
-    fs::create_directory(tracks);
-    for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), tracks / entry.path().filename());
-}
-
-}  // namespace
 
 TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(EditRunFolder() / "Sounds")) << "the run folder is not laid out";
-    ASSERT_TRUE(fs::exists(EditRunFolder() / "Images" / "InterpolationIcon4.png"));
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
+    ASSERT_TRUE(fs::exists(testsupport::GameRunFolder() / "Images" / "InterpolationIcon4.png"));
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    testsupport::LinkRunContent(dir.Path());
-    OwnTracksFolder(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
     const std::string display = server.Display();
 
     // The bar's narration in the track editor is the last thing asked for: then SIGTERM.
@@ -57,17 +38,7 @@ TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
     });
     testsupport::KeyedLogSteps steps(display, dir.Path());
     auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    bool ok = WaitForLog(dir.Path(), "loading thread done", 60000) && WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
-    ok = ok && step("space", "SetCurrentScreen: TitleScreen") &&
-         step("Down Return", "SetCurrentScreen: SongSelectionScreen") &&
-         testsupport::WaitForAfterNth(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 1,
-                                      "frame shown: SongSelectionScreen\n", 15000);
-    ok = ok && step("F2", "narrator queueing up: editor menu.") &&
-         step("Return", "narrator queueing up: ENTER A NAME FOR THE NEW TRACK") &&
-         step("a x t r a c k Return", "narrator queueing up: set to axtrack") &&
-         step("Return", "narrator queueing up: race options.") &&
-         step("Return", "SetCurrentScreen: SongLoadingScreen") && step(nullptr, "StartSong()", 60000) &&
-         step(nullptr, "narrator queueing up: song editor", 30000);
+    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "axtrack");
     ok = ok && step("Tab", "narrator queueing up: parameter editor") &&
          step("Right Right Right Right Right Right Right Right Right Right",
               "narrator queueing up: parameter 10 Camera Height value ") &&

@@ -56,6 +56,7 @@
 // KORVANE_SMOKE_RACE=story: see SmokeStory.h.
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
+// KORVANE_SMOKE_RACE=gizmo: see SmokeGizmo.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
 // KORVANE_SMOKE_RACE=tap: see SmokeTap.cpp.
 // KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
@@ -102,6 +103,7 @@
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
+#include "programs/SmokeGizmo.h"
 #include "programs/SmokeStory.h"
 #include "programs/SmokeMission.h"
 #include "programs/SmokeBindings.h"
@@ -905,6 +907,8 @@ int main(int argc, char** argv) {
             return RunPauseSmoke(argc, argv);
         if (mode == "editorbar")
             return RunEditorBarSmoke(argc, argv);
+        if (mode == "gizmo")
+            return RunGizmoSmoke(argc, argv);
         if (mode == "bindings")
             return RunBindingsSmoke(argc, argv);
         if (mode == "tap")

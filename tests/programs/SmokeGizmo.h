@@ -1,0 +1,3 @@
+#pragma once
+// KORVANE_SMOKE_RACE=gizmo of korvane_smoke.
+int RunGizmoSmoke(int argc, char** argv);
