@@ -193,6 +193,10 @@ void DrawSelectedMissionInfo(float ax, float ay, bool full);
 extern const char* const kMissionGraphVertexShader;
 extern const char* const kMissionGraphFragmentShader;
 
+// The depth clear under the loadout panel; a GL error is logged through the
+// counter (at most 100 lines) and the frame goes on.
+void ClearDepthUnderLoadout(std::atomic<int>& reports);
+
 // The nearest mission a player can move to, strictly closer than maxDistance
 // to the grid point; -1 for none. Earlier indices win ties.
 int FindNearestNavigableMission(const MissionScreen* screen, float x, float y, float maxDistance);

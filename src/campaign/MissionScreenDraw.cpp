@@ -558,6 +558,14 @@ bool MissionScreen::DrawAnnouncement(int64_t now, bool& shopPrompt) {
     return true;
 }
 
+void ClearDepthUnderLoadout(std::atomic<int>& reports) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        ReportGlError(reports, error, "MissionScreen", 6874, "glClear(GL_DEPTH_BUFFER_BIT);");
+}
+
 void MissionScreen::DrawLastLayers(int tier, bool announcing, int64_t now) {
     Game& game = *Game::Get();
     LibraryCanvas& canvas = Canvas();
@@ -566,13 +574,7 @@ void MissionScreen::DrawLastLayers(int tier, bool announcing, int64_t now) {
     // 1.
     if (m_LoadoutPanel.IsOpen()) {
         canvas.FilledRect(window, sf::Color(0, 0, 0, 170));
-        canvas.Step("depth clear", [this] {
-            while (glGetError() != GL_NO_ERROR) {
-            }
-            glClear(GL_DEPTH_BUFFER_BIT);
-            if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-                ReportGlError(m_DepthClearReports, error, "MissionScreen", 6874, "glClear(GL_DEPTH_BUFFER_BIT);");
-        });
+        canvas.Step("depth clear", [this] { ClearDepthUnderLoadout(m_DepthClearReports); });
         canvas.Step("loadout panel", [this] { m_LoadoutPanel.Draw(); });
     }
     // 2. A tier without objectives (casual's total stays 0) is 0 % complete.

@@ -1,6 +1,7 @@
 // The mission graph program by read-back: it links with both outputs, vignettes
 // around the point 0.2 above the centre, clips a reveal and splits the bright
-// part only with bloom.
+// part only with bloom. The depth clear under the loadout panel reports a GL
+// error at most 100 times.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -13,6 +14,7 @@
 #include "campaign/MissionScreen.h"
 #include "core/Game.h"
 #include "graphics/SFMLModelShader.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST_F(MissionGraphShader, BrightPixelsReachTheBloomOutputOnlyWithBloom) {
     DrawWhite(999.0f, false);
     EXPECT_EQ(gl().Pixel(1, x, y).r, 0);
     EXPECT_GT(gl().Pixel(1, x, y).a, 200);
+}
+
+// Into a framebuffer without attachments the clear fails (invalid framebuffer
+// operation): its line at most 100 times, and drawing goes on afterwards.
+TEST_F(MissionGraphShader, AFailedDepthClearIsLoggedAtMostAHundredTimes) {
+    const std::string line =
+        "OPENGL ERROR: 1286 file: MissionScreen line: 6874 code: glClear(GL_DEPTH_BUFFER_BIT);\n";
+    std::atomic<int> reports{0};
+    testsupport::LogCapture clean;
+    gl().Run([&] { ClearDepthUnderLoadout(reports); });
+    EXPECT_EQ(testsupport::CountOf(clean.Text(), "OPENGL ERROR"), 0);
+    testsupport::LogCapture capture;
+    gl().Run([&] {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint empty = 0;
+        glGenFramebuffers(1, &empty);
+        glBindFramebuffer(GL_FRAMEBUFFER, empty);
+        for (int i = 0; i < 130; ++i) ClearDepthUnderLoadout(reports);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &empty);
+    });
+    DrawWhite(999.0f, false);
+    EXPECT_GT(gl().Pixel(0, kWidth / 2, kHeight * 2 / 5).a, 200);
+    const std::string text = capture.Text();
+    EXPECT_EQ(testsupport::CountOf(text, line), 100) << text.substr(0, 400);
+    EXPECT_EQ(testsupport::CountOf(text, "OPENGL ERROR"), 100);
 }
 
 }  // namespace

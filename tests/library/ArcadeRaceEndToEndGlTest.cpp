@@ -46,8 +46,8 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
     const bool listed = WaitForLog(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 60000) &&
                         WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
     if (listed) {
-        // Keys before focus are dropped; a moment for the list's first frames.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Keys before focus are dropped; the list has drawn once the game says so.
+        step(nullptr, "frame shown: SongSelectionScreen", 20000);
         step("Left", ". rated ");
         step("Tab", "narrator queueing up: sort by score. ");
         step("ctrl+Tab", "narrator queueing up: sort by collection. ");
@@ -60,8 +60,10 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
         EXPECT_GE(waited, std::chrono::milliseconds(1100));
         step(nullptr, "loaded song: ", 30000);
         step(nullptr, "StartSong()", 30000);
-        // Escape pauses; the pause menu's third row is QUIT, and the list comes back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Escape pauses once the race runs without a screen (the render thread
+        // shows race frames only then); the pause menu's third row is QUIT, and
+        // the list comes back.
+        step(nullptr, "frame shown: race", 30000);
         step("Escape", "Pause Menu", 15000);
         // RESTART sits between them while the race allows restarts.
         bool onQuit = false;
