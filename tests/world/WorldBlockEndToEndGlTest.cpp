@@ -74,10 +74,10 @@ TEST(WorldBlockEndToEnd, ANewTracksWorldTakesATypedColourKey) {
 
     ok = ok && step("F7", say + "world editor");
     // The bar: the editors' four menus and the world's eight, walked through.
-    ok = ok && step("Alt_L", say + "horizontal menu with 12 items, selected [F]ile");
-    for (const char* label : {"[V]iew", "[P]lay", "[T]rack Parameters", "Edit World", "[G]roups", "Track Objects",
-                              "Color", "Material", "Environment", "Skybox", "[S]nippets"})
-        ok = ok && step("Right", say + label);
+    ok = ok && step("Alt_L", say + "horizontal menu with 12 items, selected File, Alt F.");
+    for (const char* label : {"View, Alt V", "Play, Alt P", "Track Parameters, Alt T", "Edit World", "Groups, Alt G",
+                              "Track Objects", "Color", "Material", "Environment", "Skybox", "Snippets, Alt S"})
+        ok = ok && step("Right", say + "horizontal menu with 12 items, selected " + label);
     ok = ok && step("Alt_L", "frame shown: ");
     ok = ok && step("Home Tab Right Right Right", say + "parameter 3 World Color Override value ");
     ok = ok && step("Up Up Up Up Up Up Up Up Return", say + "INSERT NEW World Color Override VALUE");
