@@ -36,7 +36,8 @@ TEST(ParameterEditor, TheDropDownRowsAndWhereItIsListed) {
     TrackEditor track;
     WorldEditor world;
     MenuBar& bar = *rig.game->m_EditorMenuBar;
-    ASSERT_EQ(bar.MenuCount(), 6u);
+    // File, View, Play, each editor's parameter menu, the world editor's eight.
+    ASSERT_EQ(bar.MenuCount(), 14u);
     const std::vector<std::string> labels = {
         "Toggle Parameter Editor", "Insert/Edit Control Point", "Delete Parameters", "Insert Existing Value",
         "Insert Next Existing Value", "Insert Default Value", "Insert Alternate Default Value",
