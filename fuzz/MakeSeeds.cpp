@@ -71,6 +71,7 @@ void FromRunFolder(const fs::path& run) {
             json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
             if (root.is_object()) {
                 if (root.contains("track")) PutText("track", name, root["track"].dump());
+                if (root.contains("world")) Put("worldblock", name, bytes);
                 PutText("timeline", name, root.dump());
             }
         } else if (file == "announcer.json") {

@@ -1,8 +1,18 @@
 #include "editors/WorldEditor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
+#include "core/FileSystem.h"
 #include "core/Game.h"
+#include "core/Logger.h"
+#include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
+#include "ui/GetTextFromUser.h"
+#include "ui/Menu.h"
+#include "ui/MenuBar.h"
+#include "world/BookmarkedColors.h"
 #include "platform/Random.h"
 #include "world/SetPieces.h"
 #include "world/WorldObject.h"
@@ -13,41 +23,266 @@ namespace {
 
 glm::vec3 Bytes(float r, float g, float b) { return glm::vec3(r, g, b) / 255.0f; }
 
+KeyBinding Key(int key, bool alt) {
+    KeyBinding binding;
+    binding.key = key;
+    binding.alt = alt;
+    return binding;
+}
+
+struct BuiltInEnvironment {
+    const char* name;
+    const char* skybox;
+    glm::vec3 light;
+    glm::vec3 direction;
+    glm::vec3 baseFog;
+    glm::vec3 fog[4];
+    bool random;
+};
+
+const glm::vec3 kDefaultBaseFog(0.2f, 0.2f, 0.2f);
+const glm::vec3 kSimdeckFog[4] = {Bytes(46, 43, 43), Bytes(75, 86, 86), Bytes(172, 182, 170), Bytes(29, 45, 51)};
+
+std::vector<BuiltInEnvironment> BuiltInEnvironments() {
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    return {
+        {"Velmora", "Velmora Skybox", {1.0f, 1.0f, 0.8f}, {-0.2f, 0.5f, 1.0f}, Bytes(84, 63, 57),
+         {glm::vec3(0.4f, 0.4f, 0.5f), Bytes(119, 100, 114), Bytes(132, 97, 93), glm::vec3(0.2f)}, true},
+        {"Zuzeredorir", "Zuzeredorir Skybox", {0.8f, 1.0f, 1.0f}, up, Bytes(156, 170, 169),
+         {Bytes(154, 180, 197), Bytes(108, 149, 203), Bytes(143, 159, 171), Bytes(108, 86, 74)}, true},
+        {"Zuduze", "Zuduze Skybox", {0.7f, 1.0f, 0.8f}, up, Bytes(107, 90, 90),
+         {Bytes(33, 44, 76), Bytes(80, 72, 76), Bytes(80, 72, 76), Bytes(24, 24, 34)}, true},
+        {"KOLU", "KOLU Skybox", {1.0f, 0.7f, 0.8f}, up, kDefaultBaseFog,
+         {Bytes(46, 43, 43), Bytes(66, 62, 63), Bytes(41, 72, 77), Bytes(21, 15, 18)}, true},
+        {"Simdeck", "Simdeck Skybox", glm::vec3(1.0f), up, kDefaultBaseFog,
+         {kSimdeckFog[0], kSimdeckFog[1], kSimdeckFog[2], kSimdeckFog[3]}, false},
+        {"Dark", "", glm::vec3(1.0f), up, kDefaultBaseFog,
+         {kSimdeckFog[0], kSimdeckFog[1], kSimdeckFog[2], kSimdeckFog[3]}, false},
+    };
+}
+
+// Scenery sprinkled along the track: clouds, then the environment's own buildings.
+std::vector<AutopopulationEntry> BuiltInAutopopulation(const std::string& environment) {
+    std::vector<AutopopulationEntry> list;
+    auto add = [&](const std::vector<std::string>& names, bool clearance, float minSpacing, float maxSpacing,
+                   float minDistance, float maxDistance) {
+        for (const std::string& name : names) {
+            AutopopulationEntry entry;
+            entry.SetPiece = FindWorldObjectType(name, "");
+            entry.m_CheckTrackClearance = clearance;
+            entry.MinSpacing = minSpacing;
+            entry.MaxSpacing = maxSpacing;
+            entry.MinDistance = minDistance;
+            entry.MaxDistance = maxDistance;
+            list.push_back(entry);
+        }
+    };
+    if (environment == "Simdeck" || environment == "Dark") return list;
+    add({"Velmora Cloud 1", "Velmora Cloud 2", "Velmora Cloud 3"}, false, 150, 200, 40, 60);
+    const std::vector<std::string> distant = {"Velmora Skyscraper 2", "Velmora Distant Building 1",
+                                              "Velmora Distant Building 2", "Velmora Distant Building 3",
+                                              "Velmora Distant Building 4"};
+    std::vector<std::string> withBuilding3 = distant;
+    withBuilding3.insert(withBuilding3.begin(), "Velmora Building 3");
+    if (environment == "Velmora") {
+        add({"Velmora Building 1", "Velmora Building 2", "Velmora Building 3"}, true, 800, 1000, 400, 700);
+        add(distant, true, 800, 1000, 600, 800);
+    } else if (environment == "Zuzeredorir") {
+        add({"Zuzeredorir Low Poly 1", "Zuzeredorir Low Poly 2", "Zuzeredorir Low Poly 3", "Zuzeredorir Low Poly 4",
+             "Zuzeredorir Low Poly 5"},
+            true, 1000, 1500, 300, 600);
+        add(distant, true, 1000, 1500, 1000, 1500);
+    } else if (environment == "Zuduze") {
+        add({"Zuduze Low Poly 1", "Zuduze Low Poly 2", "Zuduze Low Poly 3"}, true, 800, 1000, 300, 600);
+        add(withBuilding3, true, 800, 1000, 800, 1200);
+    } else if (environment == "KOLU") {
+        add({"KOLU Building 1"}, true, 800, 1000, 300, 600);
+        add(withBuilding3, true, 800, 1000, 800, 1200);
+    }
+    return list;
+}
+
+// The game's own set pieces; a file that does not parse leaves the built-ins
+// without their pieces.
+void LoadGameSetPieces() {
+    try {
+        LoadSetPiecesJson("Objects\\SetPieces.json", "");
+    } catch (const std::exception& error) {
+        Logger::Get() << "failed to load setpieces.json\n" << error.what() << "\n";
+        GetScreenChannel() << "failed to load setpieces.json\n" << error.what() << "\n";
+    }
+}
+
 }  // namespace
 
 WorldEditor::WorldEditor() {
-    // The front-end environment, until the built-in environments come with the
-    // world editor's construction.
-    auto simdeck = std::make_shared<Environment>();
-    simdeck->Name = "Simdeck";
-    simdeck->Skybox = FindWorldObjectType("Simdeck Skybox", "");
-    simdeck->LightColor = glm::vec3(1.0f);
-    simdeck->LightDirection = glm::vec3(0.0f, 1.0f, 0.0f);
-    simdeck->FogColors[0] = Bytes(46, 43, 43);
-    simdeck->FogColors[1] = Bytes(75, 86, 86);
-    simdeck->FogColors[2] = Bytes(172, 182, 170);
-    simdeck->FogColors[3] = Bytes(29, 45, 51);
-    simdeck->m_UseInRandomWorlds = false;
+    m_WorldBrightness = EditableFloatTimeline("WorldBrightness", "World Brightness", 1.0f, 0.0f, 0.1f);
+    m_WorldSaturation = EditableFloatTimeline("WorldSaturation", "World Saturation", 1.0f, 0.0f, 0.1f);
+    m_WorldContrast = EditableFloatTimeline("WorldContrast", "World Contrast", 1.0f, 0.0f, 0.1f);
+    const glm::vec4 colourStep(0.1f, 0.1f, 0.1f, 0.0f);
+    m_WorldReplaceColor =
+        EditableVec4Timeline("WorldReplaceColor", "World Color Override", glm::vec4(0.0f), glm::vec4(1.0f), colourStep);
+    m_WaterReplaceColor =
+        EditableVec4Timeline("WaterReplaceColor", "Water Color Override", glm::vec4(0.0f), glm::vec4(1.0f), colourStep);
+    m_WaterLevel = EditableFloatTimeline("WaterLevel", "Water Level", 0.0f, 0.0f, 5.0f);
+    g_BookmarkedColors = {glm::vec4(1, 0, 0, 1), glm::vec4(0, 1, 0, 1), glm::vec4(0, 0, 1, 1), glm::vec4(1, 1, 1, 1),
+                          glm::vec4(0, 0, 0, 1)};
+
+    LoadGameSetPieces();
     {
         std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
-        g_Environments["Simdeck"] = simdeck;
+        for (const BuiltInEnvironment& built : BuiltInEnvironments()) {
+            auto environment = std::make_shared<Environment>();
+            environment->Name = built.name;
+            environment->Skybox = *built.skybox ? FindWorldObjectType(built.skybox, "") : nullptr;
+            environment->LightColor = built.light;
+            environment->LightDirection = built.direction;
+            environment->m_BaseFogColor = built.baseFog;
+            for (int i = 0; i < 4; ++i) environment->FogColors[i] = built.fog[i];
+            environment->Autopopulation = BuiltInAutopopulation(built.name);
+            environment->m_UseInRandomWorlds = built.random;
+            g_Environments[built.name] = std::move(environment);
+        }
     }
-    m_Environment.store(simdeck);
+    m_Environment.store(GetSimdeckEnvironment());
+
+    // The menus are shells until their entries come; each stays off the bar
+    // until the editor is active.
+    Game* game = Game::Get();
+    MenuBar* bar = game ? game->m_EditorMenuBar.get() : nullptr;
+    auto barMenu = [bar](std::shared_ptr<Menu>& menu, const char* name, const KeyBinding& key) {
+        menu = MakeMenu(0.018f, 2);
+        if (bar) bar->AddMenu(menu, name, key);
+        RelaxedStore(menu->m_EntryAvailable, false);
+    };
+    barMenu(m_EditWorldMenu, "Edit World", Key(-1, false));
+    barMenu(m_GroupsMenu, "Groups", Key(sf::Keyboard::G, true));
+    barMenu(m_TrackObjectsMenu, "Track Objects", Key(-1, false));
+    m_MaterialSlotMenu = MakeMenu(0.018f, 2);
+    RelaxedStore(m_MaterialSlotMenu->m_EntryAvailable, false);
+    barMenu(m_ColorMenu, "Color", Key(-1, false));
+    barMenu(m_MaterialMenu, "Material", Key(-1, false));
+    barMenu(m_EnvironmentMenu, "Environment", Key(-1, false));
+    barMenu(m_SkyboxMenu, "Skybox", Key(-1, false));
+    // The gizmo's commit files nothing until objects can be selected.
+    barMenu(m_SnippetsMenu, "Snippets", Key(sf::Keyboard::S, true));
+
+    m_Snippets.clear();
+    std::vector<uint8_t> bytes;
+    nlohmann::json root;
+    std::istringstream snippets;
+    if (FileSystem::ReadFile("saves\\WorldSnippets.json", bytes)) snippets.str(std::string(bytes.begin(), bytes.end()));
+    if (!bytes.empty() && FileSystem::LoadJsonFile(snippets, root) && root.is_array())
+        for (const nlohmann::json& element : root) {
+            if (!element.is_object()) continue;
+            auto text = [&](const char* key) {
+                auto it = element.find(key);
+                return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
+            };
+            const std::string name = text("Name");
+            if (!name.empty()) m_Snippets[name] = text("Contents");
+        }
 }
 
-WorldEditor::~WorldEditor() { UnloadSetPieces(false, ""); }
+WorldEditor::~WorldEditor() {
+    UnloadSetPieces(false, "");
+    // The bar keeps the menus: they must not stay listed past the editor.
+    for (Menu* menu : BarMenus()) {
+        RelaxedStore(menu->m_EntryAvailable, false);
+        menu->Clear();
+    }
+}
 
-void WorldEditor::LoadWorld(const nlohmann::json& root, Song* song) {
-    (void)song;
-    auto it = root.is_object() ? root.find("world") : root.end();
-    m_WorldJson = root.is_object() && it != root.end() ? *it : nlohmann::json();
-    // Water only where the block asks for it.
-    m_ShowWater = false;
-    m_WaterLevel.m_Nodes.clear();
-    if (!m_WorldJson.is_object()) return;
-    if (auto show = m_WorldJson.find("ShowWater"); show != m_WorldJson.end() && show->is_boolean())
-        m_ShowWater = show->get<bool>();
-    if (auto level = m_WorldJson.find("WaterLevel"); level != m_WorldJson.end()) m_WaterLevel.FromJson(*level, 0.0f);
+std::vector<Menu*> WorldEditor::BarMenus() const {
+    return {m_EditWorldMenu.get(), m_GroupsMenu.get(), m_TrackObjectsMenu.get(), m_ColorMenu.get(),
+            m_MaterialMenu.get(),  m_SkyboxMenu.get(), m_EnvironmentMenu.get(),  m_SnippetsMenu.get()};
+}
+
+void WorldEditor::Activate() {
+    Editor::Activate();
+    for (Menu* menu : BarMenus()) RelaxedStore(menu->m_EntryAvailable, true);
+    OnSelectionChanged();
+    if (FindDuplicateObjects()) GetNarratedChannel() << "duplicate objects found\n";
+}
+
+void WorldEditor::Deactivate() {
+    Editor::Deactivate();
+    for (Menu* menu : BarMenus()) RelaxedStore(menu->m_EntryAvailable, false);
+}
+
+void WorldEditor::OnSelectionChanged() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+        m_ParameterTimelines = {&m_WorldBrightness,   &m_WorldSaturation,   &m_WorldContrast,
+                                &m_WorldReplaceColor, &m_WaterReplaceColor, &m_WaterLevel};
+    }
+    RebuildParameterLabels();
+}
+
+bool WorldEditor::FindDuplicateObjects() {
+    Game* game = Game::Get();
+    if (!game) return false;
+    std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+    const auto& objects = game->m_WorldObjects;
+    auto near = [](const auto& a, const auto& b, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!(std::abs(a[i] - b[i]) < 0.001f)) return false;
+        return true;
+    };
+    // Only objects within 0.001 in x can match: sorted by x, each is compared
+    // with the few that follow it closely instead of with every other.
+    std::vector<std::pair<float, size_t>> byX;
+    byX.reserve(objects.size());
+    // NaN matches nothing and would break the sort.
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (const float x = objects[i]->m_Transform.position.x; !std::isnan(x)) byX.emplace_back(x, i);
+    std::sort(byX.begin(), byX.end());
+    for (size_t s = 0; s < byX.size(); ++s)
+        for (size_t t = s + 1; t < byX.size() && byX[t].first - byX[s].first < 0.001f; ++t) {
+            const WorldObject& a = *objects[std::min(byX[s].second, byX[t].second)];
+            const WorldObject& b = *objects[std::max(byX[s].second, byX[t].second)];
+            if (a.m_Type != b.m_Type || b.onTrack) continue;
+            const Transform& p = a.m_Transform;
+            const Transform& q = b.m_Transform;
+            const glm::vec4 r1(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w);
+            const glm::vec4 r2(q.rotation.x, q.rotation.y, q.rotation.z, q.rotation.w);
+            if (near(p.position, q.position, 3) && near(r1, r2, 4) && near(p.scale, q.scale, 3)) return true;
+        }
+    return false;
+}
+
+size_t WorldEditor::WorldObjectCount() const {
+    Game* game = Game::Get();
+    if (!game) return 0;
+    std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+    return game->m_WorldObjects.size();
+}
+
+void WorldEditor::EvaluateWorldParameters(float beat) {
+    std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+    const Position at(beat);
+    auto value = [&at](const auto& timeline) {
+        return timeline.m_Timeline.m_Nodes.empty() ? timeline.DefaultValue() : timeline.m_Timeline.ValueAt(at);
+    };
+    m_CurrentBrightness = value(m_WorldBrightness);
+    m_CurrentSaturation = value(m_WorldSaturation);
+    m_CurrentContrast = value(m_WorldContrast);
+    m_CurrentWorldColor = value(m_WorldReplaceColor);
+    m_CurrentWaterLevel = value(m_WaterLevel);
+}
+
+void WorldEditor::DrawInterface(int64_t time) {
+    Game* game = Game::Get();
+    if (m_EditorMode.load() == 1) {
+        DrawParameterPanel(time);
+        DrawParameterTimelines(time);
+    }
+    if (game && game->m_Paused.load()) {
+        DrawSelectionRange(time);
+        DrawCursorStatus();
+        if (m_EditorMode.load() == 1) DrawParameterStatus();
+    }
+    if (m_ValuePrompt) m_ValuePrompt->Draw();
 }
 
 std::shared_ptr<WorldEditor::Environment> WorldEditor::GetSimdeckEnvironment() {

@@ -19,8 +19,11 @@
 #include "world/WorldObject.h"
 
 #include "editors/Editor.h"
+#include "song/EditableTimeline.h"
 
+class Menu;
 class Song;
+class WorldObjectGroup;
 class WorldObjectType;
 
 // A set piece an environment sprinkles along the track, with its spacing and
@@ -34,35 +37,85 @@ struct AutopopulationEntry {
     float MaxDistance = 60.0f;
 };
 
-// Places and keyframes scenery objects.
+// Places and keyframes scenery objects, and holds the world's state while a
+// race runs: environment, skybox, world parameters, water and groups.
 class WorldEditor : public Editor {
 public:
-    // Registers the built-in "Simdeck" environment and makes it current.
+    // Loads the game's set pieces, makes the built-in environments ("Simdeck"
+    // current) and the editor's menus, and reads the user's snippets.
     WorldEditor();
     // Unloads every set piece.
     ~WorldEditor() override;
 
     bool Is3D() const override { return true; }
+    // Lists the eight menus, shows the world parameters and reports duplicates.
+    void Activate() override;
+    void Deactivate() override;
 
-    // Takes the song file's "world" block (null when the file has none).
+    // Loading thread: the song or track file's "world" block (root is the whole
+    // file). Type errors are thrown to the song loader, what was read staying.
     void LoadWorld(const nlohmann::json& root, Song* song);
-    // The song file's "world" block: the block as loaded, until the world is
-    // built from it and edited.
-    nlohmann::json SaveWorld() const { return m_WorldJson; }
+    // The world block of the song file; any former content of `world` goes.
+    void SaveWorld(nlohmann::json& world);
     // Placed world objects of the loaded world.
-    size_t WorldObjectCount() const { return 0; }
-    // Render thread: the editor's panels at song time `time` (nothing yet).
-    void DrawInterface(int64_t time) { (void)time; }
+    size_t WorldObjectCount() const;
+    // Of groups with the same members the first in the list stays.
+    void RemoveDuplicateGroups();
+    // Main thread: the parameter columns for the selection (nothing can be
+    // selected yet: the six world parameters).
+    void OnSelectionChanged();
+    // Whether two objects of one type (the later off the track) stand in the
+    // same place; the first such pair found, reported once.
+    bool FindDuplicateObjects();
+    // Render thread: the editor's panels at song time `time`.
+    void DrawInterface(int64_t time);
 
-    // The world block as read, kept whole until the world is built from it.
-    nlohmann::json m_WorldJson;
-    // The water's height along the song ("WaterLevel"); the rigs test the
-    // track's height against it while the world shows water.
-    Timeline<float, Position, true> m_WaterLevel;
+    // The six world parameter timelines, column order, with the water switch.
+    // The timeline-list lock (m_TimelinesMutex) guards them against the render
+    // thread's evaluation.
+    EditableFloatTimeline m_WorldBrightness;
+    EditableFloatTimeline m_WorldSaturation;
+    EditableFloatTimeline m_WorldContrast;
+    EditableVec4Timeline m_WorldReplaceColor;
+    EditableVec4Timeline m_WaterReplaceColor;
     // A song's world block sets it as the song loads (on the main or a loading
     // thread) while the render thread draws the water by it.
     RelaxedValue<bool> m_ShowWater = false;
-    // The race frame's water height and colour.
+    // The water's height along the song; the rigs test the track's height against it.
+    EditableFloatTimeline m_WaterLevel;
+    // Autopopulation runs for the loaded world.
+    std::atomic<bool> m_DoAutopopulation{true};
+    // Under m_TimelinesMutex, as the world block reader replaces them.
+    std::vector<std::shared_ptr<WorldObjectGroup>> m_Groups;
+    // The user's snippets by name: their contents as text.
+    std::map<std::string, std::string> m_Snippets;
+    // Index into g_SetPieceTypes of what "Insert New Object" inserts.
+    int m_SetPieceIndex = 0;
+    bool m_SnapToGrid = false;
+    float m_SetPieceListScroll = 0.0f;
+
+    // The world's menus on the editor bar (listed while the editor is active)
+    // and the floating material-slot menu.
+    std::shared_ptr<Menu> m_EditWorldMenu;
+    std::shared_ptr<Menu> m_GroupsMenu;
+    std::shared_ptr<Menu> m_TrackObjectsMenu;
+    std::shared_ptr<Menu> m_MaterialSlotMenu;
+    std::shared_ptr<Menu> m_ColorMenu;
+    std::shared_ptr<Menu> m_MaterialMenu;
+    std::shared_ptr<Menu> m_EnvironmentMenu;
+    std::shared_ptr<Menu> m_SkyboxMenu;
+    std::shared_ptr<Menu> m_SnippetsMenu;
+    // The eight menus of the bar in bar order.
+    std::vector<Menu*> BarMenus() const;
+
+    // The world parameters at the last evaluated beat (render thread).
+    float m_CurrentBrightness = 1.0f;
+    float m_CurrentSaturation = 1.0f;
+    float m_CurrentContrast = 1.0f;
+    glm::vec4 m_CurrentWorldColor{0.0f};
+    glm::vec4 m_BottomBlockerColor{0.0f};
+    glm::vec4 m_TopBlockerColor{0.0f};
+    // The race frame's water height (the rigs read it too) and colour.
     RelaxedValue<float> m_CurrentWaterLevel = 0.0f;
     glm::vec4 m_CurrentWaterColor{0.2f, 0.4f, 0.6f, 1.0f};
 
@@ -113,8 +166,9 @@ public:
 
     // Render thread: light and fog into the shaders, then the cube maps again.
     void ApplyEnvironment();
-    // The world parameter timelines at a beat.
-    void EvaluateWorldParameters(float beat) { (void)beat; }
+    // Render thread: the world parameter timelines at a beat, under the
+    // timeline-list lock that the world block reader refills them under.
+    void EvaluateWorldParameters(float beat);
     // The skybox object (none yet), with one water blocker when asked.
     void DrawSkybox(bool withWater, const glm::vec4* clipPosition, bool forceTop) {
         (void)withWater;
@@ -127,8 +181,8 @@ public:
     // value is stale. The render thread compares against it.
     std::atomic<int> m_PlacementGeneration{0};
 
-    // The world's beat value: the render thread writes it every race frame.
-    std::atomic<float> m_BeatValue{0.0f};
+    // The world's beat flash: the render thread writes it every race frame.
+    std::atomic<float> m_BeatFlash{0.0f};
     // The water surface of worlds that show water.
     std::unique_ptr<Model> m_WaterModel;
     // Render thread: the world editor's 3-D overlay at a song time.

@@ -272,7 +272,8 @@ void Car::UpdateWater(int64_t ts, float beats) {
     const WorldEditor* world = game->m_WorldEditor.get();
     if (!world || !world->m_ShowWater) return;
     const float level =
-        world->m_WaterLevel.m_Nodes.empty() ? world->m_CurrentWaterLevel.Load() : world->m_WaterLevel.ValueAt(Position(beats));
+        world->m_WaterLevel.m_Timeline.m_Nodes.empty() ? world->m_CurrentWaterLevel.Load()
+                                                   : world->m_WaterLevel.m_Timeline.ValueAt(Position(beats));
     Transform frame;
     game->m_Track->TransformAtParam(game->m_Track->SampleToParam(ts), frame);
     const float y = frame.position.y;

@@ -176,7 +176,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
     frame.trackStep = frame.trackTime - frame.previousTrackTime;
     frame.beat = song->SamplesToPosition(frame.drawTime);
     frame.beatPulse = (std::sin(static_cast<float>(frame.beat) * kTwoPi) + 1.0f) * 0.5f;
-    if (m_WorldEditor) m_WorldEditor->m_BeatValue.store(WorldBeatValue(frame.beat, RelaxedLoad(m_LessFlashing)));
+    if (m_WorldEditor) m_WorldEditor->m_BeatFlash.store(WorldBeatValue(frame.beat, RelaxedLoad(m_LessFlashing)));
     const Position at(static_cast<float>(frame.beat));
 
     frame.cameraPitch = RelaxedLoad(m_FlatTrackEnabled) ? 1.0f : m_Track->m_CameraPitch.m_Timeline.ValueAt(at);

@@ -121,7 +121,7 @@ json Song::ToSongFileJson(SongData* current) {
         json track;
         game->m_Track->ToJson(track);
         root["track"] = std::move(track);
-        if (game->m_WorldEditor) root["world"] = game->m_WorldEditor->SaveWorld();
+        if (game->m_WorldEditor) game->m_WorldEditor->SaveWorld(root["world"]);
         root["lengthFrames"] = game->m_SongEndSample.Load();
     }
 

@@ -268,12 +268,12 @@ TEST_F(RigEventObjectivesTest, TopSpeedAndTheDive) {
     EXPECT_EQ(rig.m_BoostPower, rig.GetBoostCapacity());
     EXPECT_EQ(rival.m_BoostPower, 3.0f);
     WorldEditor& world = *m_Game->m_WorldEditor;
-    world.m_WaterLevel.SetValue(Position(4.0f), 2.0f, 0);
+    world.m_WaterLevel.m_Timeline.SetValue(Position(4.0f), 2.0f, 0);
     dive->SetUpTrack(m_Harness->GetSong(), m_Game->m_Track.get(), &m_Mission);
     EXPECT_TRUE(world.m_ShowWater);
-    ASSERT_EQ(world.m_WaterLevel.m_Nodes.size(), 1u);
-    EXPECT_EQ(world.m_WaterLevel.m_Nodes[0].m_Position.value, 0.0f);
-    EXPECT_EQ(world.m_WaterLevel.m_Nodes[0].m_Value, std::numeric_limits<float>::max());
+    ASSERT_EQ(world.m_WaterLevel.m_Timeline.m_Nodes.size(), 1u);
+    EXPECT_EQ(world.m_WaterLevel.m_Timeline.m_Nodes[0].m_Position.value, 0.0f);
+    EXPECT_EQ(world.m_WaterLevel.m_Timeline.m_Nodes[0].m_Value, std::numeric_limits<float>::max());
     EXPECT_EQ(dive->Evaluate(rig), -1);
 }
 

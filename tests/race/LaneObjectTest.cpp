@@ -524,7 +524,7 @@ TEST_F(LaneObjectTest, WaterAndTheAirGauge) {
         campaign.m_EnableAirSupply = c.airSupply;
         m_Game->m_CurrentCampaign = &campaign;
         m_Game->m_WorldEditor->m_ShowWater = true;
-        m_Game->m_WorldEditor->m_WaterLevel.SetValue(Position(0.0f), c.level, 0);
+        m_Game->m_WorldEditor->m_WaterLevel.m_Timeline.SetValue(Position(0.0f), c.level, 0);
         Car& car = Player();
         car.m_Health = 20.0f;
         car.m_HealthRegeneration = 0.0f;
@@ -731,13 +731,16 @@ TEST(WorldEditorWater, ShowWaterAndTheWaterLevelTimeline) {
                         R"({"world": {"ShowWater": true, "WaterLevel": [{"p": 0, "v": 3}, {"p": 8, "v": 5}]}})"),
                     nullptr);
     EXPECT_TRUE(world.m_ShowWater);
-    ASSERT_EQ(world.m_WaterLevel.m_Nodes.size(), 2u);
-    EXPECT_FLOAT_EQ(world.m_WaterLevel.ValueAt(Position(4.0f)), 4.0f);
+    ASSERT_EQ(world.m_WaterLevel.m_Timeline.m_Nodes.size(), 2u);
+    EXPECT_FLOAT_EQ(world.m_WaterLevel.m_Timeline.ValueAt(Position(4.0f)), 4.0f);
     // A song without them has no water, and no level left over.
-    for (const char* text : {R"({"world": {}})", R"({})", R"({"world": {"ShowWater": "yes", "WaterLevel": 7}})"}) {
+    for (const char* text : {R"({"world": {}})", R"({})", R"({"world": {"ShowWater": "yes"}})"}) {
         world.LoadWorld(nlohmann::json::parse(text), nullptr);
         EXPECT_FALSE(world.m_ShowWater) << text;
     }
+    // Without a switch of its own the water shows where a level is given.
+    world.LoadWorld(nlohmann::json::parse(R"({"world": {"ShowWater": "yes", "WaterLevel": 7}})"), nullptr);
+    EXPECT_TRUE(world.m_ShowWater);
     world.LoadWorld(nlohmann::json::parse(R"({})"), nullptr);
-    EXPECT_TRUE(world.m_WaterLevel.m_Nodes.empty());
+    EXPECT_TRUE(world.m_WaterLevel.m_Timeline.m_Nodes.empty());
 }

@@ -270,7 +270,8 @@ TEST_F(SongFolderTest, ALoadErrorKeepsWhatWasReadBeforeIt) {
     // Tempo, stretch and world were never reached.
     EXPECT_FLOAT_EQ(entry.m_BPMChanges.m_Timeline.m_Nodes.front().m_Value, 128.0f);
     EXPECT_FLOAT_EQ(entry.m_Stretch.m_Timeline.m_Nodes.front().m_Value, 1.0f);
-    EXPECT_TRUE(m_Game->m_WorldEditor->m_WorldJson.is_null());
+    const auto environment = m_Game->m_WorldEditor->m_Environment.load();
+    EXPECT_TRUE(!environment || environment->Name != "Dark");
 }
 
 TEST_F(SongFolderTest, BadInputEndsTheReadingWithTheLibrarysText) {

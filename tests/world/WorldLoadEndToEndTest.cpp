@@ -40,6 +40,14 @@ protected:
         ASSERT_TRUE(fs::is_directory(RunFolder() / "Songs" / "Velkaron")) << "the run folder is not laid out";
         WorldFixture::Clear();
         testsupport::LinkRunContent(m_Folder.Path());
+        // The test's own set pieces stand in for the game's file.
+        const fs::path objects = m_Folder.Path() / "Objects";
+        const fs::path shared = fs::read_symlink(objects);
+        fs::remove(objects);
+        fs::create_directory(objects);
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared))
+            if (entry.path().filename() != "SetPieces.json")
+                fs::create_symlink(entry.path(), objects / entry.path().filename());
         // The tracks folder is this run's own: new tracks are written into it.
         fs::remove(m_Folder.Path() / "Tracks");
         testsupport::WriteFile(m_Folder.Path() / "Tracks" / "Fixture" / "track.json", R"({"name": "Fixture"})");

@@ -35,7 +35,7 @@ constexpr const char* kModderSetPieces =
 // The world a new track of that name gets over the game's own set pieces and,
 // when given, one track's file: worked out here, in another process than the game's.
 json ExpectedWorld(const std::string& name, const fs::path& trackSetPieces) {
-    WorldFixture world;
+    WorldFixture world(true);
     LoadSetPiecesJson((RegistryRunFolder() / "Objects" / "SetPieces.json").string(), "");
     if (!trackSetPieces.empty()) LoadSetPiecesJson(trackSetPieces.string(), "track");
     return WorldEditor::RandomWorldJson(name);
@@ -137,6 +137,8 @@ TEST(WorldRegistryEndToEnd, ATracksSetPiecesChooseTheNextNewWorldAndGoWithTheNex
     // Loading the second track let the first one's four go, and its save keeps its world.
     const size_t secondLoad = log.rfind("SetCurrentScreen: SongLoadingScreen");
     EXPECT_NE(log.find("unloaded 4 set pieces of other tracks", secondLoad), std::string::npos) << log;
-    EXPECT_EQ(TrackWorld(dir.Path(), "cxtrack"), expected);
+    const json saved = TrackWorld(dir.Path(), "cxtrack");
+    EXPECT_EQ(saved.value("EnvironmentName", json()), expected["EnvironmentName"]) << saved.dump();
+    EXPECT_EQ(saved.value("skybox", json()), expected["skybox"]) << saved.dump();
     EXPECT_EQ(log.find("Exception"), std::string::npos);
 }

@@ -8,14 +8,18 @@
 #include "world/WorldObjectType.h"
 
 // A Game with a world editor and empty set-piece registries (the editor's
-// "Simdeck" aside), emptied again afterwards.
+// "Simdeck" aside, or all six built-in environments when asked), emptied
+// again afterwards.
 class WorldFixture {
 public:
-    WorldFixture() {
+    explicit WorldFixture(bool builtInEnvironments = false) {
         Clear();
         m_Game = std::make_unique<Game>();
         g_Game = m_Game.get();
         m_Game->m_WorldEditor = std::make_unique<WorldEditor>();
+        if (builtInEnvironments) return;
+        std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+        std::erase_if(g_Environments, [](const auto& entry) { return entry.first != "Simdeck"; });
     }
     ~WorldFixture() {
         m_Game.reset();

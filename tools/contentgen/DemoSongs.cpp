@@ -221,6 +221,97 @@ json VelkaronTrack() {
 
 // The showcase: a tempo change, game speed changes, a pause, stretch and every
 // instrument key.
+// A world block's timeline of one key at beat p.
+json WorldKey(double p, const json& v, int kind = 0) { return {{"p", p}, {"i", kind}, {"v", v}}; }
+
+json WorldPose(double x, double y, double z) { return json::array({WorldKey(0, {x, y, z})}); }
+
+// Velkaron's world: every world parameter keyed, water far below the road,
+// free-standing scenery in two groups, a material override and the older
+// "orientation" form on one object.
+json VelkaronWorld() {
+    json objects = json::array();
+    auto building = [&](const char* name, double x, double z, double turn) {
+        objects.push_back({{"typename", name},
+                           {"position", WorldPose(x, 0, z)},
+                           {"eulerOrientation", WorldPose(0, turn, 0)},
+                           {"scale", WorldPose(1, 1, 1)},
+                           {"onTrackOffset", json::array()},
+                           {"materials", json::array()}});
+    };
+    building("Velmora Building 1", -140, 300, 0);
+    building("Velmora Building 2", 160, 520, 30);
+    building("Velmora Skyscraper 2", -260, 900, 0);
+    building("Velmora Distant Building 3", 420, 1400, 45);
+    objects.push_back({{"typename", "Velmora Cloud 2"},
+                       {"position", json::array({WorldKey(0, {0, 120, 600}, 1), WorldKey(32, {80, 140, 700})})},
+                       {"orientation", json::array({WorldKey(0, {0, 0.3826834, 0, 0.9238795})})},
+                       {"scale", WorldPose(2, 1, 2)},
+                       {"materials", json::array({{{"modelName", "cloud_2"},
+                                                   {"Enabled", true},
+                                                   {"Color", json::array({WorldKey(0, {1, 0.7, 0.6, 0.5})})},
+                                                   {"BeatFlash", true}}})}});
+    objects.push_back({{"typename", "Ghost Arch"},
+                       {"position", WorldPose(0, 0, 200)},
+                       {"materials", json::array({{{"modelName", "arch"}, {"Material", "Metal Plate"}}})}});
+    return {{"EnvironmentName", "Velmora"},
+            {"skybox", "Velmora Skybox"},
+            {"WorldBrightness", json::array({WorldKey(0, 1.0, 1), WorldKey(64, 1.2)})},
+            {"WorldSaturation", json::array({WorldKey(0, 1.0), WorldKey(32, 0.8, 3), WorldKey(48, 1.0)})},
+            {"WorldContrast", json::array({WorldKey(0, 1.05)})},
+            {"WorldReplaceColor", json::array({WorldKey(40, {0, 0, 0, 0}), WorldKey(42, {1, 0.5, 0.2, 0.3}), WorldKey(44, {0, 0, 0, 0})})},
+            {"WaterReplaceColor", json::array({WorldKey(0, {0.2, 0.4, 0.6, 1})})},
+            {"WaterLevel", json::array({WorldKey(0, -400.0)})},
+            {"ShowWater", true},
+            {"DoAutopopulation", true},
+            {"objects", objects},
+            {"Groups", json::array({{{"Indices", {0, 1}}}, {{"Indices", {2, 3}}}})}};
+}
+
+// Tolvisk races over placed road pieces: the modular deck stretched over the
+// track, and posts and an arch attached to it.
+json TolviskWorld() {
+    json objects = json::array();
+    objects.push_back({{"typename", "Modular Track Combo 1 (testing)"},
+                       {"onTrack", true},
+                       {"trackPosition", 0},
+                       {"repeat", 200},
+                       {"repeatBeatInterval", 1},
+                       {"centered", true}});
+    objects.push_back({{"typename", "Track Post"},
+                       {"onTrack", true},
+                       {"trackPosition", 4},
+                       {"repeat", 24},
+                       {"repeatBeatInterval", 8},
+                       {"onTrackOffset", json::array({WorldKey(0, 10.0)})}});
+    objects.push_back({{"typename", "Track Post"},
+                       {"onTrack", true},
+                       {"trackPosition", 4},
+                       {"repeat", 24},
+                       {"repeatBeatInterval", 8},
+                       {"mirrored", true},
+                       {"onTrackOffset", json::array({WorldKey(0, -10.0)})}});
+    objects.push_back({{"typename", "Track Arch"}, {"onTrack", true}, {"trackPosition", 32}, {"repeat", 1}});
+    return {{"EnvironmentName", "Zuduze"},
+            {"DoAutopopulation", true},
+            {"objects", objects},
+            {"Groups", json::array({{{"Indices", {1, 2}}}})}};
+}
+
+// A small beacon box, the demo user track's own set piece.
+std::vector<uint8_t> BeaconObj() {
+    std::string obj = "# generated demo set piece\n";
+    for (int i = 0; i < 8; ++i)
+        obj += "v " + std::string((i & 1) ? "1" : "-1") + ((i & 2) ? " 6 " : " 0 ") + ((i & 4) ? "1" : "-1") + "\n";
+    obj += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+    for (const auto& f : faces) {
+        obj += "f " + std::to_string(f[0]) + "/1 " + std::to_string(f[1]) + "/2 " + std::to_string(f[2]) + "/3\n";
+        obj += "f " + std::to_string(f[0]) + "/1 " + std::to_string(f[2]) + "/3 " + std::to_string(f[3]) + "/4\n";
+    }
+    return Bytes(obj);
+}
+
 Files Velkaron() {
     const double bpm = 120.0, bpm2 = 140.0;
     const int measures = 24;
@@ -269,6 +360,7 @@ Files Velkaron() {
     text.song["pauses"] = json::array({{{"position", 40}, {"duration", 2}}});
     text.song["Stretch"] = json::array({{{"p", 0}, {"v", 1.2}, {"i", 1}}});
     text.song["track"] = VelkaronTrack();
+    text.song["world"] = VelkaronWorld();
     text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
     text.songdata["url"] = "https://example.com/velkaron";
     AddButtonLists(text, "Velkaron", measures, 1, bpm, {});
@@ -420,6 +512,7 @@ Files CatalogueSong(const CatalogueRecipe& r) {
         }
         text.songdata["buttons"] = kept;
     }
+    if (key == "Tolvisk") text.song["world"] = TolviskWorld();
     if (key == "Lumarest") {
         // No songdata.json: the catalogue reads the song file itself.
         for (const char* k : {"name", "artist", "bpm", "PreviewVolume", "gameVersion"}) text.song[k] = text.songdata[k];
@@ -583,7 +676,16 @@ Files DemoUserTrack(const char* name = "Demo User Track", const char* url = "htt
                      {"splinePoints", points},
                      {"trackTypes", json::array({{{"p", 0}, {"v", 1}}, {{"p", 16}, {"v", 2}}})},
                      {"TrackStartOffset", 0.0}};
-    song["world"] = {{"objects", json::array({{{"name", "onThisTrack"}, {"position", 4}}})}};
+    // Its own set piece, placed once beside the road.
+    files["beacon.obj"] = BeaconObj();
+    files["SetPieces.json"] =
+        Bytes(json{{"SetPieces", json::array({{{"Name", "Demo Beacon"}, {"Models", json::array({{{"Filename", "beacon.obj"}}})}}})}}
+                  .dump(1, '\t'));
+    song["world"] = {{"EnvironmentName", "KOLU"},
+                     {"objects", json::array({{{"typename", "Demo Beacon"},
+                                               {"onThisTrack", true},
+                                               {"position", WorldPose(12, 0, 40)},
+                                               {"materials", json::array()}}})}};
     files["track.json"] = Bytes(song.dump(1, '\t'));
     return files;
 }

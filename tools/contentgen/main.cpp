@@ -3,6 +3,7 @@
 
 #include "contentgen/DemoNoteAssets.h"
 #include "contentgen/DemoPictures.h"
+#include "contentgen/DemoSetPieces.h"
 #include "contentgen/DemoStartupAssets.h"
 #include "contentgen/DemoSongs.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     ok = contentgen::WriteNoteAssets(argv[1]) && ok;
     ok = contentgen::WriteStartupAssets(argv[1]) && ok;
     ok = contentgen::WriteDemoPictures(argv[1]) && ok;
+    ok = contentgen::WriteSetPieceModels(argv[1]) && ok;
     if (!ok) {
         std::fprintf(stderr, "korvane_gen_demo: some files could not be written below %s\n", argv[1]);
         return 1;

@@ -16,8 +16,8 @@ void DeepSequenceRequirement::SetUpTrack(Song* song, Track* track, MissionNode* 
     WorldEditor& world = *game->m_WorldEditor;
     // The whole track runs under water.
     world.m_ShowWater = true;
-    world.m_WaterLevel.m_Nodes.clear();
-    world.m_WaterLevel.SetValue(Position(0.0f), std::numeric_limits<float>::max(), 0);
+    world.m_WaterLevel.m_Timeline.m_Nodes.clear();
+    world.m_WaterLevel.m_Timeline.SetValue(Position(0.0f), std::numeric_limits<float>::max(), 0);
 }
 
 void DeepSequenceRequirement::PrepareRig(Car& rig) {
