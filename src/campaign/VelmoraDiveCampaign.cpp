@@ -10,6 +10,7 @@
 
 #include "campaign/MissionNode.h"
 #include "campaign/MissionRequirement.h"
+#include "campaign/Progress.h"
 #include "campaign/VXUpgradeUI.h"
 #include "core/Game.h"
 #include "core/JsonHelpers.h"
@@ -409,6 +410,8 @@ void VelmoraDiveCampaign::GenerateGrid(int32_t seed) {
 
     for (const auto& mission : list) byName[mission->m_Name] = mission.get();
     if (game && game->m_CurrentCampaign == this) RefreshMissionGrid();
+    Logger::Get() << "VelmoraDiveCampaign::GenerateGrid() seed " + std::to_string(seed) + ": " +
+                         std::to_string(list.size()) + " missions, " + std::to_string(m_Bosses.size()) + " bosses\n";
 }
 
 // ---- The run ----
@@ -431,9 +434,13 @@ void VelmoraDiveCampaign::OnSongAbandon(Car& rig) {
 
 void VelmoraDiveCampaign::OnRigDestroyed(Car& rig) {
     (void)rig;
+    Logger::Get() << "VelmoraDiveCampaign::OnRigDestroyed() after PlayerDied: the run ends\n";
     m_NewRun = true;
     m_PlayerDead = true;
     m_Buff = Buff_None;
+    // A failed race saves nothing else: without this, quitting now would bring
+    // the run back to life on the same grid at the next start.
+    if (Game* game = Game::Get(); game && game->m_CurrentCampaign == this) SaveProgress(false);
 }
 
 namespace {
@@ -529,7 +536,10 @@ void VelmoraDiveCampaign::LoadoutSlotAction(int slot) {
 void VelmoraDiveCampaign::OnMissionScreenSetUp() {
     m_UpgradePanel->m_Owner = this;
     m_UpgradePanel->InvokeSetUp();
-    if (m_PlayerDead) SetModalFocus(m_UpgradePanel.get(), true);
+    if (m_PlayerDead) {
+        Logger::Get() << "VelmoraDiveCampaign: the run is over; the upgrade panel opens\n";
+        SetModalFocus(m_UpgradePanel.get(), true);
+    }
     OnMissionsLoaded();
 }
 

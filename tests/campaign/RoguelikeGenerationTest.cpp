@@ -242,7 +242,8 @@ TEST_F(RoguelikeGeneration, TheGridFollowsTheRules) {
         const std::string text = log.Text();
         const auto it = logged.find(c.name);
         if (it == logged.end()) {
-            EXPECT_EQ(text.find("VelmoraDiveCampaign::GenerateGrid()"), std::string::npos) << text;
+            EXPECT_EQ(text.find("no song rates"), std::string::npos) << text;
+            EXPECT_EQ(text.find("holds no mission"), std::string::npos) << text;
         } else {
             const size_t at = text.find(it->second);
             EXPECT_NE(at, std::string::npos) << text;

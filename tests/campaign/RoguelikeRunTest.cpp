@@ -169,6 +169,9 @@ TEST_F(RoguelikeRun, RewardsAndTheRun) {
              EXPECT_TRUE(dive.m_PlayerDead);
              EXPECT_TRUE(dive.m_NewRun);
              EXPECT_EQ(dive.m_Buff, Buff_None);
+             // Saved at once: quitting after the wreck does not undo it.
+             EXPECT_EQ(SavedDive()["PlayerIsDead"], true);
+             EXPECT_EQ(SavedDive()["Buff"], "None");
          }},
         {"credits for notes: 1 per SYNCHRONIZED, 2 in call and response, with the coin sound",
          [&] {
