@@ -10,6 +10,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "campaign/Progress.h"
+#include "campaign/VelmoraDiveCampaign.h"
 #include "core/Game.h"
 #include "story/LoadoutItem.h"
 
@@ -53,6 +54,38 @@ void SetUp(Game& game) {
     AddItem(*game.m_Campaigns.front(), "Shield", 2, true);
     AddItem(*game.m_Campaigns.front(), "Magnet", 1, false);
     AddItem(*game.m_Campaigns.back(), "Shield", 3, true);
+    // The roguelike campaign's run state, and the grid regenerated from its seed.
+    game.m_Campaigns.push_back(std::make_unique<VelmoraDiveCampaign>());
+    game.m_Campaigns.back()->m_Name = "VelmoraDive";
+    game.m_Campaigns.back()->InitCredits();
+    for (const char* name : {"Racer", "Boss"}) {
+        auto mission = std::make_shared<MissionNode>();
+        mission->m_Name = name;
+        mission->m_Boss = std::string(name) == "Boss";
+        g_MissionPools["VelmoraDive"].push_back(mission);
+    }
+}
+
+// What the start-up does with the roguelike campaign's object: its run state,
+// then the grid of the stored seed.
+void ReadRunState(Game& game, const nlohmann::json& root) {
+    auto* dive = dynamic_cast<VelmoraDiveCampaign*>(game.m_Campaigns.back().get());
+    if (!dive) return;
+    if (root.is_object()) {
+        const auto it = root.find("campaign-VelmoraDive");
+        if (it != root.end() && it->is_object()) dive->ReadProgress(*it);
+    }
+    g_CampaignMissions["VelmoraDive"].clear();
+    dive->OnMissionsLoaded();
+    const auto& grid = g_CampaignMissions["VelmoraDive"];
+    if (grid.empty() || !grid.front()->m_IsEntrance) __builtin_trap();
+    for (int32_t slot : dive->m_UpgradeLoadout)
+        if (slot < 0 || slot >= Upgrade_Count) __builtin_trap();
+    for (int32_t owned : dive->m_UpgradesOwned)
+        if (owned < 0 || owned > VelmoraDiveCampaign::kMaxUpgradesOwned) __builtin_trap();
+    for (int32_t count : dive->m_MaterialsOwned)
+        if (count < 0) __builtin_trap();
+    if (dive->m_Buff < 0 || dive->m_Buff >= Buff_Count) __builtin_trap();
 }
 
 }  // namespace
@@ -60,9 +93,11 @@ void SetUp(Game& game) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     Game& game = *Game::Get();
-    if (game.m_Campaigns.size() < 2) SetUp(game);
+    if (game.m_Campaigns.size() < 3) SetUp(game);
     if (!fuzz::Write("saves/progress.json", data, size)) return 0;
-    ReadProgressDocument(LoadProgressDocument());
+    const nlohmann::json root = LoadProgressDocument();
+    ReadRunState(game, root);
+    ReadProgressDocument(root);
     if (game.m_HighestUnlockedRivalDifficulty > 7 || game.m_HighestUnlockedDifficulty < 0 ||
         game.m_HighestUnlockedDifficulty > 4)
         __builtin_trap();

@@ -330,6 +330,8 @@ public:
     bool m_HasTimeLimit = false;
     // The roguelike layout's entrance node.
     bool m_IsEntrance = false;
+    // A generated grid's mission without follow-on missions.
+    bool m_DeadEnd = false;
     // "bounty": credits per objective step.
     int32_t m_Bounty = 0;
     std::vector<std::string> m_Unlocks;

@@ -470,7 +470,9 @@ void MissionScreen::StartMission(MissionNode& m) {
     Game& game = *Game::Get();
     {
         std::lock_guard<std::mutex> lock(game.m_DialogMutex);
-        game.m_DialogLines.reset();
+        // An empty list, never none: the race's readers take the list as given,
+        // and a mission without dialog (every generated roguelike one) has none.
+        game.m_DialogLines = std::make_unique<nlohmann::json>();
         game.m_NextDialogLine = 0;
         const nlohmann::json entry = game.FindMissionDialog(m.m_Name);
         if (entry.is_object()) {

@@ -402,7 +402,9 @@ TEST_F(MissionGrid, TheStartTakesTheDialogListForTheGameModeAndTheTiersSongDiffi
         front.Frame();
         ASSERT_EQ(front.Current(), "DialogScreen");
         if (c.expected.is_null()) {
-            EXPECT_EQ(game->m_DialogLines, nullptr);
+            // An empty list, not none: the song loading and the race end read it as given.
+            ASSERT_NE(game->m_DialogLines, nullptr);
+            EXPECT_TRUE(game->m_DialogLines->is_null());
         } else {
             EXPECT_NE(game->m_DialogLines, nullptr);
             if (game->m_DialogLines) EXPECT_EQ(*game->m_DialogLines, c.expected);

@@ -305,7 +305,9 @@ TEST_F(MissionsFileTest, PacksCampaignsAndPrerequisites) {
     EXPECT_EQ(m_Game->FindCampaignByName("VelmoraDive")->m_Credits, 0);
     EXPECT_EQ(dynamic_cast<VelmoraDiveCampaign*>(m_Game->FindCampaignByName("velmoradive")), nullptr);
     EXPECT_EQ(g_MissionPools["VelmoraDive"].size(), 1u);
-    EXPECT_TRUE(g_CampaignMissions["VelmoraDive"].empty());
+    // Its missions are a grid generated from that pool.
+    ASSERT_FALSE(g_CampaignMissions["VelmoraDive"].empty());
+    EXPECT_EQ(g_CampaignMissions["VelmoraDive"].front()->m_Name, "Entrance");
 
     // The first "A" wins; the second adds its prerequisite to it.
     ASSERT_EQ(g_CampaignMissions["Default"].size(), 2u);
