@@ -337,8 +337,14 @@ TEST_F(SettingsFile, BindingsAndNestedObjects) {
         {R"({"BookmarkedColors": [[1, 0, 0, 1], [1, 0, 0], "x"]})",
          [](const Game&) { EXPECT_EQ(g_BookmarkedColors, (std::vector<glm::vec4>{glm::vec4(1, 0, 0, 1)})); },
          [](const json& s) { EXPECT_EQ(s["BookmarkedColors"].dump(), "[[1.0,0.0,0.0,1.0]]"); }},
+        // Not a list: the world editor's five starting bookmarks stay.
         {R"({"BookmarkedColors": {"a": 1}})",
-         [](const Game&) { EXPECT_EQ(g_BookmarkedColors.size(), 1u); }, nullptr},
+         [](const Game&) {
+             EXPECT_EQ(g_BookmarkedColors, (std::vector<glm::vec4>{glm::vec4(1, 0, 0, 1), glm::vec4(0, 1, 0, 1),
+                                                                    glm::vec4(0, 0, 1, 1), glm::vec4(1, 1, 1, 1),
+                                                                    glm::vec4(0, 0, 0, 1)}));
+         },
+         nullptr},
         {R"({"RigCustomization": []})",
          [](const Game& g) { EXPECT_EQ(g.m_RigCustomization[0][0].m_ColorMask, 7); },
          [](const json& s) { EXPECT_TRUE(s["RigCustomization"].contains("Ruzezi0")); }},
