@@ -145,10 +145,18 @@ namespace {
 // moves only when the test steps it or sleeps on it (as the main loop's waits
 // for the output thread do); another thread's sleep lasts until the clock has
 // passed its end. Let go, every sleep moves the clock itself, so the threads
-// can end.
+// can end. It is never destroyed: a thread of the game's (the narrator's) may
+// still be in one of its sleeps when the test puts the system clock back.
 class SteppedClock : public platform::ClockSource {
 public:
-    SteppedClock() : m_Now(platform::SystemClock().NowMicroseconds()), m_Owner(std::this_thread::get_id()) {}
+    static SteppedClock& Start() {
+        static SteppedClock* const clock = new SteppedClock;
+        std::lock_guard<std::mutex> lock(clock->m_Mutex);
+        clock->m_Now = platform::SystemClock().NowMicroseconds();
+        clock->m_Owner = std::this_thread::get_id();
+        clock->m_Free = false;
+        return *clock;
+    }
     uint64_t NowMicroseconds() override { return m_Now.load(); }
     void SleepMicroseconds(uint64_t us) override {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -176,8 +184,9 @@ private:
         m_Now += us;
         m_Moved.notify_all();
     }
-    std::atomic<uint64_t> m_Now;
-    const std::thread::id m_Owner;
+    SteppedClock() = default;
+    std::atomic<uint64_t> m_Now{0};
+    std::thread::id m_Owner;
     std::mutex m_Mutex;
     std::condition_variable m_Moved;
     bool m_Free = false;
@@ -203,7 +212,7 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(song).release());
     const std::vector<TimedKeyEvent> records = Presses(song, 0);
     harness.ScriptKeys(records);
-    SteppedClock clock;
+    SteppedClock& clock = SteppedClock::Start();
     platform::ScopedClockSource clockGuard(&clock);
     m_Game->SetUpAudio();
     ASSERT_TRUE(m_Game->m_AudioRunning.load());
