@@ -214,6 +214,11 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     harness.ScriptKeys(records);
     SteppedClock& clock = SteppedClock::Start();
     platform::ScopedClockSource clockGuard(&clock);
+    // A failed step leaves the output thread waiting for the clock: let it go.
+    struct LetGoAtEnd {
+        SteppedClock& clock;
+        ~LetGoAtEnd() { clock.LetGo(); }
+    } letGo{clock};
     m_Game->SetUpAudio();
     ASSERT_TRUE(m_Game->m_AudioRunning.load());
     platform::AudioCaptureRing& tap = platform::NullDeviceCapture();
