@@ -155,9 +155,17 @@ public:
         clock->m_Now = platform::SystemClock().NowMicroseconds();
         clock->m_Owner = std::this_thread::get_id();
         clock->m_Free = false;
+        ++clock->m_Epoch;
         return *clock;
     }
-    uint64_t NowMicroseconds() override { return m_Now.load(); }
+    uint64_t NowMicroseconds() override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Seen() = {m_Epoch, m_Now};
+        return m_Now;
+    }
+    // A sleep counts from the time this thread last saw: the output thread
+    // reads the clock, then sleeps until its deadline, and a step landing
+    // between the two must not push that deadline a pass later.
     void SleepMicroseconds(uint64_t us) override {
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (m_Free || std::this_thread::get_id() == m_Owner) {
@@ -166,8 +174,11 @@ public:
             platform::SystemClock().SleepMicroseconds(std::min<uint64_t>(us, 1000));
             return;
         }
-        const uint64_t end = m_Now.load() + us;
-        m_Moved.wait(lock, [&] { return m_Free || m_Now.load() >= end; });
+        const Sight seen = Seen();
+        const uint64_t from = seen.m_Epoch == m_Epoch ? std::min(seen.m_Now, m_Now) : m_Now;
+        const uint64_t end = from + us;
+        m_Moved.wait(lock, [&] { return m_Free || m_Now >= end; });
+        Seen() = {m_Epoch, std::min(end, m_Now)};
     }
     void Step(uint64_t us) {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -180,12 +191,21 @@ public:
     }
 
 private:
+    struct Sight {
+        uint64_t m_Epoch = 0;
+        uint64_t m_Now = 0;
+    };
+    static Sight& Seen() {
+        thread_local Sight sight;
+        return sight;
+    }
     void Move(uint64_t us) {
         m_Now += us;
         m_Moved.notify_all();
     }
     SteppedClock() = default;
-    std::atomic<uint64_t> m_Now{0};
+    uint64_t m_Now = 0;
+    uint64_t m_Epoch = 0;
     std::thread::id m_Owner;
     std::mutex m_Mutex;
     std::condition_variable m_Moved;
