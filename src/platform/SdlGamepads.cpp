@@ -156,7 +156,9 @@ void SdlGamepads::Shutdown() {
     Snapshot empty;
     m_Buffers[0] = empty;
     m_Buffers[1] = empty;
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // SDL serves the pads alone: quitting it whole also frees the hints and
+    // the state its subsystems keep until the last one quits.
+    SDL_Quit();
     m_Started = false;
 }
 

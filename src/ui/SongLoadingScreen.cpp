@@ -86,6 +86,11 @@ SongLoadingScreen::SongLoadingScreen(SongData* songEntry, Course* course, int di
 
 SongLoadingScreen::~SongLoadingScreen() {
     if (m_Thread.joinable()) m_Thread.join();
+    // A screen left before its song was taken (quit, or a switch away while
+    // loading) still owns the song its thread built; a song another screen's
+    // thread has built since is not this screen's to delete.
+    Song* built = m_BuiltSong;
+    if (built && g_LoadedSong.compare_exchange_strong(built, nullptr, std::memory_order_acq_rel)) delete built;
 }
 
 void SongLoadingScreen::SetUp() {
@@ -189,7 +194,7 @@ void SongLoadingScreen::Update() {
     if (!done) return;
     if (m_BackRequested) {
         Narrator::Get().Interrupt();
-        game.SetCurrentSong(g_LoadedSong.load(std::memory_order_acquire));
+        game.SetCurrentSong(g_LoadedSong.exchange(nullptr, std::memory_order_acq_rel));
         game.m_FrameEvents.clear();
         game.m_FrameControllerEvents.clear();
         game.ReturnToMenus(false);
@@ -197,7 +202,7 @@ void SongLoadingScreen::Update() {
     }
     if (m_ConfirmRequested) {
         Narrator::Get().Interrupt();
-        game.SetCurrentSong(g_LoadedSong.load(std::memory_order_acquire));
+        game.SetCurrentSong(g_LoadedSong.exchange(nullptr, std::memory_order_acq_rel));
         game.StartSong();
         game.m_FrameEvents.clear();
         game.m_FrameControllerEvents.clear();
@@ -357,6 +362,7 @@ void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {
                 if (object) object->PreloadModels();
     }
     t_CurrentSong = nullptr;
+    screen->m_BuiltSong = song;
     g_LoadedSong.store(song, std::memory_order_release);
     log << "loaded song: " << static_cast<const void*>(song) << "\n";
     screen->m_DoneLoading.store(true, std::memory_order_release);

@@ -17,7 +17,8 @@ class SongData;
 // The song that was current when a song loading screen was set up; its
 // loading thread deletes it. Main thread until that thread starts.
 extern Song* g_SongToDelete;
-// The song the loading thread built; read once its screen is done loading.
+// The song the loading thread built; taken once its screen is done loading,
+// deleted with the screen if nobody took it.
 extern std::atomic<Song*> g_LoadedSong;
 
 // Stands between choosing a song and the race: its thread drops the previous
@@ -27,7 +28,8 @@ extern std::atomic<Song*> g_LoadedSong;
 class SongLoadingScreen : public Screen {
 public:
     SongLoadingScreen(SongData* songEntry, Course* course, int difficulty, int courseIndex);
-    // Waits for the loading thread, which owns the new song until it is done.
+    // Waits for the loading thread, which owns the new song until it is done;
+    // deletes that song if it was never made current.
     ~SongLoadingScreen() override;
 
     void SetUp() override;
@@ -49,6 +51,8 @@ public:
     std::thread m_Thread;
     std::atomic<bool> m_ThreadRunning{false};
     std::atomic<bool> m_DoneLoading{false};
+    // The song this screen's thread built; read once the thread has ended.
+    Song* m_BuiltSong = nullptr;
     Course* m_Course = nullptr;
     SongData* m_SongEntry = nullptr;
     int32_t m_Difficulty = 0;

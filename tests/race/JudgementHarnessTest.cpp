@@ -2,9 +2,13 @@
 // Game::HitUpdate and the main loop's missed-note steps every iteration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "audio/Mixer.h"
 #include "core/Game.h"
 #include "platform/NullAudioDevice.h"
+#include "platform/Time.h"
 #include "race/Car.h"
 #include "race/Judgement.h"
 #include "render/Particle.h"
@@ -134,9 +139,87 @@ TEST_F(JudgementHarness, ADemoSongPressedOnTimeEarlyOrNotAtAll) {
     }
 }
 
+namespace {
+
+// The game's clock for a test that drives the output thread pass by pass: time
+// moves only when the test steps it or sleeps on it (as the main loop's waits
+// for the output thread do); another thread's sleep lasts until the clock has
+// passed its end. Let go, every sleep moves the clock itself, so the threads
+// can end. It is never destroyed: a thread of the game's (the narrator's) may
+// still be in one of its sleeps when the test puts the system clock back.
+class SteppedClock : public platform::ClockSource {
+public:
+    static SteppedClock& Start() {
+        static SteppedClock* const clock = new SteppedClock;
+        std::lock_guard<std::mutex> lock(clock->m_Mutex);
+        clock->m_Now = platform::SystemClock().NowMicroseconds();
+        clock->m_Owner = std::this_thread::get_id();
+        clock->m_Free = false;
+        ++clock->m_Epoch;
+        return *clock;
+    }
+    uint64_t NowMicroseconds() override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Seen() = {m_Epoch, m_Now};
+        return m_Now;
+    }
+    // A sleep counts from the time this thread last saw: the output thread
+    // reads the clock, then sleeps until its deadline, and a step landing
+    // between the two must not push that deadline a pass later.
+    void SleepMicroseconds(uint64_t us) override {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Free || std::this_thread::get_id() == m_Owner) {
+            Move(us);
+            lock.unlock();
+            platform::SystemClock().SleepMicroseconds(std::min<uint64_t>(us, 1000));
+            return;
+        }
+        const Sight seen = Seen();
+        const uint64_t from = seen.m_Epoch == m_Epoch ? std::min(seen.m_Now, m_Now) : m_Now;
+        const uint64_t end = from + us;
+        m_Moved.wait(lock, [&] { return m_Free || m_Now >= end; });
+        Seen() = {m_Epoch, std::min(end, m_Now)};
+    }
+    void Step(uint64_t us) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Move(us);
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free = true;
+        m_Moved.notify_all();
+    }
+
+private:
+    struct Sight {
+        uint64_t m_Epoch = 0;
+        uint64_t m_Now = 0;
+    };
+    static Sight& Seen() {
+        thread_local Sight sight;
+        return sight;
+    }
+    void Move(uint64_t us) {
+        m_Now += us;
+        m_Moved.notify_all();
+    }
+    SteppedClock() = default;
+    uint64_t m_Now = 0;
+    uint64_t m_Epoch = 0;
+    std::thread::id m_Owner;
+    std::mutex m_Mutex;
+    std::condition_variable m_Moved;
+    bool m_Free = false;
+};
+
+}  // namespace
+
 // The song on the real audio thread over the null device in exclusive mode:
 // with the music silenced and every note a keysound, sound reaches the
-// device's tap only where a press hit a note.
+// device's tap only where a press hit a note. The clock moves one device pass
+// at a time and the race steps between passes, as the main loop does between
+// buffers, so where each sound starts depends on the game alone, not on when
+// the machine ran which thread.
 TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     setenv("KORVANE_AUDIO", "null", 1);
     RaceHarness harness(*m_Game);
@@ -149,21 +232,39 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(song).release());
     const std::vector<TimedKeyEvent> records = Presses(song, 0);
     harness.ScriptKeys(records);
+    SteppedClock& clock = SteppedClock::Start();
+    platform::ScopedClockSource clockGuard(&clock);
+    // A failed step leaves the output thread waiting for the clock: let it go.
+    struct LetGoAtEnd {
+        SteppedClock& clock;
+        ~LetGoAtEnd() { clock.LetGo(); }
+    } letGo{clock};
     m_Game->SetUpAudio();
     ASSERT_TRUE(m_Game->m_AudioRunning.load());
     platform::AudioCaptureRing& tap = platform::NullDeviceCapture();
     m_Game->SetCurrentSong(&song);
+    // One pass of the null device: 441 frames, 10 ms.
+    constexpr int64_t kPass = platform::NullAudioDevice::kBufferFrames;
+    const auto pass = [&] {
+        const uint64_t pushed = tap.TotalPushed();
+        clock.Step(10000);
+        return testsupport::WaitFor([&] { return tap.TotalPushed() >= pushed + 2 * kPass; });
+    };
+    // A pass the set-up's waits let go may still be under way: one more, and
+    // the output thread waits for the clock.
+    ASSERT_TRUE(pass());
     tap.Clear();
+    // What the passes so far have mixed: the tap's frame i is song time start + i.
     const int64_t start = m_Game->GetSongTimeSamples();
     const int64_t until = 6 * 44100;  // the first six seconds
     for (int64_t t = start; t < until; t = m_Game->GetSongTimeSamples()) {
         harness.Iterate(t);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(pass()) << "the output thread stopped at song time " << t;
     }
+    clock.LetGo();
     const std::vector<int16_t> samples = tap.Take();
     m_Game->SetCurrentSong(nullptr);
     m_Game->TearDownAudio();
-    // Frame i of the tap is about song time start + i.
     auto loudNear = [&](int64_t t, int64_t before, int64_t after) {
         for (int64_t s = t - before; s <= t + after; ++s) {
             const int64_t i = s - start;
@@ -177,13 +278,16 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     for (const TimedKeyEvent& record : records) {
         if (record.event.type != sf::Event::KeyPressed || record.songTime >= until - 4410) continue;
         if (firstPress < 0) firstPress = record.songTime;
+        if (record.songTime < start) continue;  // sounded before the tap began
         ++presses;
-        EXPECT_TRUE(loudNear(record.songTime, 441, 4 * 441 * testsupport::kSanitizerSlowdown)) << "press at " << record.songTime;
+        // The race sees a press at the first step after it, a pass later at most;
+        // the next pass starts its sound.
+        EXPECT_TRUE(loudNear(record.songTime, 0, 2 * kPass)) << "press at " << record.songTime;
     }
     ASSERT_GT(presses, 0);
     // Before the first press nothing sounds: the music is silenced.
     if (firstPress - start > 4410) {
-        EXPECT_FALSE(loudNear(start, 0, firstPress - start - 2205));
+        EXPECT_FALSE(loudNear(start, 0, firstPress - start - 1));
     }
     EXPECT_EQ(harness.Players()[0]->m_Judgements.m_Bad, 0);
 }

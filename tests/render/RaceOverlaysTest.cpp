@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "campaign/MissionNode.h"
@@ -13,6 +16,8 @@
 #include "race/Car.h"
 #include "render/RaceOverlayPlan.h"
 #include "render/RenderThread.h"
+#include "song/SongCommand.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -181,4 +186,38 @@ TEST(RaceOverlays, LabelsPauseMenuAndFrameRate) {
     g_ShowFps = true;
     EXPECT_EQ(rig.G().PlanRaceOverlays().fpsText, "59.9 FPS");
     EXPECT_EQ(FramesPerSecondText(60.0f), "60.0 FPS");
+}
+
+// The pause menu's practice row switches the flag on the main thread while the
+// render thread plans the overlays and picks the visible notes from it; the
+// thread sanitizer reports a plain read or write on either side.
+TEST(RaceOverlays, ThePracticeRowSwitchesTheFlagTheRenderThreadReads) {
+    OverlayRig rig;
+    Game& g = rig.G();
+    g.m_Paused = true;
+    Car& car = g.m_PlayerRigs[0];
+    SongCommand command;
+    command.m_Notes.emplace_back();
+    std::atomic<bool> stop{false};
+    // Frames the render thread drew out of and in practice mode.
+    std::atomic<int> frames[2] = {0, 0};
+    std::thread render([&] {
+        while (!stop.load()) {
+            float alpha = 1.0f;
+            const bool shown = g.IsCommandVisible(0, car, command, alpha);
+            frames[g.PlanRaceOverlays().practiceTimeline && shown ? 1 : 0].fetch_add(1);
+        }
+    });
+    // Until the render thread has drawn both ways; a bound, not a wait.
+    const auto start = std::chrono::steady_clock::now();
+    while ((frames[0].load() < 20 || frames[1].load() < 20) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(testsupport::SlowedMs(10))) {
+        g.m_PausePracticeMode.m_Command();
+        std::this_thread::yield();
+    }
+    stop = true;
+    render.join();
+    EXPECT_GE(frames[0].load(), 20);
+    EXPECT_GE(frames[1].load(), 20) << "the render thread never saw practice mode";
+    g.m_PauseRestartRequested = false;
 }
