@@ -174,8 +174,13 @@ TEST_F(OptionsEndToEnd, ANewTrackAndAVolumeChangeSurviveARestart) {
     EXPECT_TRUE(OptionsSaid(log, "editor menu. vertical menu with 5 items, selected CREATE A NEW TRACK button, press "
                                  "[confirmbutton] to activate"))
         << log;
-    const std::string track = testsupport::ReadFile(m_Dir.Path() / "Tracks" / "Tindral Run" / "track.json");
-    EXPECT_EQ(track, "{\n  \"name\": \"Tindral Run\",\n  \"world\": null\n}");
+    // A new track holds its name and the random world its name picks.
+    const auto track =
+        nlohmann::json::parse(testsupport::ReadFile(m_Dir.Path() / "Tracks" / "Tindral Run" / "track.json"));
+    EXPECT_EQ(track.size(), 2u) << track.dump();
+    EXPECT_EQ(track.value("name", std::string()), "Tindral Run");
+    ASSERT_TRUE(track["world"].is_object()) << track.dump();
+    EXPECT_FALSE(track["world"].value("EnvironmentName", std::string()).empty()) << track.dump();
     EXPECT_GT(ruleColumns, 95) << "the white rule under the heading";
     EXPECT_EQ(ruleOutside, 0) << "the rule ends at 0.9 of the area";
     EXPECT_NE(log.find("saving settings"), std::string::npos);
