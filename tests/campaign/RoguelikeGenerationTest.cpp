@@ -151,6 +151,31 @@ TEST_F(RoguelikeGeneration, TheGridFollowsTheRules) {
              EXPECT_EQ(g_CampaignMissionsByName["VelmoraDive"].size(), list.size());
              EXPECT_EQ(g_MissionGrid.size(), 0u) << "the grid of a campaign that is not current stays empty";
          }},
+        {"more bosses than leaves: several land on one leaf, the last of them wins, listed once per boss",
+         [&] {
+             for (int i = 0; i < 60; ++i)
+                 AddPoolMission("Boss" + std::to_string(i), json::array({{{"type", "survive"}}}), true).m_Song =
+                     Song("PackBoss");
+         },
+         [&] {
+             [[maybe_unused]] auto& list = g_CampaignMissions["VelmoraDive"];
+             std::vector<std::string> names = {"Warden", "Abyss"};
+             for (int i = 0; i < 60; ++i) names.push_back("Boss" + std::to_string(i));
+             ASSERT_EQ(m_Dive->m_Bosses.size(), names.size());
+             const std::set<const MissionNode*> leaves(m_Dive->m_Bosses.begin(), m_Dive->m_Bosses.end());
+             ASSERT_LT(leaves.size(), names.size()) << "the grid needs fewer leaves than bosses";
+             for (const MissionNode* leaf : leaves) {
+                 size_t last = 0;
+                 for (size_t j = 0; j < names.size(); ++j)
+                     if (m_Dive->m_Bosses[j] == leaf) last = j;
+                 EXPECT_EQ(leaf->m_Name, names[last]);
+             }
+             int deepestLeaf = -1;
+             for (const auto& m : list)
+                 if (m->m_DeadEnd) deepestLeaf = std::max(deepestLeaf, m->m_LayoutDepth);
+             EXPECT_EQ(m_Dive->m_Bosses.back()->m_Name, "Boss59");
+             EXPECT_EQ(m_Dive->m_Bosses.back()->m_LayoutDepth, deepestLeaf);
+         }},
         {"an empty loadout: 10, 5 and 20 reward keys and 20 item unlocks (no bosses to take them)",
          [&] {
              [[maybe_unused]] auto& list = g_CampaignMissions["VelmoraDive"];
