@@ -146,10 +146,9 @@ static void BM_World_SaveWorld5000Objects(benchmark::State& state) {
         nlohmann::json block;
         world.bench.game->m_WorldEditor->SaveWorld(block);
         benchmark::DoNotOptimize(block);
-        // Freeing the block is the song writer's, after the file is written.
-        state.PauseTiming();
+        // The song writer frees the block on the main thread once the file is
+        // written: that is part of what a save costs.
         block = nullptr;
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_World_SaveWorld5000Objects)->Unit(benchmark::kMillisecond);
