@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "contentgen/AudioWriters.h"
+#include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
@@ -24,16 +25,6 @@ using testsupport::WaitForLog;
 
 namespace {
 
-fs::path SongEditRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
-
-void OwnSongTracksFolder(const fs::path& dir) {
-    const fs::path tracks = dir / "Tracks";
-    const fs::path shared = fs::read_symlink(tracks);
-    fs::remove(tracks);
-    fs::create_directory(tracks);
-    for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), tracks / entry.path().filename());
-}
 
 // Half a second of a tone.
 std::vector<uint8_t> Tone(float hz) {
@@ -48,13 +39,11 @@ std::vector<uint8_t> Tone(float hz) {
 TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(SongEditRunFolder() / "Sounds")) << "the run folder is not laid out";
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    testsupport::LinkRunContent(dir.Path());
-    OwnSongTracksFolder(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 
@@ -26,28 +27,18 @@ json TrackWorldBlock(const fs::path& dir) {
     return track.is_object() && track.contains("world") ? track["world"] : json("no world block");
 }
 
-void OwnTrackFolder(const fs::path& dir) {
-    const fs::path tracks = dir / "Tracks";
-    const fs::path shared = fs::read_symlink(tracks);
-    fs::remove(tracks);
-    fs::create_directory(tracks);
-    for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), tracks / entry.path().filename());
-}
 
 }  // namespace
 
 TEST(WorldBlockEndToEnd, ANewTracksWorldTakesATypedColourKey) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    const fs::path run = fs::path(KORVANE_BINARY).parent_path() / "run";
+    const fs::path run = testsupport::GameRunFolder();
     ASSERT_TRUE(fs::is_regular_file(run / "Objects" / "SetPieces.json")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    testsupport::LinkRunContent(dir.Path());
-    OwnTrackFolder(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;

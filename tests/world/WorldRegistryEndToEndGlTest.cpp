@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
 #include "support/XOnlooker.h"
 #include "world/WorldTestSupport.h"
@@ -23,8 +24,6 @@ using nlohmann::json;
 using testsupport::WaitForLog;
 
 namespace {
-
-fs::path RegistryRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 
 // Three environments and three skyboxes: both draws of a random world happen.
 constexpr const char* kModderSetPieces =
@@ -36,7 +35,7 @@ constexpr const char* kModderSetPieces =
 // when given, one track's file: worked out here, in another process than the game's.
 json ExpectedWorld(const std::string& name, const fs::path& trackSetPieces) {
     WorldFixture world(true);
-    LoadSetPiecesJson((RegistryRunFolder() / "Objects" / "SetPieces.json").string(), "");
+    LoadSetPiecesJson((testsupport::GameRunFolder() / "Objects" / "SetPieces.json").string(), "");
     if (!trackSetPieces.empty()) LoadSetPiecesJson(trackSetPieces.string(), "track");
     return WorldEditor::RandomWorldJson(name);
 }
@@ -46,28 +45,17 @@ json TrackWorld(const fs::path& dir, const std::string& name) {
     return track.is_object() && track.contains("world") ? track["world"] : json("no world block");
 }
 
-// The run folder's links with a Tracks folder of the test's own.
-void OwnTracks(const fs::path& dir) {
-    const fs::path tracks = dir / "Tracks";
-    const fs::path shared = fs::read_symlink(tracks);
-    fs::remove(tracks);
-    fs::create_directory(tracks);
-    for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), tracks / entry.path().filename());
-}
 
 }  // namespace
 
 TEST(WorldRegistryEndToEnd, ATracksSetPiecesChooseTheNextNewWorldAndGoWithTheNextLoad) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(RegistryRunFolder() / "Sounds")) << "the run folder is not laid out";
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::NestedXServer server(1280, 720);
     if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
     testsupport::TempDir dir;
-    testsupport::LinkRunContent(dir.Path());
-    OwnTracks(dir.Path());
-    testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
     const std::string display = server.Display();
 
     testsupport::RunResult result;
