@@ -10,6 +10,7 @@
 #include "audio/AudioThreadEvent.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
@@ -86,6 +87,9 @@ void Game::Pause(bool pause, bool narrate, bool keepCursor) {
             if (editor) editor->OnPlaybackStart();
         PostAudioEvent(AudioThreadEvent(Event_Unpause, nullptr), true);
     }
+    // The pause menu (or the stopped editor) is what the window shows next.
+    if (pause) LogChange("song paused\n");
+    // Polite: it gives way to speech queued within the last half second.
     if (pause && narrate && Editing() == 0)
         Narrator::Get().Narrate("Pause Menu. " + PaceCarGapText(-1), false, true, true);
     m_PauseAutoplay.SetValue(g_AutoPlay.load());

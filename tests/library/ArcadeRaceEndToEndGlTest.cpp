@@ -62,9 +62,12 @@ TEST(ArcadeRaceEndToEnd, KeysMoveSortConfirmStartARaceAndQuitBackToTheList) {
         step(nullptr, "StartSong()", 30000);
         // Escape pauses once the race runs without a screen (the render thread
         // shows race frames only then); the pause menu's third row is QUIT, and
-        // the list comes back.
+        // the list comes back. "Pause Menu" is spoken politely: within half a
+        // second of the loading line it is dropped, so the pause itself is
+        // what is waited for, then the frame that shows its menu.
         step(nullptr, "frame shown: race", 30000);
-        step("Escape", "Pause Menu", 15000);
+        step("Escape", "song paused", 15000);
+        step(nullptr, "frame shown: race");
         // RESTART sits between them while the race allows restarts.
         bool onQuit = false;
         for (int i = 0; i < 3 && !onQuit; ++i) {
