@@ -130,7 +130,8 @@ public:
     // "EnableAirSupply": under water the rigs run on air, and the music muffles
     // as it runs out. The mixer reads it: written by RelaxedStore.
     bool m_EnableAirSupply = false;
-    // The current tier: 0 casual, 1 standard, 2 challenge, 3 ultra.
+    // The current tier: 0 casual, 1 standard, 2 challenge, 3 ultra. The render
+    // thread reads it (grid, hints, camera): written by RelaxedStore while it draws.
     int32_t m_MissionDifficulty = 1;
     // "rigStatPoints": stat points bought, 0..10; a tenth of them rates the rivals.
     int32_t m_StatPointsBought = 0;

@@ -15,6 +15,7 @@
 #include "core/Logger.h"
 #include "platform/Random.h"
 #include "race/RivalStatPoints.h"
+#include "core/RelaxedAccess.h"
 #include "platform/Time.h"
 #include "library/SongData.h"
 #include "song/SongCommand.h"
@@ -39,7 +40,7 @@ std::string CurrentCampaignName() {
 int CurrentMissionTier() {
     Game* game = Game::Get();
     const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
-    return tier ? *tier : 1;
+    return tier ? RelaxedLoad(*tier) : 1;
 }
 
 std::string MissionDifficultyName(int tier) {

@@ -49,7 +49,7 @@ bool MedalAt(const MissionNode& mission, int tier) { return IsMedalState(StateAt
 int CurrentTier() {
     Game* game = Game::Get();
     const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
-    return tier ? std::clamp(*tier, 0, 3) : 1;
+    return tier ? std::clamp(RelaxedLoad(*tier), 0, 3) : 1;
 }
 
 void SayMission(const std::string& text) { Narrator::Get().Narrate(text, false, true, false); }
@@ -363,7 +363,7 @@ void MissionScreen::Move(Direction direction) {
     PlayInstrument(&game.m_SongSelectChangeInstrument, 0, 1.0f, 0, false);
     SelectedIndex() = target;
     if (tier == 0 && g_MissionGrid[static_cast<size_t>(target)]->m_SongDifficulty[1] < 1)
-        if (int32_t* current = game.CurrentMissionDifficulty()) *current = 1;
+        if (int32_t* current = game.CurrentMissionDifficulty()) RelaxedStore(*current, int32_t{1});
     OnSelectionChanged();
 }
 
@@ -396,7 +396,7 @@ void MissionScreen::ChangeMissionDifficulty(bool up) {
     const MissionNode* newMission = at(indices[static_cast<size_t>(next)]);
     if (oldMission && oldMission->IsAvailable(next) && newMission && newMission->IsAvailable(old))
         indices[static_cast<size_t>(next)] = oldIndex;
-    *current = next;
+    RelaxedStore(*current, static_cast<int32_t>(next));
     RefreshSelectedMissionInfo();
     PlayInstrument(&game.m_MenuSelectionInstrument, 0, 1.0f, 0, false);
     std::string text = "Mission difficulty changed to " + MissionDifficultyName(next) + ". ";
@@ -421,7 +421,7 @@ void MissionScreen::SetMissionDifficulty(int tier) {
     const MissionNode* newMission = at(indices[static_cast<size_t>(tier)]);
     if (oldMission && oldMission->IsAvailable(tier) && newMission && newMission->IsAvailable(old))
         indices[static_cast<size_t>(tier)] = oldIndex;
-    *current = tier;
+    RelaxedStore(*current, static_cast<int32_t>(tier));
     RefreshSelectedMissionInfo();
     PlayInstrument(&game.m_MenuSelectionInstrument, 0, 1.0f, 0, false);
 }
@@ -486,7 +486,7 @@ void MissionScreen::StartMission(MissionNode& m) {
         const int tier = CurrentTier();
         for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, m.m_SongDifficulty[tier]);
         if (m.m_StandardDifficultyOnly)
-            if (int32_t* current = game.CurrentMissionDifficulty()) *current = 1;
+            if (int32_t* current = game.CurrentMissionDifficulty()) RelaxedStore(*current, int32_t{1});
     }
     m_Started.store(true);
     game.SetCurrentMission(&m);

@@ -11,6 +11,7 @@
 #include "audio/PlayInstrument.h"
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
+#include "core/RelaxedAccess.h"
 #include "campaign/MissionScreen.h"
 #include "campaign/MissionScreenTexts.h"
 #include "core/Game.h"
@@ -70,7 +71,7 @@ std::string Upper(std::string text) {
 int MissionTier() {
     Game* game = Game::Get();
     const int32_t* tier = game ? game->CurrentMissionDifficulty() : nullptr;
-    return tier ? std::clamp(*tier, 0, 3) : 1;
+    return tier ? std::clamp(RelaxedLoad(*tier), 0, 3) : 1;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/MissionNode.h"
 #include "core/Game.h"
+#include "core/RelaxedAccess.h"
 #include "graphics/Draw2D.h"
 
 namespace {
@@ -44,7 +45,7 @@ void DrawStateSquare(Game& game, float x, float y, float side, int state, bool s
 
 int CurrentDifficulty(Game& game) {
     const int32_t* difficulty = game.CurrentMissionDifficulty();
-    return difficulty ? *difficulty : 0;
+    return difficulty ? RelaxedLoad(*difficulty) : 0;
 }
 
 }  // namespace

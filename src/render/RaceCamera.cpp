@@ -114,7 +114,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     float v = SpeedCurveFor(s);
     MissionNode* mission = t_CurrentMission;
     if (editing && !freeCamera) v = 0.0f;
-    else if (mission && mission->m_SlowScrollSpeed && CurrentMissionDifficulty() && *CurrentMissionDifficulty() == 1)
+    else if (mission && mission->m_SlowScrollSpeed && CurrentMissionDifficulty() && RelaxedLoad(*CurrentMissionDifficulty()) == 1)
         v = v * 0.5f - 0.2f;
     if (RelaxedLoad(m_SlowerScrollSpeed)) v *= 0.5f;
     float stretch = 1.0f;

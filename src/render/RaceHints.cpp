@@ -111,7 +111,7 @@ void Game::UpdateMissionDialog(const RaceFrame& frame) {
     context.holdsDisabled = m_HoldsDisabled;
     context.narration = RelaxedLoad(m_Narration);
     const int32_t* difficulty = CurrentMissionDifficulty();
-    context.missionDifficulty = difficulty ? *difficulty : 0;
+    context.missionDifficulty = difficulty ? RelaxedLoad(*difficulty) : 0;
     context.audibleCues = UsesAudibleCues(0);
     context.trainingWheels = m_TrainingWheels.load(std::memory_order_relaxed);
 

@@ -5,6 +5,7 @@
 
 #include "audio/PlayInstrument.h"
 #include "campaign/MissionScreen.h"
+#include "core/RelaxedAccess.h"
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "screens/FirstRunPage.h"
@@ -61,7 +62,7 @@ void TimingDifficultyScreen::OnDifficultyChosen(void* context) {
     const int index = screen->m_Menu.m_SelectedIndex.load();
     if (index < 0 || index > 2) return;
     // STANDARD is LOOSE, CHALLENGE MODERATE, ULTRA STRICT.
-    if (int32_t* difficulty = game.CurrentMissionDifficulty()) *difficulty = index + 1;
+    if (int32_t* difficulty = game.CurrentMissionDifficulty()) RelaxedStore(*difficulty, static_cast<int32_t>(index + 1));
     game.m_TimingDifficulty = 2 - index;
     screen->m_ChoiceTime.store(game.GetClockMilliseconds(), std::memory_order_relaxed);
     PlayInstrument(&game.m_ScreenEnterInstrument, 0, 1.0f, 0, false);
