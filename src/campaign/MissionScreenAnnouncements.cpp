@@ -315,9 +315,7 @@ void MissionScreen::RefreshSelectedMissionInfo() {
     texts.m_DifficultyName.SetString(Upper(DifficultyName(difficulty)));
     texts.m_DifficultyName.SetColors(game.m_DifficultyColors[difficulty], texts.m_DifficultyName.m_OutlineColor);
     texts.m_RatingSuffix.SetString("  / " + std::to_string(static_cast<int>(std::floor(highest))));
-    game.m_HighlightPreviousColor = game.FadedHighlightColor();
-    game.m_HighlightNewColor = game.m_DifficultyColors[difficulty];
-    game.m_HighlightFadeStartMs = game.GetClockMilliseconds();
+    game.StartHighlightFade(game.m_DifficultyColors[difficulty], game.GetClockMilliseconds());
 }
 
 void CountCompletedObjectives() {

@@ -355,6 +355,9 @@ public:
 
     // ---- Colours ----
     sf::Color FadedHighlightColor() const;
+    // Fades the highlight from what it shows now to `to`, from `startMs` on.
+    // Screens start fades on the main thread while frames read the colour.
+    void StartHighlightFade(sf::Color to, int32_t startMs, bool keepPrevious = false);
     sf::Color NoteColorForType(int noteType) const;
     void SetPackedColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
@@ -1182,6 +1185,8 @@ public:
     ColorF* m_MedalColorTable[3] = {};
     sf::Color m_DifficultyColors[5];
     sf::Color* m_DifficultyColorTable[5] = {};
+    // The highlight fade, under m_HighlightMutex.
+    mutable std::mutex m_HighlightMutex;
     sf::Color m_HighlightPreviousColor{0, 0, 0, 255};
     sf::Color m_HighlightNewColor{0, 0, 0, 255};
     int32_t m_HighlightFadeStartMs = 0;

@@ -271,24 +271,38 @@ void Game::SelectDefaultAnnouncers() {
 
 // ---- Colours ----
 
-sf::Color Game::FadedHighlightColor() const {
+namespace {
+sf::Color FadeBetween(sf::Color from, sf::Color to, int32_t elapsedMs) {
     // A fade that has not started yet shows the previous colour.
-    int32_t t = std::max(0, GetClockMilliseconds() - m_HighlightFadeStartMs);
-    sf::Color c = m_HighlightNewColor;
+    const int32_t t = std::max(0, elapsedMs);
+    sf::Color c = to;
     if (t <= 500) {
         float f = static_cast<float>(t) / 500.0f;
-        auto blend = [f](uint8_t from, uint8_t to) {
-            return static_cast<uint8_t>(static_cast<float>(from) * (1.0f - f) + static_cast<float>(to) * f);
+        auto blend = [f](uint8_t a, uint8_t b) {
+            return static_cast<uint8_t>(static_cast<float>(a) * (1.0f - f) + static_cast<float>(b) * f);
         };
-        c = sf::Color(blend(m_HighlightPreviousColor.r, m_HighlightNewColor.r),
-                      blend(m_HighlightPreviousColor.g, m_HighlightNewColor.g),
-                      blend(m_HighlightPreviousColor.b, m_HighlightNewColor.b),
-                      blend(m_HighlightPreviousColor.a, m_HighlightNewColor.a));
+        c = sf::Color(blend(from.r, to.r), blend(from.g, to.g), blend(from.b, to.b), blend(from.a, to.a));
     }
     c.r /= 2;
     c.g /= 2;
     c.b /= 2;
     return c;
+}
+}  // namespace
+
+sf::Color Game::FadedHighlightColor() const {
+    const int32_t now = GetClockMilliseconds();
+    std::lock_guard<std::mutex> lock(m_HighlightMutex);
+    return FadeBetween(m_HighlightPreviousColor, m_HighlightNewColor, now - m_HighlightFadeStartMs);
+}
+
+void Game::StartHighlightFade(sf::Color to, int32_t startMs, bool keepPrevious) {
+    const int32_t now = GetClockMilliseconds();
+    std::lock_guard<std::mutex> lock(m_HighlightMutex);
+    if (!keepPrevious)
+        m_HighlightPreviousColor = FadeBetween(m_HighlightPreviousColor, m_HighlightNewColor, now - m_HighlightFadeStartMs);
+    m_HighlightNewColor = to;
+    m_HighlightFadeStartMs = startMs;
 }
 
 sf::Color Game::NoteColorForType(int noteType) const {

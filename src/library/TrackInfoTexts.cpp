@@ -169,9 +169,7 @@ void UpdateTrackInfoTexts(const PlayableBase* playable) {
     const float high = playable->GetHighestBpm();
     g_BpmText.SetString(low == high ? FloatString(low) : FloatString(low) + "-" + FloatString(high));
 
-    game->m_HighlightPreviousColor = game->FadedHighlightColor();
-    game->m_HighlightNewColor = game->m_DifficultyColors[d];
-    game->m_HighlightFadeStartMs = game->GetClockMilliseconds();
+    game->StartHighlightFade(game->m_DifficultyColors[d], game->GetClockMilliseconds());
 
     if (const auto* course = dynamic_cast<const Course*>(playable)) {
         const size_t shown = std::min<size_t>(course->m_Songs.size(), 8);

@@ -253,8 +253,7 @@ void Game::StartSong() {
         memory.m_LoopsLeft = -1;
         memory.m_ButtonType = -1;
     }
-    m_HighlightNewColor = sf::Color(255, 255, 255, 255);
-    m_HighlightFadeStartMs = -1;
+    StartHighlightFade(sf::Color(255, 255, 255, 255), -1, true);
 
     // 24.-32. The computer rigs and the players' looks.
     SetUpRivalCars(s);

@@ -26,9 +26,7 @@ AccessibilityScreen::AccessibilityScreen(int returnTo) : m_ReturnTo(returnTo) {}
 void AccessibilityScreen::StartOptionsBackdrop() {
     Game& game = *Game::Get();
     game.StartTitleMusic(0.85f);
-    game.m_HighlightPreviousColor = game.FadedHighlightColor();
-    game.m_HighlightFadeStartMs = game.GetClockMilliseconds();
-    game.m_HighlightNewColor = sf::Color(85, 85, 85, 255);
+    game.StartHighlightFade(sf::Color(85, 85, 85, 255), game.GetClockMilliseconds());
 }
 
 void AccessibilityScreen::SetUp() {

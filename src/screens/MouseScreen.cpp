@@ -85,9 +85,7 @@ void MouseScreen::SetUp() {
     Game& game = *Game::Get();
     game.StartTitleMusic(0.85f);
     m_FastInput = 1;
-    game.m_HighlightPreviousColor = game.FadedHighlightColor();
-    game.m_HighlightFadeStartMs = game.GetClockMilliseconds();
-    game.m_HighlightNewColor = sf::Color(85, 85, 85, 255);
+    game.StartHighlightFade(sf::Color(85, 85, 85, 255), game.GetClockMilliseconds());
 
     m_HeaderText.SetFont(&game.m_FontRajdhaniBold, 0.024f, 1);
     m_HeaderText.SetString("ARCADE STYLE CONTROLLER SETTINGS");

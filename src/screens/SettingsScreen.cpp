@@ -101,9 +101,7 @@ std::string SettingsScreen::ModeLabel(int number, unsigned width, unsigned heigh
 void SettingsScreen::SetUp() {
     Game& game = *Game::Get();
     game.StartTitleMusic(0.85f);
-    game.m_HighlightPreviousColor = game.FadedHighlightColor();
-    game.m_HighlightNewColor = sf::Color(85, 85, 85, 255);
-    game.m_HighlightFadeStartMs = game.GetClockMilliseconds();
+    game.StartHighlightFade(sf::Color(85, 85, 85, 255), game.GetClockMilliseconds());
 
     m_TitleText.SetFont(&game.m_FontRajdhaniBold, 0.012f, 1);
     m_TitleText.SetString("OPTIONS");

@@ -106,9 +106,7 @@ void TitleScreen::SetUp() {
             m_Menu.AddItem(command);
     }
     game.StartTitleMusic(0.85f);
-    game.m_HighlightPreviousColor = game.FadedHighlightColor();
-    game.m_HighlightNewColor = sf::Color(150, 180, 225, 255);
-    game.m_HighlightFadeStartMs = TitleNowMs();
+    game.StartHighlightFade(sf::Color(150, 180, 225, 255), TitleNowMs());
     const int itemCount = static_cast<int>(m_Menu.m_Items.size());
     m_Menu.SetSelected(std::clamp(g_TitleMenuIndex, 0, itemCount - 1), false);
     m_VersionText.SetFont(&game.m_FontRajdhaniRegular, 0.013f, 0);

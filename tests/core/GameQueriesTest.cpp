@@ -380,6 +380,21 @@ TEST(GameClockHelpers, TweensAndTheHighlightFade) {
     EXPECT_EQ(game->FadedHighlightColor(), sf::Color(100, 50, 0, 255));
 }
 
+// Screens start fades on the main thread while the render thread reads the
+// colour for the waveform background; run under the thread sanitizer.
+TEST(GameClockHelpers, AHighlightFadeStartsWhileFramesReadTheColour) {
+    ScopedGame game;
+    std::atomic<bool> done{false};
+    std::thread frames([&] {
+        while (!done.load()) (void)game->FadedHighlightColor();
+    });
+    for (int i = 0; i < 2000; ++i)
+        game->StartHighlightFade(sf::Color(static_cast<uint8_t>(i), 0, 0, 255), game->GetClockMilliseconds(), i % 2 == 0);
+    done = true;
+    frames.join();
+    EXPECT_EQ(game->m_HighlightNewColor, sf::Color(static_cast<uint8_t>(1999), 0, 0, 255));
+}
+
 TEST(GameHelpersTest, ScrollSpeedAndPaceCar) {
     ScopedGame game;
     Car car;
