@@ -60,6 +60,9 @@ public:
     void LoadWorld(const nlohmann::json& root, Song* song);
     // The world block of the song file; any former content of `world` goes.
     void SaveWorld(nlohmann::json& world);
+    // The last world block read stopped at an error: the world held is only
+    // part of the file's, so the song is not saved over it.
+    std::atomic<bool> m_WorldReadIncomplete{false};
     // Placed world objects of the loaded world.
     size_t WorldObjectCount() const;
     // Of groups with the same members the first in the list stays.
