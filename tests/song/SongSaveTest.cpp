@@ -300,7 +300,7 @@ TEST_F(SongSaveTest, ATrackWhoseWorldDidNotLoadWholeIsNotSavedOver) {
     const fs::path folder = Folder("Tracks/W");
     fs::create_directories(folder);
     const std::string file =
-        json({{"world", {{"WorldBrightness", {{{"p", 0}, {"v", "bright"}}}}}}, {"volume", 0.5}}).dump();
+        json({{"world", {{"Groups", {{{"Indices", {0, "one"}}}}}}}, {"volume", 0.5}}).dump();
     WriteText("Tracks/W/track.json", file);
     auto song = LoadUserTrack("Tracks/W");
     ScreenMessages();
