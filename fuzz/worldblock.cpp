@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What the writer wrote, the reader reads.
         world.LoadWorld(nlohmann::json{{"world", saved}}, song.get());
     } catch (const std::exception&) {
+        // What a failed read leaves is whole enough to write.
+        nlohmann::json partial;
+        world.SaveWorld(partial);
     }
     world.LoadWorld(nlohmann::json::object(), song.get());
     return 0;

@@ -9,6 +9,11 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
+#include "editors/Manipulator.h"
+#include "library/SongData.h"
+#include "song/Song.h"
+#include "ui/AskYesNo.h"
+#include "ui/BooleanItem.h"
 #include "ui/GetTextFromUser.h"
 #include "ui/Menu.h"
 #include "ui/MenuBar.h"
@@ -116,6 +121,9 @@ void LoadGameSetPieces() {
 }  // namespace
 
 WorldEditor::WorldEditor() {
+    m_AskYesNo = std::make_unique<AskYesNo>();
+    m_TrackModelAutogenerationItem = std::make_unique<BooleanItem>();
+    m_Manipulator = std::make_unique<Manipulator>();
     m_WorldBrightness = EditableFloatTimeline("WorldBrightness", "World Brightness", 1.0f, 0.0f, 0.1f);
     m_WorldSaturation = EditableFloatTimeline("WorldSaturation", "World Saturation", 1.0f, 0.0f, 0.1f);
     m_WorldContrast = EditableFloatTimeline("WorldContrast", "World Contrast", 1.0f, 0.0f, 0.1f);
@@ -158,13 +166,16 @@ WorldEditor::WorldEditor() {
     barMenu(m_EditWorldMenu, "Edit World", Key(-1, false));
     barMenu(m_GroupsMenu, "Groups", Key(sf::Keyboard::G, true));
     barMenu(m_TrackObjectsMenu, "Track Objects", Key(-1, false));
+    m_TrackModelAutogenerationItem->Init(m_TrackObjectsMenu.get(), "Track Model Autogeneration", "", false,
+                                         [this](bool on) { OnTrackModelAutogenerationItem(on); });
     m_MaterialSlotMenu = MakeMenu(0.018f, 2);
     RelaxedStore(m_MaterialSlotMenu->m_EntryAvailable, false);
     barMenu(m_ColorMenu, "Color", Key(-1, false));
     barMenu(m_MaterialMenu, "Material", Key(-1, false));
     barMenu(m_EnvironmentMenu, "Environment", Key(-1, false));
     barMenu(m_SkyboxMenu, "Skybox", Key(-1, false));
-    // The gizmo's commit files nothing until objects can be selected.
+    // A finished drag files nothing until objects can be selected.
+    m_Manipulator->SetCommitCallback([](const Transform&, const Transform&) {});
     barMenu(m_SnippetsMenu, "Snippets", Key(sf::Keyboard::S, true));
 
     m_Snippets.clear();
@@ -201,6 +212,11 @@ std::vector<Menu*> WorldEditor::BarMenus() const {
 void WorldEditor::Activate() {
     Editor::Activate();
     for (Menu* menu : BarMenus()) RelaxedStore(menu->m_EntryAvailable, true);
+    {
+        const Game* game = Game::Get();
+        const SongData* song = game ? game->CurrentSongData() : nullptr;
+        m_TrackModelAutogenerationItem->SetValue(song && song->m_TrackModelAutogen);
+    }
     OnSelectionChanged();
     if (FindDuplicateObjects()) GetNarratedChannel() << "duplicate objects found\n";
 }
@@ -217,6 +233,37 @@ void WorldEditor::OnSelectionChanged() {
                                 &m_WorldReplaceColor, &m_WaterReplaceColor, &m_WaterLevel};
     }
     RebuildParameterLabels();
+}
+
+void WorldEditor::OnTrackModelAutogenerationItem(bool on) {
+    Game* game = Game::Get();
+    if (game && game->m_EditorMenuBar) game->m_EditorMenuBar->CloseMenus();
+    m_PlacementGeneration.fetch_add(1);
+    if (on) {
+        // Turning it on removes the placed track objects: asked first.
+        if (m_ValuePrompt)
+            m_ValuePrompt->Open(
+                "Turn on track object autogen?  This is not undoable and will remove existing track objects.",
+                [this](std::string text, bool confirmed) { ConfirmTrackModelAutogeneration(text, confirmed); }, "");
+        return;
+    }
+    if (SongData* song = game ? game->CurrentSongData() : nullptr) song->m_TrackModelAutogen = false;
+    m_TrackModelAutogenerationItem->SetValue(false);
+    GetNarratedChannel() << "track model autogen disabled\n";
+}
+
+void WorldEditor::ConfirmTrackModelAutogeneration(const std::string& text, bool confirmed) {
+    std::string answer = text;
+    for (char& c : answer)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!confirmed || (answer != "YES" && answer != "Y")) return;
+    Game* game = Game::Get();
+    SongData* song = game ? game->CurrentSongData() : nullptr;
+    if (!song) return;
+    song->m_GameVersion = 2;
+    song->m_TrackModelAutogen = true;
+    game->PlaceCourseComboSetPiece(t_CurrentSong, -1.0f, false);
+    GetNarratedChannel() << "track model autogen enabled\n";
 }
 
 bool WorldEditor::FindDuplicateObjects() {

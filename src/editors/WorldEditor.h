@@ -21,6 +21,9 @@
 #include "editors/Editor.h"
 #include "song/EditableTimeline.h"
 
+class AskYesNo;
+class BooleanItem;
+class Manipulator;
 class Menu;
 class Song;
 class WorldObjectGroup;
@@ -57,6 +60,9 @@ public:
     void LoadWorld(const nlohmann::json& root, Song* song);
     // The world block of the song file; any former content of `world` goes.
     void SaveWorld(nlohmann::json& world);
+    // The last world block read stopped at an error: the world held is only
+    // part of the file's, so the song is not saved over it.
+    std::atomic<bool> m_WorldReadIncomplete{false};
     // Placed world objects of the loaded world.
     size_t WorldObjectCount() const;
     // Of groups with the same members the first in the list stays.
@@ -107,6 +113,27 @@ public:
     std::shared_ptr<Menu> m_SnippetsMenu;
     // The eight menus of the bar in bar order.
     std::vector<Menu*> BarMenus() const;
+
+    // First item of the Track Objects menu: checked while the current song
+    // generates its track model; activation reads the song's setting.
+    std::unique_ptr<BooleanItem> m_TrackModelAutogenerationItem;
+    // Checked: asks first; unchecked: the song's generation goes off.
+    void OnTrackModelAutogenerationItem(bool on);
+    // The answer to the item's question: "YES" or "Y" turns the generation on.
+    void ConfirmTrackModelAutogeneration(const std::string& text, bool confirmed);
+
+    // Confirms the deletion of a snippet.
+    std::unique_ptr<AskYesNo> m_AskYesNo;
+    // The object the gizmo sits on, and the selected objects in selection
+    // order (entries expire with their objects). Both under m_SelectionMutex,
+    // which the render thread's overlay takes too.
+    std::weak_ptr<WorldObject> m_SelectedObject;
+    std::recursive_mutex m_SelectionMutex;
+    std::vector<std::weak_ptr<WorldObject>> m_Selection;
+    // Render thread only: the object under the mouse; none until picking comes.
+    std::weak_ptr<WorldObject> m_HoveredObject;
+    // The transform gizmo; a finished drag is handed to its commit callback.
+    std::unique_ptr<Manipulator> m_Manipulator;
 
     // The world parameters at the last evaluated beat (render thread).
     float m_CurrentBrightness = 1.0f;

@@ -37,7 +37,24 @@ std::vector<std::shared_ptr<WorldObject>> WorldObjectsCopy() {
 }  // namespace
 
 void WorldEditor::LoadWorld(const json& root, Song* song) {
+    // Cleared only when the whole block is read: a save must not replace the
+    // file's world with part of it.
+    m_WorldReadIncomplete = true;
     const json& world = WorldMember(root, "world");
+    Game* game = Game::Get();
+    if (game) {
+        std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+        game->m_WorldObjects.clear();
+    }
+    // The former world's objects and groups go first, so a read that stops
+    // at an error never leaves them with the new song.
+    std::vector<std::shared_ptr<WorldObjectGroup>> old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+        old.swap(m_Groups);
+    }
+    for (const auto& group : old) group->RemoveAllObjects();
+
     {
         // The render thread evaluates these every frame.
         std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
@@ -51,11 +68,6 @@ void WorldEditor::LoadWorld(const json& root, Song* song) {
         m_ShowWater = show.is_boolean() ? show.get<bool>() : waterLevel;
     }
 
-    Game* game = Game::Get();
-    if (game) {
-        std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
-        game->m_WorldObjects.clear();
-    }
     SongData* data = song ? song->m_SongData : nullptr;
     bool anyOnTrack = false;
     if (const json& objects = WorldMember(world, "objects"); objects.is_array())
@@ -98,29 +110,33 @@ void WorldEditor::LoadWorld(const json& root, Song* song) {
 
     const std::vector<std::shared_ptr<WorldObject>> objects = WorldObjectsCopy();
     std::vector<std::shared_ptr<WorldObjectGroup>> groups;
-    if (const json& list = WorldMember(world, "Groups"); list.is_array())
+    const json& list = WorldMember(world, "Groups");
+    // Checked before any group links its members, so a failed read leaves no
+    // object in a group the editor does not hold.
+    if (list.is_array())
+        for (const json& element : list)
+            if (const json& indices = WorldMember(element, "Indices"); indices.is_array())
+                for (const json& index : indices)
+                    if (!index.is_number() && !index.is_boolean())
+                        throw std::invalid_argument("world group index is not a number: " + index.dump());
+    if (list.is_array())
         for (const json& element : list) {
             if (!element.is_object()) continue;
             auto group = std::make_shared<WorldObjectGroup>();
             if (const json& indices = WorldMember(element, "Indices"); indices.is_array())
                 for (const json& index : indices) {
-                    if (!index.is_number() && !index.is_boolean())
-                        throw std::invalid_argument("world group index is not a number: " + index.dump());
                     const double k = index.is_boolean() ? (index.get<bool>() ? 1.0 : 0.0) : index.get<double>();
                     if (k >= 0.0 && k < static_cast<double>(objects.size()))
                         group->AddObject(objects[static_cast<size_t>(k)]);
                 }
             if (!group->m_Members.empty()) groups.push_back(std::move(group));
         }
-    std::vector<std::shared_ptr<WorldObjectGroup>> old;
     {
         std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
-        old.swap(m_Groups);
         m_Groups = std::move(groups);
     }
-    // Group and members hold each other: the old ones are unlinked to go.
-    for (const auto& group : old) group->RemoveAllObjects();
     RemoveDuplicateGroups();
+    m_WorldReadIncomplete = false;
 }
 
 void WorldEditor::RemoveDuplicateGroups() {

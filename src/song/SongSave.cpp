@@ -23,6 +23,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kBackupCount = 10;
+constexpr const char* kWorldNotLoaded = "NOT SAVED WORLD DID NOT LOAD";
 
 json ButtonToJson(const Button& b) {
     json out = {{"c", b.m_Channel}, {"b", b.m_ButtonType}, {"p", b.m_Position.value}};
@@ -156,6 +157,14 @@ bool Song::Save(std::string* failure) {
     Game* game = Game::Get();
     if (!game || !m_SongData || !m_SongData->IsUserTrack()) {
         Logger::Get() << "Song::Save: only a user track of this player's is saved; nothing written\n";
+        return false;
+    }
+    // A world block that stopped reading part way (and the file's later parts,
+    // never read) would be lost by writing the file over.
+    if (game->m_WorldEditor && game->m_WorldEditor->m_WorldReadIncomplete.load()) {
+        Logger::Get() << "Song::Save: the track's world did not load whole; its file is left as it is\n";
+        game->PostScreenMessage(kWorldNotLoaded, false);
+        if (failure) *failure = kWorldNotLoaded;
         return false;
     }
     GenerateCommands(true, false);

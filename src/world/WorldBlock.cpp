@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "core/JsonHelpers.h"
 #include "core/Logger.h"
@@ -32,6 +34,61 @@ void ReadBlockBool(const json& object, const char* key, bool& out) {
 void ReadBlockFloat(const json& object, const char* key, float& out) {
     const json& value = BlockMember(object, key);
     if (value.is_number()) out = value.get<float>();
+}
+
+// How many numbers one value of a world timeline holds.
+size_t ValueWidth(const EditableTimelineBase& timeline) {
+    if (dynamic_cast<const EditableVec3Timeline*>(&timeline)) return 3;
+    if (dynamic_cast<const EditableVec4Timeline*>(&timeline) || dynamic_cast<const EditableQuatTimeline*>(&timeline))
+        return 4;
+    return 1;
+}
+
+bool IsValueOfWidth(const json& value, size_t width) {
+    if (width == 1) return value.is_number();
+    return value.is_array() && value.size() == width &&
+           std::all_of(value.begin(), value.end(), [](const json& n) { return n.is_number(); });
+}
+
+// A timeline member of the world block holds one value or an array of keys;
+// a key must be an object with a value of the timeline's type and, where given,
+// a numeric position and kind. Anything else fails the read. (A member of
+// another type is no timeline and leaves the default.)
+void RequireTimelineKeys(const json& parent, const std::string& key, size_t width) {
+    const json& member = BlockMember(parent, key.c_str());
+    if (!member.is_array() || IsValueOfWidth(member, width)) return;
+    for (const json& element : member) {
+        bool good = element.is_object();
+        if (good) {
+            const json& value = element.contains("value") ? element["value"] : BlockMember(element, "v");
+            good = IsValueOfWidth(value, width);
+            for (const char* number : {"position", "p", "interpolationType", "i"})
+                if (element.contains(number) && !element[number].is_number()) good = false;
+        }
+        if (!good) {
+            std::string text = element.dump();
+            if (text.size() > 80) text = text.substr(0, 77) + "...";
+            throw std::invalid_argument("world timeline " + key + ": a key of the wrong shape: " + text);
+        }
+    }
+}
+
+void RequireTimelineKeys(const json& parent, const EditableTimelineBase& timeline) {
+    RequireTimelineKeys(parent, timeline.m_Key, ValueWidth(timeline));
+}
+
+// Every timeline an object element holds, checked before the object is made,
+// so a failed read leaves no half-read object behind.
+void RequireObjectTimelineKeys(const json& object) {
+    RequireTimelineKeys(object, "position", 3);
+    if (!BlockMember(object, "orientation").is_null()) RequireTimelineKeys(object, "orientation", 4);
+    else RequireTimelineKeys(object, "eulerOrientation", 3);
+    RequireTimelineKeys(object, "scale", 3);
+    RequireTimelineKeys(object, "onTrackOffset", 1);
+    const json& materials = BlockMember(object, "materials");
+    if (!materials.is_array()) return;
+    for (const json& material : materials)
+        RequireTimelineKeys(material, BlockMember(material, "Color").is_array() ? "Color" : "replaceColor", 4);
 }
 
 // Rotation keys of older files become Euler keys in degrees.
@@ -68,7 +125,10 @@ std::unique_ptr<WorldObjectMaterial> CopyMaterial(const WorldObjectMaterial& sou
 
 bool LoadWorldParameter(EditableTimelineBase& timeline, const json& root, const json& world) {
     timeline.Clear();
-    if (timeline.FromJson(root) || timeline.FromJson(world)) return true;
+    RequireTimelineKeys(root, timeline);
+    if (timeline.FromJson(root)) return true;
+    RequireTimelineKeys(world, timeline);
+    if (timeline.FromJson(world)) return true;
     // Not found: no keys, so the timeline gives its default.
     timeline.Clear();
     return false;
@@ -119,6 +179,7 @@ std::shared_ptr<WorldObject> ReadWorldObject(const json& object, Song* song) {
     const json& typeName = BlockMember(object, "typename");
     WorldObjectType* type = FindWorldObjectType(typeName.is_string() ? typeName.get<std::string>() : std::string(), sourceId);
     if (!type) return nullptr;
+    RequireObjectTimelineKeys(object);
     std::shared_ptr<WorldObject> result = CreateWorldObject(type, Transform{}, true);
     if (!result) return nullptr;
     WorldObject& o = *result;

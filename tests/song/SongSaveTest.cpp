@@ -293,3 +293,26 @@ TEST_F(SongSaveTest, TheWriterLeavesOutWhatTheReaderWouldDefault) {
 }
 
 }  // namespace
+
+// A world block that stops reading part way (and the file's parts after it,
+// never read) would be lost by writing the track over: it is left as it is.
+TEST_F(SongSaveTest, ATrackWhoseWorldDidNotLoadWholeIsNotSavedOver) {
+    const fs::path folder = Folder("Tracks/W");
+    fs::create_directories(folder);
+    const std::string file =
+        json({{"world", {{"Groups", {{{"Indices", {0, "one"}}}}}}}, {"volume", 0.5}}).dump();
+    WriteText("Tracks/W/track.json", file);
+    auto song = LoadUserTrack("Tracks/W");
+    ScreenMessages();
+    std::string failure;
+    EXPECT_FALSE(song->Save(&failure));
+    EXPECT_EQ(failure, "NOT SAVED WORLD DID NOT LOAD");
+    EXPECT_EQ(ScreenMessages(), std::vector<std::string>{"NOT SAVED WORLD DID NOT LOAD"});
+    EXPECT_EQ(ReadAll(folder / "track.json"), file);
+    EXPECT_FALSE(fs::exists(folder / "track.backup1.json"));
+
+    // A track whose world reads whole saves again.
+    WriteText("Tracks/W/track.json", json({{"world", json::object()}}).dump());
+    auto mended = LoadUserTrack("Tracks/W");
+    EXPECT_TRUE(mended->Save());
+}

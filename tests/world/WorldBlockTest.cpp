@@ -181,10 +181,59 @@ TEST_F(WorldBlock, SimdeckIsReplacedByTheSameRandomWorldForTheSameName) {
     EXPECT_EQ(EnvironmentName(), first);
 }
 
-TEST_F(WorldBlock, BadGroupIndexFailsTheReadKeepingWhatWasRead) {
-    const json root = {{"world", {{"objects", {{{"typename", "Rock"}}}}, {"Groups", {{{"Indices", {0, "one"}}}}}}}};
-    EXPECT_THROW(Load(root), std::exception);
-    EXPECT_EQ(Objects().size(), 1u);
+// Type errors the reader insists on fail the read; the objects read before stay,
+// no half-read object joins them, and the former world's groups are gone.
+TEST_F(WorldBlock, WrongShapesFailTheReadKeepingWhatWasRead) {
+    const json rock = {{"typename", "Rock"}};
+    auto objectWith = [](const char* key, json keys) { return json{{"typename", "Road"}, {key, std::move(keys)}}; };
+    struct Case {
+        const char* what;
+        json root;
+        size_t objectsKept;
+    };
+    const std::vector<Case> cases = {
+        {"non-number group index", {{"world", {{"objects", {rock}}, {"Groups", {{{"Indices", {0, "one"}}}}}}}}, 1},
+        {"parameter key not an object", {{"world", {{"objects", {rock}}, {"WorldBrightness", {1, 2}}}}}, 0},
+        {"parameter key with a text value", {{"world", {{"WorldReplaceColor", {{{"p", 0}, {"v", "ff0000"}}}}}}}, 0},
+        {"top-level parameter key without a value", {{"WorldContrast", {{{"p", 4}, {"i", 1}}}}}, 0},
+        {"parameter key at a text position", {{"world", {{"WaterLevel", {{{"p", "4"}, {"v", 2}}}}}}}, 0},
+        {"parameter key of a text kind", {{"world", {{"WorldSaturation", {{{"i", "1"}, {"value", 2}}}}}}}, 0},
+        {"object position of two numbers",
+         {{"world", {{"objects", {rock, objectWith("position", {{{"p", 0}, {"v", {1, 2}}}}), rock}}}}},
+         1},
+        {"object scale key as a bare number", {{"world", {{"objects", {rock, objectWith("scale", {2})}}}}}, 1},
+        {"older orientation of three numbers",
+         {{"world", {{"objects", {objectWith("orientation", {{{"v", {0, 0, 0}}}})}}}}},
+         0},
+        {"on-track offset of a vector",
+         {{"world", {{"objects", {rock, rock, objectWith("onTrackOffset", {{{"v", {1, 2, 3}}}})}}}}},
+         2},
+        {"material colour key of text",
+         {{"world",
+           {{"objects",
+             {{{"typename", "Rock"}, {"materials", {{{"modelName", "Rock model 0"}, {"Color", {{{"v", "red"}}}}}}}}}}}}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({{"world", {{"objects", {rock, rock}}, {"Groups", {{{"Indices", {0, 1}}}}}}}});
+        const std::shared_ptr<WorldObject> former = Objects().at(0);
+        EXPECT_THROW(Load(c.root), std::invalid_argument);
+        EXPECT_EQ(Objects().size(), c.objectsKept);
+        EXPECT_TRUE(World().m_Groups.empty());
+        EXPECT_TRUE(former->m_Groups.empty());
+        for (const auto& object : Objects()) EXPECT_TRUE(object->m_Groups.empty());
+        EXPECT_TRUE(World().m_WorldReadIncomplete);
+    }
+    // Shapes the reader takes: long names, a single value, a member of another
+    // type (no timeline: the default holds).
+    Load({{"world",
+           {{"WorldBrightness", {{{"position", 2}, {"interpolationType", 3}, {"value", 0.5}}}},
+            {"WorldContrast", 2},
+            {"WorldSaturation", "high"},
+            {"objects", {objectWith("position", {1, 2, 3}), objectWith("scale", "big")}}}}});
+    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_FALSE(World().m_WorldReadIncomplete);
 }
 
 TEST_F(WorldBlock, SavingAndReadingBackGivesTheSameBlock) {

@@ -5,6 +5,12 @@
 #include <string>
 
 #include "core/CoreTestSupport.h"
+#include "editors/Manipulator.h"
+#include "library/SongData.h"
+#include "song/Song.h"
+#include "ui/AskYesNo.h"
+#include "ui/BooleanItem.h"
+#include "ui/GetTextFromUser.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "ui/Menu.h"
@@ -117,4 +123,70 @@ TEST(WorldEditorConstruction, ActivationReportsDuplicateObjectsOffTheTrack) {
         EXPECT_EQ(std::count(messages.begin(), messages.end(), "duplicate objects found\n"), laterOnTrack ? 0 : 1);
         g_Game->m_WorldEditor->Deactivate();
     }
+}
+
+TEST(WorldEditorConstruction, SelectionGizmoAndDialogStartEmpty) {
+    WorldFixture fixture;
+    WorldEditor& world = *g_Game->m_WorldEditor;
+    ASSERT_TRUE(world.m_AskYesNo);
+    EXPECT_FALSE(world.m_AskYesNo->IsOpen());
+    ASSERT_TRUE(world.m_Manipulator);
+    EXPECT_EQ(world.m_Manipulator->Mode(), Manipulator_Translation);
+    EXPECT_FALSE(world.m_Manipulator->Dragging());
+    EXPECT_TRUE(world.m_SelectedObject.expired());
+    EXPECT_TRUE(world.m_Selection.empty());
+    EXPECT_TRUE(world.m_HoveredObject.expired());
+}
+
+// The Track Objects menu's first item follows the current song's setting on
+// activation; unchecking turns the generation off, checking asks first.
+TEST(WorldEditorConstruction, TrackModelAutogenerationItem) {
+    WorldFixture fixture;
+    WorldEditor& world = *g_Game->m_WorldEditor;
+    BooleanItem& item = *world.m_TrackModelAutogenerationItem;
+    ASSERT_FALSE(world.m_TrackObjectsMenu->m_Items.empty());
+    EXPECT_EQ(world.m_TrackObjectsMenu->m_Items[0], &item);
+    EXPECT_EQ(item.GetLabel(), "Track Model Autogeneration");
+    EXPECT_FALSE(item.m_Value);
+
+    SongData entry;
+    entry.m_TrackModelAutogen = true;
+    Song song(&entry);
+    t_CurrentSong = &song;
+    const int generation = world.m_PlacementGeneration.load();
+    TakeScreenMessages(*g_Game);
+    world.Activate();
+    EXPECT_TRUE(item.m_Value);
+    EXPECT_EQ(world.m_PlacementGeneration.load(), generation) << "activation runs no callback";
+
+    item.Toggle();
+    EXPECT_FALSE(entry.m_TrackModelAutogen);
+    EXPECT_FALSE(item.m_Value);
+    EXPECT_EQ(world.m_PlacementGeneration.load(), generation + 1);
+    auto messages = TakeScreenMessages(*g_Game);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "track model autogen disabled\n"), messages.end());
+
+    struct Answer {
+        const char* text;
+        bool confirmed;
+        bool on;
+    };
+    for (const Answer& answer : {Answer{"no", true, false}, Answer{"y", false, false}, Answer{"yEs", true, true}}) {
+        SCOPED_TRACE(answer.text);
+        entry.m_TrackModelAutogen = false;
+        entry.m_GameVersion = 1;
+        item.SetValue(false);
+        item.Toggle();
+        ASSERT_TRUE(world.m_ValuePrompt->IsOpen());
+        EXPECT_EQ(world.m_ValuePrompt->m_PromptText.GetString(),
+                  "Turn on track object autogen?  This is not undoable and will remove existing track objects.");
+        world.m_ValuePrompt->m_OnResult(answer.text, answer.confirmed);
+        world.m_ValuePrompt->m_Open = false;
+        EXPECT_EQ(entry.m_TrackModelAutogen, answer.on);
+        EXPECT_EQ(entry.m_GameVersion, answer.on ? 2 : 1);
+        messages = TakeScreenMessages(*g_Game);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "track model autogen enabled\n"), answer.on ? 1 : 0);
+    }
+    world.Deactivate();
+    t_CurrentSong = nullptr;
 }
