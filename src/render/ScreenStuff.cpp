@@ -330,7 +330,7 @@ void ScreenStuff::RenderCubeMap() {
                                             m_CubeMapTextureID[ci], 0));
             if (game.m_WorldEditor) {
                 game.m_WorldEditor->EvaluateWorldParameters(0.0f);
-                game.m_WorldEditor->DrawSkybox(ci == 1, nullptr, false);
+                game.m_WorldEditor->DrawSkybox(false, nullptr, ci == 1);
             }
         }
         GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, 0));
