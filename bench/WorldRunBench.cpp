@@ -104,7 +104,7 @@ Model* StretchedPiece() {
     type->m_Models.push_back(model.get());
     type->m_ModelHeights.push_back({10.0f, 0.0f});
     Model* raw = model.get();
-    g_SetPieceModels.push_back({std::move(model), type.get()});
+    g_SetPieceModels.push_back({std::move(model), type.get(), ""});
     g_SetPieceTypes.push_back(type);
     return raw;
 }

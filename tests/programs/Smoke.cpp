@@ -30,7 +30,9 @@
 // finish, and quits.
 //
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
-// load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
+// load is done, then hands Velkaron (or the song KORVANE_SMOKE_LOAD_SONG names;
+// with KORVANE_SMOKE_WORLD=1 it logs the world read back 2 s in and races on
+// until the file "world-captured" appears) (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
 // "race smoke load: racing" and quits. KORVANE_SMOKE_RACE=hud does the same
 // but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
