@@ -416,7 +416,9 @@ void WorldEditor::DrawSkybox(bool withBlockers, const glm::vec3* position, bool 
     const float eye = game ? game->m_ViewTransform.m_EyePosition.y : 0.0f;
     std::shared_ptr<WorldObject> blocker;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_SetPiecesMutex);
+        // A loader holding the registry may wait for this thread: skip a frame rather than wait.
+        std::unique_lock<std::recursive_mutex> lock(g_SetPiecesMutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         blocker = m_CurrentWaterLevel.Load() > eye || forceTopBlocker ? g_WaterBlockerTop : g_WaterBlockerBottom;
     }
     if (!blocker) return;
