@@ -178,19 +178,20 @@ TEST_F(PlacementTest, AutomaticTrackModel) {
     game().m_SongEndSample = m_Song.PositionToSamples(12.5);
     auto free = CreateWorldObject(Type("free", 1, false), Transform{}, true);
     auto stale = OnTrack(Type("old road", 1, false), 2);
+    ASSERT_EQ(game().m_WorldObjects.size(), 2u);
 
     m_Entry.m_GameVersion = 1;
     game().PlaceCourseComboSetPiece(&m_Song, 0.0f, false);
-    EXPECT_EQ(game().m_WorldObjects.size(), 3u) << "version 1 songs keep their world";
+    EXPECT_EQ(game().m_WorldObjects[1], stale) << "version 1 songs keep their world";
 
     m_Entry.m_GameVersion = 2;
     m_Entry.m_ComboPieceIndex = world().m_PlacementGeneration.load();
     game().PlaceCourseComboSetPiece(&m_Song, 0.0f, false);
-    EXPECT_EQ(game().m_WorldObjects.size(), 3u) << "placed once per generation";
+    EXPECT_EQ(game().m_WorldObjects[1], stale) << "placed once per generation";
 
     world().m_PlacementGeneration.fetch_add(1);
     game().PlaceCourseComboSetPiece(&m_Song, 0.3f, true);
-    EXPECT_EQ(game().m_WorldObjects.size(), 3u) << "a refresh with a parameter places no model";
+    EXPECT_EQ(game().m_WorldObjects[1], stale) << "a refresh with a parameter places no model";
 
     game().PlaceCourseComboSetPiece(&m_Song, 0.0f, false);
     ASSERT_EQ(game().m_WorldObjects.size(), 2u);
