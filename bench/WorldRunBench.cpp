@@ -261,6 +261,8 @@ static void BM_World_BendStretched300Repeats(benchmark::State& state) {
     bench.game->m_WorldEditor = std::make_unique<WorldEditor>();
     WorldEditor& world = *bench.game->m_WorldEditor;
     WorldSong song(*bench.game, 200.0);
+    // Not the automatic road: the piece itself is measured.
+    song.entry.m_TrackModelAutogen = false;
     StretchedPiece();
     auto object = CreateWorldObject(FindWorldObjectType("bench road", ""), Transform{}, true);
     object->onTrack = true;

@@ -208,7 +208,10 @@ void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, 
         float d;
         float cylinder;
     };
+    // One track evaluation per track parameter; a model's vertices share few
+    // z values, so the parameter of each z is kept too.
     std::map<float, FrameSample> cache;
+    std::map<float, const FrameSample*> byZ;
     for (Model::Data& vertex : bent->m_Data) {
         float x = vertex.position.x;
         float y = vertex.position.y;
@@ -216,19 +219,23 @@ void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, 
         if (!centered) x -= 7.998f;
         if (horizontalMirror) x = -x;
         if (verticalMirror) y = 9.5f - y;
-        const float b = z / span * repeatBeatInterval + start;
-        const float w = track.SecondsToParam(
-            static_cast<float>(song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b)))));
-        auto found = cache.find(w);
-        if (found == cache.end()) {
-            FrameSample sample;
-            track.FrameAt(w, sample.point, sample.rotation);
-            sample.cylinder = track.CylinderAt(Position(b));
-            sample.e = -track.WallPositionAt(true, b, sample.cylinder);
-            sample.d = -track.WallPositionAt(false, b, sample.cylinder);
-            found = cache.emplace(w, sample).first;
+        auto atZ = byZ.find(z);
+        if (atZ == byZ.end()) {
+            const float b = z / span * repeatBeatInterval + start;
+            const float w = track.SecondsToParam(
+                static_cast<float>(song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b)))));
+            auto found = cache.find(w);
+            if (found == cache.end()) {
+                FrameSample sample;
+                track.FrameAt(w, sample.point, sample.rotation);
+                sample.cylinder = track.CylinderAt(Position(b));
+                sample.e = -track.WallPositionAt(true, b, sample.cylinder);
+                sample.d = -track.WallPositionAt(false, b, sample.cylinder);
+                found = cache.emplace(w, sample).first;
+            }
+            atZ = byZ.emplace(z, &found->second).first;
         }
-        const FrameSample& f = found->second;
+        const FrameSample& f = *atZ->second;
         const float xs = scale * x;
         y *= scale;
         float across;
