@@ -206,9 +206,15 @@ public:
     // Only while paused: the song moved by seconds or by beats from where it stands.
     void SeekBySeconds(float seconds);
     void SeekByBeats(float beats);
-    // In multi-song courses, the set piece of the current course piece at a track
-    // parameter (src/world/).
+    // Refreshes every placed object's track placements (src/world/); force:
+    // the track parameter is given, and only stretched copies near it are
+    // bent again. Without it the song's automatic track model is placed once
+    // per placement generation.
     void PlaceCourseComboSetPiece(Song* song, float trackParam, bool force);
+
+    // Rebuilds every placed object's track placements, stretched copies only
+    // within the track parameters lo..hi.
+    void UpdateWorldObjects(Song* song, float lo, float hi);
 
     // Game clock.
     int32_t GetClockMilliseconds() const;

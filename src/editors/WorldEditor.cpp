@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <mutex>
 
 #include "core/FileSystem.h"
 #include "core/Game.h"
@@ -23,6 +25,9 @@
 #include "world/WorldObject.h"
 #include "world/WorldObjectType.h"
 #include "graphics/Shader.h"
+#include "world/WorldObjectMaterial.h"
+#include "song/Track.h"
+#include "song/Song.h"
 
 namespace {
 
@@ -305,19 +310,6 @@ size_t WorldEditor::WorldObjectCount() const {
     return game->m_WorldObjects.size();
 }
 
-void WorldEditor::EvaluateWorldParameters(float beat) {
-    std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
-    const Position at(beat);
-    auto value = [&at](const auto& timeline) {
-        return timeline.m_Timeline.m_Nodes.empty() ? timeline.DefaultValue() : timeline.m_Timeline.ValueAt(at);
-    };
-    m_CurrentBrightness = value(m_WorldBrightness);
-    m_CurrentSaturation = value(m_WorldSaturation);
-    m_CurrentContrast = value(m_WorldContrast);
-    m_CurrentWorldColor = value(m_WorldReplaceColor);
-    m_CurrentWaterLevel = value(m_WaterLevel);
-}
-
 void WorldEditor::DrawInterface(int64_t time) {
     Game* game = Game::Get();
     if (m_EditorMode.load() == 1) {
@@ -350,30 +342,6 @@ void PostApplyEnvironmentEvent() {
     if (Game* game = Game::Get()) game->DoRendererEvent(RenderEvent_ApplyEnvironment, nullptr, false);
 }
 
-void WorldEditor::ApplyEnvironment() {
-    Game* game = Game::Get();
-    if (!game) return;
-    RefreshSkyboxObject();
-    if (const std::shared_ptr<Environment> e = m_Environment.load()) {
-        for (Shader* shader : {game->m_StandardShader.get(), game->m_WaterShader.get()}) {
-            if (!shader || !shader->Bind()) continue;
-            shader->SetVec3("LightColor", e->LightColor);
-            shader->SetVec3("LightDirection", e->LightDirection);
-        }
-        if (game->m_StandardShader && game->m_StandardShader->Bind())
-            for (int i = 0; i < 4; ++i) {
-                const std::string name = "FogColors[" + std::to_string(i) + "]";
-                game->m_StandardShader->SetVec3(name.c_str(), e->FogColors[i]);
-            }
-    }
-    if (game->m_TrackLinesShader && game->m_TrackLinesShader->Bind())
-        game->m_TrackLinesShader->SetInt("hasWaterLevel", m_ShowWater ? 1 : 0);
-    Shader::Unbind();
-    game->m_ScreenStuff.RenderCubeMap();
-}
-
-void WorldEditor::AutopopulateWorld(Song* song) { (void)song; }
-
 WorldEditor::RandomChoice WorldEditor::ChooseRandomEnvironment(const std::string& key) {
     int32_t seed = 0;
     for (char c : key) seed += static_cast<int8_t>(c);
@@ -404,4 +372,181 @@ nlohmann::json WorldEditor::RandomWorldJson(const std::string& key) {
     if (choice.m_Environment) world["EnvironmentName"] = choice.m_Environment->Name;
     if (choice.m_Skybox) world["skybox"] = choice.m_Skybox->Name;
     return world;
+}
+
+namespace {
+
+// ---- The world's run time: environment, world parameters, skybox, autopopulation ----
+
+// The value of the node at or before beat 0, without interpolation; the
+// default before the first node.
+template <typename Editable>
+auto HeldAtZero(const Editable& timeline) {
+    const auto& nodes = timeline.m_Timeline.m_Nodes;
+    const int i = timeline.m_Timeline.IndexAtOrBefore(Position(0.0f).value);
+    return i < 0 ? timeline.DefaultValue() : nodes[static_cast<size_t>(i)].m_Value;
+}
+
+glm::vec4 BlendTowards(const glm::vec4& from, const glm::vec4& to, float a) { return from + (to - from) * a; }
+
+}  // namespace
+
+void WorldEditor::ApplyEnvironment() {
+    Game* game = Game::Get();
+    if (!game) return;
+    const std::shared_ptr<Environment> environment = m_Environment.load();
+    if (!m_SkyboxType.load() && environment) m_SkyboxType.store(environment->Skybox);
+    WorldObjectType* skybox = m_SkyboxType.load();
+    m_SkyboxObject = skybox ? CreateWorldObject(skybox, Transform{}, false) : nullptr;
+    if (environment) {
+        const glm::vec3 direction = glm::length(environment->LightDirection) > 0.0f
+                                        ? glm::normalize(environment->LightDirection)
+                                        : environment->LightDirection;
+        for (Shader* shader : {game->m_StandardShader.get(), game->m_WaterShader.get()}) {
+            if (!shader || !shader->Bind()) continue;
+            shader->SetVec3("LightColor", environment->LightColor);
+            shader->SetVec3("LightDirection", direction);
+        }
+        glm::vec4 c(0.0f);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+            c = HeldAtZero(m_WorldReplaceColor);
+        }
+        if (game->m_StandardShader && game->m_StandardShader->Bind()) {
+            glm::vec3 fog[4];
+            for (int i = 0; i < 4; ++i) {
+                glm::vec3 f = environment->FogColors[i];
+                // Green weighs 1 and blue 3 here.
+                const float luminance = (2.0f * f.r + f.g + 3.0f * f.b) / 6.0f;
+                for (int x = 0; x < 3; ++x) f[x] += (c[x] * luminance - f[x]) * c.a;
+                fog[i] = f * m_CurrentBrightness;
+            }
+            for (int i = 0; i < 4; ++i)
+                game->m_StandardShader->SetVec3(("FogColors[" + std::to_string(i) + "]").c_str(), fog[i]);
+        }
+    }
+    if (game->m_TrackLinesShader && game->m_TrackLinesShader->Bind())
+        game->m_TrackLinesShader->SetInt("hasWaterLevel", m_ShowWater ? 1 : 0);
+    Shader::Unbind();
+    game->m_ScreenStuff.RenderCubeMap();
+}
+
+void WorldEditor::EvaluateWorldParameters(float beat) {
+    Game* game = Game::Get();
+    if (game && RelaxedLoad(game->m_LessFlashing)) beat = 0.0f;
+    std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+    const Position at(beat);
+    m_CurrentBrightness = m_WorldBrightness.m_Timeline.ValueAt(at);
+    m_CurrentSaturation = m_WorldSaturation.m_Timeline.ValueAt(at);
+    m_CurrentContrast = m_WorldContrast.m_Timeline.ValueAt(at);
+    m_CurrentWorldColor = m_WorldReplaceColor.m_Timeline.ValueAt(at);
+    m_CurrentWaterColor = m_WaterReplaceColor.m_Timeline.ValueAt(at);
+    m_CurrentWaterLevel = game && RelaxedLoad(game->m_FlatTrackEnabled) ? -20.0f : m_WaterLevel.m_Timeline.ValueAt(at);
+    const glm::vec4 c = m_CurrentWorldColor;
+    if (m_SkyboxObject && m_SkyboxObject->m_Type) {
+        // The top blocker takes the bottom fade colour and the bottom one the top.
+        m_TopBlockerColor = BlendTowards(m_SkyboxObject->m_Type->WaterBottomFadeColor, c, c.a);
+        m_BottomBlockerColor = BlendTowards(m_SkyboxObject->m_Type->WaterTopFadeColor, c, c.a);
+    } else {
+        m_TopBlockerColor = c;
+        m_BottomBlockerColor = c;
+    }
+}
+
+void WorldEditor::DrawSkybox(bool withBlockers, const glm::vec3* position, bool forceTopBlocker) {
+    if (!m_SkyboxObject) return;
+    const glm::vec3 at = position ? *position : glm::vec3(0.0f);
+    m_SkyboxObject->m_PositionTimeline.m_Timeline.SetValue(Position(0.0f), at, 0);
+    m_SkyboxObject->Draw(0.0f, nullptr, false);
+    if (!m_ShowWater || !(withBlockers || forceTopBlocker)) return;
+    Game* game = Game::Get();
+    const float eye = game ? game->m_ViewTransform.m_EyePosition.y : 0.0f;
+    std::shared_ptr<WorldObject> blocker;
+    {
+        // A loader holding the registry may wait for this thread: skip a frame rather than wait.
+        std::unique_lock<std::recursive_mutex> lock(g_SetPiecesMutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        blocker = m_CurrentWaterLevel.Load() > eye || forceTopBlocker ? g_WaterBlockerTop : g_WaterBlockerBottom;
+    }
+    if (!blocker) return;
+    blocker->m_PositionTimeline.m_Timeline.SetValue(Position(0.0f), at, 0);
+    blocker->Draw(0.0f, nullptr, false);
+}
+
+void WorldEditor::AutopopulateWorld(Song* song) {
+    Game* game = Game::Get();
+    if (!game) return;
+    std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+    game->m_AutopopulatedObjects.clear();
+    const Track* track = game->m_Track.get();
+    if (!song || !track) return;
+    const int64_t end = song->AudioToTrackSamples(game->m_SongEndSample.Load());
+    const float endDistance = static_cast<float>(end) / 44100.0f * 100.0f + 50.0f;
+    platform::Srand(55);
+    const std::shared_ptr<Environment> environment = m_Environment.load();
+    if (!environment || !m_DoAutopopulation.load()) return;
+
+    // The new world's own values at its start, not what the last frame drew.
+    float waterLevel = 0.0f;
+    float brightness = 1.0f;
+    glm::vec4 worldColor(0.0f);
+    {
+        std::lock_guard<std::recursive_mutex> timelines(m_TimelinesMutex);
+        const Position zero(0.0f);
+        waterLevel = RelaxedLoad(game->m_FlatTrackEnabled) ? -20.0f : m_WaterLevel.m_Timeline.ValueAt(zero);
+        brightness = m_WorldBrightness.m_Timeline.ValueAt(zero);
+        worldColor = HeldAtZero(m_WorldReplaceColor);
+    }
+    const bool water = m_ShowWater;
+    auto draw = [] { return static_cast<float>(platform::Rand()); };
+    for (const AutopopulationEntry& entry : environment->Autopopulation) {
+        if (!entry.SetPiece) {
+            Logger::Get() << "autopopulation of " << environment->Name << ": an entry without a set piece is skipped\n";
+            continue;
+        }
+        if (!(entry.MinSpacing >= 1.0f) || !(entry.MaxSpacing >= 1.0f)) {
+            Logger::Get() << "autopopulation of " << environment->Name << ": " << entry.SetPiece->Name
+                          << " has a spacing below 1 track unit and is skipped\n";
+            continue;
+        }
+        const float radius = entry.SetPiece->m_BoundingSphere.radius;
+        for (float d = -50.0f; d < endDistance;) {
+            const float param = track->DistanceToParam(d);
+            math::Vec3 point;
+            math::Quat rotation;
+            track->FrameAt(param, point, rotation);
+            const float r1 = draw();
+            (void)draw();
+            const float r3 = draw();
+            const float r4 = draw();
+            const float r = r1 / (32767.0f / (entry.MaxDistance - entry.MinDistance)) + entry.MinDistance;
+            const math::Vec3 across = glm::normalize(math::Vec3(r4 / 16383.5f - 1.0f, r3 / 16383.5f - 1.0f, 0.0f)) * r;
+            const math::Vec3 candidate = point + math::Rotate(rotation, across);
+            bool keep = true;
+            if (entry.m_CheckTrackClearance) {
+                math::Vec3 nearest;
+                math::Quat unused;
+                track->FrameAt(track->FindNearestParam(candidate, param), nearest, unused);
+                if (glm::length(candidate - nearest) < entry.MinDistance) keep = false;
+            }
+            if (keep && water && waterLevel > candidate.y - radius) keep = false;
+            if (keep) {
+                Transform pose;
+                pose.position = candidate;
+                if (std::shared_ptr<WorldObject> object = CreateWorldObject(entry.SetPiece, pose, false)) {
+                    object->SetUpTimelines();
+                    object->m_PositionTimeline.m_Timeline.SetValue(Position(0.0f), candidate, 0);
+                    object->m_EulerOrientationTimeline.m_Timeline.SetValue(Position(0.0f), glm::vec3(0.0f), 0);
+                    object->m_ScaleTimeline.m_Timeline.SetValue(Position(0.0f), glm::vec3(1.0f), 0);
+                    object->m_Autopopulated = true;
+                    for (auto& material : object->m_Materials)
+                        material->m_ColorTimeline.m_Timeline.SetValue(Position(0.0f), worldColor, 0);
+                    object->m_BrightnessFactor = brightness;
+                    std::lock_guard<std::recursive_mutex> again(game->m_WorldObjectsMutex);
+                    game->m_AutopopulatedObjects.push_back(std::move(object));
+                }
+            }
+            d += draw() / (32767.0f / (entry.MaxSpacing - entry.MinSpacing)) + entry.MinSpacing;
+        }
+    }
 }

@@ -187,21 +187,20 @@ public:
     static RandomChoice ChooseRandomEnvironment(const std::string& key);
     // {"EnvironmentName", "skybox"} of the pick; null when nothing was picked.
     static nlohmann::json RandomWorldJson(const std::string& key);
-    // Places the current environment's automatic scenery along the song's
-    // track. The scenery placement comes with the world; it places nothing yet.
+    // Scatters the current environment's scenery along the song's track from a
+    // fixed seed, so a track always gets the same scenery; the world's water
+    // level and brightness are taken at beat 0 of the new world.
     void AutopopulateWorld(Song* song);
 
-    // Render thread: light and fog into the shaders, then the cube maps again.
+    // Render thread: a new skybox object, light and fog into the shaders, then
+    // the cube maps again.
     void ApplyEnvironment();
     // Render thread: the world parameter timelines at a beat, under the
     // timeline-list lock that the world block reader refills them under.
     void EvaluateWorldParameters(float beat);
-    // The skybox object (none yet), with one water blocker when asked.
-    void DrawSkybox(bool withWater, const glm::vec4* clipPosition, bool forceTop) {
-        (void)withWater;
-        (void)clipPosition;
-        (void)forceTop;
-    }
+    // Render thread: the skybox centred on a position (none: the origin), with
+    // the water blocker on the camera's side (or the top one when forced).
+    void DrawSkybox(bool withBlockers, const glm::vec3* position, bool forceTopBlocker);
 
     // Raised by track edits, undo and redo, the world block reader and the
     // autogeneration switch: every on-track placement built under an older

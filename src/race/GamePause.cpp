@@ -74,9 +74,9 @@ void Game::Pause(bool pause, bool narrate, bool keepCursor) {
                     BuildMagicLineModels(p);
                     m_Track->PlaceNoteTransforms(p, *song);
                 }
-                PlaceCourseComboSetPiece(song, m_Track->SampleToParam(song->AudioToTrackSamples(m_SongSamplePosition.load())),
-                                         true);
             }
+            // Placements made stale while paused (edits, a new generation) are rebuilt.
+            if (song) PlaceCourseComboSetPiece(song, 0.0f, false);
             if (m_Window) m_Window->setMouseCursorVisible(false);
             m_CursorShown = false;
             DoRendererEvent(RenderEvent_SetKeyRepeat, nullptr, false);

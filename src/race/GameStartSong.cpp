@@ -194,7 +194,7 @@ void Game::StartSong() {
         line->Narrate();
         first = -6.0;
     }
-    PlaceCourseComboSetPiece(song, m_Track->SampleToParam(song->AudioToTrackSamples(0)), true);
+    PlaceCourseComboSetPiece(song, 0.0f, false);
 
     // 19. Where the song starts.
     int64_t s = static_cast<int64_t>(first * 44100.0);

@@ -314,7 +314,12 @@ void Game::SetUpRaceCamera(int k, RaceFrame& frame) {
         m_WaterShader->SetPlayerUniforms(view.m_EyePosition, view.m_PlayerPosition, stretch, view.m_PlayerRotation);
     GL_CHECK(glDisable(GL_DEPTH_TEST));
     if (m_SkyboxShader && m_SkyboxShader->Bind()) m_SkyboxShader->SetVec3("viewPos", view.m_EyePosition);
-    if (m_WorldEditor) m_WorldEditor->DrawSkybox(false, nullptr, false);
+    // The sky is seen from inside; the world objects' pass turns culling on again.
+    GL_CHECK(glDisable(GL_CULL_FACE));
+    if (m_WorldEditor) {
+        const glm::vec3 eye = view.m_EyePosition;
+        m_WorldEditor->DrawSkybox(true, &eye, false);
+    }
     GL_CHECK(glEnable(GL_DEPTH_TEST));
     GL_CHECK(glDepthMask(GL_TRUE));
     GL_CHECK(glDepthFunc(GL_LEQUAL));

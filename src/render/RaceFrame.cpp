@@ -281,10 +281,12 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         if (m_WorldEditor) {
             std::lock_guard<std::recursive_mutex> worldLock(m_WorldObjectsMutex);
             const bool water = m_WorldEditor->m_ShowWater;
-            for (auto* list : {&m_WorldObjects, &m_AutopopulatedObjects}) {
-                if (water)
-                    for (auto& object : *list) object->Draw(static_cast<float>(frame.beat), m_PlayerViews[k], true);
-                for (auto& object : *list) object->Draw(static_cast<float>(frame.beat), m_PlayerViews[k], false);
+            // Reflections first, behind the water; autopopulated scenery before placed objects.
+            for (bool reflection : {true, false}) {
+                if (reflection && !water) continue;
+                for (auto* list : {&m_AutopopulatedObjects, &m_WorldObjects})
+                    for (auto& object : *list)
+                        if (object) object->Draw(static_cast<float>(frame.beat), &m_PlayerViews[k], reflection);
             }
         }
         const int considered = g_WorldObjectsConsidered.load();
@@ -305,7 +307,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
             for (auto& piece : m_Track->m_SurfacePieces) {
                 if (!piece || !piece->model) continue;
                 float alpha = 1.0f;
-                if (!IsSphereVisible(piece->bounds, m_PlayerViews[k], m_DrawDistanceSq, m_FadeDistanceSq, alpha, false))
+                if (!IsSphereVisible(piece->bounds, &m_PlayerViews[k], m_DrawDistanceSq, m_FadeDistanceSq, alpha, false))
                     continue;
                 const int type = std::clamp(piece->type, 0, 9);
                 piece->model->Draw(BitmapTexture(m_TrackSurfaceTextures[type].get()), nullptr, 0, 0, alpha);

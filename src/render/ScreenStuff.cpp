@@ -309,6 +309,8 @@ void ScreenStuff::RenderCubeMap() {
     static const glm::vec3 kUps[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
     const glm::quat identity = math::IdentityQuat();
     ViewTransform& view = game.m_ViewTransform;
+    // The sky is seen from inside.
+    GL_CHECK(glDisable(GL_CULL_FACE));
     for (int ci = 0; ci < 2; ++ci) {
         GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, m_CubeMapFramebuffer[ci]));
         view.m_ModelMatrix = glm::mat4(1.0f);
@@ -330,7 +332,7 @@ void ScreenStuff::RenderCubeMap() {
                                             m_CubeMapTextureID[ci], 0));
             if (game.m_WorldEditor) {
                 game.m_WorldEditor->EvaluateWorldParameters(0.0f);
-                game.m_WorldEditor->DrawSkybox(ci == 1, nullptr, false);
+                game.m_WorldEditor->DrawSkybox(false, nullptr, ci == 1);
             }
         }
         GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, 0));

@@ -357,9 +357,19 @@ void SongLoadingScreen::LoadingThread(SongLoadingScreen* screen) {
     }
     {
         std::lock_guard<std::recursive_mutex> lock(game.m_WorldObjectsMutex);
+        size_t onTrack = 0;
         for (auto* list : {&game.m_WorldObjects, &game.m_AutopopulatedObjects})
             for (auto& object : *list)
-                if (object) object->PreloadModels();
+                if (object) {
+                    object->PreloadModels();
+                    onTrack += object->m_Placements.size();
+                    for (const StretchedPlacement& record : object->m_StretchedPlacements) onTrack += record.model ? 1 : 0;
+                }
+        std::string environment = "none";
+        if (game.m_WorldEditor)
+            if (const auto current = game.m_WorldEditor->m_Environment.load()) environment = current->Name;
+        log << "world ready: environment " << environment << ", placed " << game.m_WorldObjects.size()
+            << ", autopopulated " << game.m_AutopopulatedObjects.size() << ", on-track placements " << onTrack << "\n";
     }
     t_CurrentSong = nullptr;
     screen->m_BuiltSong = song;

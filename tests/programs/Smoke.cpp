@@ -30,7 +30,9 @@
 // finish, and quits.
 //
 // KORVANE_SMOKE_RACE=load leaves the start-up loading screen in place until its
-// load is done, then hands Velkaron (difficulty KORVANE_SMOKE_DIFFICULTY,
+// load is done, then hands Velkaron (or the song KORVANE_SMOKE_LOAD_SONG names;
+// with KORVANE_SMOKE_WORLD=1 it logs the world read back 2 s in and races on
+// until the file "world-captured" appears) (difficulty KORVANE_SMOKE_DIFFICULTY,
 // default 0) to an arcade song loading screen; 3 s into the race it logs
 // "race smoke load: racing" and quits. KORVANE_SMOKE_RACE=hud does the same
 // but, 3 s in, streams "HUD SMOKE MESSAGE" into the screen channel, logs "race
@@ -78,6 +80,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,6 +103,7 @@
 #include "platform/X11Connection.h"
 #include "programs/SmokeEffects.h"
 #include "programs/SmokeFlashProbe.h"
+#include "programs/SmokeWorld.h"
 #include "programs/SmokeFocus.h"
 #include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
@@ -171,11 +175,13 @@ public:
             const char* difficulty = std::getenv("KORVANE_SMOKE_DIFFICULTY");
             const int level = difficulty && *difficulty ? std::atoi(difficulty) : (m_Particles ? 4 : 0);
             if (m_Particles) g_AutoPlay = true;
-            SongData* entry = FindSongByKey("Velkaron");
+            const char* chosen = std::getenv("KORVANE_SMOKE_LOAD_SONG");
+            const std::string key = chosen && *chosen ? chosen : "Velkaron";
+            SongData* entry = FindSongByKey(key);
             if (!entry) {
                 m_OwnEntry = std::make_unique<SongData>();
-                m_OwnEntry->m_Key = "Velkaron";
-                m_OwnEntry->m_Name = "Velkaron";
+                m_OwnEntry->m_Key = key;
+                m_OwnEntry->m_Name = key;
                 entry = m_OwnEntry.get();
             }
             game.m_MissionMode = false;
@@ -205,6 +211,7 @@ public:
             RelaxedStore(game.m_QuitGame, true);
             return;
         }
+        if (!WorldCaptured(game)) return;
         if (game.GetSongTimeSamples() < 3 * 44100) return;
         if (m_Hud) {
             if (m_ReadyMs < 0) {
@@ -232,6 +239,31 @@ public:
     }
 
 private:
+    // KORVANE_SMOKE_WORLD=1: 2 s in, the world read back is logged and the race
+    // goes on until the file "world-captured" appears in the working folder.
+    bool WorldCaptured(Game& game) {
+        const char* world = std::getenv("KORVANE_SMOKE_WORLD");
+        if (!world || std::string(world) != "1" || m_WorldCaptured) return true;
+        if (game.GetSongTimeSamples() < 2 * 44100) return false;
+        if (!m_WorldProbe) {
+            m_WorldProbe = true;
+            StartWorldProbe();
+            return false;
+        }
+        if (!m_WorldLogged) {
+            const std::string report = WorldProbeReport(game);
+            if (report.empty()) return false;
+            m_WorldLogged = true;
+            Logger::Get() << report << "\nrace smoke world: capture now\n";
+            return false;
+        }
+        m_WorldCaptured = std::filesystem::exists("world-captured");
+        return m_WorldCaptured;
+    }
+    bool m_WorldProbe = false;
+    bool m_WorldLogged = false;
+    bool m_WorldCaptured = false;
+
     // The ids of every effect seen in the particle list so far, by kind.
     void CountEffects() {
         std::lock_guard<std::recursive_mutex> lock(g_ParticleMutex);

@@ -363,6 +363,8 @@ Files Velkaron() {
     text.song["world"] = VelkaronWorld();
     text.songdata = SongData("Velkaron", "Demo Artist One", static_cast<float>(bpm), static_cast<float>(bpm2));
     text.songdata["url"] = "https://example.com/velkaron";
+    // Its road is the modular track set piece, placed by the game.
+    text.songdata["TrackModelAutogen"] = true;
     AddButtonLists(text, "Velkaron", measures, 1, bpm, {});
     files["song.json"] = Bytes(text.song.dump(1, '\t'));
     files["songdata.json"] = Bytes(text.songdata.dump(1, '\t'));
