@@ -210,6 +210,9 @@ public:
     // parameter (src/world/).
     void PlaceCourseComboSetPiece(Song* song, float trackParam, bool force);
 
+    // Re-places the on-track scenery over the track-parameter range [lo, hi].
+    void UpdateWorldObjects(Song* song, float lo, float hi);
+
     // Game clock.
     int32_t GetClockMilliseconds() const;
     int64_t GetClockMicroseconds() const;
