@@ -77,7 +77,8 @@ public:
     void FlipNormals();
     void AimControlPoints(bool away);
     void MakeLinear();
-    void LinearizeSelection();
+    // False when the range has no two ends to line up between.
+    bool LinearizeSelection();
     void ToggleAnchor();
     void MirrorTrack(bool horizontal);
     void FixUpLoopedTrack();

@@ -280,20 +280,21 @@ void TrackEditor::AimControlPoints(bool away) {
     RebuildTrack(false);
 }
 
-void TrackEditor::LinearizeSelection() {
+bool TrackEditor::LinearizeSelection() {
     Track* track = CurrentTrack();
-    if (!track) return;
+    if (!track) return false;
     std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
     auto [lo, hi] = SelectedRange();
     if (lo == hi) {
         --lo;
         ++hi;
     }
-    if (!ValidPoint(lo) || !ValidPoint(hi)) return;
+    if (!ValidPoint(lo) || !ValidPoint(hi)) return false;
     auto& points = track->m_ControlPoints;
     const math::Vec3 a = points[static_cast<size_t>(lo)].position, b = points[static_cast<size_t>(hi)].position;
     for (int i = lo + 1; i < hi; ++i)
         points[static_cast<size_t>(i)].position = math::ClosestPointOnSegment(points[static_cast<size_t>(i)].position, a, b);
+    return true;
 }
 
 void TrackEditor::MakeLinear() {
@@ -303,7 +304,8 @@ void TrackEditor::MakeLinear() {
     {
         std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
         before = track->m_ControlPoints;
-        LinearizeSelection();
+        // An end point has no two neighbours to line up with.
+        if (!LinearizeSelection()) return;
     }
     RecordInPlace(before, "make linear");
     RebuildTrack(false);

@@ -40,7 +40,9 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
     testsupport::TempDir dir;
     testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
     const std::string display = server.Display();
-    const std::string last = "narrator queueing up: Advanced Editor checkbox, ";
+    // The run ends once the reopened track shows the mode as saved (the drop-down
+    // opens on the row it was left on).
+    const std::string last = "selected Advanced Editor checkbox, checked";
 
     testsupport::RunResult result;
     std::thread runner([&] {
@@ -59,10 +61,11 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
          step("Alt_L", "narrator queueing up: horizontal menu with ") && step("Alt_L", "exited menu");
     // A new track has the advanced editor off: the second row turns it on.
     ok = ok && step("alt+e", "narrator queueing up: Edit Track menu. ") &&
-         step("Down", "narrator queueing up: Advanced Editor checkbox, not checked") &&
+         step("Down", "selected Advanced Editor checkbox, not checked") &&
          step("Return", "narrator queueing up: checked");
     if (ok) capture("track-editor-menu");
-    ok = ok && step("Escape", "exited menu") && step("Escape", "exited menu");
+    ok = ok && step("Escape", "narrator queueing up: horizontal menu with 6 items, selected Edit Track") &&
+         step("Escape", "narrator queueing up: exited menu");
     ok = ok && step("ctrl+s", "narrator queueing up: Saved");
     nlohmann::json first;
     if (ok) first = ReadTrack(file);
@@ -83,8 +86,7 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
          step("ctrl+s", "narrator queueing up: Saved");
     nlohmann::json third;
     if (ok) third = ReadTrack(file);
-    ok = ok && step("F6", "narrator queueing up: track editor") && step("alt+e", "narrator queueing up: Edit Track menu. ") &&
-         step("Down", last);
+    ok = ok && step("F6", "narrator queueing up: track editor") && step("alt+e", last);
     runner.join();
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
@@ -97,8 +99,6 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
     const size_t bar = log.find("narrator queueing up: horizontal menu with ");
     EXPECT_EQ(log.compare(bar, sixItems.size(), sixItems), 0) << log.substr(bar, 120);
     EXPECT_NE(log.find("Edit Track menu. vertical menu with 33 items"), std::string::npos);
-    // Back in the editor the mode is as saved.
-    EXPECT_EQ(log.compare(log.rfind(last), last.size() + 7, last + "checked"), 0) << log.substr(log.rfind(last), 80);
 
     ASSERT_TRUE(first.is_object());
     ASSERT_TRUE(second.is_object());

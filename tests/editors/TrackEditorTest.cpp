@@ -401,6 +401,7 @@ TEST(TrackEditorSnippets, ChoosingDeletingAndNaming) {
     mine->m_OtherKeyHandler(K::Delete);
     {
         testsupport::LogCapture log;
+        dialog.m_Menu.SetSelected(0, false);
         dialog.m_YesCommand.Run();
         EXPECT_NE(log.Text().find("TrackEditor::SaveSnippets"), std::string::npos);
     }
@@ -562,7 +563,7 @@ TEST(TrackEditorOperations, LinearAnchorsAndLoopFixUp) {
         const size_t history = rig.editor->HistorySize();
         rig.Run("Make Linear");
         EXPECT_EQ(rig.points()[2].position.x, 40.0f);
-        EXPECT_EQ(rig.editor->HistorySize(), history + 1) << end;  // recorded, changing nothing
+        EXPECT_EQ(rig.editor->HistorySize(), history) << end;
     }
     rig.Select(2, 2);
     rig.Run("Make Linear");
@@ -596,9 +597,11 @@ TEST(TrackEditorOperations, LinearAnchorsAndLoopFixUp) {
 
 TEST(TrackEditorOperations, MirrorNeedsARangeAndTwiceRestores) {
     TrackEditorRig rig;
-    rig.Straight(5);
-    rig.points()[3].position.x = 30.0f;
-    rig.points()[4].position = math::Vec3(10.0f, 5.0f, 420.0f);
+    // The points near the range's first one stay on the axis, so its frame is
+    // the same before and after a mirror.
+    rig.Straight(7);
+    rig.points()[5].position.x = 30.0f;
+    rig.points()[6].position = math::Vec3(10.0f, 5.0f, 620.0f);
     rig.track().RebuildSpline();
     const Points start = rig.points();
     rig.Select(1, 1);
@@ -606,19 +609,20 @@ TEST(TrackEditorOperations, MirrorNeedsARangeAndTwiceRestores) {
     rig.Run("Mirror Track Horizontally");
     EXPECT_EQ(rig.Messages(), std::vector<std::string>{"select a range first\n"});
     EXPECT_EQ(rig.editor->HistorySize(), 0u);
-    rig.Select(1, 4);
+    rig.Select(1, 6);
     rig.Run("Mirror Track Horizontally");
     EXPECT_EQ(rig.points()[1].position, start[1].position);
-    EXPECT_NEAR(rig.points()[3].position.x, -30.0f, 0.5f);
-    EXPECT_NEAR(rig.points()[4].position.y, 5.0f, 1e-3f);
+    EXPECT_NEAR(rig.points()[5].position.x, -30.0f, 0.01f);
+    EXPECT_NEAR(rig.points()[6].position.x, -10.0f, 0.01f);
+    EXPECT_NEAR(rig.points()[6].position.y, 5.0f, 0.01f);
     rig.Run("Mirror Track Horizontally");
-    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(Near(rig.points()[i].position, start[i].position, 1e-3f)) << i;
+    for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(Near(rig.points()[i].position, start[i].position, 1e-3f)) << i;
     // Vertically: heights reflect; the up vector only loses its forward part's sign.
-    rig.points()[4].up = glm::normalize(math::Vec3(0.0f, 1.0f, 0.5f));
+    rig.points()[6].up = glm::normalize(math::Vec3(0.0f, 1.0f, 0.5f));
     rig.Run("Mirror Track Vertically");
-    EXPECT_NEAR(rig.points()[4].position.y, -5.0f, 0.5f);
-    EXPECT_NEAR(rig.points()[4].up.y, glm::normalize(math::Vec3(0.0f, 1.0f, 0.5f)).y, 0.05f);
-    EXPECT_LT(rig.points()[4].up.z, 0.0f);
+    EXPECT_NEAR(rig.points()[6].position.y, -5.0f, 0.01f);
+    EXPECT_NEAR(rig.points()[6].up.y, glm::normalize(math::Vec3(0.0f, 1.0f, 0.5f)).y, 0.01f);
+    EXPECT_LT(rig.points()[6].up.z, -0.4f);
     EXPECT_EQ(rig.editor->m_UndoHistory.back()->m_Name, "mirror");
 }
 
