@@ -1,23 +1,152 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "editors/Editor.h"
+#include "editors/Manipulator.h"
+#include "song/Track.h"
 
-// Edits the spline track and its parameter timelines.
+class AskYesNo;
+class BooleanItem;
+class GetTextFromUser;
+class Menu;
+class MenuCommand;
 class Song;
+class TrackEditCommand;
 
+// How a gizmo drag of a control point is held to the track.
+enum TranslationConstraint {
+    TranslationConstraint_None = 0,
+    TranslationConstraint_Backward = 1,
+    TranslationConstraint_Forward = 2,
+    TranslationConstraint_AlongNormal = 3,
+    TranslationConstraint_TowardTrack = 4,
+    TranslationConstraint_SwingSideToSide = 5,
+};
+
+// A named run of control points kept for inserting elsewhere on a track.
+struct TrackSnippet {
+    bool official = false;
+    std::string contents;
+    float length = 0.0f;
+};
+
+// Edits the current song's track: its control points in advanced mode, its
+// spline edits otherwise.
 class TrackEditor : public Editor {
 public:
+    TrackEditor();
+    ~TrackEditor() override;
+
     bool Is3D() const override { return true; }
-    // The track editor lists only its own menus: the parameter drop-down stays unlisted.
-    void Activate() override {}
-    void Deactivate() override {}
+    // Shows the three menus and refreshes the check items from the current song;
+    // the parameter drop-down stays unlisted.
+    void Activate() override;
+    void Deactivate() override;
+
+    // ---- Menu commands ----
+    void ToggleLoopingTrack();
+    void SelectAllPoints();
+    void GoToSelectedPoint();
+    void PromptStartOffset();
+    void OnStartOffsetEntered(const std::string& text, bool confirmed);
+    // The typed start offset: 0 for text that is no finite number.
+    static float ParseStartOffset(const std::string& text);
+    void UseLatestSplineVersion();
+    // Next or previous point, extending the range or not.
+    void StepSelection(bool forward, bool extend);
+    void AskDeleteSnippet(const std::string& name);
+    void UndoAndRebuild();
+    void RedoAndRebuild();
+
+    // ---- Control points ----
+    // After every edit: the spline, the surface, the scenery and (unless
+    // skipped) the note models.
+    void RebuildTrack(bool skipNoteModels);
+    void SelectControlPoint(int index, bool extend);
+    void DeleteControlPoints();
+    void InsertControlPoint();
+    void RotateLeft();
+    void RotateRight();
+    void InterpolateNormals();
+    void SetNormalsUp();
+    void FlipNormals();
+    void AimControlPoints(bool away);
+    void MakeLinear();
+    // False when the range has no two ends to line up between.
+    bool LinearizeSelection();
+    void ToggleAnchor();
+    void MirrorTrack(bool horizontal);
+    void FixUpLoopedTrack();
+    void ResetTrack();
+    void ScaleTrack(float factor);
+    void PasteControlPoints(std::optional<std::string> text, std::optional<int64_t> position);
+    void SetTrackAutogeneration(bool on);
+    // The four-point straight track; not recorded.
+    void ResetToFourPoints();
+    // Whether the current song's entry asks for the control-point editor.
+    bool AdvancedMode() const;
+    // Whether `index` names a control point of the current track.
+    bool ValidPoint(int index) const;
+
+    // ---- Snippets, clipboard and spline edits ----
+    void RebuildSnippetsMenu();
+    void CopyControlPoints(const std::string& name, bool save);
+    void PromptSnippetName();
+    void OnSnippetNameEntered(const std::string& text, bool confirmed);
+    // Inserts the control points of a clipboard text; the caller holds the
+    // track mutex. `index` is one past the last inserted point.
+    bool InsertControlPointsFromJson(int& index, Song* song, std::optional<std::string> text,
+                                     std::optional<int64_t> position, std::optional<int> insertAt);
+    bool PasteSplineEdits();
+    void DeleteSplineEdit();
+    void MirrorSplineEdit();
+    void InsertSnippet(const std::string& name);
+    void SaveSnippets();
+
     // Places generated snippet edits on the track of a song whose entry asks
     // for a generated spline (`apply`: re-apply them and rebuild the spline).
     // Without snippets, or for any other song, nothing changes.
     void AutogenerateTrack(Song* song, bool apply);
-    // Render thread: the control points, spline lines and gizmo over the race view.
-    void DrawEditorOverlay() {}
+    // Render thread: the editor's own prompt and yes/no dialog over the race view.
+    void DrawEditorOverlay();
     // Render thread: the manipulator's readout over the window (nothing yet).
     void DrawManipulatorHud() {}
+
+    // ---- Members ----
+    std::unique_ptr<GetTextFromUser> m_TextPrompt;
+    std::unique_ptr<AskYesNo> m_YesNoDialog;
+    Manipulator m_Manipulator;
+    int m_SelectedPoint = 0;
+    int m_RangePoint = 0;
+    std::shared_ptr<Menu> m_EditTrackMenu;
+    std::unique_ptr<BooleanItem> m_TrackAutogenItem;
+    std::unique_ptr<BooleanItem> m_AdvancedEditorItem;
+    std::vector<std::unique_ptr<MenuCommand>> m_EditTrackCommands;
+    std::shared_ptr<Menu> m_ManipulatorMenu;
+    std::vector<std::unique_ptr<MenuCommand>> m_ManipulatorCommands;
+    bool m_SlideMode = false;
+    TranslationConstraint m_TranslationConstraint = TranslationConstraint_None;
+    std::vector<TrackControlPoint> m_DragStartPoints;
+    std::map<std::string, TrackSnippet> m_Snippets;
+    std::shared_ptr<Menu> m_SnippetsMenu;
+    std::vector<std::unique_ptr<MenuCommand>> m_SnippetMenuItems;
+
+private:
+    void BuildMenus();
+    // The current track, or null without a game.
+    Track* CurrentTrack() const;
+    // The gizmo onto point `index` when it names one.
+    void MoveGizmoTo(int index);
+    // The selected range [lo, hi] (unchecked).
+    std::pair<int, int> SelectedRange() const;
+    // Runs and keeps the command, and logs it.
+    void RecordEdit(std::unique_ptr<TrackEditCommand> command);
+    // Records `after` (the track's list edited in place and put back).
+    void RecordInPlace(const std::vector<TrackControlPoint>& before, const std::string& name);
+    void RecordCopy(std::vector<TrackControlPoint> after, const std::string& name);
 };

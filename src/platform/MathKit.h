@@ -75,6 +75,16 @@ bool ClosestPointOnLineToRay(const Vec3& linePoint, const Vec3& lineDir, const V
 bool RayPlaneIntersection(const Vec3& rayOrigin, const Vec3& rayDir, const Vec3& planePoint, const Vec3& normal,
                           Vec3& out);
 
+// p mirrored in the plane through q with unit normal n: p - 2 (n.(p - q)) n.
+inline Vec3 ReflectInPlane(const Vec3& p, const Vec3& q, const Vec3& n) { return p - 2.0f * glm::dot(n, p - q) * n; }
+// The point of the segment a-b closest to p (the segment parameter clamped to [0, 1]).
+inline Vec3 ClosestPointOnSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 ab = b - a;
+    const float ll = glm::dot(ab, ab);
+    const float t = ll > 0.0f ? glm::clamp(glm::dot(p - a, ab) / ll, 0.0f, 1.0f) : 0.0f;
+    return a + t * ab;
+}
+
 // Translation, then rotation, then scale.
 Mat4 ModelMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
 

@@ -142,6 +142,8 @@ json Song::ToSongFileJson(SongData* current) {
         if (entry->m_EndOfTrackPosition.value != 0.0f) root["EndOfTrackPosition"] = entry->m_EndOfTrackPosition.value;
         root["ZigZagAutogen"] = entry->m_ZigZagAutogen;
         root["TrackModelAutogen"] = entry->m_TrackModelAutogen;
+        root["AdvancedSplineEditor"] = entry->m_AdvancedSplineEditor;
+        if (entry->m_TrackSplineAutogenKnown) root["TrackSplineAutogen"] = entry->m_TrackSplineAutogen;
     }
     if (current) {
         root["PreviewVolume"] = current->m_PreviewVolume;

@@ -77,10 +77,10 @@ TEST(ParameterEditorEndToEnd, ANewTrackGetsACameraHeightNodeFromTheKeys) {
         EXPECT_EQ(node.value("v", 0.0), 13.0) << height.dump();
     }
     EXPECT_EQ(nodesAt4, 1) << height.dump();
-    // The track editor's bar: File, View, Play, and no "Track Parameters".
+    // The track editor's bar: File, View, Play, its three, and no "Track Parameters".
     const size_t bar = log.rfind("narrator queueing up: horizontal menu with ");
-    const std::string threeItems = "narrator queueing up: horizontal menu with 3 items";
-    EXPECT_EQ(log.compare(bar, threeItems.size(), threeItems), 0) << log.substr(bar, 120);
+    const std::string sixItems = "narrator queueing up: horizontal menu with 6 items";
+    EXPECT_EQ(log.compare(bar, sixItems.size(), sixItems), 0) << log.substr(bar, 120);
     EXPECT_EQ(log.find("Track Parameters", bar), std::string::npos);
     EXPECT_EQ(log.find("Exception"), std::string::npos);
 }

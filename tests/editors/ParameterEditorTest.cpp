@@ -37,8 +37,8 @@ TEST(ParameterEditor, TheDropDownRowsAndWhereItIsListed) {
     WorldEditor world;
     MenuBar& bar = *rig.game->m_EditorMenuBar;
     // File, View, Play, then each editor's own: the song editor's parameter menu
-    // and its five drop-downs, the track's, the world's parameter menu and its eight.
-    ASSERT_EQ(bar.MenuCount(), 19u);
+    // and its five drop-downs, the track's and its three, the world's parameter menu and its eight.
+    ASSERT_EQ(bar.MenuCount(), 22u);
     const std::vector<std::string> labels = {
         "Toggle Parameter Editor", "Insert/Edit Control Point", "Delete Parameters", "Insert Existing Value",
         "Insert Next Existing Value", "Insert Default Value", "Insert Alternate Default Value",
