@@ -155,6 +155,8 @@ void SongEditor::Paste() {
         return;
     }
     if (value.is_number() && m_EditorMode.load() == 1) {
+        // The song lock first, as the overlay takes them: the insert may regenerate the song.
+        std::lock_guard<std::recursive_mutex> songLock(g_SongCommandsMutex);
         std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
         if (CurrentColumn() < static_cast<int>(m_ParameterTimelines.size())) {
             const float v = value.get<float>();
