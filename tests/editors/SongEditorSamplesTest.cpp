@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "audio/LowHighPassFilter.h"
 #include "audio/MixerVoice.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/SliceEditCommand.h"
@@ -260,23 +261,24 @@ TEST(SongEditorSlices, DetectHits) {
     }
 }
 
-// A full-scale square wave overshoots in the high-pass: clamped it keeps the
-// edge's sign, where the cut to 16 bits alone would wrap it round.
+// A full-scale square wave overshoots in the high-pass: the copy holds the
+// filter's output clamped to 16 bits, where a plain cut would wrap it round.
 TEST(SongEditorSlices, HighPassClampsOvershoot) {
     auto sample = Burst(4410, {}, 0);
     for (uint32_t i = 0; i < 4410; ++i) {
-        const int v = (i / 441) % 2 ? -32768 : 32767;
+        const int v = (i / 4) % 2 ? -32768 : 32767;  // 5512 Hz, where the ringing adds up
         sample->m_Data[i] = static_cast<uint16_t>(v) | (static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
     }
     auto filtered = Sample::HighPassCopy(*sample, 2000.0f);
-    bool sawFullScale = false;
-    for (uint32_t edge = 441; edge < 4410; edge += 441) {
-        const int rising = (edge / 441) % 2 ? -1 : 1;  // the sign the edge drives the output to
-        const int first = FrameLeft(filtered->m_Data[edge]);
-        EXPECT_EQ(first > 0 ? 1 : -1, rising) << edge << " " << first;
-        sawFullScale |= first == 32767 || first == -32768;
+    LowHighPassFilter reference(2000.0f, false);
+    int overshoots = 0;
+    for (uint32_t i = 0; i < 4410; ++i) {
+        const double y = std::trunc(reference.Process(static_cast<double>(FrameLeft(sample->m_Data[i]))));
+        overshoots += std::fabs(y) > 32767.0;
+        ASSERT_EQ(FrameLeft(filtered->m_Data[i]), static_cast<int>(std::clamp(y, -32768.0, 32767.0))) << i;
+        ASSERT_EQ(FrameRight(filtered->m_Data[i]), FrameLeft(filtered->m_Data[i])) << i;
     }
-    EXPECT_TRUE(sawFullScale);
+    EXPECT_GT(overshoots, 0);
 }
 
 TEST(SongEditorSlices, FindSlicesSnapsOnsetsToTheGrid) {
@@ -488,17 +490,19 @@ TEST(SongEditorClipboard, SamplesKeepOrTakeTheChannel) {
 
 TEST(SongEditorClipboard, NumberGoesToTheParameterEditorOnly) {
     SongEditorRig rig;
+    auto& nodes = rig.entry->m_GameSpeedChanges.m_Timeline.m_Nodes;
+    const size_t before = nodes.size();
     rig.clipboard.text = "0.5";
     rig.Run("Paste");
-    EXPECT_TRUE(rig.entry->m_GameSpeedChanges.m_Timeline.m_Nodes.empty());
+    EXPECT_EQ(nodes.size(), before);
     rig.editor->m_EditorMode = 1;
     rig.editor->m_SelectedColumn[1] = 1;
     rig.editor->m_AnchorColumn[1] = 1;
     rig.Select(2.0f, 2.0f);
     rig.Run("Paste");
-    ASSERT_EQ(rig.entry->m_GameSpeedChanges.m_Timeline.m_Nodes.size(), 1u);
-    EXPECT_EQ(rig.entry->m_GameSpeedChanges.m_Timeline.m_Nodes[0].m_Value, 0.5f);
-    EXPECT_EQ(rig.entry->m_GameSpeedChanges.m_Timeline.m_Nodes[0].m_Position.value, 2.0f);
+    ASSERT_EQ(nodes.size(), before + 1);
+    EXPECT_EQ(nodes.back().m_Value, 0.5f);
+    EXPECT_EQ(nodes.back().m_Position.value, 2.0f);
 }
 
 // ---- Overlay texts and the difficulty graph ----
@@ -512,33 +516,56 @@ TEST(SongEditorOverlay, AnnotationsShareALine) {
     rig.song->RebuildTempoMap();
     std::vector<std::string> lines;
     for (const auto& [y, text] : rig.editor->AnnotationLines(0)) lines.push_back(text);
-    EXPECT_EQ(lines, (std::vector<std::string>{"0: BPM:60", "2 1/2: BPM:140 ScrollRate:2 Pause:1 Cam Follows Center:1"}));
+    // The song's own nodes at 0 share a line too.
+    EXPECT_EQ(lines, (std::vector<std::string>{"0: BPM:60 ScrollRate:1 Cam Follows Center:1",
+                                               "2 1/2: BPM:140 ScrollRate:2 Pause:1 Cam Follows Center:1"}));
     rig.entry->m_EndOfTrackPosition = Position(3.0f);
     EXPECT_EQ(rig.editor->AnnotationLines(0).back().second, "3:  -- END --");
 }
 
 TEST(SongEditorOverlay, DifficultyGraphColumns) {
+    // The tallest column's colour against the song's rating: peak minus rating.
+    struct Case {
+        float above;
+        sf::Color color;
+    };
+    const Case cases[] = {{20.0f, sf::Color(255, 0, 0)},
+                          {10.0f, sf::Color(255, 136, 136)},
+                          {0.0f, sf::Color::White},
+                          {-10.0f, sf::Color(204, 255, 204)}};
+    for (const Case& c : cases) {
+        SongEditorRig rig;
+        rig.game->m_LayoutWidth = 1152;
+        rig.game->m_SongEndSample = 100 * 44100;
+        // Dense notes in the middle of the song, none elsewhere, over a sound that lasts the song.
+        rig.Place(rig.AddInstrument("pad", 100.0f), 0.0f);
+        for (int i = 0; i < 80; ++i) rig.AddButton(i % 4, 48.0f + 0.125f * static_cast<float>(i), 0);
+        rig.Run("Refresh Difficulty Graph");
+        std::string shown;
+        for (const std::string& m : rig.Messages())
+            if (m.rfind("peak difficulty: ", 0) == 0) shown = m;
+        ASSERT_FALSE(shown.empty());
+        const float peak = std::stof(shown.substr(17));
+        ASSERT_GT(peak, 1.0f);
+        for (auto& rating : rig.entry->m_RatingOverride) rating = peak - c.above;
+        rig.Run("Refresh Difficulty Graph");
+        const sf::VertexArray& graph = *rig.editor->m_DifficultyGraph;
+        ASSERT_EQ(graph.getVertexCount(), 200u);
+        const float x0 = 64.0f + 0.3f * 1152.0f;
+        EXPECT_FLOAT_EQ(graph[0].position.x, x0);
+        EXPECT_FLOAT_EQ(graph[2 * 99].position.x, x0 + 0.7f * 1152.0f * 0.99f);
+        // Silent columns lie flat on the bottom edge; the tallest reaches the band's top.
+        EXPECT_FLOAT_EQ(graph[0].position.y, 720.0f);
+        EXPECT_FLOAT_EQ(graph[1].position.y, 720.0f);
+        size_t tallest = 0;
+        for (size_t i = 0; i < 100; ++i)
+            if (graph[2 * i + 1].position.y < graph[2 * tallest + 1].position.y) tallest = i;
+        EXPECT_FLOAT_EQ(graph[2 * tallest + 1].position.y, 648.0f);
+        EXPECT_EQ(graph[2 * tallest].color, c.color) << c.above;
+        EXPECT_EQ(graph[2 * tallest + 1].color, c.color) << c.above;
+    }
+    // No notes: every column at the 0.01 floor's zero height.
     SongEditorRig rig;
-    rig.game->m_LayoutWidth = 1152;
-    rig.game->m_SongEndSample = 100 * 44100;
-    // Dense notes in the middle of the song, none elsewhere.
-    for (int i = 0; i < 80; ++i) rig.AddButton(i % 4, 48.0f + 0.125f * static_cast<float>(i), 0);
-    rig.entry->m_Rating[0] = rig.entry->m_Rating[1] = rig.entry->m_Rating[2] = rig.entry->m_Rating[3] = 0.0f;
     rig.Run("Refresh Difficulty Graph");
-    const sf::VertexArray& graph = *rig.editor->m_DifficultyGraph;
-    ASSERT_EQ(graph.getVertexCount(), 200u);
-    const auto messages = rig.Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().rfind("peak difficulty: ", 0), 0u);
-    const float x0 = 64.0f + 0.3f * 1152.0f;
-    EXPECT_FLOAT_EQ(graph[0].position.x, x0);
-    EXPECT_FLOAT_EQ(graph[0].position.y, 720.0f);
-    EXPECT_FLOAT_EQ(graph[2 * 99].position.x, x0 + 0.7f * 1152.0f * 0.99f);
-    // The densest column reaches the top of the band; silent ones stay white and flat.
-    float top = 720.0f;
-    for (size_t i = 0; i < 100; ++i) top = std::min(top, graph[2 * i + 1].position.y);
-    EXPECT_FLOAT_EQ(top, 648.0f);
-    EXPECT_EQ(graph[1].color, sf::Color::White);
-    EXPECT_FLOAT_EQ(graph[1].position.y, 720.0f);
-    EXPECT_EQ(graph[2 * 49 + 1].color, sf::Color(255, 0, 0));
+    EXPECT_EQ(rig.Messages().back(), "peak difficulty: 0.01");
 }
