@@ -61,7 +61,7 @@ TEST(SongEditorSamplesEndToEnd, ASoundIsPlacedMutedCopiedAndSliced) {
     testsupport::RunResult result;
     std::thread runner([&] {
         result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt",
-                                              "narrator queueing up: horizontal menu with ", SIGTERM, 240000,
+                                              "narrator queueing up: pasted samples", SIGTERM, 240000,
                                               {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
     });
     testsupport::KeyedLogSteps steps(display, dir.Path());
@@ -85,9 +85,10 @@ TEST(SongEditorSamplesEndToEnd, ASoundIsPlacedMutedCopiedAndSliced) {
          step(nullptr, "frame shown: ");
     const char* keep = std::getenv("KORVANE_CAPTURE_DIR");
     if (ok && keep) std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-slices.xwd").c_str());
-    ok = ok && step("ctrl+d", "difficulty graph refreshed") && step(nullptr, "frame shown: ");
-    if (ok && keep) std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-graph.xwd").c_str());
-    ok = ok && step("Alt_L", say + "horizontal menu with ");
+    // Last, the copied sample pasted back from the Edit drop-down: the run ends on its word.
+    ok = ok && step("Alt_L", say + "horizontal menu with 9 items, selected File");
+    for (int i = 0; i < 5 && ok; ++i) ok = step("Right", say + "horizontal menu with 9 items, selected ");
+    ok = ok && step("Down", say + "Edit menu.") && step("Down Down", "Paste button") && step("Return", say + "pasted samples");
     runner.join();
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
