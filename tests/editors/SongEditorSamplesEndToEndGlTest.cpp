@@ -85,6 +85,10 @@ TEST(SongEditorSamplesEndToEnd, ASoundIsPlacedMutedCopiedAndSliced) {
          step(nullptr, "frame shown: ");
     const char* keep = std::getenv("KORVANE_CAPTURE_DIR");
     if (ok && keep) std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-slices.xwd").c_str());
+    // The bar keeps the keys after its row ran: leave it, then the graph.
+    ok = ok && step("Alt_L", say + "exited menu") && step("ctrl+d", "difficulty graph refreshed") &&
+         step(nullptr, "frame shown: ");
+    if (ok && keep) std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-graph.xwd").c_str());
     // Last, the copied sample pasted back from the Edit drop-down: the run ends on its word.
     ok = ok && step("Alt_L", say + "horizontal menu with 9 items, selected File");
     for (int i = 0; i < 5 && ok; ++i) ok = step("Right", say + "horizontal menu with 9 items, selected ");
