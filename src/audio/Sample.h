@@ -33,7 +33,16 @@ public:
     int32_t m_OffsetFrames = 0;
     uint32_t m_FrameCount = 0;
     Song* m_Song = nullptr;
+    // Onset frames (each 12 frames before the window that found it) of the last
+    // DetectHits run.
     std::vector<int32_t> m_Transients;
+
+    // Fills m_Transients with the sample's onsets; sensitivity 0.1 to 1 (higher
+    // finds quieter onsets), frames read through the start offset.
+    void DetectHits(float sensitivity);
+    // A copy of the frames (start offset 0) through a high-pass at `cutoff` Hz,
+    // each channel clamped to 16 bits.
+    static std::unique_ptr<Sample> HighPassCopy(const Sample& sample, float cutoff);
 
     // Stereo frames decoded from Ogg Vorbis bytes; a mono stream fills both
     // channels, streams with more channels keep their first two. False when the

@@ -89,6 +89,8 @@ void StereoLimiter::ProcessRun(double* left, double* right, uint32_t count, doub
         right[j] = r * gain * postGain;
     }
     m_Envelope = envelope;
+    m_MeterLevel.store(envelope, std::memory_order_relaxed);
+    m_MeterReference.store(reference, std::memory_order_relaxed);
     m_Blend.store(blend, std::memory_order_relaxed);
     m_BlendStart = blendStart;
     m_Gain = gain;

@@ -40,4 +40,8 @@ public:
     std::atomic<double> m_Blend{0.0};
     int64_t m_AttackSamples = 176;
     int64_t m_ReleaseSamples = 3969;
+    // The envelope and the reference of the last run, published once a run for
+    // the editor's meters on the render thread.
+    std::atomic<double> m_MeterLevel{0.0};
+    std::atomic<double> m_MeterReference{1.0};
 };

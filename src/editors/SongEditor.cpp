@@ -1,6 +1,8 @@
 // The song editor's construction, drop-downs and the song-value commands.
 #include "editors/SongEditor.h"
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
@@ -15,6 +17,7 @@
 #include "editors/WorldEditor.h"
 #include "graphics/Draw2D.h"
 #include "graphics/RenderText.h"
+#include "graphics/SFMLModel.h"
 #include "library/SongData.h"
 #include "race/Car.h"
 #include "song/Song.h"
@@ -99,6 +102,8 @@ SongEditor::SongEditor() {
     m_FirstRunHint->m_Centered = true;
     // 4. and 5.
     BuildMenus();
+    // Invisible at the origin until the first refresh.
+    m_DifficultyGraph = std::make_unique<sf::VertexArray>(sf::TriangleStrip, 200);
 }
 
 SongEditor::~SongEditor() {
@@ -116,8 +121,6 @@ SongEditor::~SongEditor() {
 void SongEditor::MarkUnsaved() {
     if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
 }
-
-void SongEditor::NotYetWired(const std::string& name) { Logger::Get() << "not yet wired: " << name << "\n"; }
 
 void SongEditor::OpenPrompt(const std::string& prompt, std::function<void(std::string, bool)> callback,
                             const std::string& current) {
@@ -150,7 +153,6 @@ void SongEditor::BuildMenus() {
             if (ChannelView()) action();
         };
     };
-    auto wired = [](const std::string& name) { return [name] { NotYetWired(name); }; };
 
     // Track Info.
     makeMenu(m_TrackInfoMenu, "Track Info");
@@ -191,20 +193,20 @@ void SongEditor::BuildMenus() {
     makeMenu(m_EditMenu, "Edit");
     Menu* edit = m_EditMenu.get();
     add(edit, "Copy", SongEditorKey(K::C, false, true), [this] {
-        if (ChannelView()) NotYetWired("Copy");
+        if (ChannelView()) CopyNotes();
         else CopyParameters();
     });
-    add(edit, "Copy Instruments", SongEditorKey(K::C, false, true, true), channel(wired("Copy Instruments")));
-    add(edit, "Paste", SongEditorKey(K::V, false, true), wired("Paste"));
+    add(edit, "Copy Instruments", SongEditorKey(K::C, false, true, true), channel([this] { CopyInstruments(); }));
+    add(edit, "Paste", SongEditorKey(K::V, false, true), [this] { Paste(); });
     add(edit, "Select All", SongEditorKey(K::A, false, true), [this] {
         SelectAll();
         AnnounceCursor();
     });
-    add(edit, "Insert Sample", SongEditorKey(K::Return), channel(wired("Insert Sample")));
-    add(edit, "Insert Stop", SongEditorKey(K::Return, false, false, true), channel(wired("Insert Stop")));
-    add(edit, "Move Sample Up", SongEditorKey(K::K, true, true), channel(wired("Move Sample Up")));
-    add(edit, "Move Sample Down", SongEditorKey(K::J, true, true), channel(wired("Move Sample Down")));
-    add(edit, "Delete Sample Under Cursor", SongEditorKey(K::Delete, true), channel(wired("Delete Sample Under Cursor")));
+    add(edit, "Insert Sample", SongEditorKey(K::Return), channel([this] { InsertSample(false); }));
+    add(edit, "Insert Stop", SongEditorKey(K::Return, false, false, true), channel([this] { InsertSample(true); }));
+    add(edit, "Move Sample Up", SongEditorKey(K::K, true, true), channel([this] { MoveSample(true); }));
+    add(edit, "Move Sample Down", SongEditorKey(K::J, true, true), channel([this] { MoveSampleDown(); }));
+    add(edit, "Delete Sample Under Cursor", SongEditorKey(K::Delete, true), channel([this] { DeleteSelection(); }));
     // The "Track Parameters" rows: the typed-value shortcuts, then the track lines.
     for (int i = 0; i < 16; ++i) {
         if (m_ParameterShortcuts[i].key < 0) continue;
@@ -226,8 +228,8 @@ void SongEditor::BuildMenus() {
     add(edit, "Toggle Camera X Position Follows Track Center", KeyBinding{}, [this] { ToggleCameraFollowsCenter(); });
     add(edit, "Track Volume Up", SongEditorKey(K::Equal), [this] { AdjustTrackVolume(0.05f); }, false);
     add(edit, "Track Volume Down", SongEditorKey(K::Hyphen), [this] { AdjustTrackVolume(-0.05f); }, false);
-    add(edit, "Mute Channel", SongEditorKey(K::M), channel(wired("Mute Channel")));
-    add(edit, "Mute Other Channels", SongEditorKey(K::M, false, true), channel(wired("Mute Other Channels")));
+    add(edit, "Mute Channel", SongEditorKey(K::M), [this] { MuteChannel(); });
+    add(edit, "Mute Other Channels", SongEditorKey(K::M, false, true), [this] { MuteOtherChannels(); });
     add(edit, "Set End Of Track Position", SongEditorKey(K::E, false, true), [this] { SetEndOfTrackPosition(); });
     add(edit, "Clear End Of Track Position", KeyBinding{}, [this] { ClearEndOfTrackPosition(); });
     add(edit, "Undo", SongEditorKey(K::Z, false, true), [this] { UndoAndRefresh(); });
@@ -256,33 +258,31 @@ void SongEditor::BuildMenus() {
     makeMenu(m_InstrumentsMenu, "Instruments");
     Menu* instruments = m_InstrumentsMenu.get();
     add(instruments, "Refresh Instruments List", SongEditorKey(K::F5, false, true), [this] { RefreshInstrumentsList(); });
-    add(instruments, "Increase Instrument Volume", SongEditorKey(K::Equal, false, true), channel(wired("Increase Instrument Volume")));
-    add(instruments, "Decrease Instrument Volume", SongEditorKey(K::Hyphen, false, true), channel(wired("Decrease Instrument Volume")));
-    add(instruments, "Toggle Instrument Keysounds", SongEditorKey(K::K, false, true), channel(wired("Toggle Instrument Keysounds")));
+    add(instruments, "Increase Instrument Volume", SongEditorKey(K::Equal, false, true), channel([this] { AdjustInstrumentVolume(true); }));
+    add(instruments, "Decrease Instrument Volume", SongEditorKey(K::Hyphen, false, true), channel([this] { AdjustInstrumentVolume(false); }));
+    add(instruments, "Toggle Instrument Keysounds", SongEditorKey(K::K, false, true), channel([this] { ToggleInstrumentKeysounds(); }));
     add(instruments, "Adjust Sample Millisecond Offset Earlier", SongEditorKey(K::K, false, true, true),
-        channel(wired("Adjust Sample Millisecond Offset Earlier")));
+        channel([this] { AdjustSampleOffset(-1); }));
     add(instruments, "Adjust Sample Millisecond Offset Later", SongEditorKey(K::J, false, true, true),
-        channel(wired("Adjust Sample Millisecond Offset Later")));
+        channel([this] { AdjustSampleOffset(1); }));
 
     // Slices.
     makeMenu(m_SlicesMenu, "Slices");
     Menu* slices = m_SlicesMenu.get();
-    add(slices, "Toggle Slice", SongEditorKey(K::X), channel(wired("Toggle Slice")));
-    add(slices, "Copy Slices", SongEditorKey(K::C, true, true), channel(wired("Copy Slices")));
-    add(slices, "Fill Slices", KeyBinding{}, channel(wired("Fill Slices")));
-    add(slices, "Delete Slices", KeyBinding{}, channel(wired("Delete Slices")));
-    for (const char* label : {"Auto Slice", "Auto Slice With Highpass (for percussion)"}) {
-        const std::string name = label;
-        add(slices, name, KeyBinding{}, channel([name] {
+    add(slices, "Toggle Slice", SongEditorKey(K::X), channel([this] { ToggleSlice(g_EditorCursor, false); }));
+    add(slices, "Copy Slices", SongEditorKey(K::C, true, true), channel([this] { CopySlices(); }));
+    add(slices, "Fill Slices", KeyBinding{}, channel([this] { FillSlices(); }));
+    add(slices, "Delete Slices", KeyBinding{}, channel([this] { DeleteSlices(); }));
+    const char* const autoSlices[2] = {"Auto Slice", "Auto Slice With Highpass (for percussion)"};
+    for (int mode = 0; mode < 2; ++mode) {
+        add(slices, autoSlices[mode], KeyBinding{}, channel([this, mode] {
                 OpenPrompt(
                     "Sensitivity 1-10",
-                    [name](std::string, bool confirmed) {
-                        if (confirmed) NotYetWired(name);
-                    },
+                    [this, mode](std::string text, bool confirmed) { OnAutoSliceEntered(text, confirmed, mode); },
                     s_AutoSliceSensitivity);
             }));
     }
-    add(slices, "Snap Slices", KeyBinding{}, channel(wired("Snap Slices")));
+    add(slices, "Snap Slices", KeyBinding{}, channel([this] { SnapSlices(); }));
 }
 
 // ---- Song values ----
@@ -372,50 +372,10 @@ void SongEditor::RedoAndRefresh() {
     if (game) game->BuildMagicLineModels(0);
 }
 
-void SongEditor::RefreshDifficultyGraph() {
-    Game* game = Game::Get();
-    Song* song = t_CurrentSong;
-    if (!song) return;
-    GetDebugChannel() << "NOTES DISAPPEARING: refresh difficulty graph\n";
-    song->GenerateCommands(true, true);
-    RebuildNoteModels();
-    if (game && game->m_Track) game->m_Track->PlaceNoteTransforms(0, *song);
-    std::string text;
-    if (g_EditorCursor.value != g_EditorAnchor.value) {
-        const Position lo = std::min(g_EditorCursor, g_EditorAnchor), hi = std::max(g_EditorCursor, g_EditorAnchor);
-        text = "Selected Region Difficulty: " + SongEditorFloatText(song->ComputeRating(0, lo, hi, true));
-    } else {
-        text = "Difficulty: " + SongEditorFloatText(song->ComputeRating(0));
-    }
-    GetNarratedChannel() << text + "\n";
-    NotYetWired("difficulty graph");
-}
-
 void SongEditor::RefreshInstrumentsList() {
     Song* song = t_CurrentSong;
     if (!song) return;
     std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
     song->RefreshInstruments();
     Logger::Get() << "Refresh Instruments List: " << song->m_InstrumentList.size() << " instruments\n";
-}
-
-// ---- Drawing ----
-
-void SongEditor::DrawInfo(int64_t time) {
-    Game* game = Game::Get();
-    DrawParameterPanel(time);
-    if (m_EditorMode.load() == 1) {
-        DrawParameterTimelines(time);
-        // Between the groups of song values.
-        const float H = static_cast<float>(game->m_windowHeight.load(std::memory_order_relaxed));
-        const float c = static_cast<float>(m_ColumnWidth.load());
-        game->SetPackedColor(255, 255, 255, 51);
-        for (float x : {4.0f * c, 8.0f * c, 14.0f * c}) DrawLines(*game, nullptr, x, 0.082f * H, x, H, 1.0f, false, nullptr);
-    }
-    if (game->m_Paused.load()) {
-        DrawSelectionRange(time);
-        DrawCursorStatus();
-        if (m_EditorMode.load() == 1) DrawParameterStatus();
-    }
-    if (m_ValuePrompt) m_ValuePrompt->Draw();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/InputBindings.h"
 #include "editors/Editor.h"
 #include "song/Button.h"
@@ -15,8 +17,15 @@
 class Menu;
 class MenuCommand;
 class RenderText;
+class SFMLModel;
+class SliceEditCommand;
+class Song;
+class StereoLimiter;
 struct InstrumentNote;
+struct ScreenRect;
 namespace sf {
+class Image;
+class Texture;
 class VertexArray;
 }
 
@@ -39,9 +48,13 @@ public:
     bool CursorFollowsPlayback() const override { return false; }
     void OnTimelinesEdited(const TimelineEditBits& bits) override;
 
-    // Render thread: the editor's readouts over the race at song time `time`
-    // (for now the value prompt, so typed entry shows).
+    // Render thread: the editor's overlay at song time `time`: annotations,
+    // placed samples, waveform, status, instrument list, difficulty graph,
+    // limiter meters and the value prompt.
     void DrawInfo(int64_t time);
+    // The overlay's annotation lines on screen at `time`: screen y and text, in
+    // position order ("2 1/2: BPM:140 Pause:1").
+    std::vector<std::pair<float, std::string>> AnnotationLines(int64_t time);
 
     // ---- Note input (channel view) ----
     // A note input pressed while paused: places or removes a note of `type` at
@@ -54,8 +67,39 @@ public:
     // Live recording while the song plays: rhythm input `input` went down or up
     // at song time t.
     virtual void AddNote(int input, bool pressed, int64_t t);
-    // X while recording: a slice starts (or stops) at song time t. Not yet built.
-    virtual void ToggleSliceAtPlayback(int64_t t) { (void)t; }
+    // X while recording: a slice at the grid line nearest song time t (never removes one).
+    virtual void ToggleSliceAtPlayback(int64_t t);
+
+    // ---- Placed samples, instruments and channels ----
+    // The selected instrument (or the stop) at `position`, -1 for the cursor.
+    void InsertSample(bool stop, float position = -1.0f);
+    // The current column's samples in the span, or the one under the cursor.
+    void DeleteSelection();
+    void MoveSample(bool up);
+    void MoveSampleDown() { MoveSample(false); }
+    void AdjustSampleOffset(int delta);
+    void ToggleInstrumentKeysounds();
+    void AdjustInstrumentVolume(bool up);
+    void AdjustSampleVolumes(bool up);
+    void RampSampleVolumes();
+    void MuteChannel();
+    void MuteOtherChannels();
+
+    // ---- Slices ----
+    void ToggleSlice(const Position& p, bool addOnly);
+    void FillSlices();
+    void DeleteSlices();
+    void SnapSlices();
+    void OnAutoSliceEntered(const std::string& text, bool confirmed, int mode);
+    // Mode 0 finds onsets in the sample, mode 1 in a high-passed copy.
+    void FindSlices(int mode, float sensitivity);
+
+    // ---- Clipboard ----
+    void CopyNotes();
+    void CopyInstruments();
+    void CopySlices();
+    void CopyTrackTypes();
+    void Paste();
 
     // ---- Note and zig-zag operations ----
     void DeleteSelectedNotes();
@@ -120,8 +164,13 @@ public:
     std::atomic<int> m_SelectedInstrument{0};
     // Made by the overlay on first use.
     std::unique_ptr<RenderText> m_OverlayText;
-    std::unique_ptr<sf::VertexArray> m_OverlayVertices;
-    std::mutex m_OverlayMutex;
+    // 100 columns of two vertices along the bottom; taken after g_SongCommandsMutex.
+    std::unique_ptr<sf::VertexArray> m_DifficultyGraph;
+    std::mutex m_DifficultyGraphMutex;
+    // Render thread only.
+    std::unique_ptr<sf::Image> m_WaveformImage;
+    std::unique_ptr<sf::Texture> m_WaveformTexture;
+    std::unique_ptr<SFMLModel> m_DifficultyGraphModel;
     std::shared_ptr<Menu> m_TrackInfoMenu, m_EditMenu, m_NotesMenu, m_InstrumentsMenu, m_SlicesMenu;
     std::vector<std::unique_ptr<MenuCommand>> m_Commands;
     std::unique_ptr<RenderText> m_FirstRunHint;
@@ -135,7 +184,6 @@ private:
     void BuildMenus();
     // Song-value commands change saved data without a history entry.
     static void MarkUnsaved();
-    static void NotYetWired(const std::string& name);
     // The game's text prompt.
     static void OpenPrompt(const std::string& prompt, std::function<void(std::string, bool)> callback,
                            const std::string& current);
@@ -143,7 +191,24 @@ private:
     // Refuses the zig-zag edits while the song generates its zig-zags.
     bool ZigZagsLocked() const;
     void RegenerateAndRebuild(const char* trace, bool force = true);
+    // A slice edit's tail: history, regeneration, note models and track.
+    void FinishSliceEdit(std::unique_ptr<SliceEditCommand> command, const char* trace);
+    void PasteButtons(const nlohmann::json& data);
+    void PasteSamples(const nlohmann::json& data, bool keepChannels);
+    void PasteSlices(const nlohmann::json& data);
+    void DrawWaveform(int64_t time, const SampleHit& hit);
 };
+
+// The song's placed samples in ascending position order, equal ones kept in order.
+void SortPlacedSamples(Song& song);
+
+// Tells the overlay to rebuild the waveform of the sample under the cursor.
+extern std::atomic<bool> g_SampleDisplayDirty;
+
+// The overlay's level meter of a limiter: level down from the top in white, gain
+// reduction in red on the left half, the threshold as a grey rule. `rect` in
+// screen units of mode 2.
+void DrawLimiterMeter(const ScreenRect& rect, const StereoLimiter& limiter);
 
 // The song editor's menus list this text hint until the song has instruments.
 extern const char* const kSongEditorFirstRunHint;

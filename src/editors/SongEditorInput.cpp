@@ -123,7 +123,7 @@ void SongEditor::HandleEvents(const std::vector<sf::Event>& events, bool shift, 
             m_SelectedInstrument = static_cast<int>(it - list.begin());
             AnnounceSelectedInstrument();
         } else if (key == K::C && alt && !ctrl && !shift) {
-            NotYetWired("Copy Track Types");
+            CopyTrackTypes();
         } else if (key == K::T && ctrl && !shift && !alt) {
             if (game && game->m_Track) {
                 Position at = g_EditorCursor;
@@ -137,11 +137,11 @@ void SongEditor::HandleEvents(const std::vector<sf::Event>& events, bool shift, 
             m_SelectedInstrument = next;
             AnnounceSelectedInstrument();
         } else if (key == K::V && ctrl && shift) {
-            NotYetWired("Ramp Sample Volumes");
+            if (ChannelView()) RampSampleVolumes();
         } else if (key == K::Z && ctrl && alt && !shift) {
             ToggleLimitZigZagConnectorLength();
         } else if ((key == K::Equal || key == K::Hyphen) && alt) {
-            NotYetWired(key == K::Equal ? "Increase Sample Volume" : "Decrease Sample Volume");
+            if (ChannelView()) AdjustSampleVolumes(key == K::Equal);
         }
     }
 }

@@ -149,10 +149,12 @@ TEST(SongEditorMenus, SongValueCommands) {
     rig.Select(1.0f, 1.0f);
     rig.Run("Refresh Difficulty Graph");
     const auto rated = rig.Messages();
-    ASSERT_EQ(rated.size(), 2u);
+    // Each followed by the graph's peak.
+    ASSERT_EQ(rated.size(), 4u);
     EXPECT_EQ(rated[0].rfind("Selected Region Difficulty: ", 0), 0u) << rated[0];
-    EXPECT_EQ(rated[1].rfind("Difficulty: ", 0), 0u) << rated[1];
-    EXPECT_EQ(rated[1].back(), '\n');
+    EXPECT_EQ(rated[1].rfind("peak difficulty: ", 0), 0u) << rated[1];
+    EXPECT_EQ(rated[2].rfind("Difficulty: ", 0), 0u) << rated[2];
+    EXPECT_EQ(rated[2].back(), '\n');
 }
 
 // A song-value change is a saved change too: quitting asks first.
