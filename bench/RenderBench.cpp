@@ -212,6 +212,11 @@ void MissionFrame(benchmark::State& state) {
                 screen.SelectedIndex() = 14;
                 for (auto _ : state) {
                     game.m_ScreenStuff.ClearScreen();
+                    // The render thread clears the window too before a screen draws.
+                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                    game.m_ScreenStuff.BindFramebuffer();
                     screen.Draw();
                     game.m_ScreenStuff.ApplyMotionBlur(0.5f);
                     game.m_ScreenStuff.BloomAndComposite();

@@ -17,6 +17,7 @@
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "graphics/GlCheck.h"
 #include "graphics/SFMLModelShader.h"
@@ -193,8 +194,12 @@ void MissionScreen::Draw() {
         revealStart = m_RevealStart.load(std::memory_order_relaxed);
     }
     const float reveal = static_cast<float>(now - revealStart) / 1500.0f;
-    // 4.
-    canvas.Step("waveform background", [&game] { game.DrawWaveformBackground(); });
+    // 4. Without bloom the composite would only copy the scene: the grid is drawn
+    // on the window instead, as the title does, and that whole-window copy is skipped.
+    canvas.Step("waveform background", [&game] {
+        if (!RelaxedLoad(game.m_Bloom)) game.m_ScreenStuff.DrawSceneOnWindow();
+        game.DrawWaveformBackground();
+    });
     // 5.
     if (g_MissionGrid.empty()) return;
     // 6. A stale index counts as the first mission until the update repairs it.

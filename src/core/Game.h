@@ -598,11 +598,6 @@ public:
     // One cross-section of n vertices of a ribbon w wide at a sample.
     void AppendHoldSection(int player, int type, std::vector<std::vector<ZigZagModelData>>& sections, int64_t sample,
                            float w, float height, int n);
-    // Sections every 2205 samples from `from` to `to`; the number of steps (0 when from >= to).
-    int64_t AppendMagicLineSpan(ZigZagModel& model, int64_t from, const math::Vec3& fromOffset, int64_t to,
-                                const math::Vec3& toOffset, float halfWidth, float height, float X, int player);
-    void AppendMagicLineSection(ZigZagModel& model, int64_t sample, const math::Vec3& offset, float halfWidth,
-                                float height, float X, int player);
     // Shapes: 3 fade in, 2 fade out, 1 notch (fades out to the middle and back), else solid.
     void AppendZigZagRun(ZigZagModel& strip, int64_t s0, float l0, int64_t s1, float l1, int pass, math::Vec3& p,
                          int shape, float cylinder, int player);

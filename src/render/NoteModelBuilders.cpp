@@ -12,6 +12,7 @@
 #include "render/NoteModels.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "song/TrackFramePieces.h"
 
 namespace {
 
@@ -53,10 +54,11 @@ void Game::AppendHoldSection(int player, int type, std::vector<std::vector<ZigZa
     const float frame = static_cast<float>(song->AudioToTrackSamples(sample));
     std::vector<ZigZagModelData>& section = sections.emplace_back();
     section.reserve(static_cast<size_t>(n));
+    const SongPositionFrame base = FrameBaseAtSongPosition(*m_Track, *song, beats);
     for (int i = 0; i < n; ++i) {
         const float l = static_cast<float>(i) / static_cast<float>(n - 1);
         const float x = -(c - w / 2.0f + l * w);
-        const Transform f = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(x, height * 9.5f));
+        const Transform f = OffsetFrame(base, math::Vec2(x, height * 9.5f));
         section.push_back(MakeVertex(f.position, l, -5.0f * static_cast<float>(sample) / 44100.0f, frame, 1.0f));
     }
 }
@@ -177,38 +179,49 @@ void CreateButton4Models(int player) {
 
 // ---- Lane guide lines ----
 
-void Game::AppendMagicLineSection(ZigZagModel& model, int64_t sample, const math::Vec3& offset, float halfWidth,
-                                  float height, float X, int player) {
+namespace {
+
+// One cross-section of the five lines at a sample. The lines share its time,
+// so the track is looked up once for all five.
+void AppendLaneGuideSection(Game& game, ZigZagModel* const (&lines)[5], int64_t sample, float height, int player) {
     const Song* song = t_CurrentSong;
     if (!song) return;
     const double beats = song->SamplesToPosition(sample);
     const Position at(static_cast<float>(beats));
     TimelineWrapRange range;
-    range.min = m_Track->m_LeftWallPosition.m_Timeline.ValueAt(at);
-    range.max = m_Track->m_RightWallPosition.m_Timeline.ValueAt(at);
+    range.min = game.m_Track->m_LeftWallPosition.m_Timeline.ValueAt(at);
+    range.max = game.m_Track->m_RightWallPosition.m_Timeline.ValueAt(at);
     range.enabled = true;
-    const float middle = m_Track->TrackMiddleAt(DifficultyOf(*this, player), at, range);
-    const Transform frame = m_Track->FrameAtSongPosition(*song, beats, math::Vec2(X - middle, offset.y));
-    const math::Vec3 left = math::Rotate(frame.rotation, math::Vec3(-1.0f, 0.0f, 0.0f));
-    const math::Vec3 up = math::Rotate(frame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
-    const math::Vec3 raise = up * (height / 2.0f);
+    const float middle = game.m_Track->TrackMiddleAt(DifficultyOf(game, player), at, range);
+    const SongPositionFrame base = FrameBaseAtSongPosition(*game.m_Track, *song, beats);
     const float f = static_cast<float>(sample);
-    model.m_Data.push_back(MakeVertex(frame.position - left * halfWidth + raise, 1.0f, 0.0f, f, 0.75f));
-    model.m_Data.push_back(MakeVertex(frame.position + left * halfWidth + raise, 0.0f, 0.0f, f, 0.75f));
+    for (int j = 0; j < 5; ++j) {
+        const float X = static_cast<float>(j - 2) * kLineSpacing;
+        const float halfWidth = j == 0 || j == 4 ? 0.3f : 0.05f;
+        const Transform frame = OffsetFrame(base, math::Vec2(X - middle, 0.0f));
+        const math::Vec3 left = math::Rotate(frame.rotation, math::Vec3(-1.0f, 0.0f, 0.0f));
+        const math::Vec3 up = math::Rotate(frame.rotation, math::Vec3(0.0f, 1.0f, 0.0f));
+        const math::Vec3 raise = up * (height / 2.0f);
+        lines[j]->m_Data.push_back(MakeVertex(frame.position - left * halfWidth + raise, 1.0f, 0.0f, f, 0.75f));
+        lines[j]->m_Data.push_back(MakeVertex(frame.position + left * halfWidth + raise, 0.0f, 0.0f, f, 0.75f));
+    }
 }
 
-int64_t Game::AppendMagicLineSpan(ZigZagModel& model, int64_t from, const math::Vec3& fromOffset, int64_t to,
-                                  const math::Vec3& toOffset, float halfWidth, float height, float X, int player) {
+// Sections every 2205 samples from `from` to `to`; the number of steps (0 when from >= to).
+int64_t AppendLaneGuideSpan(Game& game, ZigZagModel* const (&lines)[5], int64_t from, int64_t to, float height,
+                            int player) {
     if (from >= to) return 0;
     const int64_t k = std::llabs(to - from) / 2205 + 1;
+    for (ZigZagModel* line : lines) line->m_Data.reserve(line->m_Data.size() + 2 * static_cast<size_t>(k + 1));
     for (int64_t i = 0; i <= k; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(k);
-        const math::Vec3 offset = fromOffset + (toOffset - fromOffset) * u;
         const int64_t sample = static_cast<int64_t>(u * static_cast<float>(to - from) + static_cast<float>(from));
-        AppendMagicLineSection(model, sample, offset, halfWidth, height, X, player);
+        AppendLaneGuideSection(game, lines, sample, height, player);
     }
     return k;
 }
+
+}  // namespace
 
 void Game::BuildMagicLineModels(int player) {
     if (!ValidPlayer(player)) return;
@@ -239,36 +252,27 @@ void Game::BuildMagicLineModels(int player) {
         for (int set = 0; set < 2; ++set) {
             if (!(mask & (1 << set))) continue;
             const float H = set == 0 ? 0.0f : 19.0f;
-            float S = -m_Track->TrackMiddleAt(difficulty, Position(f));
             const int64_t start = song->PositionToSamples(f);
             const int64_t end = std::min(lastSample, song->PositionToSamples(f + a) - 1);
             std::unique_ptr<ZigZagModel> models[5];
-            for (auto& model : models) {
-                model = std::make_unique<ZigZagModel>();
-                model->m_Shader = m_TrackLinesShader.get();
-                model->m_DrawType = 5;
+            ZigZagModel* lines[5] = {};
+            for (int j = 0; j < 5; ++j) {
+                models[j] = std::make_unique<ZigZagModel>();
+                models[j]->m_Shader = m_TrackLinesShader.get();
+                models[j]->m_DrawType = 5;
+                lines[j] = models[j].get();
             }
+            // The lines follow the middle line: a span ends at each of its nodes.
             int64_t from = start;
             for (const auto& node : middleNodes) {
                 const float nb = node.m_Position.value;
                 if (!(nb > f && nb <= snappedEnd.value)) continue;
-                const float f2 = std::max(nb, f);
-                const float S2 = -m_Track->TrackMiddleAt(difficulty, Position(f2));
                 const int64_t to = song->PositionToSamples(nb);
-                for (int j = 0; j < 5; ++j) {
-                    const float X = static_cast<float>(j - 2) * kLineSpacing;
-                    AppendMagicLineSpan(*models[j], from, math::Vec3(X + S, 0.0f, 0.0f), to,
-                                        math::Vec3(X + S2, 0.0f, 0.0f), j == 0 || j == 4 ? 0.3f : 0.05f, H, X,
-                                        player);
-                }
+                AppendLaneGuideSpan(*this, lines, from, to, H, player);
                 from = to;
-                S = S2;
             }
-            const float SEnd = -m_Track->TrackMiddleAt(difficulty, snappedEnd);
+            AppendLaneGuideSpan(*this, lines, from, end, H, player);
             for (int j = 0; j < 5; ++j) {
-                const float X = static_cast<float>(j - 2) * kLineSpacing;
-                AppendMagicLineSpan(*models[j], from, math::Vec3(X + S, 0.0f, 0.0f), end,
-                                    math::Vec3(X + SEnd, 0.0f, 0.0f), j == 0 || j == 4 ? 0.3f : 0.05f, H, X, player);
                 if (models[j]->m_Data.empty()) continue;
                 MagicLineEntry& entry = m_MagicLines[player].emplace_back();
                 entry.model = std::move(models[j]);

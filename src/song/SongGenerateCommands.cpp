@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "audio/Instrument.h"
 #include "campaign/MissionNode.h"
@@ -145,25 +146,31 @@ public:
         auto found = m_ByVoice.find(voice);
         if (found == m_ByVoice.end()) return;
         auto& times = found->second;
-        for (auto it = times.lower_bound(from); it != times.end(); it = times.erase(it)) {
+        const auto first = std::lower_bound(times.begin(), times.end(), from);
+        for (auto it = first; it != times.end(); ++it) {
             auto& notes = m_Commands[m_ByTime.at(*it)]->m_Notes;
             notes.erase(std::remove_if(notes.begin(), notes.end(),
                                        [voice](const SongNote& n) { return n.m_Voice == voice; }),
                         notes.end());
         }
+        times.erase(first, times.end());
     }
 
     void Append(SongCommand& command, SongNote note) {
         note.m_NoteTime = command.m_Time;
         note.m_Command = &command;
-        m_ByVoice[note.m_Voice].insert(command.m_Time);
+        auto& times = m_ByVoice[note.m_Voice];
+        const auto at = std::lower_bound(times.begin(), times.end(), command.m_Time);
+        if (at == times.end() || *at != command.m_Time) times.insert(at, command.m_Time);
         command.m_Notes.push_back(std::move(note));
     }
 
 private:
     CommandList& m_Commands;
     std::map<int64_t, size_t> m_ByTime;
-    std::unordered_map<int32_t, std::set<int64_t>> m_ByVoice;
+    // Ascending, each time once: a voice's notes mostly arrive in time order,
+    // so a sorted list grows at its end without a node per note.
+    std::unordered_map<int32_t, std::vector<int64_t>> m_ByVoice;
 };
 
 }  // namespace

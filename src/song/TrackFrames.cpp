@@ -7,6 +7,7 @@
 #include "core/RelaxedAccess.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "song/TrackFramePieces.h"
 
 namespace {
 
@@ -110,21 +111,34 @@ float Track::WallPositionAt(bool left, float beats, float cylinder) const {
 }
 
 Transform Track::FrameAtSongPosition(const Song& song, double beats, const math::Vec2& offset) const {
-    Transform result;
-    const float x = SongPositionToParam(beats, song);
-    TrackFrame p = PointAt(x, false, true);
-    TrackFrame t = TangentAt(x, true);
-    math::Quat rotation = FrameRotation(p, t);
-    result.position = p.point;
+    return OffsetFrame(FrameBaseAtSongPosition(*this, song, beats), offset);
+}
 
+SongPositionFrame FrameBaseAtSongPosition(const Track& track, const Song& song, double beats) {
+    SongPositionFrame base;
+    const float x = track.SongPositionToParam(beats, song);
+    TrackFrame p = track.PointAt(x, false, true);
+    TrackFrame t = track.TangentAt(x, true);
+    base.rotation = FrameRotation(p, t);
+    base.position = p.point;
     const float fb = static_cast<float>(beats);
-    const float c = CylinderAt(Position(fb));
+    base.cylinder = track.CylinderAt(Position(fb));
+    if (std::fabs(base.cylinder) > 0.01f) {
+        const float left = track.WallPositionAt(true, fb, base.cylinder);
+        const float right = track.WallPositionAt(false, fb, base.cylinder);
+        base.span = right - left;
+    }
+    return base;
+}
+
+Transform OffsetFrame(const SongPositionFrame& base, const math::Vec2& offset) {
+    Transform result;
+    math::Quat rotation = base.rotation;
+    result.position = base.position;
     math::Vec2 o = offset;
     float angle = 0.0f;
-    if (std::fabs(c) > 0.01f) {
-        const float left = WallPositionAt(true, fb, c);
-        const float right = WallPositionAt(false, fb, c);
-        math::Vec3 bent = BendOntoCylinderBySpan(right - left, o, c);
+    if (std::fabs(base.cylinder) > 0.01f) {
+        math::Vec3 bent = BendOntoCylinderBySpan(base.span, o, base.cylinder);
         o = math::Vec2(bent.x, bent.y);
         angle = bent.z;
     }
