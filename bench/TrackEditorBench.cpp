@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AllocationCount.h"
+#include "BenchEditedSong.h"
 #include "BenchGame.h"
 #include "editors/TrackEditCommand.h"
 #include "editors/TrackEditor.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-// A three-minute song at 128 BPM with 3000 notes on a winding track of
+// A three-minute song at 128 BPM with 3000 notes over placed samples on a winding track of
 // `points` control points, one player, the track editor on the middle point.
 struct EditedTrack {
     explicit EditedTrack(int points) {
@@ -39,17 +40,8 @@ struct EditedTrack {
             track.m_ControlPoints.push_back(point);
         }
         track.RebuildSpline();
-        auto& slot = song.GetPattern(0, 3, 0);
-        slot = std::make_unique<Song::ButtonList>();
-        for (int i = 0; i < 3000; ++i) {
-            Button b;
-            b.m_Channel = i % 16;
-            b.m_ButtonType = i % 5;
-            b.m_Position = Position(0.125f * static_cast<float>(i));
-            if (i % 7 == 0) b.m_HoldDuration = Position(0.5f);
-            slot->push_back(b);
-        }
-        song.GenerateCommands(true, true);
+        AddLoopSamples(song, 512);
+        FillNotePattern(song);
         g.m_SongEndSample = song.PositionToSamples(384.0);
         editor = std::make_unique<TrackEditor>();
         editor->m_SelectedPoint = editor->m_RangePoint = points / 2;
