@@ -168,7 +168,10 @@ bool WaitForFile(const char* name) {
 
 void RunScript() {
     using K = sf::Keyboard;
-    if (!g_Progress.WaitFor([] { return g_Progress.spoken > 0; })) return GiveUp("no announcement");
+    // The screen's own announcement: the loading screen's line may be spoken
+    // first, and a press counted against it would be answered by the screen's.
+    if (!g_Progress.WaitFor([] { return g_Progress.lastSpoken.find("dialog test screen") != std::string::npos; }))
+        return GiveUp("no announcement");
     // Focus comes late under Xvfb; keys before it can be lost.
     if (!g_Progress.WaitFor([] { return g_Progress.focused; })) Logger::Get() << "dialog script saw no focus\n";
     if (!smoke::PressAndWaitForSpeech(g_Progress, g_Keyboard, K::Return, "Return", "dialog script", GiveUp)) return;

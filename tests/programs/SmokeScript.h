@@ -36,6 +36,8 @@ struct ScriptProgress {
     std::mutex mutex;
     std::condition_variable changed;
     int spoken = 0;
+    // The text spoken last.
+    std::string lastSpoken;
     int keyPressesSeen = 0;
     // The game has ended: stop waiting.
     bool stop = false;
@@ -77,7 +79,10 @@ public:
     void Speak(const std::string& utf8, bool purge, int rateStep, int volume) override {
         RecordingSpeech::Speak(utf8, purge, rateStep, volume);
         Logger::Get() << "recorded speech: " << utf8 << "\n";
-        m_Progress.Update([this] { ++m_Progress.spoken; });
+        m_Progress.Update([&] {
+            ++m_Progress.spoken;
+            m_Progress.lastSpoken = utf8;
+        });
     }
 
 private:
