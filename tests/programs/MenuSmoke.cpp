@@ -116,8 +116,10 @@ bool PressAndWaitForSpeech(int key, const char* name) {
 }
 
 void RunScript() {
-    // The first screen's announcement comes first.
-    if (!g_Progress.WaitFor([] { return g_Progress.spoken > 0; })) return GiveUp("no announcement");
+    // The first screen's own announcement: the loading screen's line may be
+    // spoken before it, and a press counted against that would be answered by it.
+    if (!g_Progress.WaitFor([] { return g_Progress.lastSpoken.find("menu test screen") != std::string::npos; }))
+        return GiveUp("no announcement");
     if (const char* hold = std::getenv("KORVANE_MENU_SMOKE_HOLD"); hold && *hold) {
         // A few frames, so the window shows the menu and not the first clear.
         if (!g_Progress.WaitFor([] { return g_Progress.menuDraws >= 10; })) return GiveUp("the menu was never drawn");
