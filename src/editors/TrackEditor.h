@@ -149,4 +149,8 @@ private:
     // Records `after` (the track's list edited in place and put back).
     void RecordInPlace(const std::vector<TrackControlPoint>& before, const std::string& name);
     void RecordCopy(std::vector<TrackControlPoint> after, const std::string& name);
+    // The up vectors of the selected range turned by one nudge, recorded in place.
+    void RotateSelection(bool right, const std::string& name);
+    // `edit` applied to a copy of each selected point, recorded as a copy.
+    void EditSelectionCopy(void (*edit)(TrackControlPoint&), const std::string& name);
 };

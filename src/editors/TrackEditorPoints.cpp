@@ -168,7 +168,7 @@ void TrackEditor::InsertControlPoint() {
     RebuildTrack(false);
 }
 
-void TrackEditor::RotateLeft() {
+void TrackEditor::RotateSelection(bool right, const std::string& name) {
     Track* track = CurrentTrack();
     if (!track) return;
     Points before;
@@ -177,26 +177,15 @@ void TrackEditor::RotateLeft() {
         const auto [lo, hi] = SelectedRange();
         if (!ValidPoint(lo) || !ValidPoint(hi)) return;
         before = track->m_ControlPoints;
-        for (int i = lo; i <= hi; ++i) track->NudgeControlPoint(i, 3, false);
+        for (int i = lo; i <= hi; ++i) track->NudgeControlPoint(i, 3, right);
     }
-    RecordInPlace(before, "rotate left");
+    RecordInPlace(before, name);
     RebuildTrack(true);
 }
 
-void TrackEditor::RotateRight() {
-    Track* track = CurrentTrack();
-    if (!track) return;
-    Points before;
-    {
-        std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
-        const auto [lo, hi] = SelectedRange();
-        if (!ValidPoint(lo) || !ValidPoint(hi)) return;
-        before = track->m_ControlPoints;
-        for (int i = lo; i <= hi; ++i) track->NudgeControlPoint(i, 3, true);
-    }
-    RecordInPlace(before, "rotate right");
-    RebuildTrack(true);
-}
+void TrackEditor::RotateLeft() { RotateSelection(false, "rotate left"); }
+
+void TrackEditor::RotateRight() { RotateSelection(true, "rotate right"); }
 
 void TrackEditor::InterpolateNormals() {
     Track* track = CurrentTrack();
@@ -228,7 +217,7 @@ void TrackEditor::InterpolateNormals() {
     RebuildTrack(false);
 }
 
-void TrackEditor::SetNormalsUp() {
+void TrackEditor::EditSelectionCopy(void (*edit)(TrackControlPoint&), const std::string& name) {
     Track* track = CurrentTrack();
     if (!track) return;
     Points points;
@@ -237,25 +226,18 @@ void TrackEditor::SetNormalsUp() {
         const auto [lo, hi] = SelectedRange();
         if (!ValidPoint(lo) || !ValidPoint(hi)) return;
         points = track->m_ControlPoints;
-        for (int i = lo; i <= hi; ++i) points[static_cast<size_t>(i)].up = math::Vec3(0.0f, 1.0f, 0.0f);
+        for (int i = lo; i <= hi; ++i) edit(points[static_cast<size_t>(i)]);
     }
-    RecordCopy(std::move(points), "aim control point up");
+    RecordCopy(std::move(points), name);
     RebuildTrack(false);
 }
 
+void TrackEditor::SetNormalsUp() {
+    EditSelectionCopy([](TrackControlPoint& cp) { cp.up = math::Vec3(0.0f, 1.0f, 0.0f); }, "aim control point up");
+}
+
 void TrackEditor::FlipNormals() {
-    Track* track = CurrentTrack();
-    if (!track) return;
-    Points points;
-    {
-        std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
-        const auto [lo, hi] = SelectedRange();
-        if (!ValidPoint(lo) || !ValidPoint(hi)) return;
-        points = track->m_ControlPoints;
-        for (int i = lo; i <= hi; ++i) points[static_cast<size_t>(i)].up = -points[static_cast<size_t>(i)].up;
-    }
-    RecordCopy(std::move(points), "flip normals");
-    RebuildTrack(false);
+    EditSelectionCopy([](TrackControlPoint& cp) { cp.up = -cp.up; }, "flip normals");
 }
 
 void TrackEditor::AimControlPoints(bool away) {
