@@ -158,6 +158,17 @@ void HandMade() {
             R"( "augments": [[{"name": "MoreHealth", "value": 5}], [{"name": "MoreHealth", "value": 10}]]},)"
             R"( {"name": "Nitro", "slot": "active", "needsPurchase": false, "augments": [[{"name": "SuperBoost"}]]}],)"
             R"( "variations": [{"name": "Armor", "value": 0.1, "prefix": "Hard", "slot": ["defense"], "price": 20}]})");
+    // The song editor's four copies as they write the clipboard, and a number.
+    PutText("songpaste", "buttons.json",
+            R"({"data":[{"Button":0,"Channel":0,"Position":0.0,"height":0.0,"holdDuration":0.5,"startOfZigZag":true,)"
+            R"("zigZagMagnitude":2.0,"zigZagStartOffset":0.0}],"type":"buttons"})");
+    PutText("songpaste", "channelnotes.json",
+            R"({"data":[{"channel":0,"instrument":"clicks.wav","position":0.0}],"type":"channelnotes"})");
+    PutText("songpaste", "allchannelsnotes.json",
+            R"({"data":[{"channel":2,"instrument":"clicks.wav","position":0.5},{"channel":5,"instrument":"stop","position":1.0}],)"
+            R"("type":"allchannelsnotes"})");
+    PutText("songpaste", "slices.json", R"({"data":[0.0,0.25,0.5],"type":"slices"})");
+    PutText("songpaste", "number.json", "0.5");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
     PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");

@@ -171,8 +171,11 @@ public:
     std::shared_ptr<Menu> m_ParameterMenu;
     std::vector<std::unique_ptr<MenuCommand>> m_ParameterCommands;
 
-private:
+protected:
+    // `given`, or the editor's own GL backend (render thread).
     PanelDrawBackend& PanelBackend(PanelDrawBackend* given);
+
+private:
     static Position MaxPosition() {
         Position p;
         p.value = std::numeric_limits<float>::max();

@@ -50,8 +50,9 @@ public:
 
     // Render thread: the editor's overlay at song time `time`: annotations,
     // placed samples, waveform, status, instrument list, difficulty graph,
-    // limiter meters and the value prompt.
-    void DrawInfo(int64_t time);
+    // limiter meters and the value prompt. The panel, the placed samples' bars,
+    // marks and names go through `backend` (the batching GL backend by default).
+    void DrawInfo(int64_t time, PanelDrawBackend* backend = nullptr);
     // The overlay's annotation lines on screen at `time`: screen y and text, in
     // position order ("2 1/2: BPM:140 Pause:1").
     std::vector<std::pair<float, std::string>> AnnotationLines(int64_t time);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "audio/Instrument.h"
+#include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/MessageChannel.h"
 #include "editors/ButtonEditCommand.h"
@@ -149,7 +150,9 @@ void SongEditor::CopyTrackTypes() {
 }
 
 void SongEditor::Paste() {
-    const json value = json::parse(platform::GetClipboardText(), nullptr, false);
+    const std::string text = platform::GetClipboardText();
+    // Nesting as deep as a file may hold: deeper would exhaust the stack.
+    const json value = FileSystem::JsonNestingTooDeep(text) ? json(json::value_t::discarded) : json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         GetNarratedChannel() << "paste failed - unrecognized clipboard data\n";
         return;

@@ -20,8 +20,10 @@
 #include "core/LogChange.h"
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
+#include "editors/PanelDrawBackend.h"
 #include "editors/SongEditor.h"
 #include "graphics/Draw2D.h"
+#include "graphics/GlCheck.h"
 #include "graphics/RenderText.h"
 #include "graphics/SFMLModel.h"
 #include "graphics/ScreenRect.h"
@@ -52,15 +54,6 @@ int OverlayDifficulty(const Game* game) {
 float OverlayLayoutWidth(const Game& game) {
     const int v = game.m_LayoutWidth.load(std::memory_order_relaxed);
     return static_cast<float>(v > 0 ? v : static_cast<int>(1.6f * static_cast<float>(game.m_windowHeight.load())));
-}
-
-void OverlayFillRect(Game& game, float x, float y, float w, float h) {
-    // Bars grow upwards with a negative height.
-    if (h < 0.0f) {
-        y += h;
-        h = -h;
-    }
-    DrawFilledRect(game, nullptr, {x, y, w, h});
 }
 
 template <typename Value>
@@ -130,7 +123,8 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
     const int column = m_SelectedColumn[0].load();
     WaveformCache& cache = s_Waveform;
     const bool dirty = g_SampleDisplayDirty.exchange(false);
-    if (dirty || !cache.valid || cache.time != time || cache.zoom != globals.zoom[0] || cache.column != column ||
+    // The cache lives for the run; the texture is this editor's own.
+    if (dirty || !cache.valid || !m_WaveformTexture || cache.time != time || cache.zoom != globals.zoom[0] || cache.column != column ||
         cache.cursor != globals.cursor.value) {
         cache.valid = true;
         cache.time = time;
@@ -174,7 +168,17 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
         if (!m_WaveformTexture) m_WaveformTexture = std::make_unique<sf::Texture>();
         m_WaveformImage->create(static_cast<unsigned>(w), static_cast<unsigned>(h),
                                 reinterpret_cast<const sf::Uint8*>(cache.pixels.data()));
-        m_WaveformTexture->loadFromImage(*m_WaveformImage);
+        const unsigned handle = m_WaveformTexture->getNativeHandle();
+        if (handle == 0 || m_WaveformTexture->getSize() != m_WaveformImage->getSize()) {
+            m_WaveformTexture->loadFromImage(*m_WaveformImage);
+        } else {
+            // Refilled in place: while playing this runs every frame, and SFML's
+            // update would also flush the whole GL queue each time.
+            GL_CHECK(glBindTexture(GL_TEXTURE_2D, handle));
+            GL_CHECK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                                     m_WaveformImage->getPixelsPtr()));
+            GL_CHECK(glBindTexture(GL_TEXTURE_2D, 0));
+        }
     }
     if (!m_WaveformTexture || m_WaveformTexture->getSize().x == 0) return;
     sf::RectangleShape quad(sf::Vector2f(static_cast<float>(m_WaveformTexture->getSize().x),
@@ -184,7 +188,7 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
     game.DrawShape(quad, 1.0f, false, nullptr);
 }
 
-void SongEditor::DrawInfo(int64_t time) {
+void SongEditor::DrawInfo(int64_t time, PanelDrawBackend* backend) {
     Game* game = Game::Get();
     if (!game) return;
     Song* song = t_CurrentSong;
@@ -199,18 +203,30 @@ void SongEditor::DrawInfo(int64_t time) {
         std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
         const int column = m_SelectedColumn[0].load();
         const SampleHit underCursor = song ? FindSampleAt(globals.cursor, column) : SampleHit{};
-        DrawParameterPanel(time);
+        DrawParameterPanel(time, backend);
 
         const int annotationX = static_cast<int>(0.03f * H + 16.0f * c);
         for (const auto& [y, text] : AnnotationLines(time)) DrawUiText(annotationX, static_cast<int>(y), text);
 
         if (mode == 1) {
-            DrawParameterTimelines(time);
+            DrawParameterTimelines(time, backend);
             // Between the groups of song values.
             game->SetPackedColor(255, 255, 255, 51);
             for (float x : {4.0f * c, 8.0f * c, 14.0f * c})
                 DrawLines(*game, nullptr, x, 0.082f * H, x, H, 1.0f, false, nullptr);
         } else if (song) {
+            // Every bar, mark and name goes to one batching backend: a few draw
+            // calls for the whole channel view, in the same order of overlap.
+            PanelDrawBackend& out = PanelBackend(backend);
+            // As DrawFilledRect after the flip of an upward bar; nothing off the window.
+            auto fill = [&](float x, float y, float w, float h, PanelColor colour) {
+                if (h < 0.0f) {
+                    y += h;
+                    h = -h;
+                }
+                if (y + h < -1.0f || y > H + 1.0f) return;
+                out.FilledRect({x, y, w, h}, colour);
+            };
             const float s = TimeScale();
             const float barWidth = static_cast<float>(static_cast<int>(0.9f * c));
             const Instrument* stop = game->m_StopInstrument.get();
@@ -224,48 +240,46 @@ void SongEditor::DrawInfo(int64_t time) {
                 const bool isStop = instrument && instrument == stop;
                 const bool muted = note.m_Channel >= 0 && note.m_Channel < kMixerVoiceCount &&
                                    game->m_Voices[note.m_Channel].m_EditorMuted.load(std::memory_order_relaxed);
+                PanelColor colour;
                 if (isStop) {
-                    game->SetPackedColor(255, 0, 0, 255);
+                    colour = {255, 0, 0, 255};
                     height += 3.0f;
                 } else if (muted) {
-                    game->SetPackedColor(51, 51, 51, 221);
+                    colour = {51, 51, 51, 221};
                 } else {
                     const sf::Color base = game->m_AccentColors[std::clamp(instrument ? instrument->m_ColorIndex : 0, 0, 6)];
                     const float k = &note == underCursor.sample ? 0.6f : 0.3f;
-                    game->SetPackedColor(static_cast<uint8_t>(base.r * k), static_cast<uint8_t>(base.g * k),
-                                         static_cast<uint8_t>(base.b * k), 221);
+                    colour = {static_cast<uint8_t>(base.r * k), static_cast<uint8_t>(base.g * k),
+                              static_cast<uint8_t>(base.b * k), 221};
                 }
-                OverlayFillRect(*game, x, y, barWidth, height);
+                fill(x, y, barWidth, height, colour);
                 if (!isStop && instrument) {
                     const int64_t start = song->PositionToSamples(note.m_Position.value);
                     if (const Sample* sample = instrument->m_Sample.get()) {
-                        game->SetPackedColor(136, 136, 136, 187);
                         for (const int32_t hit : sample->m_Transients) {
                             const float yh = SampleToScreenY(start + hit, time) - 1.0f;
                             if (yh < 0.0f) break;
                             if (yh > H) continue;
-                            OverlayFillRect(*game, x, yh, barWidth, 7.0f);
+                            fill(x, yh, barWidth, 7.0f, {136, 136, 136, 187});
                         }
                     }
                     if (instrument->m_KeySound)
-                        for (const Position& slice : instrument->m_Slices) {
-                            if (slice.value == 0.0f) game->SetPackedColor(255, 136, 136, 255);
-                            else game->SetPackedColor(255, 255, 255, 255);
-                            OverlayFillRect(*game, x, PositionToScreenY(slice.value + note.m_Position.value, time), barWidth, 5.0f);
-                        }
+                        for (const Position& slice : instrument->m_Slices)
+                            fill(x, PositionToScreenY(slice.value + note.m_Position.value, time), barWidth, 5.0f,
+                                 slice.value == 0.0f ? PanelColor{255, 136, 136, 255} : PanelColor{255, 255, 255, 255});
                 }
-                game->SetPackedColor(255, 255, 255, 255);
-                OverlayFillRect(*game, x, y, 2.0f, -barWidth * note.m_Volume);
-                if (instrument) const_cast<Instrument*>(instrument)->m_SideNameText.Draw(x, y, 1.0f);
+                fill(x, y, 2.0f, -barWidth * note.m_Volume, {255, 255, 255, 255});
+                if (instrument) out.Text(const_cast<Instrument*>(instrument)->m_SideNameText, x, y);
             }
+            out.Flush();
             if (underCursor.found) DrawWaveform(time, underCursor);
         }
 
         if (game->m_Paused.load()) {
-            DrawSelectionRange(time);
-            DrawCursorStatus();
+            DrawSelectionRange(time, backend);
+            DrawCursorStatus(backend);
             if (mode == 1) {
-                DrawParameterStatus();
+                DrawParameterStatus(backend);
             } else {
                 if (!m_OverlayText) {
                     m_OverlayText = std::make_unique<RenderText>(&game->m_FontVT323, 0.02f, 1);
