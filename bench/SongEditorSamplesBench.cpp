@@ -122,9 +122,12 @@ static void BM_Editors_FindSlicesHighPass60Seconds(benchmark::State& state) {
 }
 BENCHMARK(BM_Editors_FindSlicesHighPass60Seconds)->Unit(benchmark::kMillisecond);
 
-// One paused frame of the overlay in the channel view: 2000 placed samples, the
-// waveform of the minute of drums under the cursor, the instrument list, the
-// graph and the meters, on a 1280 x 720 window.
+// One frame of the overlay in the channel view: 2000 placed samples, the
+// waveform of the minute of drums under the cursor, the graph and the meters,
+// on a 1280 x 720 window. paused:0 is a frame of playback: the view moves every
+// frame and the waveform is built anew each time (every 8th frame of the
+// sample). paused:1 is a paused frame: the view stands still, the waveform is
+// kept, and the status lines and the instrument list are drawn too.
 static void BM_Editors_SongEditorDrawInfo2000Samples(benchmark::State& state) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
@@ -148,12 +151,15 @@ static void BM_Editors_SongEditorDrawInfo2000Samples(benchmark::State& state) {
         rig.editor->FindSlices(0, 0.5f);
         rig.editor->RefreshDifficultyGraph();
         PublishEditorGlobals();
+        const bool paused = state.range(0) != 0;
+        game.m_Paused = paused;
         // Textures and glyph pages made once, as a running game has them.
         for (int i = 0; i < 2; ++i) rig.editor->DrawInfo(0);
         int64_t t = 0;
         for (auto _ : state) {
-            // A moving view rebuilds the waveform every frame, as playback does.
-            rig.editor->DrawInfo(t += 735);
+            // Playing, the song moves on by a 60th of a second a frame.
+            if (!paused) t += 735;
+            rig.editor->DrawInfo(t);
             glFinish();
         }
         glFinish();
@@ -164,4 +170,4 @@ static void BM_Editors_SongEditorDrawInfo2000Samples(benchmark::State& state) {
     }
     fs::current_path(before);
 }
-BENCHMARK(BM_Editors_SongEditorDrawInfo2000Samples)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Editors_SongEditorDrawInfo2000Samples)->ArgName("paused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
