@@ -126,19 +126,20 @@ TEST(WorldGroups, GroupsAndKeysTable) {
                      object->m_EulerOrientationTimeline.m_Timeline.SetValue(Position(beat), glm::vec3(beat), 0);
                      object->m_ScaleTimeline.m_Timeline.SetValue(Position(beat), glm::vec3(beat), 0);
                  }
+             // Besides the creation's key at 0: 3.99 and 8.01 snap to 383/96 and 769/96.
              const auto kept = WorldEditRig::KeyBeats(objects[0]->m_PositionTimeline);
-             ASSERT_EQ(kept.size(), 5u);
-             ASSERT_LT(kept[0], 4.0f);
-             ASSERT_GT(kept[4], 8.0f);
+             ASSERT_EQ(kept.size(), 6u);
+             ASSERT_TRUE(kept[1] > 3.98f && kept[1] < 4.0f && kept[5] > 8.0f && kept[5] < 8.02f);
+             const std::vector<float> outside = {kept[0], kept[1], kept[5]};
+             const auto scale = WorldEditRig::KeyBeats(objects[0]->m_ScaleTimeline);
              rig.Select(objects);
              g_EditorAnchor = Position(4.0f);
              g_EditorCursor = Position(8.0f);
              rig.world().DeleteSelectedKeyframes();
              for (const auto& object : objects) {
-                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_PositionTimeline), (std::vector<float>{kept[0], kept[4]}));
-                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_EulerOrientationTimeline),
-                           (std::vector<float>{kept[0], kept[4]}));
-                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_ScaleTimeline), kept);
+                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_PositionTimeline), outside);
+                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_EulerOrientationTimeline), outside);
+                 EXPECT_EQ(WorldEditRig::KeyBeats(object->m_ScaleTimeline), scale);
              }
              EXPECT_EQ(rig.world().m_UndoHistory.back()->m_Name, "delete keyframes");
              rig.world().Undo();

@@ -173,7 +173,7 @@ TEST(WorldSelection, ObjectOperationsTable) {
              EXPECT_EQ(rig.List().back(), object.get());
              EXPECT_EQ(rig.world().GetSelectedObject(), object);
              EXPECT_EQ(rig.Selection(), std::vector<WorldObject*>{object.get()});
-             EXPECT_EQ(object->m_Materials[1]->m_ColorTimeline.m_DisplayName, "Crate model 1");
+             EXPECT_EQ(object->m_Materials[1]->m_ColorTimeline.m_DisplayName, "Crate model 1 Color");
              EXPECT_FALSE(object->onTrack);
              EXPECT_TRUE(rig.world().m_RefreshMaterialMenu);
          }},
@@ -306,6 +306,7 @@ TEST(WorldSelection, UncommandedEditsMakeQuitAsk) {
     for (int edit = 0; edit < 2; ++edit) {
         SCOPED_TRACE(edit == 0 ? "colour" : "track model");
         WorldEditRig rig;
+        rig.game().m_YesNoDialog = std::make_unique<AskYesNo>();
         auto object = rig.Add(rig.crate);
         rig.Select({object});
         if (edit == 0)

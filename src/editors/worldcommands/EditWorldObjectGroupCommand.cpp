@@ -26,6 +26,9 @@ void EditWorldObjectGroupCommand::Apply(const WorldObjectGroup& remove, const Wo
     std::shared_ptr<WorldObjectGroup> group = m_Group->shared_from_this();
     // The groups are saved and read under the timeline-list lock.
     std::lock_guard<std::recursive_mutex> lock(m_Editor->m_TimelinesMutex);
+    // The add list's members leave too and join again in its order, so undo
+    // and redo give the very member order of their moment.
     for (const auto& object : remove.m_Members) group->RemoveObject(object);
+    for (const auto& object : add.m_Members) group->RemoveObject(object);
     for (const auto& object : add.m_Members) group->AddObject(object);
 }

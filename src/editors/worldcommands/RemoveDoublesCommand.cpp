@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
 
 #include "core/Game.h"
 #include "core/MessageChannel.h"
@@ -44,7 +45,8 @@ void RemoveDoublesCommand::Do() {
                 kept[i] = 1;
             }
         }
-        GetNarratedChannel() << "removing " << count << " duplicates.\n";
+        // One message, spoken whole.
+        GetNarratedChannel() << "removing " + std::to_string(count) + " duplicates.\n";
         for (size_t j = n; j-- > 0;) {
             if (!doomed[j]) continue;
             m_Removed.push_back({objects[j], static_cast<int>(j)});
