@@ -168,8 +168,28 @@ private:
         world.LoadWorld(root, m_FreshSong.get());
         nlohmann::json reread;
         world.SaveWorld(reread);
-        m_ReloadEqual = reread["objects"] == (*saved)["objects"] && reread["Groups"] == (*saved)["Groups"];
-        if (!m_ReloadEqual) Log("the world read back differs");
+        m_ReloadEqual = Normalised((*saved)["objects"]) == Normalised(reread["objects"]) &&
+                        reread["Groups"] == (*saved)["Groups"];
+        if (!m_ReloadEqual) {
+            const nlohmann::json &was = (*saved)["objects"], &now = reread["objects"];
+            std::string where = "groups " + (*saved)["Groups"].dump() + " / " + reread["Groups"].dump();
+            for (size_t i = 0; i < std::min(was.size(), now.size()); ++i)
+                if (was[i] != now[i]) {
+                    where = "object " + std::to_string(i) + ": " + was[i].dump() + " / " + now[i].dump();
+                    break;
+                }
+            Log("the world read back differs (" + std::to_string(was.size()) + " / " + std::to_string(now.size()) +
+                " objects), " + where);
+        }
+    }
+
+    // A new object's on-track offset has no key; the reader gives an empty
+    // timeline its default key (0 at beat 0), which holds the same value.
+    static nlohmann::json Normalised(nlohmann::json objects) {
+        for (auto& object : objects)
+            if (object.is_object() && object.value("onTrackOffset", nlohmann::json()) == nlohmann::json::array())
+                object["onTrackOffset"] = nlohmann::json::array({{{"i", 0}, {"p", 0.0}, {"v", 0.0}}});
+        return objects;
     }
 
     static void Log(const std::string& why) { Logger::Get() << "world edit smoke: " << why << "\n"; }
