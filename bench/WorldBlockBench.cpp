@@ -172,7 +172,13 @@ BENCHMARK(BM_World_DuplicateCheck2000Objects)->Unit(benchmark::kMillisecond);
 static void BM_World_RemoveDoubles5000Objects(benchmark::State& state) {
     WorldBench world;
     WorldEditor& editor = *world.bench.game->m_WorldEditor;
-    editor.LoadWorld(FiveThousandObjects(), nullptr);
+    // Posed as drawing leaves them, each in its own place; a quarter on the track.
+    for (int i = 0; i < 5000; ++i) {
+        Transform pose;
+        pose.position = math::Vec3(static_cast<float>(i), 0.0f, 2.0f * static_cast<float>(i));
+        auto object = CreateWorldObject(FindWorldObjectType("Piece " + std::to_string(i % 3), ""), pose, true);
+        object->onTrack = i % 4 == 0;
+    }
     for (auto _ : state) {
         RemoveDoublesCommand command(&editor);
         command.Do();
