@@ -1,4 +1,4 @@
-// The set-piece file, the world block and the world editor's duplicate check.
+// The set-piece file, the world block, the duplicate check and the world editor's selection.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include "BenchGame.h"
 #include "contentgen/DemoSetPieces.h"
 #include "editors/WorldEditor.h"
+#include "editors/worldcommands/RemoveDoublesCommand.h"
 #include "graphics/Model.h"
 #include "library/SongData.h"
 #include "world/SetPieces.h"
@@ -165,3 +166,39 @@ static void BM_World_DuplicateCheck2000Objects(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(world.bench.game->m_WorldEditor->FindDuplicateObjects());
 }
 BENCHMARK(BM_World_DuplicateCheck2000Objects)->Unit(benchmark::kMillisecond);
+
+// "Remove Duplicate Objects" walks every pair: the worst case, a world of
+// 5000 objects without a duplicate.
+static void BM_World_RemoveDoubles5000Objects(benchmark::State& state) {
+    WorldBench world;
+    WorldEditor& editor = *world.bench.game->m_WorldEditor;
+    // Posed as drawing leaves them, each in its own place; a quarter on the track.
+    for (int i = 0; i < 5000; ++i) {
+        Transform pose;
+        pose.position = math::Vec3(static_cast<float>(i), 0.0f, 2.0f * static_cast<float>(i));
+        auto object = CreateWorldObject(FindWorldObjectType("Piece " + std::to_string(i % 3), ""), pose, true);
+        object->onTrack = i % 4 == 0;
+    }
+    for (auto _ : state) {
+        RemoveDoublesCommand command(&editor);
+        command.Do();
+        benchmark::DoNotOptimize(command.m_Removed.size());
+    }
+    state.counters["objects"] = static_cast<double>(editor.WorldObjectCount());
+}
+BENCHMARK(BM_World_RemoveDoubles5000Objects)->Unit(benchmark::kMillisecond);
+
+// Ctrl+A in a large world: every object selected, then the parameter columns
+// rebuilt and the poses committed.
+static void BM_World_SelectAll5000Objects(benchmark::State& state) {
+    WorldBench world;
+    WorldEditor& editor = *world.bench.game->m_WorldEditor;
+    editor.LoadWorld(FiveThousandObjects(), nullptr);
+    editor.m_EditorMode = 0;
+    for (auto _ : state) {
+        editor.SelectAll();
+        benchmark::DoNotOptimize(editor.m_Selection.data());
+    }
+    state.counters["selected"] = static_cast<double>(editor.m_Selection.size());
+}
+BENCHMARK(BM_World_SelectAll5000Objects)->Unit(benchmark::kMicrosecond);

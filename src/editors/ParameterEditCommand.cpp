@@ -25,10 +25,7 @@ ParameterEditCommand::ParameterEditCommand(Editor* editor, const std::string& na
     for (EditableTimelineBase* timeline : *list) {
         m_Before.push_back(timeline->NewEmpty());
         m_After.push_back(timeline->NewEmpty());
-        for (size_t i = 0; i < timeline->NodeCount(); ++i) {
-            const TimelineNodeBase* node = timeline->GetNode(i);
-            if (InsideSpan(node->GetPosition().value, lo, hi)) m_Before.back()->AppendNode(*node);
-        }
+        CopySpan(*timeline, *m_Before.back(), lo, hi);
     }
 }
 
@@ -52,12 +49,8 @@ void ParameterEditCommand::Do() {
         const size_t n = std::min(list->size(), m_After.size());
         bits.assign(list->size(), false);
         for (size_t t = 0; t < n; ++t) {
-            EditableTimelineBase* timeline = (*list)[t];
             m_After[t]->Clear();
-            for (size_t i = 0; i < timeline->NodeCount(); ++i) {
-                const TimelineNodeBase* node = timeline->GetNode(i);
-                if (InsideSpan(node->GetPosition().value, lo, hi)) m_After[t]->AppendNode(*node);
-            }
+            CopySpan(*(*list)[t], *m_After[t], lo, hi);
             bits[t] = true;
         }
     }
@@ -78,15 +71,24 @@ void ParameterEditCommand::Reapply(const std::vector<std::unique_ptr<EditableTim
         const size_t n = std::min(list->size(), nodes.size());
         bits.assign(list->size(), false);
         for (size_t t = 0; t < n; ++t) {
-            EditableTimelineBase* timeline = (*list)[t];
-            for (size_t i = timeline->NodeCount(); i-- > 0;)
-                if (InsideSpan(timeline->GetNode(i)->GetPosition().value, lo, hi)) timeline->EraseAt(i);
-            for (size_t i = 0; i < nodes[t]->NodeCount(); ++i)
-                timeline->InsertNode(*nodes[t]->GetNode(i));
+            PutSpan(*(*list)[t], *nodes[t], lo, hi);
             bits[t] = true;
         }
     }
     m_Editor->OnTimelinesEdited(bits);
+}
+
+void ParameterEditCommand::CopySpan(EditableTimelineBase& from, EditableTimelineBase& into, float lo, float hi) {
+    for (size_t i = 0; i < from.NodeCount(); ++i) {
+        const TimelineNodeBase* node = from.GetNode(i);
+        if (InsideSpan(node->GetPosition().value, lo, hi)) into.AppendNode(*node);
+    }
+}
+
+void ParameterEditCommand::PutSpan(EditableTimelineBase& timeline, EditableTimelineBase& nodes, float lo, float hi) {
+    for (size_t i = timeline.NodeCount(); i-- > 0;)
+        if (InsideSpan(timeline.GetNode(i)->GetPosition().value, lo, hi)) timeline.EraseAt(i);
+    for (size_t i = 0; i < nodes.NodeCount(); ++i) timeline.InsertNode(*nodes.GetNode(i));
 }
 
 size_t ParameterEditCommand::HeldNodeCount() const {

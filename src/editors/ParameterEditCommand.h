@@ -22,6 +22,11 @@ public:
     // Nodes held by the snapshots (the history's memory bound).
     size_t HeldNodeCount() const;
 
+    // The nodes of `from` inside [lo, hi] appended to `into`.
+    static void CopySpan(EditableTimelineBase& from, EditableTimelineBase& into, float lo, float hi);
+    // The span [lo, hi] of `timeline` becomes the nodes of `nodes`.
+    static void PutSpan(EditableTimelineBase& timeline, EditableTimelineBase& nodes, float lo, float hi);
+
 protected:
     // Puts the span of every recorded timeline back to `nodes`.
     void Reapply(const std::vector<std::unique_ptr<EditableTimelineBase>>& nodes);

@@ -12,6 +12,7 @@
 #include "core/MessageChannel.h"
 #include "core/RelaxedAccess.h"
 #include "editors/Manipulator.h"
+#include "editors/worldcommands/TransformObjectCommand.h"
 #include "library/SongData.h"
 #include "song/Song.h"
 #include "ui/AskYesNo.h"
@@ -179,8 +180,13 @@ WorldEditor::WorldEditor() {
     barMenu(m_MaterialMenu, "Material", Key(-1, false));
     barMenu(m_EnvironmentMenu, "Environment", Key(-1, false));
     barMenu(m_SkyboxMenu, "Skybox", Key(-1, false));
-    // A finished drag files nothing until objects can be selected.
-    m_Manipulator->SetCommitCallback([](const Transform&, const Transform&) {});
+    // A finished drag of the selected objects is one undoable move.
+    m_Manipulator->SetCommitCallback([this](const Transform&, const Transform&) {
+        static const char* const kNames[] = {"translate", "rotate", "scale"};
+        if (!GetSelectedObject()) return;
+        const int mode = std::clamp(m_Manipulator->Mode(), 0, 2);
+        ExecuteCommand(std::make_unique<TransformObjectCommand>(this, kNames[mode]));
+    });
     barMenu(m_SnippetsMenu, "Snippets", Key(sf::Keyboard::S, true));
 
     m_Snippets.clear();
@@ -231,15 +237,6 @@ void WorldEditor::Deactivate() {
     for (Menu* menu : BarMenus()) RelaxedStore(menu->m_EntryAvailable, false);
 }
 
-void WorldEditor::OnSelectionChanged() {
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
-        m_ParameterTimelines = {&m_WorldBrightness,   &m_WorldSaturation,   &m_WorldContrast,
-                                &m_WorldReplaceColor, &m_WaterReplaceColor, &m_WaterLevel};
-    }
-    RebuildParameterLabels();
-}
-
 void WorldEditor::OnTrackModelAutogenerationItem(bool on) {
     Game* game = Game::Get();
     if (game && game->m_EditorMenuBar) game->m_EditorMenuBar->CloseMenus();
@@ -267,6 +264,8 @@ void WorldEditor::ConfirmTrackModelAutogeneration(const std::string& text, bool 
     if (!song) return;
     song->m_GameVersion = 2;
     song->m_TrackModelAutogen = true;
+    // Not undoable, but the song has changed: quitting asks first.
+    game->m_UnsavedEditorChanges = true;
     game->PlaceCourseComboSetPiece(t_CurrentSong, -1.0f, false);
     GetNarratedChannel() << "track model autogen enabled\n";
 }

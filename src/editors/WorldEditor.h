@@ -65,11 +65,65 @@ public:
     std::atomic<bool> m_WorldReadIncomplete{false};
     // Placed world objects of the loaded world.
     size_t WorldObjectCount() const;
+    // A copy of the placed objects, taken under their lock.
+    std::vector<std::shared_ptr<WorldObject>> WorldObjectsCopy() const;
     // Of groups with the same members the first in the list stays.
     void RemoveDuplicateGroups();
-    // Main thread: the parameter columns for the selection (nothing can be
-    // selected yet: the six world parameters).
+    // ---- Selection (main thread unless said) ----
+    // Any thread: the selected object while it lives, else null. A caller keeps
+    // the pointer while it uses the object, which the main thread may delete.
+    std::shared_ptr<WorldObject> GetSelectedObject();
+    // A live entry of the selection refers to it (false for null).
+    bool IsObjectSelected(const WorldObject* object);
+    // After every change of the selection: the parameter columns show the
+    // selected object's timelines (none: the six world parameters), the gizmo
+    // moves onto it, and the selected objects' poses are committed.
     void OnSelectionChanged();
+    // Creates an object of type `index` at the track point of `at`'s beat
+    // (identity rotation), appends it to the world and selects it alone. An
+    // index outside g_SetPieceTypes makes nothing (logged) and gives null.
+    std::shared_ptr<WorldObject> InsertObject(const Position& at, int index);
+    // "Insert New Object": files an insert at the cursor of m_SetPieceIndex;
+    // nothing is filed while the index names no set piece.
+    void InsertNewObject();
+    void SelectAll();
+    void SelectAllOfSameType();
+    // Cycles through the on-track objects whose span covers the cursor's beat,
+    // ending with none selected after the last.
+    void SelectOnTrackObjectUnderCursor();
+    void ToggleUseTransform();
+    // The selected objects' materials named like the selected object's current
+    // one get the colour (not undoable; the song counts as changed).
+    void ApplyColorToSelection(const glm::vec4& colour);
+    // m_SelectedObject = object; the selection = that object alone (none: empty).
+    void SelectOnly(const std::shared_ptr<WorldObject>& object);
+
+    // ---- Groups and keyframes ----
+    // The group whose members are exactly the selection (expired entries
+    // count), or null.
+    std::shared_ptr<WorldObjectGroup> FindSelectedGroup();
+    // Every member of a non-empty group is selected.
+    bool IsGroupSelected(const WorldObjectGroup& group);
+    void GroupSelected();
+    void AddSelectedToGroup();
+    void UngroupSelected();
+    // Position and orientation keys (or position only) at the cursor on every
+    // selected object, as one undoable edit.
+    void InsertKeyframe();
+    void InsertPositionKeyframe();
+    // Position and orientation keys between cursor and anchor, both included.
+    void DeleteSelectedKeyframes();
+    // Set by inserts: the next update rebuilds the material menus.
+    bool m_RefreshMaterialMenu = false;
+    // The editor bar's open drop-downs close before a menu command acts.
+    void CloseBarMenus();
+
+private:
+    // The live selected objects join the group (members stay once).
+    void JoinSelectionTo(WorldObjectGroup& group);
+    void WriteKeyframes(const char* name, bool orientation);
+
+public:
     // Whether two objects of one type (the later off the track) stand in the
     // same place; the first such pair found, reported once.
     bool FindDuplicateObjects();
@@ -126,7 +180,8 @@ public:
     std::unique_ptr<AskYesNo> m_AskYesNo;
     // The object the gizmo sits on, and the selected objects in selection
     // order (entries expire with their objects). Both under m_SelectionMutex,
-    // which the render thread's overlay takes too.
+    // which the render thread takes too; where it meets the timeline-list
+    // lock, that one is taken first.
     std::weak_ptr<WorldObject> m_SelectedObject;
     std::recursive_mutex m_SelectionMutex;
     std::vector<std::weak_ptr<WorldObject>> m_Selection;
@@ -219,6 +274,9 @@ public:
     bool m_UseSecondCubeMap = false;
     float m_CubeMapThreshold = 0.0f;
 };
+
+// Larger groups first: the order of candidate groups for a click.
+bool CompareGroupsBySize(const std::shared_ptr<WorldObjectGroup>& a, const std::shared_ptr<WorldObjectGroup>& b);
 
 // Tells the render thread to apply the world editor's current environment; does not wait.
 void PostApplyEnvironmentEvent();

@@ -27,13 +27,6 @@ const json& WorldMember(const json& object, const char* key) {
 // The older numeric form of "EnvironmentName".
 const char* const kNumberedEnvironments[] = {"Velmora", "Zuzeredorir", "Zuduze", "KOLU", "Simdeck", "Dark"};
 
-std::vector<std::shared_ptr<WorldObject>> WorldObjectsCopy() {
-    Game* game = Game::Get();
-    if (!game) return {};
-    std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
-    return game->m_WorldObjects;
-}
-
 }  // namespace
 
 void WorldEditor::LoadWorld(const json& root, Song* song) {
@@ -137,6 +130,13 @@ void WorldEditor::LoadWorld(const json& root, Song* song) {
     }
     RemoveDuplicateGroups();
     m_WorldReadIncomplete = false;
+}
+
+std::vector<std::shared_ptr<WorldObject>> WorldEditor::WorldObjectsCopy() const {
+    Game* game = Game::Get();
+    if (!game) return {};
+    std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+    return game->m_WorldObjects;
 }
 
 void WorldEditor::RemoveDuplicateGroups() {

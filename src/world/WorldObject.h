@@ -2,6 +2,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/Transform.h"
@@ -60,6 +61,13 @@ public:
     // Lays an on-track object along the track. With a range (track parameters,
     // swapped when reversed) stretched copies wholly outside it stay as they are.
     void RebuildTrackPlacements(Song* song, const float* rangeLo = nullptr, const float* rangeHi = nullptr);
+    // Puts the object on the track at the editor cursor's beat (placements
+    // rebuilt against the main thread's song) or takes it off (placements
+    // dropped); nothing when it is already so. Main thread.
+    void SetOnTrack(bool on);
+    // Every placement counts as stale and is laid again for the main thread's
+    // song. Main thread.
+    void RefreshTrackPlacements();
     // Poses one track copy at beat b; `a` is the beat its own timelines are read at.
     void PlaceTrackCopy(TrackPlacement& placement, float b, Song* song, float a);
     // Bends a copy of a model over one repeat of the track into the record.
@@ -111,6 +119,10 @@ public:
     std::vector<TrackPlacement> m_Placements;
     std::vector<StretchedPlacement> m_StretchedPlacements;
 };
+
+// The game's world-object lock (none without a game), which the render thread
+// draws the objects under: writers of what it draws hold it.
+std::unique_lock<std::recursive_mutex> LockWorldObjects();
 
 // Whether a sphere is drawn in a player's view (none: always): false beyond
 // the draw distance, outside the side and bottom planes, or across the water

@@ -110,7 +110,13 @@ void WorldObject::Draw(float beats, const PlayerView* view, bool reflection) {
         type.Gamma * m_BrightnessFactor * (RelaxedLoad(game->m_HighContrast) ? 0.4f : 1.0f) * brightness;
     const float saturation = world ? world->m_CurrentSaturation : 1.0f;
     const float contrast = world ? world->m_CurrentContrast : 1.0f;
-    const float baseAlpha = game->InSongEditorEditMode() ? 0.5f : 1.0f;
+    float baseAlpha = game->InSongEditorEditMode() ? 0.5f : 1.0f;
+    if (world && game->Editing() == 3 && !skyPiece && !m_Autopopulated && IsBoxFarFromCamera(GetWorldBox())) {
+        // The world editor dims what is neither selected nor under the mouse.
+        const std::shared_ptr<WorldObject> selected = world->GetSelectedObject();
+        const std::shared_ptr<WorldObject> hovered = world->m_HoveredObject.lock();
+        if ((selected || hovered) && selected.get() != this && hovered.get() != this) baseAlpha = 0.5f;
+    }
     const float level = world ? world->m_CurrentWaterLevel.Load() : 0.0f;
     const int generation = world ? world->m_PlacementGeneration.load() : 0;
     const Position colourAt(RelaxedLoad(game->m_LessFlashing) ? 0.0f : beats);

@@ -274,3 +274,37 @@ Model::Box WorldObject::GetWorldBox() const {
     box.maximum += m_Transform.position;
     return box;
 }
+
+std::unique_lock<std::recursive_mutex> LockWorldObjects() {
+    Game* game = Game::Get();
+    return game ? std::unique_lock<std::recursive_mutex>(game->m_WorldObjectsMutex)
+                : std::unique_lock<std::recursive_mutex>();
+}
+
+void WorldObject::SetOnTrack(bool on) {
+    if (onTrack == on) return;
+    if (!on) {
+        std::unique_lock<std::recursive_mutex> lock = LockWorldObjects();
+        onTrack = false;
+        m_StretchedPlacements.clear();
+        m_Placements.clear();
+        return;
+    }
+    {
+        std::unique_lock<std::recursive_mutex> lock = LockWorldObjects();
+        onTrack = true;
+        trackPosition = g_EditorCursor.value;
+    }
+    RefreshTrackPlacements();
+}
+
+void WorldObject::RefreshTrackPlacements() {
+    Game* game = Game::Get();
+    if (!game) return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
+        m_PlacementVersion = INT_MIN;
+        for (StretchedPlacement& record : m_StretchedPlacements) record.generation = INT_MIN;
+    }
+    if (t_CurrentSong) RebuildTrackPlacements(t_CurrentSong);
+}

@@ -26,9 +26,8 @@
 #include "core/SeasonalEvent.h"
 #include "library/SongData.h"
 #include "platform/Keyboard.h"
+#include "programs/SmokeDemoRace.h"
 #include "programs/SmokeEditorBar.h"
-#include "programs/SmokeFocus.h"
-#include "programs/SmokeRaceStart.h"
 #include "programs/SmokeScript.h"
 #include "song/Song.h"
 #include "ui/Narrator.h"
@@ -56,15 +55,11 @@ class EditorBarSmokeDriver : public SeasonalEvent {
 public:
     void Update() override {
         Game& game = *Game::Get();
-        if (!m_Song) {
-            if (m_Focus.Ready(game)) Start(game);
-            return;
-        }
+        const bool started = m_Race.Started();
+        const bool paused = m_Race.Update(game);
+        if (!started) return;
         g_BarProgress.CountKeyPresses(game.m_FrameEvents);
-        if (!game.m_Paused.load() && !g_BarRacePaused.load() && game.GetSongTimeSamples() > 44100 * 3 / 2) {
-            game.Pause(true, false, false);
-            g_BarRacePaused = true;
-        }
+        if (paused) g_BarRacePaused = true;
         if (g_BarScriptDone.load() && !m_Quit) {
             m_Quit = true;
             Logger::Get() << "race smoke editor bar: stack " << g_ModalFocusStack.size() << ", editor "
@@ -76,19 +71,7 @@ public:
     }
 
 private:
-    void Start(Game& game) {
-        smoke::PrepareSoloRace(game);
-        m_Entry = std::make_unique<SongData>();
-        m_Entry->m_IsUgc = true;
-        m_Entry->m_Key = "Tracks\\DemoUserTrack";
-        m_Entry->m_Name = "DemoUserTrack";
-        m_Song = std::make_unique<Song>(m_Entry->m_Key, m_Entry.get());
-        smoke::StartRaceOnSong(game, *m_Song);
-    }
-
-    smoke::FocusSettle m_Focus;
-    std::unique_ptr<SongData> m_Entry;
-    std::unique_ptr<Song> m_Song;
+    smoke::DemoTrackRace m_Race;
     bool m_Quit = false;
 };
 

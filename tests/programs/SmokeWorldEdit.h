@@ -1,0 +1,3 @@
+#pragma once
+// KORVANE_SMOKE_RACE=worldedit of korvane_smoke.
+int RunWorldEditSmoke(int argc, char** argv);
