@@ -43,6 +43,7 @@ void Bitmap::Construct() {
     m_Quad = std::make_unique<SFMLModel>();
     Register();
     std::lock_guard<std::mutex> lock(g_BitmapMutex);
+    m_PendingIndex = g_PendingTextureBitmaps.size();
     g_PendingTextureBitmaps.push_back(this);
 }
 
@@ -50,10 +51,15 @@ Bitmap::~Bitmap() {
     Unregister();
     {
         std::lock_guard<std::mutex> lock(g_BitmapMutex);
-        g_PendingTextureBitmaps.erase(std::remove(g_PendingTextureBitmaps.begin(), g_PendingTextureBitmaps.end(), this),
-                                      g_PendingTextureBitmaps.end());
-        // Only the render thread may delete it; an empty entry is skipped there.
-        g_TexturesToDelete.push_back(std::move(m_Texture));
+        // The last entry takes this one's place: the list's order means nothing.
+        std::vector<Bitmap*>& pending = g_PendingTextureBitmaps;
+        if (m_PendingIndex < pending.size() && pending[m_PendingIndex] == this) {
+            pending[m_PendingIndex] = pending.back();
+            pending[m_PendingIndex]->m_PendingIndex = m_PendingIndex;
+            pending.pop_back();
+        }
+        // Only the render thread may delete it.
+        if (m_Texture) g_TexturesToDelete.push_back(std::move(m_Texture));
     }
     if (m_Image) {
         const sf::Vector2u size = m_Image->getSize();
@@ -265,7 +271,10 @@ ScreenRect Bitmap::DrawRotated(const ScreenRect& layout, float alpha, int screen
 
 void Bitmap::CreatePendingTextures() {
     std::lock_guard<std::mutex> lock(g_BitmapMutex);
-    for (Bitmap* bitmap : g_PendingTextureBitmaps) bitmap->CreateTexture();
+    for (Bitmap* bitmap : g_PendingTextureBitmaps) {
+        bitmap->m_PendingIndex = SIZE_MAX;
+        bitmap->CreateTexture();
+    }
     g_PendingTextureBitmaps.clear();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
@@ -72,6 +73,10 @@ public:
     int m_DefaultScreenMode = 0;
 
 private:
+    // Where the bitmap stands in the pending list (under g_BitmapMutex), so
+    // leaving it costs the same however long the list has grown.
+    size_t m_PendingIndex = SIZE_MAX;
+
     void Construct();
 };
 

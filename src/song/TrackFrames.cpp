@@ -62,8 +62,10 @@ float Track::SampleToParam(int64_t trackSamples) const {
 }
 
 void Track::FrameAt(float x, math::Vec3& point, math::Quat& rotation, math::Vec3* side, bool remap) const {
-    TrackFrame p = PointAt(x, false, remap);
-    TrackFrame t = TangentAt(x, remap);
+    // One anchor mapping serves both the point and the tangent.
+    if (remap) x = AnchorRemap(x);
+    TrackFrame p = PointAt(x, false, false);
+    TrackFrame t = TangentAt(x, false);
     point = p.point;
     rotation = FrameRotation(p, t);
     if (side) *side = math::Rotate(rotation, math::Vec3(-1.0f, 0.0f, 0.0f));
@@ -116,9 +118,9 @@ Transform Track::FrameAtSongPosition(const Song& song, double beats, const math:
 
 SongPositionFrame FrameBaseAtSongPosition(const Track& track, const Song& song, double beats) {
     SongPositionFrame base;
-    const float x = track.SongPositionToParam(beats, song);
-    TrackFrame p = track.PointAt(x, false, true);
-    TrackFrame t = track.TangentAt(x, true);
+    const float x = track.AnchorRemap(track.SongPositionToParam(beats, song));
+    TrackFrame p = track.PointAt(x, false, false);
+    TrackFrame t = track.TangentAt(x, false);
     base.rotation = FrameRotation(p, t);
     base.position = p.point;
     const float fb = static_cast<float>(beats);

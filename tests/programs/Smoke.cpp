@@ -178,20 +178,29 @@ public:
             const int level = difficulty && *difficulty ? std::atoi(difficulty) : (m_Particles ? 4 : 0);
             if (m_Particles) g_AutoPlay = true;
             const char* chosen = std::getenv("KORVANE_SMOKE_LOAD_SONG");
-            const std::string key = chosen && *chosen ? chosen : "Velkaron";
-            SongData* entry = FindSongByKey(key);
-            if (!entry) {
-                m_OwnEntry = std::make_unique<SongData>();
-                m_OwnEntry->m_Key = key;
-                m_OwnEntry->m_Name = key;
-                entry = m_OwnEntry.get();
-            }
+            std::istringstream keys(chosen && *chosen ? chosen : "Velkaron");
+            for (std::string key; std::getline(keys, key, ',');)
+                if (!key.empty()) m_Songs.push_back(key);
+            if (m_Songs.empty()) m_Songs.push_back("Velkaron");
+            m_Level = level;
             game.m_MissionMode = false;
             for (Car& car : game.m_PlayerCars) RelaxedStore(car.m_RigLevel, static_cast<int32_t>(level));
-            game.GoToScreen(std::make_unique<SongLoadingScreen>(entry, nullptr, level, 0));
+            LoadNext(game);
             return;
         }
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
+        // A list of songs: each race logs its scenery once it runs, then the
+        // next song is loaded as a course does after a song.
+        if (!m_Particles && !m_Hud && t_CurrentSong != m_Logged) {
+            if (game.GetSongTimeSamples() < 44100) return;
+            m_Logged = t_CurrentSong;
+            Logger::Get() << "race smoke world: " << m_Songs[m_Next - 1] << " " << AutopopulatedReport(game) << "\n";
+            if (m_Next < m_Songs.size()) {
+                LoadNext(game);
+                game.EndSong(false);
+                return;
+            }
+        }
         if (m_Particles) {
             // The race start switches autoplay off; it goes on again once the race runs.
             if (!m_AutoplayAfterStart) {
@@ -278,6 +287,22 @@ private:
         }
     }
 
+    void LoadNext(Game& game) {
+        const std::string& key = m_Songs[m_Next++];
+        SongData* entry = FindSongByKey(key);
+        if (!entry) {
+            m_OwnEntries.push_back(std::make_unique<SongData>());
+            m_OwnEntries.back()->m_Key = key;
+            m_OwnEntries.back()->m_Name = key;
+            entry = m_OwnEntries.back().get();
+        }
+        game.GoToScreen(std::make_unique<SongLoadingScreen>(entry, nullptr, m_Level, 0));
+    }
+    std::vector<std::string> m_Songs;
+    size_t m_Next = 0;
+    int m_Level = 0;
+    const Song* m_Logged = nullptr;
+
     bool m_Particles = false;
     bool m_Hud = false;
     int32_t m_ReadyMs = -1;
@@ -286,7 +311,7 @@ private:
     smoke::FocusSettle m_Focus;
     bool m_Handed = false;
     bool m_Done = false;
-    std::unique_ptr<SongData> m_OwnEntry;
+    std::vector<std::unique_ptr<SongData>> m_OwnEntries;
 };
 
 // KORVANE_SMOKE_RACE=start, run from the main loop as a special event.

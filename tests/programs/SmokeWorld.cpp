@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <mutex>
 #include <sstream>
 
@@ -68,5 +69,23 @@ std::string WorldProbeReport(Game& game) {
             if (!object->m_Materials[i]->Enabled) out << " " << i;
         out << "]";
     }
+    return out.str();
+}
+
+std::string AutopopulatedReport(Game& game) {
+    std::lock_guard<std::recursive_mutex> lock(game.m_WorldObjectsMutex);
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const auto& object : game.m_AutopopulatedObjects) {
+        if (!object || !object->m_Type) continue;
+        mix(object->m_Type->Name.data(), object->m_Type->Name.size());
+        const glm::vec3 p = object->m_PositionTimeline.m_Timeline.ValueAt(Position(0.0f));
+        mix(&p.x, sizeof(float) * 3);
+    }
+    std::ostringstream out;
+    out << "autopopulated " << game.m_AutopopulatedObjects.size() << " positions " << std::hex << hash;
     return out.str();
 }

@@ -11,3 +11,6 @@ void StartWorldProbe();
 // fog colours, "hasWaterLevel", and the placed on-track objects with their
 // repeat, interval and disabled materials.
 std::string WorldProbeReport(Game& game);
+// The autopopulated scenery: "autopopulated N positions H", H a hash of every
+// object's type and position bits in list order.
+std::string AutopopulatedReport(Game& game);

@@ -170,3 +170,31 @@ TEST(WorldRunEndToEnd, OtherSongsRaceOnTheirRoad) {
         EXPECT_GT(run.litRoad, 0.9f) << song << ": no road under the rig";
     }
 }
+
+// Velkaron, another song, Velkaron, Velkaron: every Velkaron race has the same
+// scenery, whatever world the frames before its load drew.
+TEST(WorldRunEndToEnd, VelkaronLoadedAgainHasTheSameScenery) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || Display().empty()) GTEST_SKIP() << "no X server";
+    testsupport::TempDir dir;
+    testsupport::LinkRunContent(dir.Path());
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"bloom": false, "narration": false})");
+    const testsupport::RunResult result = testsupport::RunProgram(
+        {testsupport::SmokeBinary()}, dir.Str(), true,
+        {"KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=load", "KORVANE_SMOKE_LOAD_SONG=Velkaron,Nathrelle,Velkaron,Velkaron"});
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3";
+    EXPECT_EQ(result.exitCode, 0) << log;
+    std::vector<std::string> velkaron;
+    static const std::regex line("race smoke world: (\\w+) (autopopulated ([0-9]+) positions [0-9a-f]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] != "Velkaron") continue;
+        velkaron.push_back((*it)[2]);
+        EXPECT_GT(std::stol((*it)[3]), 0) << "no scenery";
+    }
+    ASSERT_EQ(velkaron.size(), 3u) << log;
+    EXPECT_EQ(velkaron[1], velkaron[0]) << "after Nathrelle";
+    EXPECT_EQ(velkaron[2], velkaron[0]) << "after Velkaron itself";
+    ExpectInOrder(log, {"race smoke world: Velkaron", "race smoke world: Nathrelle", "race smoke world: Velkaron",
+                        "race smoke world: Velkaron", "race smoke load: racing"});
+}
+

@@ -538,11 +538,12 @@ bool WriteModels(const std::string& runFolder) {
     ok = Model(objects, "dlc_icon", Box(0.5f, 0.5f, 0.1f), 115) && ok;
     {
         Mesh water;
-        water.AddVertex(-500.0f, 0.0f, -500.0f);
-        water.AddVertex(500.0f, 0.0f, -500.0f);
-        water.AddVertex(500.0f, 0.0f, 500.0f);
-        water.AddVertex(-500.0f, 0.0f, 500.0f);
-        const int t0 = water.AddUv(0, 0), t1 = water.AddUv(50, 0), t2 = water.AddUv(50, 50), t3 = water.AddUv(0, 50);
+        // Wide enough to reach the horizon from a road hundreds of units above it.
+        water.AddVertex(-4000.0f, 0.0f, -4000.0f);
+        water.AddVertex(4000.0f, 0.0f, -4000.0f);
+        water.AddVertex(4000.0f, 0.0f, 4000.0f);
+        water.AddVertex(-4000.0f, 0.0f, 4000.0f);
+        const int t0 = water.AddUv(0, 0), t1 = water.AddUv(400, 0), t2 = water.AddUv(400, 400), t3 = water.AddUv(0, 400);
         water.Triangle(1, t0, 4, t3, 3, t2);
         water.Triangle(1, t0, 3, t2, 2, t1);
         ok = Model(objects, "water", water, 116) && ok;
