@@ -35,12 +35,12 @@ std::vector<std::string> OfficialNames() {
     return std::vector<std::string>(names.begin(), names.end());
 }
 
-// The lines after `prefix` in a log, in order.
+// What follows `prefix` on the log's lines that hold it (after their time stamp), in order.
 std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+        if (const size_t at = line.find(prefix); at != std::string::npos) lines.push_back(line.substr(at + prefix.size()));
     return lines;
 }
 
