@@ -12,11 +12,19 @@ namespace {
 
 void SplineEditSay(const std::string& text) { Narrator::Get().Narrate(text, false, true, false); }
 
-// The index of the node standing exactly at the cursor, or -1.
-int SplineEditAtCursor(const SplineEditCommand::SplineEdits& edits) {
+// The track's timeline copied, and the index in it of the node standing exactly
+// at the cursor; -1, said aloud, when none does.
+int CopyWithEditAtCursor(Track* track, SplineEditCommand::SplineEdits& copy) {
+    if (!track) return -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
+        copy = track->m_SplineEdits;
+    }
     int index = -1;
-    const auto* node = edits.FindNodeAtOrBefore(g_EditorCursor, index);
-    return node && node->m_Position.value == g_EditorCursor.value ? index : -1;
+    const auto* node = copy.FindNodeAtOrBefore(g_EditorCursor, index);
+    if (node && node->m_Position.value == g_EditorCursor.value) return index;
+    SplineEditSay("nothing under cursor. ");
+    return -1;
 }
 
 }  // namespace
@@ -40,36 +48,18 @@ void TrackEditor::InsertSnippet(const std::string& name) {
 }
 
 void TrackEditor::DeleteSplineEdit() {
-    Track* track = CurrentTrack();
-    if (!track) return;
     SplineEditCommand::SplineEdits copy;
-    {
-        std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
-        copy = track->m_SplineEdits;
-    }
-    const int index = SplineEditAtCursor(copy);
-    if (index < 0) {
-        SplineEditSay("nothing under cursor. ");
-        return;
-    }
+    const int index = CopyWithEditAtCursor(CurrentTrack(), copy);
+    if (index < 0) return;
     copy.m_Nodes.erase(copy.m_Nodes.begin() + index);
     SplineEditSay("Deleted. ");
     ExecuteCommand(std::make_unique<SplineEditCommand>(this, copy, "delete spline edit"));
 }
 
 void TrackEditor::MirrorSplineEdit() {
-    Track* track = CurrentTrack();
-    if (!track) return;
     SplineEditCommand::SplineEdits copy;
-    {
-        std::lock_guard<std::recursive_mutex> lock(track->m_SplineMutex);
-        copy = track->m_SplineEdits;
-    }
-    const int index = SplineEditAtCursor(copy);
-    if (index < 0) {
-        SplineEditSay("nothing under cursor. ");
-        return;
-    }
+    const int index = CopyWithEditAtCursor(CurrentTrack(), copy);
+    if (index < 0) return;
     bool& mirrored = copy.m_Nodes[static_cast<size_t>(index)].m_Value.HorizontalMirror;
     mirrored = !mirrored;
     SplineEditSay(mirrored ? "mirrored horizontally. " : "not mirrored horizontally. ");
