@@ -185,7 +185,7 @@ void MissionScreen::Update() {
     int32_t& index = SelectedIndex();
     if (index < 0 || static_cast<size_t>(index) >= g_MissionGrid.size()) {
         if (index != 0) Logger::Get() << "MissionScreen: selected mission " << index << " is outside the grid, 0 taken\n";
-        index = 0;
+        RelaxedStore(index, int32_t{0});
     } else {
         selected = g_MissionGrid[static_cast<size_t>(index)];
     }
@@ -222,7 +222,7 @@ void MissionScreen::Update() {
             }
         }
         if (best >= 0) {
-            SelectedIndex() = best;
+            RelaxedStore(SelectedIndex(), static_cast<int32_t>(best));
             OnSelectionChanged();
         }
     }
@@ -258,7 +258,7 @@ MissionScreen::Direction MissionScreen::ReadInput() {
                 if (i == SelectedIndex()) {
                     OnStart();
                 } else {
-                    SelectedIndex() = i;
+                    RelaxedStore(SelectedIndex(), static_cast<int32_t>(i));
                     OnSelectionChanged();
                 }
             }
@@ -361,7 +361,7 @@ void MissionScreen::Move(Direction direction) {
         return;
     }
     PlayInstrument(&game.m_SongSelectChangeInstrument, 0, 1.0f, 0, false);
-    SelectedIndex() = target;
+    RelaxedStore(SelectedIndex(), static_cast<int32_t>(target));
     if (tier == 0 && g_MissionGrid[static_cast<size_t>(target)]->m_SongDifficulty[1] < 1)
         if (int32_t* current = game.CurrentMissionDifficulty()) RelaxedStore(*current, int32_t{1});
     OnSelectionChanged();
@@ -395,7 +395,7 @@ void MissionScreen::ChangeMissionDifficulty(bool up) {
     const MissionNode* oldMission = at(oldIndex);
     const MissionNode* newMission = at(indices[static_cast<size_t>(next)]);
     if (oldMission && oldMission->IsAvailable(next) && newMission && newMission->IsAvailable(old))
-        indices[static_cast<size_t>(next)] = oldIndex;
+        RelaxedStore(indices[static_cast<size_t>(next)], oldIndex);
     RelaxedStore(*current, static_cast<int32_t>(next));
     RefreshSelectedMissionInfo();
     PlayInstrument(&game.m_MenuSelectionInstrument, 0, 1.0f, 0, false);
@@ -420,7 +420,7 @@ void MissionScreen::SetMissionDifficulty(int tier) {
     const MissionNode* oldMission = at(oldIndex);
     const MissionNode* newMission = at(indices[static_cast<size_t>(tier)]);
     if (oldMission && oldMission->IsAvailable(tier) && newMission && newMission->IsAvailable(old))
-        indices[static_cast<size_t>(tier)] = oldIndex;
+        RelaxedStore(indices[static_cast<size_t>(tier)], oldIndex);
     RelaxedStore(*current, static_cast<int32_t>(tier));
     RefreshSelectedMissionInfo();
     PlayInstrument(&game.m_MenuSelectionInstrument, 0, 1.0f, 0, false);

@@ -84,6 +84,7 @@ public:
     bool SearchFromStart();
     bool SearchNext();
     // The selected index at the current tier (a reference into the campaign's entry).
+    // The grid's frame reads it on the render thread: written by RelaxedStore.
     int32_t& SelectedIndex() const;
     // The grid entry at the selected index, or null when it is outside the grid.
     MissionNode* SelectedMission() const;

@@ -250,7 +250,7 @@ bool MissionScreen::SearchFromStart() {
         const MissionNode* m = g_MissionGrid[static_cast<size_t>(k)];
         if (!m || !m->IsAvailable(tier) || !m->MatchesSearch(text)) continue;
         if (k != SelectedIndex()) {
-            SelectedIndex() = k;
+            RelaxedStore(SelectedIndex(), static_cast<int32_t>(k));
             OnSelectionChanged();
         }
         return true;
@@ -268,7 +268,7 @@ bool MissionScreen::SearchNext() {
         const MissionNode* m = g_MissionGrid[static_cast<size_t>(k)];
         if (!m || !m->MatchesSearch(text)) continue;
         if (k != SelectedIndex()) {
-            SelectedIndex() = k;
+            RelaxedStore(SelectedIndex(), static_cast<int32_t>(k));
             m_SearchStartIndex = k;
             OnSelectionChanged();
         }

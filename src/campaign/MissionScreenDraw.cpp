@@ -204,7 +204,7 @@ void MissionScreen::Draw() {
     if (g_MissionGrid.empty()) return;
     // 6. A stale index counts as the first mission until the update repairs it.
     const int tier = std::clamp(CurrentMissionTier(), 0, 3);
-    int32_t index = SelectedIndex();
+    int32_t index = RelaxedLoad(SelectedIndex());
     if (index < 0 || static_cast<size_t>(index) >= g_MissionGrid.size()) index = 0;
     const MissionNode* selected = g_MissionGrid[static_cast<size_t>(index)];
     if (!selected) return;

@@ -3,10 +3,12 @@
 // the button states and the completion text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "campaign/Campaign.h"
@@ -493,6 +495,24 @@ TEST_F(MissionDraw, TheHintArrowPointsUpAndRight) {
     EXPECT_EQ(arrows[0].rotation, -90.0f);
     EXPECT_EQ(arrows[1].rotation, 0.0f);
     game->m_ShowNextMissionHint = false;
+}
+
+// A tier switch on the main thread while the render thread draws the grid, which
+// reads the tier for the selection, the pips and the panel; run under the thread
+// sanitizer.
+TEST_F(MissionDraw, TierSwitchesWhileFramesDrawTheGrid) {
+    Add("A", 0, 0);
+    Add("B", 2, 0);
+    Open();
+    Frame();
+    std::atomic<bool> done{false};
+    std::thread frames([&] {
+        while (!done.load()) Screen().Draw();
+    });
+    for (int i = 0; i < 300; ++i) Screen().SetMissionDifficulty(1 + i % 3);
+    done = true;
+    frames.join();
+    EXPECT_EQ(Default().m_MissionDifficulty, 3);
 }
 
 }  // namespace

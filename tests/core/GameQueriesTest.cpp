@@ -385,14 +385,21 @@ TEST(GameClockHelpers, TweensAndTheHighlightFade) {
 TEST(GameClockHelpers, AHighlightFadeStartsWhileFramesReadTheColour) {
     ScopedGame game;
     std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
     std::thread frames([&] {
-        while (!done.load()) (void)game->FadedHighlightColor();
+        while (!done.load()) {
+            (void)game->FadedHighlightColor();
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
     });
-    for (int i = 0; i < 2000; ++i)
+    // Fades go on starting until frames have read beside them: a reader that
+    // only starts after the last fade would see nothing to race with.
+    int i = 0;
+    for (; i < 2000 || reads.load(std::memory_order_relaxed) < 100; ++i)
         game->StartHighlightFade(sf::Color(static_cast<uint8_t>(i), 0, 0, 255), game->GetClockMilliseconds(), i % 2 == 0);
     done = true;
     frames.join();
-    EXPECT_EQ(game->m_HighlightNewColor, sf::Color(static_cast<uint8_t>(1999), 0, 0, 255));
+    EXPECT_EQ(game->m_HighlightNewColor, sf::Color(static_cast<uint8_t>(i - 1), 0, 0, 255));
 }
 
 TEST(GameHelpersTest, ScrollSpeedAndPaceCar) {
