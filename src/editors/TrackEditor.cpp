@@ -409,8 +409,3 @@ void TrackEditor::AutogenerateTrack(Song* song, bool apply) {
     // The snippet list is empty until the track editor can make snippets, so
     // there is nothing to place yet and the spline stays as it is.
 }
-
-void TrackEditor::DrawEditorOverlay() {
-    if (m_TextPrompt && m_TextPrompt->IsOpen()) m_TextPrompt->Draw();
-    if (m_YesNoDialog && m_YesNoDialog->IsOpen()) m_YesNoDialog->Draw();
-}

@@ -59,6 +59,7 @@
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=gizmo: see SmokeGizmo.cpp.
+// KORVANE_SMOKE_RACE=trackdrag: see SmokeTrackDrag.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
 // KORVANE_SMOKE_RACE=tap: see SmokeTap.cpp.
 // KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
@@ -108,6 +109,7 @@
 #include "programs/SmokeCourse.h"
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokeGizmo.h"
+#include "programs/SmokeTrackDrag.h"
 #include "programs/SmokeStory.h"
 #include "programs/SmokeMission.h"
 #include "programs/SmokeBindings.h"
@@ -941,6 +943,8 @@ int main(int argc, char** argv) {
             return RunEditorBarSmoke(argc, argv);
         if (mode == "gizmo")
             return RunGizmoSmoke(argc, argv);
+        if (mode == "trackdrag")
+            return RunTrackDragSmoke(argc, argv);
         if (mode == "bindings")
             return RunBindingsSmoke(argc, argv);
         if (mode == "tap")
