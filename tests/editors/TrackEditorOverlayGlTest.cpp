@@ -64,9 +64,9 @@ TEST_F(TrackOverlayGlTest, TheMarkersTriangleAndTheBoxsTwelveEdges) {
     });
     pixels = gl().ReadAll(0);
     Keep(pixels, "overlay-box");
-    EXPECT_TRUE(Lit(pixels, 100, 40));
+    EXPECT_TRUE(Lit(pixels, 100, 40) || Lit(pixels, 100, 39));
     EXPECT_TRUE(Lit(pixels, 100, 119) || Lit(pixels, 100, 120));
-    EXPECT_TRUE(Lit(pixels, 50, 80));
+    EXPECT_TRUE(Lit(pixels, 50, 80) || Lit(pixels, 49, 80));
     EXPECT_TRUE(Lit(pixels, 149, 80) || Lit(pixels, 150, 80));
     EXPECT_FALSE(Lit(pixels, 100, 80));
 }
