@@ -78,6 +78,8 @@ void FromRunFolder(const fs::path& run) {
             Put("announcer", name, bytes);
         } else if (file == "SetPieces.json") {
             Put("setpieces", name, bytes);
+        } else if (file == "TrackSnippets.json") {
+            Put("tracksnippets", name, bytes);
         } else if (file == "settings.json") {
             Put("settings", name, bytes);
         } else if (file == "particles.json") {
@@ -134,6 +136,12 @@ void HandMade() {
                  {"orientation", json::array({{{"p", 0}, {"v", {0, 0, 0, 1}}}, {{"p", 2}, {"v", {0, 0, 0, -1}}}})},
                  {"onTrackOffset", 0.5}}
                 .dump());
+    PutText("tracksnippets", "controlpoints.json",
+            R"({"ControlPoints":[{"PositionX":0,"PositionY":0,"PositionZ":0,"UpX":0,"UpY":1,"UpZ":0},)"
+            R"({"PositionX":20,"PositionY":5,"PositionZ":300,"UpX":0.1,"UpY":1,"UpZ":0}],"Length":300.5})");
+    PutText("tracksnippets", "splineedits.json",
+            R"({"SplineEdits":[{"HorizontalMirror":true,"Position":0,"SnippetName":"input","VerticalMirror":false},)"
+            R"({"Position":16,"SnippetName":"other"}]})");
     PutText("track", "points.json",
             json{{"controlPoints", json::array({{0, 0, 0}, {0, 0, 10}, {5, 1, 20}, {0, 0, 30}})}}.dump());
     PutText("setpieces", "SetPieces.json",

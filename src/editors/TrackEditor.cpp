@@ -46,8 +46,7 @@ TrackEditor::TrackEditor() {
     m_YesNoDialog = std::make_unique<AskYesNo>();
     m_SelectedPoint = m_RangePoint = 0;
     BuildMenus();
-    // The snippet files are read once snippets can be made and inserted.
-    m_Snippets.clear();
+    LoadSnippets();
 }
 
 TrackEditor::~TrackEditor() {
@@ -357,12 +356,6 @@ void TrackEditor::RebuildSnippetsMenu() {
     }
 }
 
-void TrackEditor::CopyControlPoints(const std::string& name, bool save) {
-    (void)save;
-    Logger::Get() << "TrackEditor::CopyControlPoints: track clipboard not yet built" << (name.empty() ? "" : ": ")
-                  << name << "\n";
-}
-
 void TrackEditor::PromptSnippetName() {
     TrackEditorCloseMenus();
     m_TextPrompt->Open(
@@ -374,38 +367,4 @@ void TrackEditor::OnSnippetNameEntered(const std::string& text, bool confirmed) 
     if (!confirmed || text.empty()) return;
     CopyControlPoints(text, true);
     RebuildSnippetsMenu();
-}
-
-bool TrackEditor::InsertControlPointsFromJson(int& index, Song* song, std::optional<std::string> text,
-                                              std::optional<int64_t> position, std::optional<int> insertAt) {
-    (void)song;
-    (void)text;
-    (void)position;
-    (void)insertAt;
-    index = m_SelectedPoint;
-    return false;
-}
-
-bool TrackEditor::PasteSplineEdits() {
-    Logger::Get() << "TrackEditor::PasteSplineEdits: spline edits not yet built\n";
-    return false;
-}
-
-void TrackEditor::DeleteSplineEdit() { Logger::Get() << "TrackEditor::DeleteSplineEdit: spline edits not yet built\n"; }
-
-void TrackEditor::MirrorSplineEdit() { Logger::Get() << "TrackEditor::MirrorSplineEdit: spline edits not yet built\n"; }
-
-void TrackEditor::InsertSnippet(const std::string& name) {
-    Logger::Get() << "TrackEditor::InsertSnippet: " << name << ": spline edits not yet built\n";
-}
-
-void TrackEditor::SaveSnippets() { Logger::Get() << "TrackEditor::SaveSnippets: snippet file not yet built\n"; }
-
-void TrackEditor::AutogenerateTrack(Song* song, bool apply) {
-    (void)apply;
-    if (!song || !song->m_SongData) return;
-    const SongData& entry = *song->m_SongData;
-    if (!entry.m_TrackSplineAutogenKnown || !entry.m_TrackSplineAutogen) return;
-    // The snippet list is empty until the track editor can make snippets, so
-    // there is nothing to place yet and the spline stays as it is.
 }

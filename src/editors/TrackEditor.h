@@ -108,11 +108,20 @@ public:
     void MirrorSplineEdit();
     void InsertSnippet(const std::string& name);
     void SaveSnippets();
+    void CopySplineEdits();
+    // Empties the library and reads the user's file, then the official one.
+    void LoadSnippets();
+    // One snippet file's text into `library`; anything unreadable adds nothing.
+    static void ReadSnippetFile(const std::string& text, bool official, std::map<std::string, TrackSnippet>& library);
 
-    // Places generated snippet edits on the track of a song whose entry asks
-    // for a generated spline (`apply`: re-apply them and rebuild the spline).
-    // Without snippets, or for any other song, nothing changes.
-    void AutogenerateTrack(Song* song, bool apply);
+    // ---- Spline-edit application and whole-track edits ----
+    // Rebuilds the control points from the spline-edit timeline.
+    void ApplySplineEdits(Song* song);
+    // Fills the timeline with official snippets every 16 beats, seeded by the
+    // song's name, and applies it; only for a song whose entry asks for it.
+    void AutogenerateTrack(Song* song, bool announce);
+    void RandomTrack();
+    void ReverseTrack();
 
     // ---- Input, gizmo drags and navigation (TrackEditorInput.cpp) ----
     void HandleEvents(const std::vector<sf::Event>& events, bool shift, bool ctrl, bool alt,

@@ -155,6 +155,10 @@ void TrackEditor::HandleEvents(const std::vector<sf::Event>& events, bool shift,
             ResetToFourPoints();
             // Not a command, so nothing else marks the track as changed.
             RelaxedStore(game->m_UnsavedEditorChanges, true);
+        } else if (key == K::R && ctrl && shift) {
+            RandomTrack();
+        } else if (key == K::R && ctrl) {
+            ReverseTrack();
         } else if (key == K::Equal && ctrl) {
             ScaleTrack(1.02f);
         } else if (key == K::Hyphen && ctrl) {

@@ -59,8 +59,11 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
     bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "bctrack");
     ok = ok && step("F6", "narrator queueing up: track editor") &&
          step("Alt_L", "narrator queueing up: horizontal menu with ") && step("Alt_L", "exited menu");
-    // A new track has the advanced editor off: the second row turns it on.
+    // A new track has the advanced editor off: the second row turns it on. Its
+    // generated track would be made again at the next load: the first row turns
+    // that off, so the hand-made points stay.
     ok = ok && step("alt+e", "narrator queueing up: Edit Track menu. ") &&
+         step("Return", "narrator queueing up: not checked") &&
          step("Down", "selected Advanced Editor checkbox, not checked") &&
          step("Return", "narrator queueing up: checked");
     if (ok) capture("track-editor-menu");
@@ -107,7 +110,7 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
     EXPECT_EQ(first.value("AdvancedSplineEditor", false), true);
     EXPECT_EQ(SplinePoints(second), 5u);
     EXPECT_EQ(second.value("AdvancedSplineEditor", false), true);
-    EXPECT_EQ(second.value("TrackSplineAutogen", false), true);
+    EXPECT_EQ(second.value("TrackSplineAutogen", true), false);
     // Mirrored and mirrored back: the inserted point sits on the straight track.
     for (const auto& point : second["track"]["splinePoints"]) EXPECT_NEAR(point.value("x", 1.0), 0.0, 1e-3) << point.dump();
     // Saved again after the reload: the same points and the same mode.

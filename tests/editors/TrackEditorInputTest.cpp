@@ -387,6 +387,13 @@ TEST(TrackEditorKeys, TheHandlersOwnKeys) {
              EXPECT_EQ(r.editor->HistorySize(), 0u);
              EXPECT_TRUE(r.game->m_UnsavedEditorChanges);
          }},
+        {"Ctrl+R reverses the track", K::R, true, false, false,
+         [](InputRig& r) {
+             EXPECT_EQ(r.LastCommand(), "reverse track");
+             EXPECT_NEAR(r.points()[0].position.z, 500.0f, 1e-3f);
+         }},
+        {"Ctrl+Shift+R builds a random track", K::R, true, false, true,
+         [](InputRig& r) { EXPECT_EQ(r.LastCommand(), "random track"); }},
         {"plain R is the gizmo's rotate mode", K::R, false, false, false,
          [](InputRig& r) {
              EXPECT_EQ(r.editor->m_Manipulator.Mode(), Manipulator_Orientation);

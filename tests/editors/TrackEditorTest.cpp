@@ -273,8 +273,11 @@ TEST(TrackEditorSmallCommands, NextAndPreviousPointsAndRanges) {
 // ---- Snippets menu ----
 
 TEST(TrackEditorSnippets, ChoosingDeletingAndNaming) {
+    // The user's snippet file is written below the working folder.
+    testsupport::ScopedWorkingFolder folder;
     TrackEditorRig rig;
-    rig.editor->m_Snippets["bend"] = TrackSnippet{true, "{}", 10.0f};
+    rig.editor->m_Snippets["bend"] =
+        TrackSnippet{true, R"({"ControlPoints":[{"PositionZ":50.0},{"PositionZ":60.0}]})", 10.0f};
     rig.editor->m_Snippets["mine"] = TrackSnippet{false, "{}", 20.0f};
     rig.editor->RebuildSnippetsMenu();
     const Menu& menu = *rig.editor->m_SnippetsMenu;
@@ -285,13 +288,13 @@ TEST(TrackEditorSnippets, ChoosingDeletingAndNaming) {
     EXPECT_EQ(mine->m_Text, "mine");
     MenuBar& bar = *rig.game->m_EditorMenuBar;
     const int s = rig.BarIndex(rig.editor->m_SnippetsMenu.get());
-    {
-        testsupport::LogCapture log;
-        bar.OpenMenu(s);
-        official->Run();
-        EXPECT_EQ(bar.OpenIndex(), -1);
-        EXPECT_NE(log.Text().find("TrackEditor::InsertSnippet: bend"), std::string::npos);
-    }
+    // In advanced mode the item pastes the snippet's points.
+    bar.OpenMenu(s);
+    official->Run();
+    EXPECT_EQ(bar.OpenIndex(), -1);
+    EXPECT_EQ(rig.points().size(), 6u);
+    ASSERT_EQ(rig.editor->HistorySize(), 1u);
+    EXPECT_EQ(rig.editor->m_UndoHistory.back()->m_Name, "paste");
     AskYesNo& dialog = *rig.editor->m_YesNoDialog;
     official->m_OtherKeyHandler(K::Delete);
     EXPECT_FALSE(dialog.IsOpen());
@@ -304,24 +307,22 @@ TEST(TrackEditorSnippets, ChoosingDeletingAndNaming) {
     dialog.m_NoCommand.Run();
     EXPECT_EQ(rig.editor->m_Snippets.size(), 2u);
     mine->m_OtherKeyHandler(K::Delete);
-    {
-        testsupport::LogCapture log;
-        dialog.m_Menu.SetSelected(0, false);
-        dialog.m_YesCommand.Run();
-        EXPECT_NE(log.Text().find("TrackEditor::SaveSnippets"), std::string::npos);
-    }
+    dialog.m_Menu.SetSelected(0, false);
+    dialog.m_YesCommand.Run();
+    // The file is written again, without the deleted snippet (and never with an official one).
+    EXPECT_EQ(nlohmann::json::parse(testsupport::ReadFile(folder.Path() / "saves" / "TrackSnippets.json"), nullptr, false),
+              nlohmann::json::array());
     EXPECT_EQ(rig.editor->m_Snippets.count("mine"), 0u);
     ASSERT_EQ(rig.editor->m_SnippetsMenu->m_Items.size(), 1u);
 
     // The name prompt stores nothing when cancelled or empty.
     for (auto [text, confirmed] : {std::pair<const char*, bool>{"x", false}, {"", true}, {"keep", true}}) {
-        testsupport::LogCapture log;
         rig.Run("Save Snippet");
         GetTextFromUser& prompt = *rig.editor->m_TextPrompt;
         ASSERT_TRUE(prompt.IsOpen());
         EXPECT_EQ(prompt.m_PromptText.GetString(), "SNIPPET NAME");
         rig.Answer(prompt, text, confirmed);
-        EXPECT_EQ(log.Text().find("CopyControlPoints") != std::string::npos, std::string(text) == "keep") << text;
+        EXPECT_EQ(rig.editor->m_Snippets.count(text), std::string(text) == "keep" ? 1u : 0u) << text;
     }
 }
 

@@ -467,11 +467,28 @@ public:
         Game& game = *Game::Get();
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         m_Done = true;
+        LogTrackShape(game);
         Logger::Get() << "smoke: racing\n";
         RelaxedStore(game.m_QuitGame, true);
     }
 
 private:
+    // The spline edits the load placed and the points they made, for the
+    // track autogeneration's end-to-end test.
+    static void LogTrackShape(Game& game) {
+        Track& track = *game.m_Track;
+        std::ostringstream out;
+        out << "smoke: beat positions " << t_CurrentSong->GetBeatPositions(16.0f).size() << "\n";
+        std::lock_guard<std::recursive_mutex> lock(track.m_SplineMutex);
+        for (const auto& node : track.m_SplineEdits.m_Nodes)
+            out << "smoke: spline edit " << node.m_Position.value << " " << node.m_Value.HorizontalMirror << " "
+                << node.m_Value.SnippetName << "\n";
+        out << "smoke: control points " << track.m_ControlPoints.size();
+        for (const TrackControlPoint& cp : track.m_ControlPoints)
+            out << " " << cp.position.x << "," << cp.position.y << "," << cp.position.z;
+        Logger::Get() << out.str() << "\n";
+    }
+
     bool m_Done = false;
 };
 

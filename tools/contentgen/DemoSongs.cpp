@@ -452,6 +452,8 @@ struct CatalogueRecipe {
     int measures;
     uint32_t seed;
     int bassNote;
+    // No points of its own: the track is made from the official snippets.
+    bool trackSplineAutogen = false;
 };
 
 const CatalogueRecipe kCatalogueRecipes[] = {
@@ -470,7 +472,7 @@ const CatalogueRecipe kCatalogueRecipes[] = {
     {"Korvessa", "", 132.0, 12, 113, 30},
     {"Pyrandel", "The Lattice Choir", 145.0, 12, 114, 33},
     {"Zinthorel", "Demo Artist One", 155.0, 14, 115, 35},
-    {"Aldravo", "Demo Artist Two", 125.0, 12, 116, 28},
+    {"Aldravo", "Demo Artist Two", 125.0, 12, 116, 28, true},
     {"Tolvisk", "Demo Artist Three", 172.0, 14, 117, 31},
     {"Ebrathil", "Nova Quarry", 176.0, 14, 118, 34},
     {"Sundrak", "The Lattice Choir", 170.0, 14, 119, 36},
@@ -501,6 +503,7 @@ Files CatalogueSong(const CatalogueRecipe& r) {
     text.song["bpmChanges"] = json::array({{{"position", 0}, {"bpm", r.bpm}}});
     text.songdata = SongData(key, r.artist, static_cast<float>(r.bpm), static_cast<float>(r.bpm));
     AddButtonLists(text, key, r.measures, r.seed, r.bpm, {});
+    if (r.trackSplineAutogen) text.songdata["TrackSplineAutogen"] = true;
 
     if (key == "Mossvane") files["shaker.wav"] = Wav(Hat(r.seed));  // a loose file: a folder instrument
     if (key == "Ebrathil") text.songdata["PreviewVolume"] = 0.8;

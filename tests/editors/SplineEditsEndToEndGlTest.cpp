@@ -1,0 +1,151 @@
+// Spline edits in the real game: a new user track's generated load, an
+// official snippet placed from the Snippets menu, undone, redone, mirrored and
+// saved; and a catalogue song whose track is generated from the official
+// snippets, loaded twice through the song loading thread.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/NewTrackRun.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The official snippet names, in name order, from the run folder's file.
+std::vector<std::string> OfficialNames() {
+    const json file = json::parse(
+        testsupport::ReadFile(testsupport::GameRunFolder() / "Objects" / "TrackSnippets.json"), nullptr, false);
+    std::set<std::string> names;
+    if (file.is_array())
+        for (const json& element : file) names.insert(element.value("Name", std::string()));
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+// The lines after `prefix` in a log, in order.
+std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+}  // namespace
+
+TEST(SplineEditsEndToEnd, ANewTrackGetsAnOfficialSnippetPlacedUndoneRedoneMirroredAndSaved) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
+    const std::vector<std::string> officials = OfficialNames();
+    ASSERT_GE(officials.size(), 3u) << "the official snippets";
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    testsupport::TempDir dir;
+    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
+    const std::string display = server.Display();
+    const std::string last = "narrator queueing up: Saved";
+
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt", last, SIGTERM,
+                                              300000, {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
+    });
+    testsupport::KeyedLogSteps steps(display, dir.Path());
+    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
+    auto capture = [&](const char* name) {
+        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
+            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/" + name + ".xwd").c_str());
+    };
+    const std::string first = officials.front();
+    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "bdtrack");
+    ok = ok && step("F6", "narrator queueing up: track editor") &&
+         step("alt+s", "narrator queueing up: Snippets menu. vertical menu with " + std::to_string(officials.size()) +
+                           " items") &&
+         step("Return", "narrator queueing up: inserted " + first + "  ");
+    if (ok) capture("spline-edit-inserted");
+    ok = ok && step("ctrl+z", "narrator queueing up: undo insert spline edit") &&
+         step("ctrl+y", "narrator queueing up: redo insert spline edit") &&
+         step("f", "narrator queueing up: mirrored horizontally. ");
+    if (ok) capture("spline-edit-mirrored");
+    ok = ok && step("ctrl+s", last);
+    runner.join();
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
+    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
+    ASSERT_TRUE(ok) << log << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+
+    // The load generated the track (no notes: no edit placed) before the race started.
+    const size_t loading = log.find("SetCurrentScreen: SongLoadingScreen");
+    const size_t generated = log.find("narrator queueing up: Autogenerating track...\n", loading);
+    ASSERT_NE(generated, std::string::npos) << log;
+    EXPECT_LT(generated, log.find("StartSong()", loading));
+    // The menu lists the official snippets, the first selected.
+    EXPECT_NE(log.find("Snippets menu. vertical menu with " + std::to_string(officials.size()) +
+                       " items, selected Official: " + first),
+              std::string::npos)
+        << log;
+
+    const json saved = json::parse(testsupport::ReadFile(dir.Path() / "Tracks" / "bdtrack" / "track.json"), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    ASSERT_TRUE(saved.contains("track"));
+    const json& edits = saved["track"]["SplineEdits"];
+    ASSERT_EQ(edits.size(), 1u) << edits.dump();
+    EXPECT_EQ(edits[0]["SnippetName"], first);
+    EXPECT_EQ(edits[0]["Position"], 0.0);
+    EXPECT_EQ(edits[0]["HorizontalMirror"], true);
+    EXPECT_EQ(edits[0]["VerticalMirror"], false);
+    EXPECT_EQ(log.find("Exception"), std::string::npos);
+}
+
+TEST(SplineEditsEndToEnd, AldravoGetsOneOfficialSnippetEverySixteenBeatsTheSameOnEveryLoad) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
+    const std::vector<std::string> officials = OfficialNames();
+    ASSERT_GE(officials.size(), 3u);
+    std::vector<std::string> edits[2], points[2];
+    for (int run = 0; run < 2; ++run) {
+        testsupport::TempDir dir;
+        testsupport::LinkRunContent(dir.Path());
+        const testsupport::RunResult result = testsupport::RunProgram(
+            {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_AUDIO=null", "KORVANE_SMOKE_SONG=Aldravo"});
+        const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+        ASSERT_EQ(result.exitCode, 0) << result.output << log;
+        ASSERT_NE(log.find("smoke: racing"), std::string::npos) << log;
+        const std::vector<std::string> positions = LinesAfter(log, "smoke: beat positions ");
+        ASSERT_EQ(positions.size(), 1u) << log;
+        edits[run] = LinesAfter(log, "smoke: spline edit ");
+        points[run] = LinesAfter(log, "smoke: control points ");
+        ASSERT_EQ(points[run].size(), 1u) << log;
+        // One edit per 16-beat position, never the last official snippet, never one twice in a row.
+        ASSERT_EQ(std::to_string(edits[run].size()), positions[0]) << log;
+        ASSERT_GT(edits[run].size(), 1u);
+        std::string previous;
+        for (const std::string& line : edits[run]) {
+            // "<position> <mirrored> <name>"
+            const size_t a = line.find(' ');
+            const std::string name = line.substr(line.find(' ', a + 1) + 1);
+            EXPECT_NE(std::find(officials.begin(), officials.end() - 1, name), officials.end() - 1) << line;
+            EXPECT_NE(name, previous) << line;
+            previous = name;
+        }
+        // The generated track, not the default straight one.
+        EXPECT_GT(std::stoi(points[run][0]), 4) << points[run][0];
+    }
+    EXPECT_EQ(edits[0], edits[1]);
+    EXPECT_EQ(points[0], points[1]);
+}
