@@ -36,6 +36,7 @@
 #include "render/DialogRigEffects.h"
 #include "story/DialogEventQueue.h"
 #include "render/HitFlash.h"
+#include "render/FlatColorShader.h"
 #include "render/NoteModels.h"
 #include "render/RaceFrame.h"
 #include "render/RaceOverlayPlan.h"
@@ -928,10 +929,7 @@ public:
     std::unique_ptr<Shader> m_MotionBlurShader;
     std::unique_ptr<Shader> m_VisualizerShader;
     // Line overlays: a raw program, made anew in every render-thread context.
-    GLuint m_FlatColorProgram = 0;
-    GLint m_FlatColorWorldTransformLocation = -1;
-    GLint m_FlatColorModelTransformLocation = -1;
-    GLint m_FlatColorDrawColorLocation = -1;
+    FlatColorShader m_FlatColorShader;
     // Render targets and post-processing.
     ScreenStuff m_ScreenStuff;
     // The camera and the matrices of the 3-D draw in progress (render thread).
@@ -939,8 +937,6 @@ public:
     // Held while the render thread writes the view and projection matrices and
     // while the main thread projects or unprojects with them (the editors' gizmo).
     std::mutex m_ViewMutex;
-    // The editors' flat-colour vertex positions, three floats each (render thread).
-    std::vector<float> m_FlatColorVertices;
     // The target-bar strip and the span and cylinder it was built for.
     Model m_TargetBarModel{5};
     float m_TargetBarSpan = 0.0f;

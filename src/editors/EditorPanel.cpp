@@ -623,17 +623,17 @@ std::vector<Editor::TrackLine> Editor::SelectionLinesOnTrack() const {
 
 void Editor::DrawSelectionOnTrack() {
     Game* game = Game::Get();
-    if (!game || game->m_FlatColorProgram == 0) return;
+    if (!game || game->m_FlatColorShader.m_Program == 0) return;
     GL_CHECK(glDisable(GL_CULL_FACE));
     GL_CHECK(glDisable(GL_DEPTH_TEST));
-    const GLuint program = game->m_FlatColorProgram;
+    const GLuint program = game->m_FlatColorShader.m_Program;
     GL_CHECK(glUseProgram(program));
     const math::Mat4 identity(1.0f);
-    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
+    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorShader.m_ModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
     // One streaming buffer for the call instead of one per line: the lines are
     // drawn in the same order with the same colours, runs of one alpha at a time.
     const std::vector<TrackLine> lines = SelectionLinesOnTrack();
-    std::vector<float>& vertices = game->m_FlatColorVertices;
+    std::vector<float>& vertices = game->m_FlatColorShader.m_Vertices;
     vertices.clear();
     for (const TrackLine& line : lines)
         vertices.insert(vertices.end(), {line.from.x, line.from.y, line.from.z, line.to.x, line.to.y, line.to.z});
@@ -650,7 +650,7 @@ void Editor::DrawSelectionOnTrack() {
         for (size_t first = 0; first < lines.size();) {
             size_t end = first + 1;
             while (end < lines.size() && lines[end].alpha == lines[first].alpha) ++end;
-            GL_CHECK(glUniform4f(game->m_FlatColorDrawColorLocation, 1.0f, 1.0f, 1.0f, lines[first].alpha));
+            GL_CHECK(glUniform4f(game->m_FlatColorShader.m_DrawColorLocation, 1.0f, 1.0f, 1.0f, lines[first].alpha));
             GL_CHECK(glDrawArrays(GL_LINES, static_cast<GLint>(2 * first), static_cast<GLsizei>(2 * (end - first))));
             first = end;
         }

@@ -73,8 +73,10 @@ bool Editor::GetCamera(const math::Vec3& point, float param, math::Vec3& up, mat
         target = frame.position;
         const math::Vec3 offset =
             EditorOrbitRotate(globals.cameraAngles[0], globals.cameraAngles[1], math::Vec3(globals.zoom[1], 0.0f, 0.0f));
-        eye = target - offset;
-        direction = math::SafeNormalize(offset);
+        // The eye stands on the offset's side: the default angles then look down
+        // the track from above and behind, not up at the road's culled underside.
+        eye = target + offset;
+        direction = math::SafeNormalize(-offset);
         return true;
     }
     // The published playback clock: the main thread's own song time is not for this thread.

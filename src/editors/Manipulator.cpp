@@ -171,7 +171,7 @@ Transform Manipulator::ComputeDragTransform() const {
 
 void Manipulator::DrawLine(unsigned int program, const math::Vec3& from, const math::Vec3& to) {
     Game* game = Game::Get();
-    std::vector<float>& vertices = game->m_FlatColorVertices;
+    std::vector<float>& vertices = game->m_FlatColorShader.m_Vertices;
     vertices.assign({from.x, from.y, from.z, to.x, to.y, to.z});
     GLuint vao = 0, vbo = 0;
     GL_CHECK(glGenVertexArrays(1, &vao));
@@ -192,25 +192,25 @@ void Manipulator::DrawLine(unsigned int program, const math::Vec3& from, const m
 
 void Manipulator::Draw(const math::Vec3& cameraPosition) {
     Game* game = Game::Get();
-    if (!game || game->m_FlatColorProgram == 0) return;
+    if (!game || game->m_FlatColorShader.m_Program == 0) return;
     GL_CHECK(glDisable(GL_CULL_FACE));
     GL_CHECK(glDisable(GL_DEPTH_TEST));
     const math::Vec3 p = m_DrawPoint.load();
     // 1 unit at the camera, 50 at distance 1000: the gizmo keeps its size on the screen.
     const float size = glm::length(p - cameraPosition) / 1000.0f * 49.0f + 1.0f;
-    const GLuint program = game->m_FlatColorProgram;
+    const GLuint program = game->m_FlatColorShader.m_Program;
     GL_CHECK(glUseProgram(program));
     const math::Mat4 model = glm::translate(math::Mat4(1.0f), p);
-    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorModelTransformLocation, 1, GL_FALSE, &model[0][0]));
+    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorShader.m_ModelTransformLocation, 1, GL_FALSE, &model[0][0]));
     const math::Vec4 colours[3] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
     for (int i = 0; i < 3; ++i) {
         const math::Vec4& c = colours[i];
-        GL_CHECK(glUniform4f(game->m_FlatColorDrawColorLocation, c.r, c.g, c.b, c.a));
+        GL_CHECK(glUniform4f(game->m_FlatColorShader.m_DrawColorLocation, c.r, c.g, c.b, c.a));
         DrawLine(program, UnitAxis(i) * size, UnitAxis(i) * -size);
     }
     // The next flat-colour draws are placed in the world again.
     const math::Mat4 identity(1.0f);
-    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
+    GL_CHECK(glUniformMatrix4fv(game->m_FlatColorShader.m_ModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
     GL_CHECK(glUseProgram(0));
     game->m_ViewTransform.ResetModelMatrix();
     ProjectHandles(size);

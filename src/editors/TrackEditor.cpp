@@ -368,8 +368,3 @@ void TrackEditor::OnSnippetNameEntered(const std::string& text, bool confirmed) 
     CopyControlPoints(text, true);
     RebuildSnippetsMenu();
 }
-
-void TrackEditor::DrawEditorOverlay() {
-    if (m_TextPrompt && m_TextPrompt->IsOpen()) m_TextPrompt->Draw();
-    if (m_YesNoDialog && m_YesNoDialog->IsOpen()) m_YesNoDialog->Draw();
-}

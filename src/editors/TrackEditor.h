@@ -8,6 +8,7 @@
 
 #include "editors/Editor.h"
 #include "editors/Manipulator.h"
+#include "graphics/ViewTransform.h"
 #include "song/Track.h"
 
 class AskYesNo;
@@ -121,10 +122,72 @@ public:
     void AutogenerateTrack(Song* song, bool announce);
     void RandomTrack();
     void ReverseTrack();
-    // Render thread: the editor's own prompt and yes/no dialog over the race view.
+
+    // ---- Input, gizmo drags and navigation (TrackEditorInput.cpp) ----
+    void HandleEvents(const std::vector<sf::Event>& events, bool shift, bool ctrl, bool alt,
+                      int64_t songTime) override;
+    void Update(int64_t songTime) override;
+    bool JumpToNode(bool forward, const Modifiers& modifiers) override;
+    void AnnounceCursor() override;
+    // The control point nearest the line through the mouse ray (window pixels),
+    // however far; -1 without points.
+    int PickControlPoint(const math::Vec2& mouse) const;
+    // The first of the points nearest the infinite line through `ray`; -1 for none.
+    static int NearestToRay(const std::vector<TrackControlPoint>& points, const Ray& ray);
+    // The line a constrained translation of point `selected` keeps to; false
+    // where it is not defined. The caller holds the track mutex.
+    bool ConstraintLine(TranslationConstraint constraint, int selected, math::Vec3& origin,
+                        math::Vec3& direction) const;
+
+    // ---- Overlay and HUD (TrackEditorOverlay.cpp) ----
+    // What the render thread draws from: the main thread's editor state, copied
+    // under the track mutex once an iteration.
+    struct OverlayState {
+        bool advanced = false;
+        int selected = 0;
+        int range = 0;
+        bool slide = false;
+        TranslationConstraint constraint = TranslationConstraint_None;
+        bool dragging = false;
+        int mode = Manipulator_Translation;
+        // The gizmo's live drag transform.
+        Transform drag;
+        struct Edit {
+            float position = 0.0f;
+            std::string name;
+            // Whether the library holds the snippet.
+            bool known = false;
+        };
+        std::vector<Edit> edits;
+    };
+    // Main thread: publishes the state above.
+    void PublishOverlayState();
+    // One thing the overlay draws with the flat-colour program, in order.
+    struct OverlayDraw {
+        enum Kind { Marker, Box, Line } kind = Marker;
+        math::Vec3 a{0.0f}, b{0.0f};
+        math::Vec4 colour{1.0f};
+    };
+    // The overlay's points, boxes and lines (the gizmo apart); the caller holds
+    // the track mutex. `cursor`: the editor cursor's beats.
+    void BuildOverlayDraws(std::vector<OverlayDraw>& out, float cursor) const;
+    struct HudText {
+        int x = 0, y = 0;
+        std::string text;
+    };
+    // The HUD's texts in a window of width x height at the play position (audio
+    // samples); the caller holds the track mutex.
+    std::vector<HudText> ManipulatorHudTexts(int width, int height, int64_t playSample) const;
+    // Render thread, scene pass: points, links, anchors, drag previews, the
+    // gizmo or the spline-edit boxes; then the editor's prompt and yes/no dialog.
     void DrawEditorOverlay();
-    // Render thread: the manipulator's readout over the window (nothing yet).
-    void DrawManipulatorHud() {}
+    // Render thread, screen pass: the gizmo's handles and the anchor and gizmo
+    // texts, or the snippet names near the play position.
+    void DrawManipulatorHud();
+    // Guarded by the track mutex.
+    OverlayState m_OverlayState;
+    // Render thread: the overlay's list, kept between frames for its storage.
+    std::vector<OverlayDraw> m_OverlayDraws;
 
     // ---- Members ----
     std::unique_ptr<GetTextFromUser> m_TextPrompt;
@@ -139,6 +202,10 @@ public:
     std::shared_ptr<Menu> m_ManipulatorMenu;
     std::vector<std::unique_ptr<MenuCommand>> m_ManipulatorCommands;
     bool m_SlideMode = false;
+    // Ctrl as the last input handler saw it: a translation drag snaps to a picked point.
+    bool m_CtrlHeld = false;
+    // An undefined constraint line was logged for the drag in progress.
+    bool m_ConstraintLogged = false;
     TranslationConstraint m_TranslationConstraint = TranslationConstraint_None;
     std::vector<TrackControlPoint> m_DragStartPoints;
     std::map<std::string, TrackSnippet> m_Snippets;
@@ -160,6 +227,9 @@ private:
     void RecordCopy(std::vector<TrackControlPoint> after, const std::string& name);
     // The up vectors of the selected range turned by one nudge, recorded in place.
     void RotateSelection(bool right, const std::string& name);
+    // A gizmo release: the turn or scale applied (a translation moved live),
+    // recorded as one command, and the track rebuilt.
+    void FinishDrag();
     // `edit` applied to a copy of each selected point, recorded as a copy.
     void EditSelectionCopy(void (*edit)(TrackControlPoint&), const std::string& name);
 };

@@ -66,16 +66,16 @@ void Game::BuildShaderPrograms() {
     GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragment, 1, &kFlatColorFragmentShader, nullptr);
     glCompileShader(fragment);
-    m_FlatColorProgram = glCreateProgram();
-    glAttachShader(m_FlatColorProgram, vertex);
-    glAttachShader(m_FlatColorProgram, fragment);
-    glLinkProgram(m_FlatColorProgram);
+    m_FlatColorShader.m_Program = glCreateProgram();
+    glAttachShader(m_FlatColorShader.m_Program, vertex);
+    glAttachShader(m_FlatColorShader.m_Program, fragment);
+    glLinkProgram(m_FlatColorShader.m_Program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    m_FlatColorWorldTransformLocation = glGetUniformLocation(m_FlatColorProgram, "worldTransform");
-    m_FlatColorModelTransformLocation = glGetUniformLocation(m_FlatColorProgram, "modelTransform");
-    m_FlatColorDrawColorLocation = glGetUniformLocation(m_FlatColorProgram, "drawColor");
-    glUseProgram(m_FlatColorProgram);
-    glUniform4f(m_FlatColorDrawColorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
+    m_FlatColorShader.m_WorldTransformLocation = glGetUniformLocation(m_FlatColorShader.m_Program, "worldTransform");
+    m_FlatColorShader.m_ModelTransformLocation = glGetUniformLocation(m_FlatColorShader.m_Program, "modelTransform");
+    m_FlatColorShader.m_DrawColorLocation = glGetUniformLocation(m_FlatColorShader.m_Program, "drawColor");
+    glUseProgram(m_FlatColorShader.m_Program);
+    glUniform4f(m_FlatColorShader.m_DrawColorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
     glUseProgram(0);
 }

@@ -298,12 +298,12 @@ void Game::SetUpRaceCamera(int k, RaceFrame& frame) {
                            m_TrackLinesShader.get()})
         if (shader) shader->SetPlayerUniforms(view.m_EyePosition, view.m_PlayerPosition, stretch, view.m_PlayerRotation);
     if (m_WorldEditor) m_WorldEditor->EvaluateWorldParameters(static_cast<float>(frame.beat));
-    if (m_FlatColorProgram != 0) {
+    if (m_FlatColorShader.m_Program != 0) {
         const math::Mat4 world = view.m_ProjectionMatrix * view.m_ViewMatrix * view.m_ModelMatrix;
         const math::Mat4 identity(1.0f);
-        GL_CHECK(glUseProgram(m_FlatColorProgram));
-        GL_CHECK(glUniformMatrix4fv(m_FlatColorWorldTransformLocation, 1, GL_FALSE, &world[0][0]));
-        GL_CHECK(glUniformMatrix4fv(m_FlatColorModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
+        GL_CHECK(glUseProgram(m_FlatColorShader.m_Program));
+        GL_CHECK(glUniformMatrix4fv(m_FlatColorShader.m_WorldTransformLocation, 1, GL_FALSE, &world[0][0]));
+        GL_CHECK(glUniformMatrix4fv(m_FlatColorShader.m_ModelTransformLocation, 1, GL_FALSE, &identity[0][0]));
         GL_CHECK(glUseProgram(0));
     }
     const glm::vec3 noStretch(0.0f);

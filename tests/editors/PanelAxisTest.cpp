@@ -56,9 +56,11 @@ TEST(PanelAxis, EditorCameraOfThe3DAnd2DEditors) {
         math::Vec3 offset;  // target - eye at zoom 150
     };
     const std::vector<Case> cases = {
-        {0.0f, 0.0f, {150.0f, 0.0f, 0.0f}},
-        {1.5707964f, 0.0f, {0.0f, 0.0f, -150.0f}},
-        {0.0f, 1.5707964f, {0.0f, -150.0f, 0.0f}},
+        {0.0f, 0.0f, {-150.0f, 0.0f, 0.0f}},
+        {1.5707964f, 0.0f, {0.0f, 0.0f, 150.0f}},
+        {0.0f, 1.5707964f, {0.0f, 150.0f, 0.0f}},
+        // The default angles: above and behind, looking down the track.
+        {1.57f, -0.61f, {-0.0979f, -85.9301f, 122.9472f}},
     };
     for (const Case& c : cases) {
         g_EditorCameraAngles[0] = c.a0;

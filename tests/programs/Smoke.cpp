@@ -60,6 +60,7 @@
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=gizmo: see SmokeGizmo.cpp.
 // KORVANE_SMOKE_RACE=worldedit: see SmokeWorldEdit.cpp.
+// KORVANE_SMOKE_RACE=trackdrag: see SmokeTrackDrag.cpp.
 // KORVANE_SMOKE_RACE=bindings: see SmokeBindings.cpp.
 // KORVANE_SMOKE_RACE=tap: see SmokeTap.cpp.
 // KORVANE_SMOKE_RACE=course and =courseranks: see SmokeCourse.cpp.
@@ -110,6 +111,7 @@
 #include "programs/SmokeEditorBar.h"
 #include "programs/SmokeGizmo.h"
 #include "programs/SmokeWorldEdit.h"
+#include "programs/SmokeTrackDrag.h"
 #include "programs/SmokeStory.h"
 #include "programs/SmokeMission.h"
 #include "programs/SmokeBindings.h"
@@ -987,6 +989,8 @@ int main(int argc, char** argv) {
             return RunGizmoSmoke(argc, argv);
         if (mode == "worldedit")
             return RunWorldEditSmoke(argc, argv);
+        if (mode == "trackdrag")
+            return RunTrackDragSmoke(argc, argv);
         if (mode == "bindings")
             return RunBindingsSmoke(argc, argv);
         if (mode == "tap")

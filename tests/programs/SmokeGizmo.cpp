@@ -102,9 +102,9 @@ public:
             game.Pause(true, false, false);
             game.SetCurrentEditor(game.m_TrackEditor.get());
             // Orbited to look down across the track from above, as a user would with
-            // the middle button: the start angles look up at its culled underside.
+            // the middle button.
             g_EditorCameraAngles[0] = 0.8f;
-            g_EditorCameraAngles[1] = 0.5f;
+            g_EditorCameraAngles[1] = -0.5f;
             PublishEditorGlobals();
             m_Gizmo = std::make_unique<Manipulator>();
             m_Entity = std::make_unique<GizmoEntity>(*m_Gizmo);

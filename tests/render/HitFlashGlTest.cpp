@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         if (m_Harness && m_Harness->Ok()) gl().Run([this] {
                 t_CurrentSong = nullptr;
-                glDeleteProgram(game().m_FlatColorProgram);
+                glDeleteProgram(game().m_FlatColorShader.m_Program);
             });
         GraphicsGlTest::TearDown();
     }

@@ -33,7 +33,7 @@ protected:
             gl().Run([this] {
                 m_Particle.reset();
                 ClearParticleInfos();
-                glDeleteProgram(game().m_FlatColorProgram);
+                glDeleteProgram(game().m_FlatColorShader.m_Program);
             });
         GraphicsGlTest::TearDown();
     }
@@ -108,7 +108,7 @@ TEST_F(ParticlesGlTest, EveryInstanceDrawsInOneCallAgainAfterVideoChanges) {
     for (int change = 0; change < 2; ++change) {
         gl().Run([this] {
             GraphicsBase::ReleaseMatching(nullptr);
-            glDeleteProgram(game().m_FlatColorProgram);
+            glDeleteProgram(game().m_FlatColorShader.m_Program);
             game().BuildShaderPrograms();
         });
         EXPECT_EQ(g_ParticleInfos[0]->m_Models[0]->m_Model->m_ShaderDataVBO, 0u);

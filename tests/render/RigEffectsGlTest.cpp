@@ -79,7 +79,7 @@ protected:
                 m_Rig.reset();
                 m_Parts.clear();
                 ClearParticles();
-                glDeleteProgram(game().m_FlatColorProgram);
+                glDeleteProgram(game().m_FlatColorShader.m_Program);
             });
         GraphicsGlTest::TearDown();
     }

@@ -40,7 +40,7 @@ protected:
         if (m_Harness && m_Harness->Ok())
             gl().Run([this] {
                 if (game().m_ScreenStuff.m_Framebuffer) game().m_ScreenStuff.ReleaseTargets();
-                glDeleteProgram(game().m_FlatColorProgram);
+                glDeleteProgram(game().m_FlatColorShader.m_Program);
             });
         GraphicsGlTest::TearDown();
     }
@@ -141,9 +141,9 @@ TEST_F(RenderGlTest, EveryProgramCompilesAndLinksWithItsAttributeLocations) {
             ASSERT_NE(shader->m_ShaderProgram, 0u) << shader->m_Name;
             EXPECT_EQ(Linked(shader->m_ShaderProgram), GL_TRUE) << shader->m_Name;
         }
-        ASSERT_NE(g.m_FlatColorProgram, 0u);
-        EXPECT_EQ(Linked(g.m_FlatColorProgram), GL_TRUE);
-        EXPECT_NE(g.m_FlatColorDrawColorLocation, -1);
+        ASSERT_NE(g.m_FlatColorShader.m_Program, 0u);
+        EXPECT_EQ(Linked(g.m_FlatColorShader.m_Program), GL_TRUE);
+        EXPECT_NE(g.m_FlatColorShader.m_DrawColorLocation, -1);
 
         struct Attribute {
             Shader* shader;
@@ -186,7 +186,7 @@ TEST_F(RenderGlTest, AMissingShaderFileLeavesThatProgramEmptyAndTheRestBuild) {
         EXPECT_EQ(g.m_TrackLinesShader->m_ShaderProgram, 0u);
         EXPECT_NE(g.m_CompositeShader->m_ShaderProgram, 0u);
         EXPECT_NE(g.m_SFMLModelShader->m_ShaderProgram, 0u);
-        glDeleteProgram(g.m_FlatColorProgram);
+        glDeleteProgram(g.m_FlatColorShader.m_Program);
     });
     EXPECT_EQ(testsupport::CountOf(capture.Text(), "ERROR: Shader::InitFromFiles() failed to open\n"), 5);
 }
