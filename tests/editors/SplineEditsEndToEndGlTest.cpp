@@ -19,6 +19,7 @@
 
 #include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
