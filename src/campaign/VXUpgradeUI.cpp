@@ -16,7 +16,8 @@ VXUpgradeUI::~VXUpgradeUI() {
 void VXUpgradeUI::SetUp() {
     Rebuild();
     Game* game = Game::Get();
-    m_Title.SetFont(game ? &game->m_FontRajdhaniBold : nullptr, 0.05f, 2);
+    // The second Rajdhani-Bold is the game's label font.
+    m_Title.SetFont(game ? &game->m_FontRajdhaniBold2 : nullptr, 0.05f, 2);
     m_Title.SetString("sequence upgrades menu");
 }
 

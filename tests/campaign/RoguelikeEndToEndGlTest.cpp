@@ -99,7 +99,9 @@ TEST_F(RoguelikeEndToEnd, ADeathEndsTheRunAndExitStartsANewGrid) {
     ok = ok && steps.Step("Down", "selected SLOT 2: None button") && steps.Step("Down Down Down Down", "selected exit button") &&
          steps.Step("Return", "VelmoraDiveCampaign::GenerateGrid() seed ");
     testsupport::Capture(display, "roguelike-after-exit");
-    // The loadout panel of the roguelike: three equipment rows, no points row.
+    // The loadout panel of the roguelike: the rig row, four stats and three
+    // equipment rows, no points row.
+    const size_t beforeLoadout = steps.LogSize();
     ok = ok && steps.Step("space", said + "upgrades.  You have ");
     testsupport::Capture(display, "roguelike-loadout");
     testsupport::WriteFile(m_Dir.Path() / doneFile, "done");
@@ -116,6 +118,17 @@ TEST_F(RoguelikeEndToEnd, ADeathEndsTheRunAndExitStartsANewGrid) {
     const bool splash = grid.find("PlayMissionStartSound() Sounds\\Splash_submerge.wav") != std::string::npos;
     const bool water = grid.find("PlayMissionStartSound() Sounds\\Water_submerge.wav") != std::string::npos;
     EXPECT_TRUE(splash != water) << grid;
+    // J moved from the entrance to a pool mission of the grid.
+    const size_t spoken = grid.find(said);
+    ASSERT_NE(spoken, std::string::npos);
+    const std::string jLine = grid.substr(spoken + said.size(), grid.find('\n', spoken) - spoken - said.size());
+    bool poolTitle = false;
+    for (const char* title : {"Shallows at ", "Undertow at ", "Reefline at ", "Pressure Drop at "})
+        poolTitle = poolTitle || jLine.rfind(title, 0) == 0;
+    EXPECT_TRUE(poolTitle) << jLine;
+    const std::string loadout = log.substr(beforeLoadout);
+    EXPECT_NE(loadout.find(" credits. vertical menu with 8 items, "), std::string::npos)
+        << loadout;
     // The results' save said the player was dead; the quit's save, after "exit", not.
     ASSERT_TRUE(dead.is_object()) << "no saved run after the results";
     EXPECT_EQ(dead["PlayerIsDead"], true) << dead.dump();
@@ -123,4 +136,10 @@ TEST_F(RoguelikeEndToEnd, ADeathEndsTheRunAndExitStartsANewGrid) {
     ASSERT_TRUE(after.is_object());
     EXPECT_EQ(after["PlayerIsDead"], false) << after.dump();
     EXPECT_NE(after["GenerationSeed"], dead["GenerationSeed"]);
+    // Nor is it the seed of the grid raced on, the first one generated.
+    const std::string seedLine = "VelmoraDiveCampaign::GenerateGrid() seed ";
+    const size_t raced = log.find(seedLine);
+    ASSERT_NE(raced, std::string::npos);
+    const int64_t racedSeed = std::stoll(log.substr(raced + seedLine.size()));
+    EXPECT_NE(after["GenerationSeed"].get<int64_t>(), racedSeed);
 }

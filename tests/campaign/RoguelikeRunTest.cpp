@@ -509,8 +509,10 @@ TEST_F(RoguelikeRun, RebuildsWhileFramesDraw) {
     std::atomic<int> frames{0};
     std::thread render([&] {
         while (!done.load()) {
-            // What Menu::DrawAt does: the rows under the menu's lock.
+            // A frame: the menu's own drawing, then its rows read under the same
+            // lock, as one picture.
             std::lock_guard<std::recursive_mutex> lock(panel.m_Menu.m_Mutex);
+            panel.m_Menu.DrawAt(0.5f, 0.5f);
             std::string first;
             if (panel.m_Menu.m_Items.size() != 6) ++torn;
             for (const MenuItem* row : panel.m_Menu.m_Items) {
