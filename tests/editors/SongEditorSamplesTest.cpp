@@ -11,6 +11,7 @@
 
 #include "audio/LowHighPassFilter.h"
 #include "audio/MixerVoice.h"
+#include "platform/NullAudioDevice.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/SliceEditCommand.h"
 #include "song/Track.h"
@@ -221,6 +222,62 @@ TEST(SongEditorSamples, MuteAndSolo) {
     rig.Run("Mute Other Channels");
     EXPECT_EQ(rig.LastSpoken(), "unmuted all");
     for (const auto& voice : game.m_Voices) EXPECT_FALSE(voice.m_EditorMuted);
+}
+
+// The song played on the real audio thread over the null device: a muted
+// channel adds nothing to what the device plays, the same channel unmuted
+// sounds its clicks where they lie. Frame i of the capture is song time i (the
+// song starts at 0); waiting is on frames played, never on the clock. The
+// sample starts a little after the start: a command at the very position
+// played from counts as already passed.
+TEST(SongEditorSamples, AMutedChannelIsSilentOnTheNullDevice) {
+    ::setenv("KORVANE_AUDIO", "null", 1);
+    SongEditorRig rig;
+    Game& game = *rig.game;
+    // Four clicks 0.1 s apart after 0.1 s of silence.
+    auto clicks = std::make_unique<Instrument>(
+        "clicks.wav", "clicks.wav",
+        Burst(22050, {{4410, 4610}, {8820, 9020}, {13230, 13430}, {17640, 17840}}, 20000), false);
+    clicks->m_Slices.assign(1, Position(0.0f));
+    Instrument* raw = clicks.get();
+    rig.song->m_Instruments.emplace("clicks.wav", std::move(clicks));
+    rig.song->m_InstrumentList.push_back(raw);
+    constexpr size_t kStart = 4410;  // beat 0.1 at 60 BPM
+    rig.Place(raw, 0.1f, 0);
+    rig.Columns(0, 0);
+    constexpr size_t kFrames = 44100;
+    const auto play = [&] {
+        platform::AudioCaptureRing& tap = platform::NullDeviceCapture();
+        game.SeekSong(0);
+        rig.song->GenerateCommands(true, true);
+        game.m_Paused = false;
+        tap.Clear();
+        game.SetUpAudio();
+        EXPECT_TRUE(game.m_AudioRunning.load());
+        const bool played = testsupport::WaitFor([&] { return tap.TotalPushed() >= 2u * kFrames; });
+        game.TearDownAudio();
+        game.m_Paused = true;
+        EXPECT_TRUE(played);
+        return tap.Take();
+    };
+    const auto peakIn = [](const std::vector<int16_t>& samples, size_t fromFrame, size_t toFrame) {
+        int peak = 0;
+        for (size_t i = 2 * fromFrame; i < 2 * toFrame && i < samples.size(); ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        return peak;
+    };
+    rig.Run("Mute Channel");
+    ASSERT_TRUE(game.m_Voices[0].m_EditorMuted);
+    const std::vector<int16_t> muted = play();
+    ASSERT_GE(muted.size(), 2u * kFrames);
+    EXPECT_EQ(peakIn(muted, 0, kFrames), 0);
+    rig.Run("Mute Channel");
+    ASSERT_FALSE(game.m_Voices[0].m_EditorMuted);
+    const std::vector<int16_t> unmuted = play();
+    ASSERT_GE(unmuted.size(), 2u * kFrames);
+    EXPECT_LT(peakIn(unmuted, 0, kStart + 4000), 64);
+    for (size_t click : {4410u, 8820u, 13230u, 17640u})
+        EXPECT_GT(peakIn(unmuted, kStart + click, kStart + click + 300), 1000) << "the click at frame " << click;
 }
 
 // ---- Onsets and slices ----
