@@ -58,8 +58,8 @@ Bitmap::~Bitmap() {
             pending[m_PendingIndex]->m_PendingIndex = m_PendingIndex;
             pending.pop_back();
         }
-        // Only the render thread may delete it.
-        if (m_Texture) g_TexturesToDelete.push_back(std::move(m_Texture));
+        // Only the render thread may delete it; an empty entry is skipped there.
+        g_TexturesToDelete.push_back(std::move(m_Texture));
     }
     if (m_Image) {
         const sf::Vector2u size = m_Image->getSize();
