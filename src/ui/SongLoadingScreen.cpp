@@ -107,13 +107,17 @@ void SongLoadingScreen::SetUp() {
     m_Buttons.AddWidget(&m_BackButton);
     m_DoneLoading.store(false, std::memory_order_release);
 
-    // Every voice and thread lets go of the old song before the thread deletes it.
+    // Every voice and thread lets go of the old song before the thread deletes it:
+    // the mixer stops reading its commands, then its voices are cleared, and only
+    // then does the cursor go back to the start. A cursor at 0 while the old song
+    // is still the mixer's starts its notes again, one a frame, and those voices
+    // would play the song's samples after the thread has freed them.
+    g_SongToDelete = t_CurrentSong;
+    game.SetCurrentSong(nullptr);
+    game.StopAllSounds();
     game.m_CommandCursor.store(0);
     game.m_StoredSongPosition.store(-8820000);
     game.m_SimulatedSample = -8820000;
-    game.StopAllSounds();
-    g_SongToDelete = t_CurrentSong;
-    game.SetCurrentSong(nullptr);
     g_LoadedSong.store(nullptr, std::memory_order_release);
     m_Mission = t_CurrentMission;
     m_ThreadRunning.store(true, std::memory_order_release);
