@@ -193,9 +193,10 @@ public:
         if (m_Done || game.m_HasCurrentScreen.load() || !t_CurrentSong) return;
         // A list of songs: each race logs its scenery once it runs, then the
         // next song is loaded as a course does after a song.
-        if (!m_Particles && !m_Hud && t_CurrentSong != m_Logged) {
+        // Counted, not compared by address: a new song may take the freed one's.
+        if (!m_Particles && !m_Hud && m_LoggedCount < m_Next) {
             if (game.GetSongTimeSamples() < 44100) return;
-            m_Logged = t_CurrentSong;
+            m_LoggedCount = m_Next;
             Logger::Get() << "race smoke world: " << m_Songs[m_Next - 1] << " " << AutopopulatedReport(game) << "\n";
             if (m_Next < m_Songs.size()) {
                 LoadNext(game);
@@ -303,7 +304,7 @@ private:
     std::vector<std::string> m_Songs;
     size_t m_Next = 0;
     int m_Level = 0;
-    const Song* m_Logged = nullptr;
+    size_t m_LoggedCount = 0;
 
     bool m_Particles = false;
     bool m_Hud = false;
