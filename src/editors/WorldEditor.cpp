@@ -18,6 +18,7 @@
 #include "ui/AskYesNo.h"
 #include "ui/BooleanItem.h"
 #include "ui/GetTextFromUser.h"
+#include "ui/IntegerItem.h"
 #include "ui/Menu.h"
 #include "ui/MenuBar.h"
 #include "world/BookmarkedColors.h"
@@ -129,6 +130,7 @@ void LoadGameSetPieces() {
 WorldEditor::WorldEditor() {
     m_AskYesNo = std::make_unique<AskYesNo>();
     m_TrackModelAutogenerationItem = std::make_unique<BooleanItem>();
+    for (auto& item : m_ColorChannelItems) item = std::make_unique<IntegerItem>();
     m_Manipulator = std::make_unique<Manipulator>();
     m_WorldBrightness = EditableFloatTimeline("WorldBrightness", "World Brightness", 1.0f, 0.0f, 0.1f);
     m_WorldSaturation = EditableFloatTimeline("WorldSaturation", "World Saturation", 1.0f, 0.0f, 0.1f);

@@ -23,6 +23,7 @@
 
 class AskYesNo;
 class BooleanItem;
+class IntegerItem;
 class Manipulator;
 class Menu;
 class Song;
@@ -175,6 +176,29 @@ public:
     void OnTrackModelAutogenerationItem(bool on);
     // The answer to the item's question: "YES" or "Y" turns the generation on.
     void ConfirmTrackModelAutogeneration(const std::string& text, bool confirmed);
+
+    // ---- Menus ----
+    // Rebuild the menus whose entries follow the world's state.
+    void RebuildColorMenu();
+    void RebuildMaterialMenus();
+    void RebuildEnvironmentMenu();
+    void RebuildSkyboxMenu();
+    void RebuildSnippetsMenu();
+    // Red, green, blue and alpha items of the Color menu (0..255, hexadecimal).
+    std::unique_ptr<IntegerItem> m_ColorChannelItems[4];
+    // Set by colour edits: the next update rebuilds the Color menu.
+    bool m_RefreshColorMenu = false;
+
+    // ---- Clipboard and snippets ----
+    // Copies the selection to the system clipboard, or (asSnippet) into the
+    // snippet `name`, which is then saved.
+    void CopySelection(const std::string& name, bool asSnippet);
+    // Pastes `text` (fromSnippet) or the system clipboard's text at the cursor.
+    void Paste(const std::string& text, bool fromSnippet);
+    // Writes m_Snippets to saves/WorldSnippets.json.
+    void SaveSnippets();
+    // Asks whether to delete the snippet `name`.
+    void AskDeleteSnippet(const std::string& name);
 
     // Confirms the deletion of a snippet.
     std::unique_ptr<AskYesNo> m_AskYesNo;

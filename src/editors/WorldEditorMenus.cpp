@@ -1,0 +1,7 @@
+#include "editors/WorldEditor.h"
+
+void WorldEditor::RebuildColorMenu() {}
+void WorldEditor::RebuildMaterialMenus() {}
+void WorldEditor::RebuildEnvironmentMenu() {}
+void WorldEditor::RebuildSkyboxMenu() {}
+void WorldEditor::RebuildSnippetsMenu() {}
