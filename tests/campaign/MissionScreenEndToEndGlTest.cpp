@@ -86,6 +86,10 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     ok = ok && steps.Step("Return", "SetCurrentScreen: DialogScreen") &&
          steps.Step("Escape", said + "Mission selection.  SPEED BOOST unlocked. ") &&
          steps.Step(nullptr, "SetCurrentScreen: MissionScreen");
+    // A press within 2500 ms of the grid's set-up does nothing: sent at once, so
+    // no screenshot or window search of the test's own eats into that window.
+    const size_t backOnGrid = steps.LogSize();
+    ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost");
     // The announcement over the grid: its title, then once the game says a
     // press may dismiss it, the continue line.
     testsupport::Onlooker onlooker(display);
@@ -101,10 +105,8 @@ TEST_F(MissionScreenEndToEnd, TheFirstMissionPlaysThroughAndOpensTheNext) {
     const bool titled = seen && GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
                             return rows(o, 0.3f) > 100;  // "SPEED BOOST UNLOCKED"
                         });
-    // A press within 2500 ms does nothing; once the game says it may, one dismisses.
-    const size_t backOnGrid = steps.LogSize();
-    ok = ok && steps.Step("z", "MissionScreen: too early to dismiss boost") &&
-         steps.Step(nullptr, "MissionScreen: boost can be dismissed");
+    // Once the game says a press may dismiss it, the continue line shows.
+    ok = ok && steps.Step(nullptr, "MissionScreen: boost can be dismissed");
     const bool prompted = seen && GrabUntil(onlooker, [&](testsupport::Onlooker& o) {
                               return rows(o, 0.7f) > 50;  // "PRESS ANY BUTTON TO CONTINUE"
                           });
