@@ -10,6 +10,7 @@
 #include "core/MessageChannel.h"
 #include "editors/SliceEditCommand.h"
 #include "editors/SongEditor.h"
+#include "song/PlayableEnd.h"
 #include "song/Song.h"
 #include "ui/MenuBar.h"
 #include "ui/Narrator.h"
@@ -71,7 +72,7 @@ void SongEditor::InsertSample(bool stop, float position) {
     SortPlacedSamples(*song);
     const int64_t end =
         static_cast<int64_t>(static_cast<float>(44100.0 * song->PositionToSeconds(p.value))) + instrument->FrameCount();
-    if (game->m_SongEndSample.Load() < end) game->m_SongEndSample = end;
+    if (game->m_SongEndSample.Load() < end) game->m_SongEndSample = PlayableEnd(end, "song end");
     SamplesSay("inserted. ");
     song->m_CommandsDirty = true;
     SamplesChanged();

@@ -20,6 +20,7 @@
 #include "platform/Random.h"
 #include "render/RenderEvent.h"
 #include "core/RelaxedAccess.h"
+#include "song/PlayableEnd.h"
 #include "song/Song.h"
 #include "song/LaneGeometry.h"
 
@@ -524,6 +525,10 @@ void Song::GenerateStandardCommands(int p) {
     // 21. A song end set by the entry.
     if (m_SongData && m_SongData->m_EndOfTrackPosition.value != 0.0f)
         game->m_SongEndSample = PositionToSamples(m_SongData->m_EndOfTrackPosition.value);
+
+    // Nothing out past what a race can carry.
+    game->m_MusicEndSample = PlayableEnd(game->m_MusicEndSample, "music end");
+    game->m_SongEndSample = PlayableEnd(game->m_SongEndSample, "song end");
 
     // The catalogue entry learns its length (a mission's time limit needs it).
     if (m_SongData) RelaxedStore(m_SongData->m_LengthSamples, static_cast<int64_t>(game->m_SongEndSample));

@@ -14,8 +14,11 @@
 #include "platform/NullAudioDevice.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/SliceEditCommand.h"
+#include "song/PlayableEnd.h"
 #include "song/Track.h"
 #include "SongEditorRig.h"
+#include "render/NoteModels.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -543,6 +546,30 @@ TEST(SongEditorClipboard, SamplesKeepOrTakeTheChannel) {
     rig.Run("Paste");
     ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 11u);
     EXPECT_EQ(rig.song->m_InstrumentNotes.back()->m_Instrument, rig.game->m_StopInstrument.get());
+}
+
+// The open fuzz input: a sample pasted at beat 1e300 sits at the highest beat;
+// the song would end there and the lane guides walk out to it block by block.
+TEST(SongEditorClipboard, ASamplePastedAtTheLargestBeatEndsTheSongAtTheLongestPlayable) {
+    SongEditorRig rig;
+    rig.AddInstrument("clicks", 1.0f);
+    rig.Select(1.5f, 1.5f);
+    rig.clipboard.text = R"({"type":"channelnotes","data":[{"instrument":"clicks","channel":0,"position":1e300}]})";
+    testsupport::LogCapture log;
+    rig.Run("Paste");
+    EXPECT_EQ(rig.LastSpoken(), "pasted samples\n");
+    ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 1u);
+    EXPECT_GT(rig.song->m_InstrumentNotes[0]->m_Position.value, 2.0e9f);
+    EXPECT_EQ(rig.game->m_SongEndSample.Load(), kLongestSongSamples);
+    EXPECT_EQ(rig.game->m_MusicEndSample, kLongestSongSamples);
+    ASSERT_FALSE(rig.game->m_MagicLines[0].empty());
+    for (const MagicLineEntry& e : rig.game->m_MagicLines[0]) EXPECT_LE(e.end, kLongestSongSamples);
+    EXPECT_NE(log.Text().find("The music end lies beyond the longest song the game plays: "), std::string::npos);
+    // Inserted there by hand, the song ends there too.
+    rig.song->m_InstrumentNotes.clear();
+    rig.game->m_SongEndSample = 0;
+    rig.editor->InsertSample(false, 3.0e9f);
+    EXPECT_EQ(rig.game->m_SongEndSample.Load(), kLongestSongSamples);
 }
 
 TEST(SongEditorClipboard, NumberGoesToTheParameterEditorOnly) {

@@ -5,6 +5,8 @@
 
 #include "audio/Instrument.h"
 #include "editors/WorldEditor.h"
+#include "render/NoteModels.h"
+#include "song/PlayableEnd.h"
 #include "song/Track.h"
 #include "support/LogCapture.h"
 
@@ -472,6 +474,29 @@ TEST_F(SongFolderTest, OutOfRangePositionsAreClampedAndLogged) {
         EXPECT_NE(log.Text().find(std::string("Position out of range in ") + c.where + ": "), std::string::npos)
             << c.keys.dump() << "\n" << log.Text();
     }
+}
+
+// A sample at a beat clamped from out of range would end the song millions of
+// years on, and the lane guides, built out to the end, would never finish: the
+// song and music ends stop at the longest song a race can carry.
+TEST_F(SongFolderTest, ASongFileEndingBeyondThePlayableIsClampedAndLogged) {
+    WriteWav("Songs/S/i.wav", 44100);
+    auto song = LoadJson(
+        WithInstrument({{"patterns", {{{"notes", {{{"instrument", "i"}, {"channel", 0}, {"position", 1e300}}}}}}}}));
+    t_CurrentSong = song.get();
+    testsupport::LogCapture log;
+    song->GenerateCommands(false, false);
+    m_Game->BuildMagicLineModels(0);
+    EXPECT_EQ(m_Game->m_SongEndSample.Load(), kLongestSongSamples);
+    EXPECT_EQ(m_Game->m_MusicEndSample, kLongestSongSamples);
+    ASSERT_FALSE(m_Game->m_MagicLines[0].empty());
+    for (const MagicLineEntry& e : m_Game->m_MagicLines[0]) EXPECT_LE(e.end, kLongestSongSamples);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("The song end lies beyond the longest song the game plays: "), std::string::npos) << text;
+    EXPECT_NE(text.find("The music end lies beyond the longest song the game plays: "), std::string::npos) << text;
+    // Nothing of the file is lost: the sample stays where the reading put it.
+    EXPECT_GT(song->m_InstrumentNotes.back()->m_Position.value, 2.0e9f);
+    t_CurrentSong = nullptr;
 }
 
 // A song's world block sets the water as the song loads, while the render thread
