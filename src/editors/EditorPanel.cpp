@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -217,29 +216,12 @@ public:
         if (m_Vao == kNoName) MakeBuffer();
         GL_CHECK(glBindVertexArray(m_Vao));
         GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
-        // Each call's vertices go after the last call's, written without waiting
-        // for the draws that read the earlier ones; only a full store is orphaned
-        // (a fresh store costs the driver new memory, page by page), with room for
-        // several calls.
+        // The store orphaned at a size kept from call to call (the driver need not
+        // wait for the last call's draws, nor find new memory each time), then filled.
         const size_t bytes = m_Upload.size() * sizeof(SFMLVertexData);
-        if (m_Offset + bytes > m_Capacity) {
-            while (m_Capacity < 8 * bytes) m_Capacity = std::max<size_t>(2 * m_Capacity, 64 * 1024);
-            GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Capacity), nullptr, GL_STREAM_DRAW));
-            m_Offset = 0;
-        }
-        void* store = nullptr;
-        GL_CHECK(store = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_Offset), static_cast<GLsizeiptr>(bytes),
-                                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
-        if (store) {
-            std::memcpy(store, m_Upload.data(), bytes);
-            GL_CHECK(glUnmapBuffer(GL_ARRAY_BUFFER));
-        } else {
-            GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_Offset), static_cast<GLsizeiptr>(bytes),
-                                     m_Upload.data()));
-        }
-        // Offsets stay whole vertices: every upload is.
-        GLint first = static_cast<GLint>(m_Offset / sizeof(SFMLVertexData));
-        m_Offset += bytes;
+        while (m_Capacity < bytes) m_Capacity = std::max<size_t>(2 * m_Capacity, 64 * 1024);
+        GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Capacity), nullptr, GL_STREAM_DRAW));
+        GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_Upload.data()));
         GL_CHECK(glDisable(GL_CULL_FACE));
         GL_CHECK(glActiveTexture(GL_TEXTURE0));
         const float windowWidth = static_cast<float>(game->m_windowWidth.load(std::memory_order_relaxed));
@@ -247,6 +229,7 @@ public:
         static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const SFMLModelShader* bound = nullptr;
         int boundTexture = -2;
+        GLint first = 0;
         for (size_t i = 0; i < m_Used; ++i) {
             const PanelBatch& batch = m_Batches[i];
             const PanelBatchState& s = batch.state;
@@ -379,7 +362,6 @@ private:
         }
         m_Vao = m_Vbo = kNoName;
         m_Capacity = 0;
-        m_Offset = 0;
     }
 
     void MakeBuffer() {
@@ -414,7 +396,7 @@ private:
     bool m_ColourSet = false;
     static constexpr GLuint kNoName = 0xFFFFFFFFu;
     GLuint m_Vao = kNoName, m_Vbo = kNoName;
-    size_t m_Capacity = 0, m_Offset = 0;
+    size_t m_Capacity = 0;
     uint32_t m_Generation = 0;
 };
 
