@@ -548,28 +548,35 @@ TEST(SongEditorClipboard, SamplesKeepOrTakeTheChannel) {
     EXPECT_EQ(rig.song->m_InstrumentNotes.back()->m_Instrument, rig.game->m_StopInstrument.get());
 }
 
-// The open fuzz input: a sample pasted at beat 1e300 sits at the highest beat;
-// the song would end there and the lane guides walk out to it block by block.
-TEST(SongEditorClipboard, ASamplePastedAtTheLargestBeatEndsTheSongAtTheLongestPlayable) {
+// The fuzz input: a sample pasted at beat 1e300 sits at the highest beat. Played,
+// the song would end there and the lane guides walk out to it block by block;
+// it is kept, and left unplayed.
+TEST(SongEditorClipboard, ASamplePastedAtTheLargestBeatIsKeptButNotPlayed) {
     SongEditorRig rig;
-    rig.AddInstrument("clicks", 1.0f);
+    Instrument* clicks = rig.AddInstrument("clicks", 1.0f);
+    rig.Place(clicks, 4.0f);
     rig.Select(1.5f, 1.5f);
     rig.clipboard.text = R"({"type":"channelnotes","data":[{"instrument":"clicks","channel":0,"position":1e300}]})";
     testsupport::LogCapture log;
     rig.Run("Paste");
     EXPECT_EQ(rig.LastSpoken(), "pasted samples\n");
-    ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 1u);
-    EXPECT_GT(rig.song->m_InstrumentNotes[0]->m_Position.value, 2.0e9f);
-    EXPECT_EQ(rig.game->m_SongEndSample.Load(), kLongestSongSamples);
-    EXPECT_EQ(rig.game->m_MusicEndSample, kLongestSongSamples);
-    ASSERT_FALSE(rig.game->m_MagicLines[0].empty());
-    for (const MagicLineEntry& e : rig.game->m_MagicLines[0]) EXPECT_LE(e.end, kLongestSongSamples);
-    EXPECT_NE(log.Text().find("The music end lies beyond the longest song the game plays: "), std::string::npos);
-    // Inserted there by hand, the song ends there too.
-    rig.song->m_InstrumentNotes.clear();
-    rig.game->m_SongEndSample = 0;
+    ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 2u);
+    EXPECT_GT(rig.song->m_InstrumentNotes[1]->m_Position.value, 2.0e9f);
+    // The song ends with the sample at beat 4 (4 s at 60 BPM, then 1 s of sound).
+    EXPECT_EQ(rig.game->m_MusicEndSample, 5 * 44100);
+    EXPECT_LE(rig.game->m_SongEndSample.Load(), 5 * 44100);
+    for (const MagicLineEntry& e : rig.game->m_MagicLines[0]) EXPECT_LE(e.end, 5 * 44100);
+    EXPECT_NE(log.Text().find("Note generation: 1 placed sample(s) start beyond the longest song the game plays"),
+              std::string::npos);
+    // Inserted there by hand, it does not stretch the song either.
+    const int64_t end = rig.game->m_SongEndSample.Load();
+    rig.song->m_InstrumentNotes.pop_back();
     rig.editor->InsertSample(false, 3.0e9f);
-    EXPECT_EQ(rig.game->m_SongEndSample.Load(), kLongestSongSamples);
+    EXPECT_EQ(rig.song->m_InstrumentNotes.size(), 2u);
+    EXPECT_EQ(rig.game->m_SongEndSample.Load(), end);
+    // An end past the longest song is clamped to it.
+    EXPECT_EQ(PlayableEnd(kLongestSongSamples + 1, "song end"), kLongestSongSamples);
+    EXPECT_EQ(PlayableEnd(kLongestSongSamples, "song end"), kLongestSongSamples);
 }
 
 TEST(SongEditorClipboard, NumberGoesToTheParameterEditorOnly) {
