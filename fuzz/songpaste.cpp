@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "audio/Instrument.h"
 #include "audio/Sample.h"
+#include "core/CommandSnapshot.h"
 #include "core/Game.h"
 #include "editors/SongEditor.h"
 #include "library/SongData.h"
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     editor.m_EditorMode = 0;
     editor.ClearUndoHistory();
+    // Every regeneration hands the mixer a copy of the commands; no audio thread
+    // runs here to take them, so they are taken as it would.
+    while (TakeCommandSnapshot()) {
+    }
     t_CurrentSong = nullptr;
     return 0;
 }

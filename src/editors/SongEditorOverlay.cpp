@@ -43,6 +43,10 @@ struct WaveformCache {
     float cursor = 0.0f;
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    // The pixels last lit and the rows they span (first > last: none), so a
+    // rebuild clears and uploads only what can have changed.
+    std::vector<uint32_t> lit;
+    int firstRow = 1, lastRow = 0;
     bool valid = false;
 };
 WaveformCache s_Waveform;
@@ -134,13 +138,21 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
         const int w = static_cast<int>(0.1f * static_cast<float>(game.m_windowWidth.load()));
         const int h = game.m_windowHeight.load();
         if (w <= 0 || h <= 0) return;
+        bool fresh = false;
         if (cache.width != w || cache.height != h) {
             cache.width = w;
             cache.height = h;
             cache.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+            cache.lit.clear();
+            fresh = true;
         } else {
-            std::fill(cache.pixels.begin(), cache.pixels.end(), 0u);
+            for (uint32_t i : cache.lit) cache.pixels[i] = 0u;
+            cache.lit.clear();
         }
+        // The rows to upload: those cleared above and those lit below.
+        int firstRow = cache.firstRow, lastRow = cache.lastRow;
+        cache.firstRow = 1;
+        cache.lastRow = 0;
         const int64_t s0 =
             static_cast<int64_t>(static_cast<float>(song->PositionToSeconds(hit.sample->m_Position.value)) * 44100.0f);
         const int64_t step = game.m_Paused.load() ? 2 : 8;
@@ -161,22 +173,33 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
             const int left = k >= 0 && k < count ? FrameLeft(sample->m_Data[k]) : 0;
             const int x = std::clamp(static_cast<int>(static_cast<float>(w) * (static_cast<float>(left) / 32767.0f + 1.0f) * 0.5f),
                                      0, w - 1);
-            cache.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 0xFFFFFFFFu;
+            const uint32_t i = static_cast<uint32_t>(y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(x);
+            if (cache.pixels[i] == 0u) cache.lit.push_back(i);
+            cache.pixels[i] = 0xFFFFFFFFu;
+            if (cache.firstRow > cache.lastRow) cache.firstRow = cache.lastRow = y;
+            cache.firstRow = std::min(cache.firstRow, y);
+            cache.lastRow = std::max(cache.lastRow, y);
             drawn = true;
         }
-        if (!m_WaveformImage) m_WaveformImage = std::make_unique<sf::Image>();
+        if (cache.firstRow <= cache.lastRow) {
+            if (firstRow > lastRow) firstRow = cache.firstRow, lastRow = cache.lastRow;
+            firstRow = std::min(firstRow, cache.firstRow);
+            lastRow = std::max(lastRow, cache.lastRow);
+        }
         if (!m_WaveformTexture) m_WaveformTexture = std::make_unique<sf::Texture>();
-        m_WaveformImage->create(static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                reinterpret_cast<const sf::Uint8*>(cache.pixels.data()));
         const unsigned handle = m_WaveformTexture->getNativeHandle();
-        if (handle == 0 || m_WaveformTexture->getSize() != m_WaveformImage->getSize()) {
+        if (fresh || handle == 0 || m_WaveformTexture->getSize() != sf::Vector2u(static_cast<unsigned>(w), static_cast<unsigned>(h))) {
+            if (!m_WaveformImage) m_WaveformImage = std::make_unique<sf::Image>();
+            m_WaveformImage->create(static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                    reinterpret_cast<const sf::Uint8*>(cache.pixels.data()));
             m_WaveformTexture->loadFromImage(*m_WaveformImage);
-        } else {
-            // Refilled in place: while playing this runs every frame, and SFML's
-            // update would also flush the whole GL queue each time.
+        } else if (firstRow <= lastRow) {
+            // Refilled in place, and only the rows that changed: while playing this
+            // runs every frame, and SFML's update would also flush the whole GL
+            // queue each time. Rows outside held nothing lit before or now.
             GL_CHECK(glBindTexture(GL_TEXTURE_2D, handle));
-            GL_CHECK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                                     m_WaveformImage->getPixelsPtr()));
+            GL_CHECK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, w, lastRow - firstRow + 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                     cache.pixels.data() + static_cast<size_t>(firstRow) * static_cast<size_t>(w)));
             GL_CHECK(glBindTexture(GL_TEXTURE_2D, 0));
         }
     }

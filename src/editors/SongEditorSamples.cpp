@@ -10,6 +10,7 @@
 #include "core/MessageChannel.h"
 #include "editors/SliceEditCommand.h"
 #include "editors/SongEditor.h"
+#include "song/PlayableEnd.h"
 #include "song/Song.h"
 #include "ui/MenuBar.h"
 #include "ui/Narrator.h"
@@ -69,9 +70,11 @@ void SongEditor::InsertSample(bool stop, float position) {
     note->m_Volume = 1.0f;
     song->m_InstrumentNotes.push_back(std::move(note));
     SortPlacedSamples(*song);
-    const int64_t end =
-        static_cast<int64_t>(static_cast<float>(44100.0 * song->PositionToSeconds(p.value))) + instrument->FrameCount();
-    if (game->m_SongEndSample.Load() < end) game->m_SongEndSample = end;
+    const int64_t start = static_cast<int64_t>(static_cast<float>(44100.0 * song->PositionToSeconds(p.value)));
+    const int64_t end = start + instrument->FrameCount();
+    // One that starts beyond the longest song is never played (see GenerateCommands).
+    if (start <= kLongestSongSamples && game->m_SongEndSample.Load() < end)
+        game->m_SongEndSample = PlayableEnd(end, "song end");
     SamplesSay("inserted. ");
     song->m_CommandsDirty = true;
     SamplesChanged();

@@ -20,6 +20,7 @@
 #include "platform/Random.h"
 #include "render/RenderEvent.h"
 #include "core/RelaxedAccess.h"
+#include "song/PlayableEnd.h"
 #include "song/Song.h"
 #include "song/LaneGeometry.h"
 
@@ -258,11 +259,19 @@ void Song::GenerateStandardCommands(int p) {
     CommandBuilder builder(commands);
     std::vector<int64_t> starts;
     std::vector<Position> positions;
+    int64_t beyond = 0;
     for (const auto& notePtr : m_InstrumentNotes) {
         const InstrumentNote& note = *notePtr;
         Instrument* instrument = note.m_Instrument;
         if (!instrument) continue;
         const int64_t noteStart = PositionToSamples(note.m_Position.value);
+        // Never reached by a race (a beat clamped from out of range lies there):
+        // left unplayed, and kept in the song. Played, it would end the song
+        // there, and the lane guides are built out to the end.
+        if (noteStart > kLongestSongSamples) {
+            ++beyond;
+            continue;
+        }
         game->m_MusicEndSample = std::max(game->m_MusicEndSample, noteStart + instrument->FrameCount());
 
         const auto& slices = instrument->m_Slices;
@@ -315,6 +324,9 @@ void Song::GenerateStandardCommands(int p) {
             if (!played) builder.Append(command, std::move(music));
         }
     }
+    if (beyond > 0)
+        Logger::Get() << "Note generation: " << beyond << " placed sample(s) start beyond the longest song the game plays ("
+                      << kLongestSongSamples << " samples) and are left unplayed\n";
     if (const auto unplayable = std::count(used.begin(), used.end(), 0); unplayable > 0)
         Logger::Get() << "Note generation: " << static_cast<int64_t>(unplayable) << " note(s) of player " << p
                       << "'s list give no playable note (negative position, no instrument note of their channel"
@@ -524,6 +536,10 @@ void Song::GenerateStandardCommands(int p) {
     // 21. A song end set by the entry.
     if (m_SongData && m_SongData->m_EndOfTrackPosition.value != 0.0f)
         game->m_SongEndSample = PositionToSamples(m_SongData->m_EndOfTrackPosition.value);
+
+    // Nothing out past what a race can carry.
+    game->m_MusicEndSample = PlayableEnd(game->m_MusicEndSample, "music end");
+    game->m_SongEndSample = PlayableEnd(game->m_SongEndSample, "song end");
 
     // The catalogue entry learns its length (a mission's time limit needs it).
     if (m_SongData) RelaxedStore(m_SongData->m_LengthSamples, static_cast<int64_t>(game->m_SongEndSample));

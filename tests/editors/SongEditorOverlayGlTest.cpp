@@ -212,6 +212,31 @@ TEST_F(SongEditorOverlayGl, TheWaveformShowsInTheChannelViewAndFollowsTheCursor)
     KeepPicture(moved, "overlay-waveform");
 }
 
+// Playing, the waveform is rebuilt every frame by clearing the pixels it lit and
+// uploading only the rows that changed: back at an earlier time the picture is
+// the one drawn there before, and the one a whole upload gives.
+TEST_F(SongEditorOverlayGl, APlayingWaveformRedrawnInPlaceKeepsNoOldTrace) {
+    // A quarter of a second: a band of rows that moves on as the view does.
+    Instrument* wave = m_Rig->AddInstrument("wave", 0.25f);
+    FillSquare(*wave->m_Sample, 30000);
+    for (uint32_t i = 0; i < wave->m_Sample->m_FrameCount; i += 3) wave->m_Sample->m_Data[i] = 0;
+    m_Rig->Place(wave, 0.5f, 3);
+    MoveCursor(0.625f, 3);
+    game().m_Paused = false;
+    const int x0 = 4 * Column(), x1 = x0 + kWidth / 10;
+    const int64_t now = 0;  // the sample's band in rows 153 to 306, moving down
+    g_SampleDisplayDirty = true;
+    const std::vector<Rgba> first = Settled(now);
+    int lit = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = x0; x < x1; ++x) lit += first[row * kWidth + x].r == 255 && first[row * kWidth + x].g == 255;
+    EXPECT_GT(lit, 200);  // about 100 of other white marks, and at least one a row of the band
+    for (int frame = 1; frame <= 40; frame += 13) Draw(now + 735 * frame);
+    EXPECT_EQ(Differ(first, Draw(now), x0, x1), 0);
+    gl().Run([this] { editor().m_WaveformTexture.reset(); });
+    EXPECT_EQ(Differ(first, Settled(now), x0, x1), 0);
+}
+
 // A sample of no frames under the cursor draws no waveform, not even the last one built.
 TEST_F(SongEditorOverlayGl, AZeroFrameSampleDrawsNoWaveform) {
     Instrument* wave = m_Rig->AddInstrument("wave", 4.0f);

@@ -14,8 +14,11 @@
 #include "platform/NullAudioDevice.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/SliceEditCommand.h"
+#include "song/PlayableEnd.h"
 #include "song/Track.h"
 #include "SongEditorRig.h"
+#include "render/NoteModels.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -543,6 +546,37 @@ TEST(SongEditorClipboard, SamplesKeepOrTakeTheChannel) {
     rig.Run("Paste");
     ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 11u);
     EXPECT_EQ(rig.song->m_InstrumentNotes.back()->m_Instrument, rig.game->m_StopInstrument.get());
+}
+
+// The fuzz input: a sample pasted at beat 1e300 sits at the highest beat. Played,
+// the song would end there and the lane guides walk out to it block by block;
+// it is kept, and left unplayed.
+TEST(SongEditorClipboard, ASamplePastedAtTheLargestBeatIsKeptButNotPlayed) {
+    SongEditorRig rig;
+    Instrument* clicks = rig.AddInstrument("clicks", 1.0f);
+    rig.Place(clicks, 4.0f);
+    rig.Select(1.5f, 1.5f);
+    rig.clipboard.text = R"({"type":"channelnotes","data":[{"instrument":"clicks","channel":0,"position":1e300}]})";
+    testsupport::LogCapture log;
+    rig.Run("Paste");
+    EXPECT_EQ(rig.LastSpoken(), "pasted samples\n");
+    ASSERT_EQ(rig.song->m_InstrumentNotes.size(), 2u);
+    EXPECT_GT(rig.song->m_InstrumentNotes[1]->m_Position.value, 2.0e9f);
+    // The song ends with the sample at beat 4 (4 s at 60 BPM, then 1 s of sound).
+    EXPECT_EQ(rig.game->m_MusicEndSample, 5 * 44100);
+    EXPECT_LE(rig.game->m_SongEndSample.Load(), 5 * 44100);
+    for (const MagicLineEntry& e : rig.game->m_MagicLines[0]) EXPECT_LE(e.end, 5 * 44100);
+    EXPECT_NE(log.Text().find("Note generation: 1 placed sample(s) start beyond the longest song the game plays"),
+              std::string::npos);
+    // Inserted there by hand, it does not stretch the song either.
+    const int64_t end = rig.game->m_SongEndSample.Load();
+    rig.song->m_InstrumentNotes.pop_back();
+    rig.editor->InsertSample(false, 3.0e9f);
+    EXPECT_EQ(rig.song->m_InstrumentNotes.size(), 2u);
+    EXPECT_EQ(rig.game->m_SongEndSample.Load(), end);
+    // An end past the longest song is clamped to it.
+    EXPECT_EQ(PlayableEnd(kLongestSongSamples + 1, "song end"), kLongestSongSamples);
+    EXPECT_EQ(PlayableEnd(kLongestSongSamples, "song end"), kLongestSongSamples);
 }
 
 TEST(SongEditorClipboard, NumberGoesToTheParameterEditorOnly) {

@@ -1,10 +1,13 @@
 #include "song/SongTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "audio/Instrument.h"
 #include "editors/WorldEditor.h"
+#include "render/NoteModels.h"
+#include "song/PlayableEnd.h"
 #include "song/Track.h"
 #include "support/LogCapture.h"
 
@@ -472,6 +475,30 @@ TEST_F(SongFolderTest, OutOfRangePositionsAreClampedAndLogged) {
         EXPECT_NE(log.Text().find(std::string("Position out of range in ") + c.where + ": "), std::string::npos)
             << c.keys.dump() << "\n" << log.Text();
     }
+}
+
+// A sample at a beat clamped from out of range would end the song millions of
+// years on, and the lane guides, built out to the end, would never finish: it is
+// kept, logged, and left unplayed.
+TEST_F(SongFolderTest, ASampleBeyondTheLongestSongIsKeptButNotPlayed) {
+    WriteWav("Songs/S/i.wav", 44100);
+    const json notes = {{{"instrument", "i"}, {"channel", 0}, {"position", 1e300}},
+                        {{"instrument", "i"}, {"channel", 0}, {"position", 2}}};
+    auto song = LoadJson(WithInstrument({{"bpm", 60}, {"patterns", {{{"notes", notes}}}}}));
+    t_CurrentSong = song.get();
+    testsupport::LogCapture log;
+    song->GenerateCommands(false, false);
+    m_Game->BuildMagicLineModels(0);
+    EXPECT_EQ(m_Game->m_MusicEndSample, 3 * 44100);
+    EXPECT_LE(m_Game->m_SongEndSample.Load(), 3 * 44100);
+    for (const MagicLineEntry& e : m_Game->m_MagicLines[0]) EXPECT_LE(e.end, 3 * 44100);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Note generation: 1 placed sample(s) start beyond the longest song the game plays"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(song->m_InstrumentNotes.size(), 2u);
+    EXPECT_GT(std::max(song->m_InstrumentNotes[0]->m_Position.value, song->m_InstrumentNotes[1]->m_Position.value), 2.0e9f);
+    t_CurrentSong = nullptr;
 }
 
 // A song's world block sets the water as the song loads, while the render thread
