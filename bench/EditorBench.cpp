@@ -15,6 +15,7 @@
 #include "AllocationCount.h"
 #include "BenchGame.h"
 #include "BenchWindow.h"
+#include "EditorWindowBench.h"
 #include "editors/Editor.h"
 #include "editors/Manipulator.h"
 #include "graphics/graphics.h"
@@ -151,36 +152,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// build/run, beside the benchmark's own folder.
-fs::path EditorRunFolder() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "run";
-}
-
 // A paused song editor's panel as the render thread draws it: a 1280 x 720 GL
 // 3.3 window, the game's fonts and icons from the laid-out run folder, a 1,000
 // beat song with the cursor at beat 500.
-struct PanelBench {
-    explicit PanelBench(benchmark::State& state) {
-        if (!platform::HasDisplay()) {
-            state.SkipWithError("no display");
-            return;
-        }
-        if (!fs::is_directory(EditorRunFolder() / "Images")) {
-            state.SkipWithError("build/run is not laid out");
-            return;
-        }
-        before = fs::current_path();
-        fs::current_path(EditorRunFolder());
-        g_Game = new Game();
+struct PanelBench : EditorWindowBench {
+    explicit PanelBench(benchmark::State& state) : EditorWindowBench(state, "Images") {
+        if (!open) return;
         Game& game = *g_Game;
-        OpenBenchWindow(game, 1280, 720);
-        game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
         game.m_FontRajdhaniRegular.Load("Fonts/Rajdhani-Regular.ttf", 1.0f);
-        entry.m_GameVersion = 2;
-        song.m_SongData = &entry;
-        song.RebuildTempoMap();
-        t_CurrentSong = &song;
         game.m_MusicEndSample = song.PositionToSamples(1000.0);
         editor = std::make_unique<BenchEditor>();
         for (int t = 0; t < 16; ++t) {
@@ -197,22 +176,7 @@ struct PanelBench {
         editor->RebuildParameterLabels();
         ok = true;
     }
-    ~PanelBench() {
-        if (!ok) return;
-        glFinish();
-        editor.reset();
-        GraphicsBase::ReleaseMatching(nullptr);
-        FlushGlDeletes();
-        g_Game->m_Window->setActive(false);
-        t_CurrentSong = nullptr;
-        delete g_Game;
-        g_Game = nullptr;
-        fs::current_path(before);
-    }
     bool ok = false;
-    fs::path before;
-    SongData entry;
-    Song song;
     std::vector<std::unique_ptr<EditableFloatTimeline>> timelines;
     std::unique_ptr<BenchEditor> editor;
 };

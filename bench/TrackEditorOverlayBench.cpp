@@ -10,6 +10,7 @@
 
 #include "BenchGame.h"
 #include "BenchWindow.h"
+#include "EditorWindowBench.h"
 #include "editors/TrackEditor.h"
 #include "graphics/graphics.h"
 #include "library/SongData.h"
@@ -20,11 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path OverlayRunFolder() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "run";
-}
 
 // A winding track of `count` points 40 apart, every tenth an anchor.
 void WindingPoints(Track& track, int count) {
@@ -53,29 +49,13 @@ void LookAt(Game& game, const math::Vec3& at) {
 // A paused track editor in advanced mode over a 1280 x 720 GL window with the
 // game's set-up and fonts: the middle point selected, slide mode on, a
 // constraint chosen, a three-minute song at 128 BPM.
-struct OverlayBench {
-    OverlayBench(benchmark::State& state, int points) {
-        if (!platform::HasDisplay()) {
-            state.SkipWithError("no display");
-            return;
-        }
-        if (!fs::is_directory(OverlayRunFolder() / "Fonts")) {
-            state.SkipWithError("build/run is not laid out");
-            return;
-        }
-        before = fs::current_path();
-        fs::current_path(OverlayRunFolder());
-        g_Game = new Game();
+struct OverlayBench : EditorWindowBench {
+    OverlayBench(benchmark::State& state, int points) : EditorWindowBench(state, "Fonts") {
+        if (!open) return;
         Game& game = *g_Game;
-        OpenBenchWindow(game, 1280, 720);
         game.m_windowWidth = 1280;
         game.m_windowHeight = 720;
-        game.m_FontVT323.Load("Fonts/VT323-Regular.ttf", 1.0f);
-        entry.m_GameVersion = 2;
         entry.m_AdvancedSplineEditor = true;
-        song.m_SongData = &entry;
-        song.RebuildTempoMap();
-        t_CurrentSong = &song;
         game.m_SongEndSample = song.PositionToSamples(384.0);
         WindingPoints(*game.m_Track, points);
         editor = std::make_unique<TrackEditor>();
@@ -91,22 +71,7 @@ struct OverlayBench {
         glUseProgram(0);
         ok = true;
     }
-    ~OverlayBench() {
-        if (!ok) return;
-        glFinish();
-        editor.reset();
-        GraphicsBase::ReleaseMatching(nullptr);
-        FlushGlDeletes();
-        g_Game->m_Window->setActive(false);
-        t_CurrentSong = nullptr;
-        delete g_Game;
-        g_Game = nullptr;
-        fs::current_path(before);
-    }
     bool ok = false;
-    fs::path before;
-    SongData entry;
-    Song song;
     std::unique_ptr<TrackEditor> editor;
 };
 

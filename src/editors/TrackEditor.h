@@ -9,6 +9,7 @@
 #include "editors/Editor.h"
 #include "editors/Manipulator.h"
 #include "graphics/ViewTransform.h"
+#include "render/FlatColorShader.h"
 #include "song/Track.h"
 
 class AskYesNo;
@@ -163,11 +164,7 @@ public:
     // Main thread: publishes the state above.
     void PublishOverlayState();
     // One thing the overlay draws with the flat-colour program, in order.
-    struct OverlayDraw {
-        enum Kind { Marker, Box, Line } kind = Marker;
-        math::Vec3 a{0.0f}, b{0.0f};
-        math::Vec4 colour{1.0f};
-    };
+    using OverlayDraw = FlatColorShader::Item;
     // The overlay's points, boxes and lines (the gizmo apart); the caller holds
     // the track mutex. `cursor`: the editor cursor's beats.
     void BuildOverlayDraws(std::vector<OverlayDraw>& out, float cursor) const;

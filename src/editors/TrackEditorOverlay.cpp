@@ -131,14 +131,7 @@ void TrackEditor::DrawEditorOverlay() {
         DrawSelectionOnTrack();
         BuildOverlayDraws(m_OverlayDraws, EditorGlobalsSnapshot().cursor.value);
         flat.SetModelMatrix(math::Mat4(1.0f));
-        for (const OverlayDraw& d : m_OverlayDraws) {
-            flat.SetColor(d.colour.r, d.colour.g, d.colour.b, d.colour.a);
-            switch (d.kind) {
-                case OverlayDraw::Marker: flat.DrawPointMarker(d.a); break;
-                case OverlayDraw::Box: flat.DrawWireBox(d.a, d.b); break;
-                case OverlayDraw::Line: Manipulator::DrawLine(flat.m_Program, d.a, d.b); break;
-            }
-        }
+        flat.DrawItems(m_OverlayDraws);
         if (m_OverlayState.advanced) m_Manipulator.Draw(game->m_ViewTransform.m_EyePosition);
         GL_CHECK(glUseProgram(0));
         GL_CHECK(glEnable(GL_CULL_FACE));

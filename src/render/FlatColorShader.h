@@ -25,6 +25,20 @@ struct FlatColorShader {
     // A small triangle in the x-y plane at p; the model matrix is identity afterwards.
     void DrawPointMarker(const math::Vec3& p);
 
+    // An overlay shape: a point marker at a, a wire box with corners a and b,
+    // or a line from a to b, in its colour.
+    struct Item {
+        enum Kind { Marker, Box, Line } kind = Marker;
+        math::Vec3 a{0.0f}, b{0.0f};
+        math::Vec4 colour{1.0f};
+    };
+    // Draws `items` in order, each as its own draw with its colour and (for a
+    // marker) its model matrix, as DrawPointMarker, DrawWireBox and a line draw
+    // would one by one, so the picture is theirs; but from one buffer uploaded
+    // once, not a buffer made and deleted per shape. The model matrix is
+    // identity before and after.
+    void DrawItems(const std::vector<Item>& items);
+
     // The 24 vertices (two per edge) DrawWireBox uploads, in edge order.
     static std::array<float, 72> WireBoxVertices(const math::Vec3& p, const math::Vec3& q);
 };

@@ -37,48 +37,24 @@ std::vector<uint8_t> Tone(float hz) {
 }  // namespace
 
 TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
-    const std::string display = server.Display();
-
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt",
-                                              "narrator queueing up: horizontal menu with ", SIGTERM, 240000,
-                                              {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
-    });
-    testsupport::KeyedLogSteps steps(display, dir.Path());
-    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    const fs::path folder = dir.Path() / "Tracks" / "bftrack";
+    testsupport::NewTrackRun run;
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
+    run.Launch(R"({"narration": true})", "narrator queueing up: horizontal menu with ", 240000);
+    auto step = [&](const char* keys, const std::string& want) { return run.Step(keys, want); };
+    const fs::path folder = run.Dir() / "Tracks" / "bftrack";
     const std::string offSample = "narrator queueing up: The cursor isn't on a sample.";
-    bool ok = WaitForLog(dir.Path(), "loading thread done", 60000) && WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
-    ok = ok && step("space", "SetCurrentScreen: TitleScreen") &&
-         step("Down Return", "SetCurrentScreen: SongSelectionScreen") &&
-         testsupport::WaitForAfterNth(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 1,
-                                      "frame shown: SongSelectionScreen\n", 15000);
-    ok = ok && step("F2", "narrator queueing up: editor menu.") &&
-         step("Return", "narrator queueing up: ENTER A NAME FOR THE NEW TRACK") &&
-         step("b f t r a c k Return", "narrator queueing up: set to bftrack");
+    bool ok = testsupport::NameNewTrack(run.Steps(), run.Dir(), "bftrack");
     // The sounds go into the new track's folder, as the first-run hint tells a new user.
     ok = ok && fs::is_directory(folder) && contentgen::WriteBytes((folder / "Kick.wav").string(), Tone(110.0f)) &&
          contentgen::WriteBytes((folder / "Lead.wav").string(), Tone(440.0f));
-    ok = ok && step("Return", "narrator queueing up: race options.") &&
-         step("Return", "SetCurrentScreen: SongLoadingScreen") && step(nullptr, "StartSong()", 60000) &&
-         step(nullptr, "narrator queueing up: song editor", 30000);
+    ok = ok && testsupport::OpenNamedTrackInSongEditor(run.Steps());
     ok = ok && step("ctrl+F5", "Refresh Instruments List: 2 instruments") && step("v", "narrator queueing up: lead") &&
          step("a", offSample) &&
          // The second press takes the note away without a word, the third places it again.
          step("a a", offSample) && step("ctrl+z", "narrator queueing up: undo edit note") &&
          step("ctrl+y", "narrator queueing up: redo edit note");
     // For a person to look at (not checked): the paused song editor with its note.
-    if (ok)
-        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
-            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/song-editor-note.xwd").c_str());
+    if (ok) run.Capture("song-editor-note");
     ok = ok && step("ctrl+s", "narrator queueing up: Saved");
     std::string trackFile, backupFile;
     if (ok) {
@@ -87,12 +63,11 @@ TEST(SongEditorEndToEnd, ANewTrackGetsANotePlacedUndoneRedoneAndSaved) {
     }
     // The bar: File, View, Play, Track Parameters and the song editor's five drop-downs.
     ok = ok && step("Alt_L", "narrator queueing up: horizontal menu with ");
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = run.Finish();
+    if (testsupport::NewTrackRun::NoGlWindow(log)) GTEST_SKIP() << "no OpenGL 3.3 window";
+    run.ReportFailedSteps(log);
+    ASSERT_TRUE(ok) << log << run.Result().output;
+    EXPECT_EQ(run.Result().exitCode, 0) << run.Result().output;
 
     const size_t bar = log.rfind("narrator queueing up: horizontal menu with ");
     const std::string nineItems = "narrator queueing up: horizontal menu with 9 items";

@@ -48,47 +48,30 @@ std::vector<std::string> LinesAfter(const std::string& log, const std::string& p
 }  // namespace
 
 TEST(SplineEditsEndToEnd, ANewTrackGetsAnOfficialSnippetPlacedUndoneRedoneMirroredAndSaved) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
+    testsupport::NewTrackRun run;
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const std::vector<std::string> officials = OfficialNames();
     ASSERT_GE(officials.size(), 3u) << "the official snippets";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
-    const std::string display = server.Display();
     const std::string last = "narrator queueing up: Saved";
-
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt", last, SIGTERM,
-                                              300000, {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
-    });
-    testsupport::KeyedLogSteps steps(display, dir.Path());
-    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    auto capture = [&](const char* name) {
-        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
-            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/" + name + ".xwd").c_str());
-    };
+    run.Launch(R"({"narration": true})", last);
+    auto step = [&](const char* keys, const std::string& want) { return run.Step(keys, want); };
     const std::string first = officials.front();
-    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "bdtrack");
+    bool ok = run.CreateTrack("bdtrack");
     ok = ok && step("F6", "narrator queueing up: track editor") &&
          step("alt+s", "narrator queueing up: Snippets menu. vertical menu with " + std::to_string(officials.size()) +
                            " items") &&
          step("Return", "narrator queueing up: inserted " + first + "  ");
-    if (ok) capture("spline-edit-inserted");
+    if (ok) run.Capture("spline-edit-inserted");
     ok = ok && step("ctrl+z", "narrator queueing up: undo insert spline edit") &&
          step("ctrl+y", "narrator queueing up: redo insert spline edit") &&
          step("f", "narrator queueing up: mirrored horizontally. ");
-    if (ok) capture("spline-edit-mirrored");
+    if (ok) run.Capture("spline-edit-mirrored");
     ok = ok && step("ctrl+s", last);
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = run.Finish();
+    if (testsupport::NewTrackRun::NoGlWindow(log)) GTEST_SKIP() << "no OpenGL 3.3 window";
+    run.ReportFailedSteps(log);
+    ASSERT_TRUE(ok) << log << run.Result().output;
+    EXPECT_EQ(run.Result().exitCode, 0) << run.Result().output;
 
     // The load generated the track (no notes: no edit placed) before the race started.
     const size_t loading = log.find("SetCurrentScreen: SongLoadingScreen");
@@ -101,7 +84,7 @@ TEST(SplineEditsEndToEnd, ANewTrackGetsAnOfficialSnippetPlacedUndoneRedoneMirror
               std::string::npos)
         << log;
 
-    const json saved = json::parse(testsupport::ReadFile(dir.Path() / "Tracks" / "bdtrack" / "track.json"), nullptr, false);
+    const json saved = json::parse(testsupport::ReadFile(run.Dir() / "Tracks" / "bdtrack" / "track.json"), nullptr, false);
     ASSERT_TRUE(saved.is_object());
     ASSERT_TRUE(saved.contains("track"));
     const json& edits = saved["track"]["SplineEdits"];

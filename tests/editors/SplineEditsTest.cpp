@@ -24,12 +24,7 @@
 #include "song/Track.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
-#include "ui/AskYesNo.h"
-#include "ui/GetTextFromUser.h"
-#include "ui/Menu.h"
-#include "ui/MenuBar.h"
-#include "ui/MenuCommand.h"
-#include "ui/RecordingNarrator.h"
+#include "TrackEditorRig.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -65,13 +60,10 @@ json ThreeOfficials() {
     return json::array({SnippetEntry("A", Bend(12)), SnippetEntry("B", Bend(12, -3.0f)), SnippetEntry("C", Bend(12))});
 }
 
-// A paused game on a 60 BPM song (a beat a second, 100 track units a beat),
-// 64 beats long, with the track editor current. The working folder is the
-// test's own: the user's snippet file goes to saves/, the official one is read
-// from Objects/. The clipboard is the in-process one.
-class SplineRig {
-public:
-    explicit SplineRig(const json& officials = ThreeOfficials(), bool advanced = false, const json* user = nullptr) {
+// The test's own working folder with the official snippet file (and the user's,
+// in saves/) and the in-process clipboard: made before the game, which reads them.
+struct SnippetFolder {
+    SnippetFolder(const json& officials, const json* user) {
         // The log stays where it is; the folder sees it as its own logs folder.
         fs::create_directories(home / "logs");
         fs::create_directory_symlink(home / "logs", folder.Path() / "logs");
@@ -82,34 +74,24 @@ public:
             testsupport::WriteFile(folder.Path() / "saves" / "TrackSnippets.json", user->dump());
         }
         platform::SetClipboardBackend(&clipboard);
-        testsupport::MakeGameWithSong(game, entry, song, 60.0f);
-        song->m_SongData = entry.get();
+    }
+    ~SnippetFolder() { platform::SetClipboardBackend(nullptr); }
+
+    const fs::path home = fs::current_path();
+    testsupport::ScopedWorkingFolder folder;
+    platform::MemoryClipboard clipboard;
+};
+
+// The track editor rig (a paused game on a 60 BPM song, a beat a second, 100
+// track units a beat, 64 beats long) over a snippet folder, its song named
+// "test" and generating its track.
+class SplineRig : public SnippetFolder, public TrackEditorRig {
+public:
+    explicit SplineRig(const json& officials = ThreeOfficials(), bool advanced = false, const json* user = nullptr)
+        : SnippetFolder(officials, user), TrackEditorRig(advanced) {
         entry->m_Name = "test";
-        game->m_Paused = true;
-        game->m_Narration = 1;
-        game->m_SongEndSample = song->PositionToSamples(64.0);
-        game->m_TextEntryDialog = std::make_unique<GetTextFromUser>();
-        game->m_YesNoDialog = std::make_unique<AskYesNo>();
-        game->BuildEditorMenuBar();
-        g_EditorCursor = g_EditorAnchor = Position(0.0f);
-        entry->m_AdvancedSplineEditor = advanced;
         entry->m_TrackSplineAutogen = entry->m_TrackSplineAutogenKnown = true;
-        track().ResetControlPoints();
-        track().RebuildSpline();
-        game->m_TrackEditor = std::make_unique<TrackEditor>();
-        editor = game->m_TrackEditor.get();
-        game->m_CurrentEditor = editor;
-        editor->Activate();
     }
-    ~SplineRig() {
-        game->m_CurrentEditor = nullptr;
-        game->m_TrackEditor.reset();
-        t_CurrentSong = nullptr;
-        g_Game = nullptr;
-        platform::SetClipboardBackend(nullptr);
-    }
-    Track& track() { return *game->m_Track; }
-    SplinePoints& points() { return track().m_ControlPoints; }
     std::vector<TimelineNode<Track::SplineEdit>>& edits() { return track().m_SplineEdits.m_Nodes; }
     void Edit(float beat, const std::string& name, bool horizontal = false, bool vertical = false) {
         track().m_SplineEdits.SetValue(Position(beat), Track::SplineEdit{name, horizontal, vertical}, 0);
@@ -119,23 +101,7 @@ public:
         editor->ApplySplineEdits(song.get());
         return points();
     }
-    std::string LastSpoken() const { return narrator.requests.empty() ? "" : narrator.requests.back().text; }
-    std::vector<std::string> Messages() { return TakeScreenMessages(*game); }
     fs::path UserFile() const { return folder.Path() / "saves" / "TrackSnippets.json"; }
-    MenuCommand* Row(const std::string& label) {
-        for (auto& c : editor->m_EditTrackCommands)
-            if (c->m_Text == label) return c.get();
-        return nullptr;
-    }
-
-    const fs::path home = fs::current_path();
-    testsupport::ScopedWorkingFolder folder;
-    platform::MemoryClipboard clipboard;
-    RecordingNarrator narrator;
-    std::unique_ptr<Game> game;
-    std::unique_ptr<SongData> entry;
-    std::unique_ptr<Song> song;
-    TrackEditor* editor = nullptr;
 };
 
 bool SplineNear(const math::Vec3& a, const math::Vec3& b, float eps = 1e-3f) { return glm::length(a - b) <= eps; }

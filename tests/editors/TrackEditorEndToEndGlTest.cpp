@@ -32,31 +32,15 @@ size_t SplinePoints(const nlohmann::json& j) {
 }  // namespace
 
 TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
-    const std::string display = server.Display();
+    testsupport::NewTrackRun run;
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     // The run ends once the reopened track shows the mode as saved (the drop-down
     // opens on the row it was left on).
     const std::string last = "selected Advanced Editor checkbox, checked";
-
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt", last, SIGTERM,
-                                              300000, {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
-    });
-    testsupport::KeyedLogSteps steps(display, dir.Path());
-    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    auto capture = [&](const char* name) {
-        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
-            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/" + name + ".xwd").c_str());
-    };
-    const fs::path file = dir.Path() / "Tracks" / "bctrack" / "track.json";
-    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "bctrack");
+    run.Launch(R"({"narration": true})", last);
+    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return run.Step(keys, want, ms); };
+    const fs::path file = run.Dir() / "Tracks" / "bctrack" / "track.json";
+    bool ok = run.CreateTrack("bctrack");
     ok = ok && step("F6", "narrator queueing up: track editor") &&
          step("Alt_L", "narrator queueing up: horizontal menu with ") && step("Alt_L", "exited menu");
     // A new track has the advanced editor off: the second row turns it on. Its
@@ -66,7 +50,7 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
          step("Return", "narrator queueing up: not checked") &&
          step("Down", "selected Advanced Editor checkbox, not checked") &&
          step("Return", "narrator queueing up: checked");
-    if (ok) capture("track-editor-menu");
+    if (ok) run.Capture("track-editor-menu");
     ok = ok && step("Escape", "narrator queueing up: horizontal menu with 6 items, selected Edit Track") &&
          step("Escape", "narrator queueing up: exited menu");
     ok = ok && step("ctrl+s", "narrator queueing up: Saved");
@@ -77,7 +61,7 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
          step("ctrl+y", "narrator queueing up: redo insert control point") &&
          step("m", "narrator queueing up: select a range first") &&
          step("shift+j m", "track edit: mirror (5 control points)") && step("m", "track edit: mirror (5 control points)");
-    if (ok) capture("track-editor-mirrored");
+    if (ok) run.Capture("track-editor-mirrored");
     ok = ok && step("ctrl+s", "narrator queueing up: Saved");
     nlohmann::json second;
     if (ok) second = ReadTrack(file);
@@ -90,12 +74,11 @@ TEST(TrackEditorEndToEnd, ANewTracksSplineIsEditedUndoneMirroredSavedAndReopened
     nlohmann::json third;
     if (ok) third = ReadTrack(file);
     ok = ok && step("F6", "narrator queueing up: track editor") && step("alt+e", last);
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = run.Finish();
+    if (testsupport::NewTrackRun::NoGlWindow(log)) GTEST_SKIP() << "no OpenGL 3.3 window";
+    run.ReportFailedSteps(log);
+    ASSERT_TRUE(ok) << log << run.Result().output;
+    EXPECT_EQ(run.Result().exitCode, 0) << run.Result().output;
 
     // The bar: File, View, Play and the editor's three; no "Track Parameters".
     const std::string sixItems = "narrator queueing up: horizontal menu with 6 items";

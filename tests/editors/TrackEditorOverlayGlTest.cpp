@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "EditorGlFixture.h"
@@ -164,6 +167,103 @@ TEST_F(TrackOverlayGlTest, SlideModeAndTheConstraintLabelStandWhereTheHudSays) {
     EXPECT_EQ(band(off, 640, 648), 0);
     EXPECT_EQ(band(off, 640, 666), 0);
     EXPECT_GT(band(off, 72, 36), 20) << "anchor ratio";
+    t_CurrentSong = nullptr;
+}
+
+namespace {
+
+// The overlay shapes as they were drawn before one buffer took them all: each
+// with a buffer of its own, made and deleted per draw.
+void DrawOneByOne(FlatColorShader& flat, const std::vector<FlatColorShader::Item>& items) {
+    flat.SetModelMatrix(math::Mat4(1.0f));
+    for (const FlatColorShader::Item& item : items) {
+        flat.SetColor(item.colour.r, item.colour.g, item.colour.b, item.colour.a);
+        switch (item.kind) {
+            case FlatColorShader::Item::Marker: flat.DrawPointMarker(item.a); break;
+            case FlatColorShader::Item::Box: flat.DrawWireBox(item.a, item.b); break;
+            case FlatColorShader::Item::Line: Manipulator::DrawLine(flat.m_Program, item.a, item.b); break;
+        }
+    }
+}
+
+}  // namespace
+
+// One buffer for the frame draws the very pixels the draw-per-buffer overlay
+// drew: overlapping half-transparent shapes of every kind, blended in order,
+// in pixel space and from a crowded track under the editor camera.
+TEST_F(TrackOverlayGlTest, TheOverlayFromOneBufferDrawsWhatOneByOneDrew) {
+    using Item = FlatColorShader::Item;
+    std::vector<Item> crowded;
+    for (int i = 0; i < 120; ++i) {
+        const float f = static_cast<float>(i);
+        const math::Vec3 p(100.0f + 7.0f * f, 300.0f + 120.0f * std::sin(f * 0.4f), 0.0f);
+        const math::Vec4 colour(i % 3 == 0 ? 1.0f : 0.5f, i % 2 == 0 ? 1.0f : 0.25f, i % 5 == 0 ? 1.0f : 0.0f,
+                                i % 4 == 0 ? 1.0f : 0.25f + 0.125f * static_cast<float>(i % 4));
+        crowded.push_back({Item::Marker, p, p, colour});
+        if (i % 3 == 1) crowded.push_back({Item::Box, p + math::Vec3(9.0f), p - math::Vec3(9.0f), colour});
+        crowded.push_back({Item::Line, p, p + math::Vec3(25.0f, -40.0f, 0.0f), math::Vec4(0.5f, 1.0f, 0.5f, 0.25f)});
+        if (i > 0) crowded.push_back({Item::Line, crowded[crowded.size() - 3].a, p, math::Vec4(0.75f, 1.0f, 0.75f, 0.5f)});
+    }
+    // A crowded track under the editor camera, as the overlay builds it.
+    m_Entry.m_AdvancedSplineEditor = true;
+    Track& track = *game().m_Track;
+    track.m_ControlPoints.clear();
+    for (int i = 0; i < 80; ++i) {
+        TrackControlPoint p;
+        const float f = static_cast<float>(i);
+        p.position = math::Vec3(25.0f * std::sin(f * 0.5f), 4.0f * std::sin(f * 0.2f), 6.0f * f);
+        p.up = math::Vec3(0.0f, 1.0f, 0.0f);
+        p.IsAnchor = i % 7 == 3;
+        p.AnchorDistance = 6.0f * f;
+        track.m_ControlPoints.push_back(p);
+    }
+    track.RebuildSpline();
+    SetUpCamera(0);
+    t_CurrentSong = &m_Song;
+    TrackEditor& editor = *game().m_TrackEditor;
+    editor.SelectControlPoint(3, false);
+    editor.SelectControlPoint(9, true);
+    editor.PublishOverlayState();
+    std::vector<Item> built;
+    {
+        std::lock_guard<std::recursive_mutex> lock(track.m_SplineMutex);
+        editor.BuildOverlayDraws(built, 0.0f);
+    }
+    ASSERT_GT(built.size(), 200u);
+
+    struct Scene {
+        const char* name;
+        const std::vector<Item>* items;
+        bool pixelSpace;
+    };
+    for (const Scene& scene : {Scene{"crowded", &crowded, true}, Scene{"track", &built, false}}) {
+        SCOPED_TRACE(scene.name);
+        if (scene.pixelSpace) PixelSpace();
+        else SetUpCamera(0);
+        std::vector<testsupport::Rgba> pictures[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            gl().Clear();
+            gl().Run([&] {
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                FlatColorShader& flat = game().m_FlatColorShader;
+                if (batched) flat.DrawItems(*scene.items);
+                else DrawOneByOne(flat, *scene.items);
+                glFinish();
+            });
+            pictures[batched] = gl().ReadAll(0);
+        }
+        Keep(pictures[1], std::string("overlay-batched-") + scene.name);
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const testsupport::Rgba& a = pictures[0][i];
+            const testsupport::Rgba& b = pictures[1][i];
+            differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+            lit += a.a > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 1000u) << "the scene draws something";
+    }
     t_CurrentSong = nullptr;
 }
 
