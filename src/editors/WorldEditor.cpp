@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <mutex>
 
@@ -193,19 +192,8 @@ WorldEditor::WorldEditor() {
 
     m_Snippets.clear();
     std::vector<uint8_t> bytes;
-    nlohmann::json root;
-    std::istringstream snippets;
-    if (FileSystem::ReadFile("saves\\WorldSnippets.json", bytes)) snippets.str(std::string(bytes.begin(), bytes.end()));
-    if (!bytes.empty() && FileSystem::LoadJsonFile(snippets, root) && root.is_array())
-        for (const nlohmann::json& element : root) {
-            if (!element.is_object()) continue;
-            auto text = [&](const char* key) {
-                auto it = element.find(key);
-                return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
-            };
-            const std::string name = text("Name");
-            if (!name.empty()) m_Snippets[name] = text("Contents");
-        }
+    if (FileSystem::ReadFile("saves\\WorldSnippets.json", bytes))
+        ReadSnippetFile(std::string(bytes.begin(), bytes.end()), m_Snippets);
 }
 
 WorldEditor::~WorldEditor() {

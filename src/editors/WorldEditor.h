@@ -199,6 +199,9 @@ public:
     void SaveSnippets();
     // Asks whether to delete the snippet `name`.
     void AskDeleteSnippet(const std::string& name);
+    // The snippets of a snippet file's text into `snippets`; a later name
+    // replaces an earlier one, nameless or odd elements are skipped.
+    static void ReadSnippetFile(const std::string& text, std::map<std::string, std::string>& snippets);
 
     // Confirms the deletion of a snippet.
     std::unique_ptr<AskYesNo> m_AskYesNo;
