@@ -18,8 +18,10 @@
 #include "ui/BooleanItem.h"
 #include "ui/GetTextFromUser.h"
 #include "ui/IntegerItem.h"
+#include "ui/FloatingMenu.h"
 #include "ui/Menu.h"
 #include "ui/MenuBar.h"
+#include "ui/MenuCommand.h"
 #include "world/BookmarkedColors.h"
 #include "platform/Random.h"
 #include "world/SetPieces.h"
@@ -175,8 +177,7 @@ WorldEditor::WorldEditor() {
     barMenu(m_TrackObjectsMenu, "Track Objects", Key(-1, false));
     m_TrackModelAutogenerationItem->Init(m_TrackObjectsMenu.get(), "Track Model Autogeneration", "", false,
                                          [this](bool on) { OnTrackModelAutogenerationItem(on); });
-    m_MaterialSlotMenu = MakeMenu(0.018f, 2);
-    RelaxedStore(m_MaterialSlotMenu->m_EntryAvailable, false);
+    m_MaterialSlotMenu = MakeFloatingMenu(0.018f, 2);
     barMenu(m_ColorMenu, "Color", Key(-1, false));
     barMenu(m_MaterialMenu, "Material", Key(-1, false));
     barMenu(m_EnvironmentMenu, "Environment", Key(-1, false));
@@ -189,6 +190,7 @@ WorldEditor::WorldEditor() {
         ExecuteCommand(std::make_unique<TransformObjectCommand>(this, kNames[mode]));
     });
     barMenu(m_SnippetsMenu, "Snippets", Key(sf::Keyboard::S, true));
+    BuildMenuEntries();
 
     m_Snippets.clear();
     std::vector<uint8_t> bytes;
@@ -203,6 +205,7 @@ WorldEditor::~WorldEditor() {
         RelaxedStore(menu->m_EntryAvailable, false);
         menu->Clear();
     }
+    m_MaterialSlotMenu->Clear();
 }
 
 std::vector<Menu*> WorldEditor::BarMenus() const {
@@ -213,6 +216,10 @@ std::vector<Menu*> WorldEditor::BarMenus() const {
 void WorldEditor::Activate() {
     Editor::Activate();
     for (Menu* menu : BarMenus()) RelaxedStore(menu->m_EntryAvailable, true);
+    RebuildSkyboxMenu();
+    RebuildEnvironmentMenu();
+    RebuildColorMenu();
+    RebuildSnippetsMenu();
     {
         const Game* game = Game::Get();
         const SongData* song = game ? game->CurrentSongData() : nullptr;
@@ -239,7 +246,11 @@ void WorldEditor::OnTrackModelAutogenerationItem(bool on) {
                 [this](std::string text, bool confirmed) { ConfirmTrackModelAutogeneration(text, confirmed); }, "");
         return;
     }
-    if (SongData* song = game ? game->CurrentSongData() : nullptr) song->m_TrackModelAutogen = false;
+    if (SongData* song = game ? game->CurrentSongData() : nullptr) {
+        song->m_TrackModelAutogen = false;
+        // Not undoable, but saved with the song: quitting asks first.
+        game->m_UnsavedEditorChanges = true;
+    }
     m_TrackModelAutogenerationItem->SetValue(false);
     GetNarratedChannel() << "track model autogen disabled\n";
 }

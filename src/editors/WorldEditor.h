@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,7 @@ class BooleanItem;
 class IntegerItem;
 class Manipulator;
 class Menu;
+class MenuCommand;
 class Song;
 class WorldObjectGroup;
 class WorldObjectType;
@@ -188,6 +190,49 @@ public:
     std::unique_ptr<IntegerItem> m_ColorChannelItems[4];
     // Set by colour edits: the next update rebuilds the Color menu.
     bool m_RefreshColorMenu = false;
+    // The channel items' colour: their values / 255.
+    glm::vec4 ChannelColor() const;
+    // The channel items take each component x 255, cut to a whole number
+    // (callbacks not run).
+    void SetChannelItems(const glm::vec4& colour);
+    // "Go To Selected Object": cursor, anchor and playback to the selected
+    // object's beat on the track (free objects: the nearest track point's).
+    void GoToSelectedObject();
+    // A change of the selected object's track properties, filed as one undo
+    // step `name` unless refused: outside the view mode, while the song
+    // generates its track model, without a selected object, by the flip guard
+    // (`flipGuard`: not with useTransformWhileOnTrack) or by `change` returning
+    // false. `change` takes the world-object lock for what it writes.
+    bool EditTrackProperties(const std::string& name, bool flipGuard, const std::function<bool(WorldObject&)>& change);
+    // The fixed rows of the menus, in menu order; they live as long as the
+    // editor. The Color menu's are re-listed by each rebuild.
+    std::vector<std::unique_ptr<MenuCommand>> m_EditWorldCommands;
+    std::vector<std::unique_ptr<MenuCommand>> m_GroupsCommands;
+    std::vector<std::unique_ptr<MenuCommand>> m_TrackObjectsCommands;
+    std::vector<std::unique_ptr<MenuCommand>> m_ColorCommands;
+    std::unique_ptr<MenuCommand> m_MaterialDefaultCommand;
+    std::unique_ptr<MenuCommand> m_MaterialHiddenCommand;
+    std::unique_ptr<MenuCommand> m_SkyboxDefaultCommand;
+    // Rows made by the rebuilds; the next rebuild of their menu releases them.
+    std::vector<std::shared_ptr<MenuCommand>> m_MaterialSlotItems;
+    std::vector<std::shared_ptr<MenuCommand>> m_SavedColorItems;
+    std::vector<std::unique_ptr<MenuCommand>> m_MaterialItems;
+    std::vector<std::shared_ptr<MenuCommand>> m_EnvironmentItems;
+    std::vector<std::shared_ptr<MenuCommand>> m_SkyboxItems;
+    std::vector<std::shared_ptr<MenuCommand>> m_SnippetItems;
+
+private:
+    // The constructor's part: the fixed rows, the channel items and the first
+    // Color, Environment and Skybox lists.
+    void BuildMenuEntries();
+    void BuildTrackObjectsMenu();
+    void BuildColorMenuRows();
+    // "Save Snippet": asks for the name, then saves the selection under it.
+    void PromptSnippetName();
+    // "Edit Color Hex Code"'s answer; text that is no colour changes nothing.
+    void OnColorHexEntered(const std::string& text, bool confirmed);
+
+public:
 
     // ---- Clipboard and snippets ----
     // Copies the selection to the system clipboard, or (asSnippet) into the

@@ -77,6 +77,7 @@ void WorldEditor::SelectOnly(const std::shared_ptr<WorldObject>& object) {
 }
 
 void WorldEditor::OnSelectionChanged() {
+    RebuildMaterialMenus();
     const std::shared_ptr<WorldObject> selected = GetSelectedObject();
     std::lock_guard<std::recursive_mutex> timelines(m_TimelinesMutex);
     m_ParameterTimelines.clear();
