@@ -27,6 +27,7 @@
 #include "world/SetPieces.h"
 #include "world/WorldObject.h"
 #include "world/WorldObjectType.h"
+#include "graphics/RenderText.h"
 #include "graphics/Shader.h"
 #include "world/WorldObjectMaterial.h"
 #include "song/Track.h"
@@ -308,20 +309,6 @@ size_t WorldEditor::WorldObjectCount() const {
     if (!game) return 0;
     std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
     return game->m_WorldObjects.size();
-}
-
-void WorldEditor::DrawInterface(int64_t time) {
-    Game* game = Game::Get();
-    if (m_EditorMode.load() == 1) {
-        DrawParameterPanel(time);
-        DrawParameterTimelines(time);
-    }
-    if (game && game->m_Paused.load()) {
-        DrawSelectionRange(time);
-        DrawCursorStatus();
-        if (m_EditorMode.load() == 1) DrawParameterStatus();
-    }
-    if (m_ValuePrompt) m_ValuePrompt->Draw();
 }
 
 std::shared_ptr<WorldEditor::Environment> WorldEditor::GetSimdeckEnvironment() {
