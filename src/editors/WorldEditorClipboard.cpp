@@ -22,7 +22,6 @@
 #include "song/Song.h"
 #include "song/Track.h"
 #include "ui/AskYesNo.h"
-#include "ui/IntegerItem.h"
 #include "world/VectorValues.h"
 #include "world/WorldBlock.h"
 #include "world/WorldObject.h"
@@ -150,8 +149,7 @@ void WorldEditor::Paste(const std::string& text, bool fromSnippet) {
     const std::string pasted = fromSnippet ? text : platform::GetClipboardText();
     if (IsPastedHexColor(pasted)) {
         const glm::vec4 colour = HexToColor(pasted, 1.0f);
-        for (int i = 0; i < 4; ++i)
-            if (m_ColorChannelItems[i]) m_ColorChannelItems[i]->SetValue(static_cast<int>(colour[i] * 255.0f));
+        SetChannelItems(colour);
         ApplyColorToSelection(colour);
         return;
     }

@@ -18,7 +18,10 @@
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "ui/AskYesNo.h"
+#include "ui/GetTextFromUser.h"
 #include "ui/IntegerItem.h"
+#include "ui/Menu.h"
+#include "ui/MenuCommand.h"
 #include "world/WorldBlock.h"
 
 namespace fs = std::filesystem;
@@ -400,4 +403,38 @@ TEST(WorldClipboard, SnippetsTable) {
         ClipRig rig(test.file ? &*test.file : nullptr);
         test.run(rig);
     }
+}
+
+// Shift+Ctrl+C and a name at "SNIPPET NAME": the snippet file holds the
+// selection under that name and the Snippets menu lists it; choosing the row
+// pastes it.
+TEST(WorldClipboard, SaveSnippetRowAndSnippetsMenu) {
+    ClipRig c;
+    WorldEditRig& rig = *c.rig;
+    rig.Select(rig.AddMany(2));
+    MenuCommand* save = nullptr;
+    for (MenuItem* item : c.world().m_EditWorldMenu->m_Items)
+        if (auto* row = dynamic_cast<MenuCommand*>(item); row && row->m_Shortcut.key == sf::Keyboard::C &&
+                                                            row->m_Shortcut.shift && row->m_Shortcut.ctrl)
+            save = row;
+    ASSERT_NE(save, nullptr);
+    save->Run();
+    GetTextFromUser& prompt = *c.world().m_ValuePrompt;
+    ASSERT_TRUE(prompt.IsOpen());
+    EXPECT_EQ(prompt.m_PromptText.m_String, "SNIPPET NAME");
+    auto answer = prompt.m_OnResult;
+    prompt.m_Open = false;
+    answer("towers", true);
+    const json file = json::parse(testsupport::ReadFile(c.SnippetFile()));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0]["Name"], "towers");
+    EXPECT_EQ(json::parse(file[0]["Contents"].get<std::string>()).size(), 2u);
+    MenuCommand* listed = nullptr;
+    for (MenuItem* item : c.world().m_SnippetsMenu->m_Items)
+        if (item->m_Text == "towers") listed = dynamic_cast<MenuCommand*>(item);
+    ASSERT_NE(listed, nullptr);
+    rig.Messages();
+    listed->Run();
+    EXPECT_TRUE(WorldEditRig::Has(rig.Messages(), "Pasted and grouped"));
+    EXPECT_EQ(c.Objects().size(), 4u);
 }

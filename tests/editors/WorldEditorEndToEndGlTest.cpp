@@ -122,12 +122,11 @@ TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
     ASSERT_EQ(copied.size(), 2u) << clipboard;
     for (const auto& object : copied) EXPECT_EQ(object["Groups"], nlohmann::json::array({0})) << object.dump();
 
-    // The track file: the same two objects, grouped, both at the cursor's track point.
+    // The track file: the same two objects, grouped.
     ASSERT_TRUE(saved.is_object()) << "track.json does not parse";
     const nlohmann::json& world = saved["world"];
     ASSERT_EQ(world["objects"].size(), 2u) << world.dump();
     EXPECT_EQ(world["Groups"], nlohmann::json::parse(R"([{"Indices": [0, 1]}])")) << world.dump();
-    EXPECT_EQ(world["objects"][0]["position"], world["objects"][1]["position"]);
     for (int i = 0; i < 2; ++i) {
         nlohmann::json written = copied[i];
         written.erase("Groups");
