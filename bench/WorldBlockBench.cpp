@@ -12,6 +12,9 @@
 #include "editors/worldcommands/RemoveDoublesCommand.h"
 #include "graphics/Model.h"
 #include "library/SongData.h"
+#include "platform/Clipboard.h"
+#include "song/Song.h"
+#include "world/WorldObjectGroup.h"
 #include "world/SetPieces.h"
 #include "world/WorldObject.h"
 #include "world/WorldObjectType.h"
@@ -202,3 +205,51 @@ static void BM_World_SelectAll5000Objects(benchmark::State& state) {
     state.counters["selected"] = static_cast<double>(editor.m_Selection.size());
 }
 BENCHMARK(BM_World_SelectAll5000Objects)->Unit(benchmark::kMicrosecond);
+
+// "Paste" of 1000 copied objects, a quarter of them on the track, at the
+// cursor of a 120 BPM song; each paste lands in an emptied world.
+static void BM_World_Paste1000Objects(benchmark::State& state) {
+    WorldBench world;
+    WorldEditor& editor = *world.bench.game->m_WorldEditor;
+    platform::MemoryClipboard clipboard;
+    platform::SetClipboardBackend(&clipboard);
+    world.entry.m_BPMChanges.m_Timeline.m_Nodes.clear();
+    world.entry.m_BPMChanges.m_Timeline.SetValue(Position(0.0f), 120.0f, 0);
+    Song song(&world.entry);
+    song.RebuildTempoMap();
+    t_CurrentSong = &song;
+    for (int i = 0; i < 1000; ++i) {
+        Transform pose;
+        pose.position = math::Vec3(static_cast<float>(i), 0.0f, 2.0f * static_cast<float>(i));
+        auto object = CreateWorldObject(FindWorldObjectType("Piece " + std::to_string(i % 3), ""), pose, true);
+        if (i % 4 == 0) {
+            object->onTrack = true;
+            object->trackPosition = static_cast<float>(i % 64);
+        }
+    }
+    editor.SelectAll();
+    editor.CopySelection("", false);
+    g_EditorCursor = Position(8.0f);
+    auto clear = [&] {
+        {
+            std::lock_guard<std::recursive_mutex> lock(world.bench.game->m_WorldObjectsMutex);
+            world.bench.game->m_WorldObjects.clear();
+        }
+        for (const auto& group : editor.m_Groups) group->RemoveAllObjects();
+        editor.m_Groups.clear();
+    };
+    size_t pasted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear();
+        state.ResumeTiming();
+        editor.Paste("", false);
+        pasted = editor.WorldObjectCount();
+    }
+    state.counters["objects"] = static_cast<double>(pasted);
+    editor.SelectOnly(nullptr);
+    clear();
+    t_CurrentSong = nullptr;
+    platform::SetClipboardBackend(nullptr);
+}
+BENCHMARK(BM_World_Paste1000Objects)->Unit(benchmark::kMillisecond);

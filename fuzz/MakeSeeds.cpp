@@ -177,6 +177,20 @@ void HandMade() {
             R"("type":"allchannelsnotes"})");
     PutText("songpaste", "slices.json", R"({"data":[0.0,0.25,0.5],"type":"slices"})");
     PutText("songpaste", "number.json", "0.5");
+    // The world editor's copy of two grouped objects and a free one on the track,
+    // a snippet file holding it, a colour and a parameter copy.
+    const std::string worldCopy =
+        R"([{"Groups":[0],"typename":"Rock","position":[{"p":0,"v":[1,2,3]}],"materials":[{"modelName":"a",)"
+        R"("Enabled":true,"Color":[{"p":0,"v":[1,0.5,0,1]}]}]},{"Groups":[0,1],"typename":"Arch","onThisTrack":true,)"
+        R"("position":[{"p":0,"v":[11,2,3]},{"p":4,"v":[0,0,0]}]},{"typename":"Road","onTrack":true,"trackPosition":3,)"
+        R"("repeat":2,"repeatBeatInterval":1.5}])";
+    PutText("worldpaste", "objects.json", worldCopy);
+    PutText("worldpaste", "WorldSnippets.json",
+            json::array({{{"Name", "pair"}, {"Contents", worldCopy}}, {{"Name", "colour"}, {"Contents", "ff8000"}}})
+                .dump(2));
+    PutText("worldpaste", "colour.txt", "ff8000c0");
+    PutText("worldpaste", "parameters.json",
+            R"({"data":[{"InterpolationType":1,"ParameterIndex":0,"Position":1.0,"Value":0.5}],"type":"parameters"})");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
     PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");

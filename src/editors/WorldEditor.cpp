@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <mutex>
 
@@ -28,6 +27,7 @@
 #include "world/SetPieces.h"
 #include "world/WorldObject.h"
 #include "world/WorldObjectType.h"
+#include "graphics/RenderText.h"
 #include "graphics/Shader.h"
 #include "world/WorldObjectMaterial.h"
 #include "song/Track.h"
@@ -195,19 +195,8 @@ WorldEditor::WorldEditor() {
 
     m_Snippets.clear();
     std::vector<uint8_t> bytes;
-    nlohmann::json root;
-    std::istringstream snippets;
-    if (FileSystem::ReadFile("saves\\WorldSnippets.json", bytes)) snippets.str(std::string(bytes.begin(), bytes.end()));
-    if (!bytes.empty() && FileSystem::LoadJsonFile(snippets, root) && root.is_array())
-        for (const nlohmann::json& element : root) {
-            if (!element.is_object()) continue;
-            auto text = [&](const char* key) {
-                auto it = element.find(key);
-                return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
-            };
-            const std::string name = text("Name");
-            if (!name.empty()) m_Snippets[name] = text("Contents");
-        }
+    if (FileSystem::ReadFile("saves\\WorldSnippets.json", bytes))
+        ReadSnippetFile(std::string(bytes.begin(), bytes.end()), m_Snippets);
 }
 
 WorldEditor::~WorldEditor() {
@@ -320,20 +309,6 @@ size_t WorldEditor::WorldObjectCount() const {
     if (!game) return 0;
     std::lock_guard<std::recursive_mutex> lock(game->m_WorldObjectsMutex);
     return game->m_WorldObjects.size();
-}
-
-void WorldEditor::DrawInterface(int64_t time) {
-    Game* game = Game::Get();
-    if (m_EditorMode.load() == 1) {
-        DrawParameterPanel(time);
-        DrawParameterTimelines(time);
-    }
-    if (game && game->m_Paused.load()) {
-        DrawSelectionRange(time);
-        DrawCursorStatus();
-        if (m_EditorMode.load() == 1) DrawParameterStatus();
-    }
-    if (m_ValuePrompt) m_ValuePrompt->Draw();
 }
 
 std::shared_ptr<WorldEditor::Environment> WorldEditor::GetSimdeckEnvironment() {

@@ -28,6 +28,7 @@ class IntegerItem;
 class Manipulator;
 class Menu;
 class MenuCommand;
+class RenderText;
 class Song;
 class WorldObjectGroup;
 class WorldObjectType;
@@ -130,8 +131,6 @@ public:
     // Whether two objects of one type (the later off the track) stand in the
     // same place; the first such pair found, reported once.
     bool FindDuplicateObjects();
-    // Render thread: the editor's panels at song time `time`.
-    void DrawInterface(int64_t time);
 
     // The six world parameter timelines, column order, with the water switch.
     // The timeline-list lock (m_TimelinesMutex) guards them against the render
@@ -152,10 +151,12 @@ public:
     std::vector<std::shared_ptr<WorldObjectGroup>> m_Groups;
     // The user's snippets by name: their contents as text.
     std::map<std::string, std::string> m_Snippets;
-    // Index into g_SetPieceTypes of what "Insert New Object" inserts.
-    int m_SetPieceIndex = 0;
-    bool m_SnapToGrid = false;
-    float m_SetPieceListScroll = 0.0f;
+    // Index into g_SetPieceTypes of what "Insert New Object" inserts. These
+    // three are the main thread's; the render thread draws the list by them.
+    RelaxedValue<int> m_SetPieceIndex = 0;
+    RelaxedValue<bool> m_SnapToGrid = false;
+    // In window heights, never above 0.
+    RelaxedValue<float> m_SetPieceListScroll = 0.0f;
 
     // The world's menus on the editor bar (listed while the editor is active)
     // and the floating material-slot menu.
@@ -234,6 +235,51 @@ private:
 
 public:
 
+    // ---- Input and picking ----
+    void HandleEvents(const std::vector<sf::Event>& events, bool shift, bool ctrl, bool alt,
+                      int64_t songTime) override;
+    // Follows a gizmo drag with the selection, then the menus' rebuilds.
+    void Update(int64_t songTime) override;
+    // Alt+Up / Alt+Down: the parameter editor's keys, else the beats of the
+    // objects on the track.
+    bool JumpToNode(bool forward, const Modifiers& modifiers) override;
+    // False while the mouse is over the set-piece list: the wheel scrolls it.
+    bool WheelScrollsTime() const override;
+    void OnPlayersReset() override;
+    void OnSongStart() override;
+    // The objects' rotation keys again from their Euler keys.
+    void OnPlaybackStart() override;
+    // Indices into the game's world objects whose boxes the line under a
+    // window point meets, not behind the camera nor huge near it, nor more than
+    // five times the smallest; farthest first.
+    std::vector<int> PickObjectsUnderMouse(const math::Vec2& point);
+    // The click selection: cycles through the groups and objects under the
+    // point; with shift held it adds or removes one object.
+    void SelectAtScreenPoint(const math::Vec2& point);
+    // Object i stands farther from the view's eye than object j.
+    bool CompareObjectsByCameraDistance(int i, int j);
+    // The set-piece list's left edge in window pixels; input right of it is the list's.
+    static float SetPieceListLeft(int width, int height);
+    // The index into g_SetPieceTypes of listed row `row`; the last type for a
+    // row past the list (or negative), -1 without types.
+    static int SetPieceIndexAtRow(int row);
+    // Set pieces the list shows: ShowInList, neither skybox nor material.
+    static bool IsListedType(const WorldObjectType& type);
+
+    // ---- Overlays (render thread) ----
+    // The boxes of the hovered, selected and other objects, the labels, the
+    // gizmo and the material-slot menu, in the 3-D pass.
+    void DrawSelectionOverlay(int64_t songSamples);
+    // The set-piece list, the gizmo's handles, the parameter panels, "Snap To
+    // Grid" and the editor's prompts, in the 2-D pass.
+    void DrawInterface(int64_t time);
+    // The hover label for picked candidates: the one after the selected object
+    // (else the first), its type's text and, when grouped, "in N group(s)".
+    // Under the world-object lock; empty without candidates.
+    std::string HoverLabelText(const std::vector<int>& candidates);
+    // The list's row labels by index into g_SetPieceTypes, made as needed.
+    std::vector<std::unique_ptr<RenderText>> m_SetPieceLabels;
+
     // ---- Clipboard and snippets ----
     // Copies the selection to the system clipboard, or (asSnippet) into the
     // snippet `name`, which is then saved.
@@ -244,6 +290,9 @@ public:
     void SaveSnippets();
     // Asks whether to delete the snippet `name`.
     void AskDeleteSnippet(const std::string& name);
+    // The snippets of a snippet file's text into `snippets`; a later name
+    // replaces an earlier one, nameless or odd elements are skipped.
+    static void ReadSnippetFile(const std::string& text, std::map<std::string, std::string>& snippets);
 
     // Confirms the deletion of a snippet.
     std::unique_ptr<AskYesNo> m_AskYesNo;
@@ -335,8 +384,6 @@ public:
     std::atomic<float> m_BeatFlash{0.0f};
     // The water surface of worlds that show water.
     std::unique_ptr<Model> m_WaterModel;
-    // Render thread: the world editor's 3-D overlay at a song time.
-    void DrawSelectionOverlay(int64_t songSamples) { (void)songSamples; }
 
     // The current environment's second cube map: used while the camera eye is
     // below the threshold height.
