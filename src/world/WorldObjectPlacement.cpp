@@ -1,8 +1,10 @@
 // Laying on-track objects along the track: posed copies of shared models, and
 // copies bent over the track's curve.
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/Game.h"
 #include "core/Logger.h"
@@ -32,6 +34,51 @@ void ClampRepeat(WorldObject& object) {
 float ParamAtBeat(const Track& track, Song& song, float beat) {
     return track.SampleToParam(song.AudioToTrackSamples(song.PositionToSamples(beat)));
 }
+
+struct FrameSample {
+    math::Vec3 point;
+    math::Quat rotation;
+    float e;
+    float d;
+    float cylinder;
+};
+
+// Float keys to sample indices by open addressing on the key's bits: a bend
+// looks up every vertex, and a tree of nodes made that lookup cost more than
+// the track itself. Equal keys are those that compare equal (0 and -0 alike).
+class FloatSlots {
+public:
+    void Reset(size_t count) {
+        size_t size = 16;
+        while (size < count * 2) size *= 2;
+        m_Keys.resize(size);
+        m_Values.assign(size, -1);
+        m_Mask = size - 1;
+    }
+    // The slot of the key: -1 when the key is new (the caller fills it).
+    int32_t& Find(float key) {
+        key += 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &key, sizeof bits);
+        size_t i = (bits * 2654435769u) & m_Mask;
+        while (m_Values[i] >= 0 && m_Keys[i] != bits) i = (i + 1) & m_Mask;
+        m_Keys[i] = bits;
+        return m_Values[i];
+    }
+
+private:
+    std::vector<uint32_t> m_Keys;
+    std::vector<int32_t> m_Values;
+    size_t m_Mask = 0;
+};
+
+// Kept per thread so that bending one copy after another allocates nothing.
+struct BendScratch {
+    std::vector<FrameSample> samples;
+    FloatSlots byParam;
+    FloatSlots byZ;
+};
+thread_local BendScratch t_BendScratch;
 
 }  // namespace
 
@@ -195,47 +242,51 @@ void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, 
     bent->m_TextureParent = source->m_TextureParent ? source->m_TextureParent : source;
     bent->m_DefaultSpecularStrength = source->m_DefaultSpecularStrength;
     bent->m_DefaultReflectiveStrength = source->m_DefaultReflectiveStrength;
-    bent->m_Data = source->m_Data;
+    // Written vertex by vertex below: one pass over the source, no copy first.
+    bent->m_Data.reserve(source->m_Data.size());
     bent->m_GLTextureFiltering = source->m_GLTextureFiltering;
 
     const Track& track = *game->m_Track;
     const float scale = m_Type->Scale;
     const float start = offset + trackPosition;
-    struct FrameSample {
-        math::Vec3 point;
-        math::Quat rotation;
-        float e;
-        float d;
-        float cylinder;
-    };
     // One track evaluation per track parameter; a model's vertices share few
-    // z values, so the parameter of each z is kept too.
-    std::map<float, FrameSample> cache;
-    std::map<float, const FrameSample*> byZ;
-    for (Model::Data& vertex : bent->m_Data) {
+    // z values, so the sample of each z is kept too.
+    BendScratch& scratch = t_BendScratch;
+    scratch.samples.clear();
+    scratch.byParam.Reset(source->m_Data.size());
+    scratch.byZ.Reset(source->m_Data.size());
+    float lastZ = 0.0f;
+    int32_t lastSample = -1;
+    for (Model::Data vertex : source->m_Data) {
         float x = vertex.position.x;
         float y = vertex.position.y;
         const float z = vertex.position.z - zLo;
         if (!centered) x -= 7.998f;
         if (horizontalMirror) x = -x;
         if (verticalMirror) y = 9.5f - y;
-        auto atZ = byZ.find(z);
-        if (atZ == byZ.end()) {
-            const float b = z / span * repeatBeatInterval + start;
-            const float w = track.SecondsToParam(
-                static_cast<float>(song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b)))));
-            auto found = cache.find(w);
-            if (found == cache.end()) {
-                FrameSample sample;
-                track.FrameAt(w, sample.point, sample.rotation);
-                sample.cylinder = track.CylinderAt(Position(b));
-                sample.e = -track.WallPositionAt(true, b, sample.cylinder);
-                sample.d = -track.WallPositionAt(false, b, sample.cylinder);
-                found = cache.emplace(w, sample).first;
+        // Neighbouring vertices of a triangle often share their z.
+        if (lastSample < 0 || !(z == lastZ)) {
+            int32_t& atZ = scratch.byZ.Find(z);
+            if (atZ < 0) {
+                const float b = z / span * repeatBeatInterval + start;
+                const float w = track.SecondsToParam(
+                    static_cast<float>(song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b)))));
+                int32_t& found = scratch.byParam.Find(w);
+                if (found < 0) {
+                    FrameSample sample;
+                    track.FrameAt(w, sample.point, sample.rotation);
+                    sample.cylinder = track.CylinderAt(Position(b));
+                    sample.e = -track.WallPositionAt(true, b, sample.cylinder);
+                    sample.d = -track.WallPositionAt(false, b, sample.cylinder);
+                    found = static_cast<int32_t>(scratch.samples.size());
+                    scratch.samples.push_back(sample);
+                }
+                atZ = found;
             }
-            atZ = byZ.emplace(z, &found->second).first;
+            lastZ = z;
+            lastSample = atZ;
         }
-        const FrameSample& f = *atZ->second;
+        const FrameSample& f = scratch.samples[static_cast<size_t>(lastSample)];
         const float xs = scale * x;
         y *= scale;
         float across;
@@ -249,6 +300,7 @@ void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, 
         }
         vertex.position = math::Rotate(f.rotation, math::Vec3(across, y, 0.0f)) + f.point;
         vertex.normal = math::Rotate(f.rotation, vertex.normal);
+        bent->m_Data.push_back(vertex);
     }
     record.sphere = bent->GetBoundingSphere();
     // The old copy's buffers go through the deferred deletion.

@@ -57,6 +57,7 @@
 // KORVANE_SMOKE_RACE=mission: see SmokeMission.h.
 // KORVANE_SMOKE_RACE=story: see SmokeStory.h.
 // KORVANE_SMOKE_RACE=pause: see SmokePause.cpp.
+// KORVANE_SMOKE_RACE=title: see SmokeTitle.h.
 // KORVANE_SMOKE_RACE=editorbar: see SmokeEditorBar.cpp.
 // KORVANE_SMOKE_RACE=gizmo: see SmokeGizmo.cpp.
 // KORVANE_SMOKE_RACE=worldedit: see SmokeWorldEdit.cpp.
@@ -117,6 +118,7 @@
 #include "programs/SmokeBindings.h"
 #include "programs/SmokePause.h"
 #include "programs/SmokeTap.h"
+#include "programs/SmokeTitle.h"
 #include "race/Car.h"
 #include "race/Entity.h"
 #include "render/NewParticle.h"
@@ -1012,6 +1014,11 @@ int main(int argc, char** argv) {
                     game.m_SpecialEvents.push_back(
                         std::make_shared<LoadSmokeDriver>(mode == "particles", mode == "hud"));
                 if (mode == "particles") UseHoldKeyboard();
+                game.m_SpecialEventsEnabled = true;
+            });
+        if (mode == "title")
+            return RunGameMainGuarded(argc, argv, [](Game& game) {
+                game.m_SpecialEvents.push_back(MakeTitleSmokeDriver());
                 game.m_SpecialEventsEnabled = true;
             });
         if (mode == "frame")

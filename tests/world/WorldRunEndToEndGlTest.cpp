@@ -1,8 +1,11 @@
 // A race's world in the real game: Velkaron's environment, scenery and road
-// through an arcade song loading screen, read back from the log and the window.
+// through an arcade song loading screen, read back from the log and the window;
+// and the title's sky as the game starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -198,3 +201,71 @@ TEST(WorldRunEndToEnd, VelkaronLoadedAgainHasTheSameScenery) {
                         "race smoke world: Velkaron", "race smoke load: racing"});
 }
 
+
+namespace {
+
+// The six face means of one "title smoke: cube map <name>" line.
+std::vector<float> CubeMeans(const std::string& log, const std::string& name) {
+    std::smatch match;
+    if (!std::regex_search(log, match, std::regex("title smoke: cube map " + name + "((?: [^ \n]+){6})\n")))
+        return {};
+    std::vector<float> values;
+    std::istringstream in(match[1].str());
+    std::string face;
+    while (in >> face) {
+        glm::vec3 c;
+        if (std::sscanf(face.c_str(), "%f,%f,%f", &c.x, &c.y, &c.z) != 3) return {};
+        values.insert(values.end(), {c.x, c.y, c.z});
+    }
+    return values;
+}
+
+}  // namespace
+
+// The title as the game starts: its environment is Simdeck, and the cube map it
+// left is the one Simdeck's sky draws, not Velmora's.
+TEST(WorldRunEndToEnd, TheTitleAtStartShowsTheSimdeckSky) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || Display().empty()) GTEST_SKIP() << "no X server";
+    testsupport::TempDir dir;
+    testsupport::LinkRunContent(dir.Path());
+    testsupport::WriteFile(dir.Path() / "settings.json", R"({"bloom": false, "narration": false})");
+    testsupport::RunResult result;
+    std::thread runner([&] {
+        result = testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true,
+                                         {"KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=title"});
+    });
+    // Any key leaves the start-up loading screen for the title.
+    testsupport::KeyedLogSteps steps(Display(), dir.Path());
+    const bool started = WaitForLog(dir.Path(), "loading thread done", 120000) &&
+                         WaitForLog(dir.Path(), "GAINED FOCUS", 60000) &&
+                         steps.Step("space", "SetCurrentScreen: TitleScreen");
+    if (started && WaitForLog(dir.Path(), "title smoke: showing", 60000))
+        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR")) {
+            const std::string command = "DISPLAY=" + Display() + " xwd -root -silent > " + std::string(keep) + "/title.xwd";
+            std::system(command.c_str());
+        }
+    testsupport::WriteFile(dir.Path() / "title-captured", "");
+    runner.join();
+    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
+    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3";
+    ASSERT_TRUE(started) << (steps.m_Failed.empty() ? std::string("no loading") : steps.m_Failed.back()) << "\n"
+                         << log;
+    EXPECT_EQ(result.exitCode, 0) << log;
+    EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("title smoke: environment Simdeck, skybox Simdeck Skybox\n"), std::string::npos) << log;
+    const std::vector<float> title = CubeMeans(log, "title");
+    const std::vector<float> simdeck = CubeMeans(log, "Simdeck");
+    const std::vector<float> velmora = CubeMeans(log, "Velmora");
+    ASSERT_EQ(title.size(), 18u) << log;
+    ASSERT_EQ(simdeck.size(), 18u) << log;
+    ASSERT_EQ(velmora.size(), 18u) << log;
+    float brightest = 0.0f, fromSimdeck = 0.0f, fromVelmora = 0.0f;
+    for (size_t i = 0; i < title.size(); ++i) {
+        brightest = std::max(brightest, title[i]);
+        fromSimdeck = std::max(fromSimdeck, std::fabs(title[i] - simdeck[i]));
+        fromVelmora = std::max(fromVelmora, std::fabs(title[i] - velmora[i]));
+    }
+    EXPECT_GT(brightest, 0.05f) << "the title's cube map is black";
+    EXPECT_LT(fromSimdeck, 0.005f) << "the title's sky is not Simdeck's";
+    EXPECT_GT(fromVelmora, 0.05f) << "Velmora's sky reads the same: the comparison shows nothing";
+}
