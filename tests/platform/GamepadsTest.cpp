@@ -1,3 +1,4 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/SdlGamepads.h"
@@ -77,6 +78,17 @@ TEST(PlatformGamepads, SdlWithoutControllersReportsEverySlotEmpty) {
     pads.Poll();  // starts again after a shutdown
     EXPECT_EQ(pads.GetState(0, state), platform::kPadNotConnected);
     pads.Shutdown();
+}
+
+// SDL keeps its hints and subsystem state until it is quit whole; the pad
+// source is its only user, so its shutdown leaves nothing of SDL behind.
+TEST(PlatformGamepads, SdlShutdownQuitsSdlWhole) {
+    platform::SdlGamepads pads;
+    pads.Poll();
+    ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    pads.Shutdown();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_EQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), nullptr);
 }
 
 TEST(PlatformGamepads, OtherControllersHaveEightSlots) {
