@@ -80,9 +80,12 @@ TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
     const int listLeft = static_cast<int>(areaWidth * 0.85) + static_cast<int>(width * 0.5 - areaWidth * 0.5);
     const int firstRowY = static_cast<int>(height * 0.0325);
     ok = ok && ClickInWindow(display, listLeft + 20, firstRowY);
-    ok = ok && step("Return", "") && step("ctrl+z", say + "undo insert new object") &&
+    // The insert says nothing: its undo and redo show it was filed.
+    ok = ok && testsupport::XdoTap(display, "Return") && step("ctrl+z", say + "undo insert new object") &&
          step("ctrl+y", say + "redo insert new object");
-    ok = ok && step("Up Return", "") && step("ctrl+a shift+ctrl+g", say + "grouped\n");
+    // A new track's road is a world object of its own (its track model), which
+    // Ctrl+A would take in too: the two inserted pieces are of one type.
+    ok = ok && testsupport::XdoTap(display, "Up Return") && step("ctrl+alt+a shift+ctrl+g", say + "grouped\n");
     ok = ok && step("ctrl+c", say + "Copied");
     std::string clipboard;
     if (ok) clipboard = WorldRunOutput("DISPLAY=" + display + " xclip -o -selection clipboard 2>/dev/null");
@@ -122,15 +125,22 @@ TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
     ASSERT_EQ(copied.size(), 2u) << clipboard;
     for (const auto& object : copied) EXPECT_EQ(object["Groups"], nlohmann::json::array({0})) << object.dump();
 
-    // The track file: the same two objects, grouped.
+    // The track file: the same two objects, grouped, beside the track's road.
     ASSERT_TRUE(saved.is_object()) << "track.json does not parse";
     const nlohmann::json& world = saved["world"];
-    ASSERT_EQ(world["objects"].size(), 2u) << world.dump();
-    EXPECT_EQ(world["Groups"], nlohmann::json::parse(R"([{"Indices": [0, 1]}])")) << world.dump();
+    nlohmann::json indices = nlohmann::json::array();
+    std::vector<nlohmann::json> pieces;
+    for (size_t i = 0; i < world["objects"].size(); ++i) {
+        if (world["objects"][i].value("typename", "") == "Modular Track Combo 1 (testing)") continue;
+        indices.push_back(i);
+        pieces.push_back(world["objects"][i]);
+    }
+    ASSERT_EQ(pieces.size(), 2u) << world.dump();
+    EXPECT_EQ(world["Groups"], nlohmann::json::array({{{"Indices", indices}}})) << world.dump();
     for (int i = 0; i < 2; ++i) {
         nlohmann::json written = copied[i];
         written.erase("Groups");
-        EXPECT_EQ(written, world["objects"][i]);
+        EXPECT_EQ(written, pieces[static_cast<size_t>(i)]);
     }
 
     EXPECT_GT(boxPixels, 20) << "no selected box drawn";
