@@ -3,17 +3,15 @@
 // and redone, grouped, copied to the X clipboard and saved with the track; the
 // window shows the selection.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "support/NewTrackRun.h"
 #include "support/TestSupport.h"
@@ -47,27 +45,16 @@ bool SelectedBoxColour(const testsupport::Rgb& c) { return c.r > 235 && c.g > 23
 }  // namespace
 
 TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
     if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
-    ASSERT_TRUE(fs::is_directory(testsupport::GameRunFolder() / "Sounds")) << "the run folder is not laid out";
-    testsupport::NestedXServer server(1280, 720);
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    testsupport::TempDir dir;
-    testsupport::MakeNewTrackRunFolder(dir.Path(), R"({"narration": true})");
-    const std::string display = server.Display();
+    testsupport::NewTrackRun run;
+    if (!run.SkipReason().empty()) GTEST_SKIP() << run.SkipReason();
     const std::string say = "narrator queueing up: ";
     const std::string last = say + "editor exited";
-
-    testsupport::RunResult result;
-    std::thread runner([&] {
-        result = testsupport::RunProgramUntil({testsupport::GameBinary()}, dir.Str(), "logs/log.txt", last, SIGTERM,
-                                              300000, {"DISPLAY=" + display, "KORVANE_AUDIO=null"});
-    });
-    testsupport::KeyedLogSteps steps(display, dir.Path());
-    auto step = [&](const char* keys, const std::string& want, int ms = 15000) { return steps.Step(keys, want, ms); };
-    const fs::path file = dir.Path() / "Tracks" / "bitrack" / "track.json";
-    bool ok = testsupport::CreateTrackAndOpenSongEditor(steps, dir.Path(), "bitrack");
+    run.Launch(R"({"narration": true})", last);
+    const std::string display = run.Display();
+    auto step = [&](const char* keys, const std::string& want) { return run.Step(keys, want); };
+    const fs::path file = run.Dir() / "Tracks" / "bitrack" / "track.json";
+    bool ok = run.CreateTrack("bitrack");
     ok = ok && step("F7", say + "world editor");
 
     // The window as the game made it: the list's first row lies at the right,
@@ -106,16 +93,14 @@ TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
                 const testsupport::Rgb c = look.At(x, y);
                 labelPixels += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
             }
-        if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
-            std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/world-editor.xwd").c_str());
+        run.Capture("world-editor");
     }
     ok = ok && step("Escape", last);
-    runner.join();
-    const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
-    if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
-    for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = run.Finish();
+    if (testsupport::NewTrackRun::NoGlWindow(log)) GTEST_SKIP() << "no OpenGL 3.3 window";
+    run.ReportFailedSteps(log);
+    ASSERT_TRUE(ok) << log << run.Result().output;
+    EXPECT_EQ(run.Result().exitCode, 0) << run.Result().output;
     EXPECT_EQ(log.find("Exception"), std::string::npos);
 
     // The X clipboard: a compact array of the two objects, both of group 0.
