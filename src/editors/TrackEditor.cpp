@@ -22,17 +22,9 @@
 #include "ui/Menu.h"
 #include "ui/MenuBar.h"
 #include "ui/MenuCommand.h"
+#include "editors/EditorMenuKey.h"
 
 namespace {
-
-KeyBinding TrackEditorKey(int key, bool shift = false, bool ctrl = false, bool alt = false) {
-    KeyBinding b;
-    b.key = key;
-    b.shift = shift;
-    b.ctrl = ctrl;
-    b.alt = alt;
-    return b;
-}
 
 void TrackEditorCloseMenus() {
     if (Game* game = Game::Get())
@@ -64,7 +56,7 @@ void TrackEditor::BuildMenus() {
     using K = sf::Keyboard;
     auto makeMenu = [bar](std::shared_ptr<Menu>& menu, const char* name, int accessKey) {
         menu = MakeMenu(0.018f, 2);
-        if (bar) bar->AddMenu(menu, name, TrackEditorKey(accessKey, false, false, true));
+        if (bar) bar->AddMenu(menu, name, EditorMenuKey(accessKey, false, false, true));
         RelaxedStore(menu->m_EntryAvailable, false);
     };
     // Every row closes the drop-downs after acting; `action` returns false when
@@ -105,12 +97,12 @@ void TrackEditor::BuildMenus() {
     add(e, edit, "Toggle Looping Track", KeyBinding{}, any([this] { ToggleLoopingTrack(); }));
     add(e, edit, "Fix up looped track begin/end", KeyBinding{}, any([this] { FixUpLoopedTrack(); }));
     add(e, edit, "Reset Track", KeyBinding{}, any([this] { ResetTrack(); }));
-    add(e, edit, "Select All Points", TrackEditorKey(K::A, false, true), [this] {
+    add(e, edit, "Select All Points", EditorMenuKey(K::A, false, true), [this] {
         SelectAllPoints();
         return false;  // closed first, by the command itself
     });
-    add(e, edit, "Insert New Point", TrackEditorKey(K::E), advanced([this] { InsertControlPoint(); }));
-    add(e, edit, "Delete Selected Points", TrackEditorKey(K::Delete), [this] {
+    add(e, edit, "Insert New Point", EditorMenuKey(K::E), advanced([this] { InsertControlPoint(); }));
+    add(e, edit, "Delete Selected Points", EditorMenuKey(K::Delete), [this] {
         if (!AdvancedMode()) {
             DeleteSplineEdit();
             return false;
@@ -118,38 +110,38 @@ void TrackEditor::BuildMenus() {
         DeleteControlPoints();
         return true;
     });
-    add(e, edit, "Next Point", TrackEditorKey(K::J), advanced([this] { StepSelection(true, false); }));
-    add(e, edit, "Previous Point", TrackEditorKey(K::K), advanced([this] { StepSelection(false, false); }));
-    add(e, edit, "Next Point (select range)", TrackEditorKey(K::J, true), advanced([this] { StepSelection(true, true); }));
-    add(e, edit, "Previous Point (select range)", TrackEditorKey(K::K, true),
+    add(e, edit, "Next Point", EditorMenuKey(K::J), advanced([this] { StepSelection(true, false); }));
+    add(e, edit, "Previous Point", EditorMenuKey(K::K), advanced([this] { StepSelection(false, false); }));
+    add(e, edit, "Next Point (select range)", EditorMenuKey(K::J, true), advanced([this] { StepSelection(true, true); }));
+    add(e, edit, "Previous Point (select range)", EditorMenuKey(K::K, true),
         advanced([this] { StepSelection(false, true); }));
-    add(e, edit, "Go To Selected Point", TrackEditorKey(K::Period), [this] {
+    add(e, edit, "Go To Selected Point", EditorMenuKey(K::Period), [this] {
         GoToSelectedPoint();
         return false;
     });
-    add(e, edit, "Rotate Left", TrackEditorKey(K::Left), advanced([this] { RotateLeft(); }));
-    add(e, edit, "Rotate Right", TrackEditorKey(K::Right), advanced([this] { RotateRight(); }));
-    add(e, edit, "Interpolate Orientations", TrackEditorKey(K::I), advanced([this] { InterpolateNormals(); }));
-    add(e, edit, "Set Normal Up", TrackEditorKey(K::Num0, false, true), advanced([this] { SetNormalsUp(); }));
-    add(e, edit, "Flip Normal", TrackEditorKey(K::F, false, true), advanced([this] { FlipNormals(); }));
-    add(e, edit, "Aim Normal At Track", TrackEditorKey(K::T, false, true), advanced([this] { AimControlPoints(false); }));
-    add(e, edit, "Aim Normal Away From Track", TrackEditorKey(K::T, true, true),
+    add(e, edit, "Rotate Left", EditorMenuKey(K::Left), advanced([this] { RotateLeft(); }));
+    add(e, edit, "Rotate Right", EditorMenuKey(K::Right), advanced([this] { RotateRight(); }));
+    add(e, edit, "Interpolate Orientations", EditorMenuKey(K::I), advanced([this] { InterpolateNormals(); }));
+    add(e, edit, "Set Normal Up", EditorMenuKey(K::Num0, false, true), advanced([this] { SetNormalsUp(); }));
+    add(e, edit, "Flip Normal", EditorMenuKey(K::F, false, true), advanced([this] { FlipNormals(); }));
+    add(e, edit, "Aim Normal At Track", EditorMenuKey(K::T, false, true), advanced([this] { AimControlPoints(false); }));
+    add(e, edit, "Aim Normal Away From Track", EditorMenuKey(K::T, true, true),
         advanced([this] { AimControlPoints(true); }));
-    add(e, edit, "Make Linear", TrackEditorKey(K::V), advanced([this] { MakeLinear(); }));
-    add(e, edit, "Toggle Anchor", TrackEditorKey(K::A, true), advanced([this] { ToggleAnchor(); }));
-    add(e, edit, "Mirror Track Horizontally", TrackEditorKey(K::M), any([this] { MirrorTrack(true); }));
-    add(e, edit, "Mirror Track Vertically", TrackEditorKey(K::M, true), any([this] { MirrorTrack(false); }));
+    add(e, edit, "Make Linear", EditorMenuKey(K::V), advanced([this] { MakeLinear(); }));
+    add(e, edit, "Toggle Anchor", EditorMenuKey(K::A, true), advanced([this] { ToggleAnchor(); }));
+    add(e, edit, "Mirror Track Horizontally", EditorMenuKey(K::M), any([this] { MirrorTrack(true); }));
+    add(e, edit, "Mirror Track Vertically", EditorMenuKey(K::M, true), any([this] { MirrorTrack(false); }));
     add(e, edit, "Set Track Starting Offset", KeyBinding{}, any([this] { PromptStartOffset(); }));
-    add(e, edit, "Mirror Spline Edit Horizontally", TrackEditorKey(K::F), [this] {
+    add(e, edit, "Mirror Spline Edit Horizontally", EditorMenuKey(K::F), [this] {
         if (AdvancedMode()) return false;
         MirrorSplineEdit();
         return true;
     });
-    add(e, edit, "Undo", TrackEditorKey(K::Z, false, true), any([this] { UndoAndRebuild(); }));
-    add(e, edit, "Redo", TrackEditorKey(K::Y, false, true), any([this] { RedoAndRebuild(); }));
-    add(e, edit, "Copy", TrackEditorKey(K::C, false, true), any([this] { CopyControlPoints(std::string(), false); }));
-    add(e, edit, "Save Snippet", TrackEditorKey(K::C, true, true), any([this] { PromptSnippetName(); }));
-    add(e, edit, "Paste", TrackEditorKey(K::V, false, true), [this] {
+    add(e, edit, "Undo", EditorMenuKey(K::Z, false, true), any([this] { UndoAndRebuild(); }));
+    add(e, edit, "Redo", EditorMenuKey(K::Y, false, true), any([this] { RedoAndRebuild(); }));
+    add(e, edit, "Copy", EditorMenuKey(K::C, false, true), any([this] { CopyControlPoints(std::string(), false); }));
+    add(e, edit, "Save Snippet", EditorMenuKey(K::C, true, true), any([this] { PromptSnippetName(); }));
+    add(e, edit, "Paste", EditorMenuKey(K::V, false, true), [this] {
         if (!AdvancedMode()) {
             PasteSplineEdits();
             return false;
@@ -158,7 +150,7 @@ void TrackEditor::BuildMenus() {
         RebuildTrack(false);
         return true;
     });
-    add(e, edit, "Paste (Keep Up Orientation)", TrackEditorKey(K::V, true, true), any([this] {
+    add(e, edit, "Paste (Keep Up Orientation)", EditorMenuKey(K::V, true, true), any([this] {
             PasteControlPoints(std::nullopt, std::nullopt);
             RebuildTrack(false);
         }));
@@ -166,9 +158,9 @@ void TrackEditor::BuildMenus() {
 
     Menu* gizmo = m_ManipulatorMenu.get();
     auto& g = m_ManipulatorCommands;
-    add(g, gizmo, "Enable Slide Mode", TrackEditorKey(K::Q), advanced([this] { m_SlideMode = true; }));
-    add(g, gizmo, "Disable Slide Mode", TrackEditorKey(K::A), advanced([this] { m_SlideMode = false; }));
-    add(g, gizmo, "Toggle Slide Mode", TrackEditorKey(K::Tab), advanced([this] { m_SlideMode = !m_SlideMode; }));
+    add(g, gizmo, "Enable Slide Mode", EditorMenuKey(K::Q), advanced([this] { m_SlideMode = true; }));
+    add(g, gizmo, "Disable Slide Mode", EditorMenuKey(K::A), advanced([this] { m_SlideMode = false; }));
+    add(g, gizmo, "Toggle Slide Mode", EditorMenuKey(K::Tab), advanced([this] { m_SlideMode = !m_SlideMode; }));
     struct Constraint {
         const char* label;
         int key;
@@ -183,7 +175,7 @@ void TrackEditor::BuildMenus() {
         {"Disable Translation Constraint", K::D, TranslationConstraint_None}};
     for (const Constraint& c : kConstraints) {
         const TranslationConstraint value = c.value;
-        add(g, gizmo, c.label, TrackEditorKey(c.key), advanced([this, value] { m_TranslationConstraint = value; }));
+        add(g, gizmo, c.label, EditorMenuKey(c.key), advanced([this, value] { m_TranslationConstraint = value; }));
     }
     struct Mode {
         const char* label;
@@ -195,7 +187,7 @@ void TrackEditor::BuildMenus() {
                                    {"Scale Mode", K::S, Manipulator_Scale}};
     for (const Mode& m : kModes) {
         const int mode = m.mode;
-        add(g, gizmo, m.label, TrackEditorKey(m.key), any([this, mode] {
+        add(g, gizmo, m.label, EditorMenuKey(m.key), any([this, mode] {
                 m_Manipulator.SetMode(mode);
                 m_Manipulator.UpdateModeLabel();
             }));

@@ -31,19 +31,11 @@
 #include "world/WorldObject.h"
 #include "world/WorldObjectMaterial.h"
 #include "world/WorldObjectType.h"
+#include "editors/EditorMenuKey.h"
 
 namespace {
 
-KeyBinding WorldMenuKey(int key, bool shift = false, bool ctrl = false, bool alt = false) {
-    KeyBinding binding;
-    binding.key = key;
-    binding.shift = shift;
-    binding.ctrl = ctrl;
-    binding.alt = alt;
-    return binding;
-}
-
-const KeyBinding kNoWorldMenuKey = WorldMenuKey(-1);
+const KeyBinding kNoWorldMenuKey = EditorMenuKey(-1);
 
 void AddWorldMenuRow(std::vector<std::unique_ptr<MenuCommand>>& rows, Menu* menu, const char* label,
                      const KeyBinding& key, std::function<void()> action) {
@@ -95,18 +87,18 @@ void WorldEditor::BuildMenuEntries() {
     using K = sf::Keyboard;
     Menu* edit = m_EditWorldMenu.get();
     auto& e = m_EditWorldCommands;
-    AddWorldMenuRow(e, edit, "Insert New Object", WorldMenuKey(K::Return), [this] { InsertNewObject(); });
-    AddWorldMenuRow(e, edit, "Copy", WorldMenuKey(K::C, false, true), [this] {
+    AddWorldMenuRow(e, edit, "Insert New Object", EditorMenuKey(K::Return), [this] { InsertNewObject(); });
+    AddWorldMenuRow(e, edit, "Copy", EditorMenuKey(K::C, false, true), [this] {
         const int mode = m_EditorMode.load();
         if (mode == 0) CopySelection(std::string(), false);
         if (mode == 1) CopyParameters();
         CloseBarMenus();
     });
-    AddWorldMenuRow(e, edit, "Paste", WorldMenuKey(K::V, false, true), [this] {
+    AddWorldMenuRow(e, edit, "Paste", EditorMenuKey(K::V, false, true), [this] {
         Paste(std::string(), false);
         CloseBarMenus();
     });
-    AddWorldMenuRow(e, edit, "Save Snippet", WorldMenuKey(K::C, true, true), [this] { PromptSnippetName(); });
+    AddWorldMenuRow(e, edit, "Save Snippet", EditorMenuKey(K::C, true, true), [this] { PromptSnippetName(); });
     auto gizmoMode = [this](int mode) {
         return [this, mode] {
             CloseBarMenus();
@@ -115,9 +107,9 @@ void WorldEditor::BuildMenuEntries() {
             m_Manipulator->UpdateModeLabel();
         };
     };
-    AddWorldMenuRow(e, edit, "Translate Mode", WorldMenuKey(K::G), gizmoMode(0));
-    AddWorldMenuRow(e, edit, "Rotate Mode", WorldMenuKey(K::R), gizmoMode(1));
-    AddWorldMenuRow(e, edit, "Reset Orientation", WorldMenuKey(K::O), [this] {
+    AddWorldMenuRow(e, edit, "Translate Mode", EditorMenuKey(K::G), gizmoMode(0));
+    AddWorldMenuRow(e, edit, "Rotate Mode", EditorMenuKey(K::R), gizmoMode(1));
+    AddWorldMenuRow(e, edit, "Reset Orientation", EditorMenuKey(K::O), [this] {
         CloseBarMenus();
         if (m_EditorMode.load() != 0) return;
         // The pose only: its keys stay, and nothing is filed.
@@ -126,7 +118,7 @@ void WorldEditor::BuildMenuEntries() {
             object->m_Transform.rotation = math::IdentityQuat();
         }
     });
-    AddWorldMenuRow(e, edit, "Delete Selected Object", WorldMenuKey(K::Delete), [this] {
+    AddWorldMenuRow(e, edit, "Delete Selected Object", EditorMenuKey(K::Delete), [this] {
         CloseBarMenus();
         if (m_EditorMode.load() != 0) return;
         bool any = false;
@@ -137,16 +129,16 @@ void WorldEditor::BuildMenuEntries() {
         // An empty deletion would still be an undo step and an unsaved change.
         if (any) ExecuteCommand(std::make_unique<DeleteObjectCommand>(this));
     });
-    AddWorldMenuRow(e, edit, "Select All", WorldMenuKey(K::A, false, true), [this] { SelectAll(); });
-    AddWorldMenuRow(e, edit, "Select All Of Same Type", WorldMenuKey(K::A, false, true, true),
+    AddWorldMenuRow(e, edit, "Select All", EditorMenuKey(K::A, false, true), [this] { SelectAll(); });
+    AddWorldMenuRow(e, edit, "Select All Of Same Type", EditorMenuKey(K::A, false, true, true),
                     [this] { SelectAllOfSameType(); });
-    AddWorldMenuRow(e, edit, "Select None", WorldMenuKey(K::A, true, true), [this] {
+    AddWorldMenuRow(e, edit, "Select None", EditorMenuKey(K::A, true, true), [this] {
         CloseBarMenus();
         SelectOnly(nullptr);
     });
-    AddWorldMenuRow(e, edit, "Select On-Track Object Under Cursor", WorldMenuKey(K::A),
+    AddWorldMenuRow(e, edit, "Select On-Track Object Under Cursor", EditorMenuKey(K::A),
                     [this] { SelectOnTrackObjectUnderCursor(); });
-    AddWorldMenuRow(e, edit, "Go To Selected Object", WorldMenuKey(K::Period), [this] { GoToSelectedObject(); });
+    AddWorldMenuRow(e, edit, "Go To Selected Object", EditorMenuKey(K::Period), [this] { GoToSelectedObject(); });
     AddWorldMenuRow(e, edit, "Toggle Water", kNoWorldMenuKey, [this] {
         CloseBarMenus();
         m_ShowWater = !m_ShowWater;
@@ -154,7 +146,7 @@ void WorldEditor::BuildMenuEntries() {
         MarkWorldChanged();
         GetNarratedChannel() << (m_ShowWater ? "water on\n" : "water off\n");
     });
-    AddWorldMenuRow(e, edit, "Toggle Snap To Grid", WorldMenuKey(K::S), [this] {
+    AddWorldMenuRow(e, edit, "Toggle Snap To Grid", EditorMenuKey(K::S), [this] {
         CloseBarMenus();
         m_SnapToGrid = !m_SnapToGrid;
     });
@@ -163,12 +155,12 @@ void WorldEditor::BuildMenuEntries() {
         if (m_EditorMode.load() != 0) return;
         ExecuteCommand(std::make_unique<RemoveDoublesCommand>(this));
     });
-    AddWorldMenuRow(e, edit, "Undo", WorldMenuKey(K::Z, false, true), [this] {
+    AddWorldMenuRow(e, edit, "Undo", EditorMenuKey(K::Z, false, true), [this] {
         Undo();
         m_PlacementGeneration.fetch_add(1);
         CloseBarMenus();
     });
-    AddWorldMenuRow(e, edit, "Redo", WorldMenuKey(K::Y, false, true), [this] {
+    AddWorldMenuRow(e, edit, "Redo", EditorMenuKey(K::Y, false, true), [this] {
         Redo();
         m_PlacementGeneration.fetch_add(1);
         CloseBarMenus();
@@ -181,11 +173,11 @@ void WorldEditor::BuildMenuEntries() {
             (this->*operation)();
         };
     };
-    AddWorldMenuRow(m_GroupsCommands, groups, "Group Selected Objects", WorldMenuKey(K::G, true, true),
+    AddWorldMenuRow(m_GroupsCommands, groups, "Group Selected Objects", EditorMenuKey(K::G, true, true),
                     closed(&WorldEditor::GroupSelected));
     AddWorldMenuRow(m_GroupsCommands, groups, "Add Objects To Group", kNoWorldMenuKey,
                     closed(&WorldEditor::AddSelectedToGroup));
-    AddWorldMenuRow(m_GroupsCommands, groups, "Ungroup Selected Objects", WorldMenuKey(K::U, false, true),
+    AddWorldMenuRow(m_GroupsCommands, groups, "Ungroup Selected Objects", EditorMenuKey(K::U, false, true),
                     closed(&WorldEditor::UngroupSelected));
 
     BuildTrackObjectsMenu();
@@ -252,7 +244,7 @@ void WorldEditor::BuildTrackObjectsMenu() {
             return true;
         };
     };
-    AddWorldMenuRow(rows, menu, "Toggle On Track", WorldMenuKey(K::T), [this] {
+    AddWorldMenuRow(rows, menu, "Toggle On Track", EditorMenuKey(K::T), [this] {
         const std::shared_ptr<WorldObject> selected = GetSelectedObject();
         const char* name = selected && selected->onTrack ? "detach from track" : "attach to track";
         EditTrackProperties(name, false, [](WorldObject& object) {
@@ -271,11 +263,11 @@ void WorldEditor::BuildTrackObjectsMenu() {
         bool WorldObject::*field;
     };
     const Flip flips[] = {
-        {"Flip Horizontally", WorldMenuKey(K::F), "toggle horizontal flip", "horizontal flip ", &WorldObject::flipped},
-        {"Flip Vertically", WorldMenuKey(K::F, false, true), "toggle vertical flip", "vertical flip ",
+        {"Flip Horizontally", EditorMenuKey(K::F), "toggle horizontal flip", "horizontal flip ", &WorldObject::flipped},
+        {"Flip Vertically", EditorMenuKey(K::F, false, true), "toggle vertical flip", "vertical flip ",
          &WorldObject::flippedVertically},
-        {"Mirror Horizontally", WorldMenuKey(K::M), "toggle mirror", "horizontal mirror ", &WorldObject::mirrored},
-        {"Mirror Vertically", WorldMenuKey(K::M, false, true), "toggle vertical mirror", "vertical mirror ",
+        {"Mirror Horizontally", EditorMenuKey(K::M), "toggle mirror", "horizontal mirror ", &WorldObject::mirrored},
+        {"Mirror Vertically", EditorMenuKey(K::M, false, true), "toggle vertical mirror", "vertical mirror ",
          &WorldObject::mirroredVertically},
     };
     for (const Flip& flip : flips) {
@@ -299,10 +291,10 @@ void WorldEditor::BuildTrackObjectsMenu() {
         float steps;
     };
     const Move moves[] = {
-        {"Move Up Track", WorldMenuKey(K::J), "move up track", 1.0f},
-        {"Move Down Track", WorldMenuKey(K::K), "move down track", -1.0f},
-        {"Move Up Track Fine", WorldMenuKey(K::J, false, true), "move up track fine", 0.5f},
-        {"Move Down Track Fine", WorldMenuKey(K::K, false, true), "move down track fine", -0.5f},
+        {"Move Up Track", EditorMenuKey(K::J), "move up track", 1.0f},
+        {"Move Down Track", EditorMenuKey(K::K), "move down track", -1.0f},
+        {"Move Up Track Fine", EditorMenuKey(K::J, false, true), "move up track fine", 0.5f},
+        {"Move Down Track Fine", EditorMenuKey(K::K, false, true), "move down track fine", -0.5f},
     };
     for (const Move& move : moves) {
         const std::string name = move.name;
@@ -314,18 +306,18 @@ void WorldEditor::BuildTrackObjectsMenu() {
             CloseBarMenus();
         });
     }
-    AddWorldMenuRow(rows, menu, "Repeat Count Increase", WorldMenuKey(K::Equal), [this, locked] {
+    AddWorldMenuRow(rows, menu, "Repeat Count Increase", EditorMenuKey(K::Equal), [this, locked] {
         EditTrackProperties("repeat count increase", false, locked([](WorldObject& object) {
                                 object.repeat = std::min(object.repeat, kMaxWorldObjectRepeat - 1) + 1;
                             }));
         CloseBarMenus();
     });
-    AddWorldMenuRow(rows, menu, "Repeat Count Decrease", WorldMenuKey(K::Hyphen), [this, locked] {
+    AddWorldMenuRow(rows, menu, "Repeat Count Decrease", EditorMenuKey(K::Hyphen), [this, locked] {
         EditTrackProperties("repeat count decrease", false,
                             locked([](WorldObject& object) { object.repeat = std::max(object.repeat - 1, 1); }));
         CloseBarMenus();
     });
-    AddWorldMenuRow(rows, menu, "Repeat Count To Cursor", WorldMenuKey(K::R, true), [this] {
+    AddWorldMenuRow(rows, menu, "Repeat Count To Cursor", EditorMenuKey(K::R, true), [this] {
         EditTrackProperties("set repeat count to cursor", false, [](WorldObject& object) {
             const double d = static_cast<double>(g_EditorCursor.value) - static_cast<double>(object.trackPosition);
             // Before the object (or no number at all): nothing is filed.
@@ -354,11 +346,11 @@ void WorldEditor::BuildTrackObjectsMenu() {
             CloseBarMenus();
         };
     };
-    AddWorldMenuRow(rows, menu, "Repeat Spacing Increase", WorldMenuKey(K::Equal, true),
+    AddWorldMenuRow(rows, menu, "Repeat Spacing Increase", EditorMenuKey(K::Equal, true),
                     spacing("repeat spacing increase", 0.25f));
-    AddWorldMenuRow(rows, menu, "Repeat Spacing Decrease", WorldMenuKey(K::Hyphen, true),
+    AddWorldMenuRow(rows, menu, "Repeat Spacing Decrease", EditorMenuKey(K::Hyphen, true),
                     spacing("repeat spacing decrease", -0.25f));
-    AddWorldMenuRow(rows, menu, "Insert Position/Orientation Keyframe", WorldMenuKey(K::I), [this] {
+    AddWorldMenuRow(rows, menu, "Insert Position/Orientation Keyframe", EditorMenuKey(K::I), [this] {
         CloseBarMenus();
         InsertKeyframe();
     });
