@@ -34,17 +34,6 @@ std::vector<uint8_t> Clicks() {
     return contentgen::MakeWav(pcm, 1, 44100);
 }
 
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(SongEditorSamplesEndToEnd, ASoundIsPlacedMutedCopiedAndSliced) {
@@ -75,7 +64,7 @@ TEST(SongEditorSamplesEndToEnd, ASoundIsPlacedMutedCopiedAndSliced) {
          step("ctrl+m", say + "muted others") && step("ctrl+m", say + "unmuted all") &&
          step("ctrl+alt+c", say + "copied instruments\n");
     std::string clipboard;
-    if (ok) clipboard = CommandOutput("DISPLAY=" + display + " xclip -o -selection clipboard 2>/dev/null");
+    if (ok) clipboard = testsupport::CommandOutput("DISPLAY=" + display + " xclip -o -selection clipboard 2>/dev/null");
     // The Slices drop-down, last on the bar, and its Auto Slice row.
     ok = ok && step("Alt_L", say + "horizontal menu with 9 items, selected File");
     for (int i = 0; i < 8 && ok; ++i) ok = step("Right", say + "horizontal menu with 9 items, selected ");

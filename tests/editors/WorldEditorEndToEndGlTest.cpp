@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WorldRunOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 // A left click at a point of the game's window, as a player clicks.
 bool ClickInWindow(const std::string& display, int x, int y) {
     const std::string command = "DISPLAY=" + display + " xdotool search --name KORVANE mousemove --window %1 " +
@@ -75,7 +64,7 @@ TEST(WorldEditorEndToEnd, ANewTracksSceneryIsInsertedGroupedCopiedAndSaved) {
     ok = ok && testsupport::XdoTap(display, "Up Return") && step("ctrl+alt+a shift+ctrl+g", say + "grouped\n");
     ok = ok && step("ctrl+c", say + "Copied");
     std::string clipboard;
-    if (ok) clipboard = WorldRunOutput("DISPLAY=" + display + " xclip -o -selection clipboard 2>/dev/null");
+    if (ok) clipboard = testsupport::CommandOutput("DISPLAY=" + display + " xclip -o -selection clipboard 2>/dev/null");
     ok = ok && step("ctrl+s", say + "Saved");
     nlohmann::json saved;
     if (ok) saved = nlohmann::json::parse(testsupport::ReadFile(file), nullptr, false);

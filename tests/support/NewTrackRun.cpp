@@ -1,5 +1,6 @@
 #include "support/NewTrackRun.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,17 @@
 namespace fs = std::filesystem;
 
 namespace testsupport {
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
 
 fs::path GameRunFolder() { return fs::path(KORVANE_BINARY).parent_path() / "run"; }
 

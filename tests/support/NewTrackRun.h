@@ -13,6 +13,9 @@ namespace testsupport {
 
 class NestedXServer;
 
+// What a shell command prints on its standard output (empty if it cannot run).
+std::string CommandOutput(const std::string& command);
+
 // The laid-out run folder beside the game binary (build/run).
 std::filesystem::path GameRunFolder();
 
