@@ -32,11 +32,14 @@ AxisAngleValue QuatToAxisAngle(const Quat& q) {
 Quat LookRotation(const Vec3& forward, const Vec3& up) {
     Vec3 z = SafeNormalize(forward);
     Vec3 right = glm::cross(up, z);
-    if (glm::length(right) < 1e-6f) {
+    float length = glm::length(right);
+    if (length < 1e-6f) {
         Vec3 other = std::fabs(z.y) < 0.9f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(0.0f, 0.0f, 1.0f);
         right = glm::cross(other, z);
+        length = glm::length(right);
     }
-    Vec3 x = SafeNormalize(right);
+    // SafeNormalize(right), its length measured once.
+    Vec3 x = length >= 1e-6f ? right / length : Vec3(1.0f, 0.0f, 0.0f);
     Vec3 y = glm::cross(z, x);
     Mat3 basis(x, y, z);
     return glm::normalize(glm::quat_cast(basis));

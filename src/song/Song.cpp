@@ -139,7 +139,11 @@ float Song::GetBPMAt(float beats, int* index) const {
 }
 
 double Song::PositionToSeconds(double beats) const {
-    int i = m_TempoMap.IndexAtOrBefore(Position(static_cast<float>(beats)).value);
+    return PositionToSeconds(beats, Position(static_cast<float>(beats)));
+}
+
+double Song::PositionToSeconds(double beats, const Position& snapped) const {
+    int i = m_TempoMap.IndexAtOrBefore(snapped.value);
     if (i < 0) return 60.0 / GetStartBPM() * beats;
     const auto& change = m_TempoMap.m_Nodes[static_cast<size_t>(i)];
     return change.m_Value.seconds + 60.0 / change.m_Value.bpm * (beats - change.m_Position.value);

@@ -86,6 +86,8 @@ public:
     float GetBPMAt(float beats, int* index = nullptr) const;
 
     double PositionToSeconds(double beats) const;
+    // The same when the caller holds the beats' snap already (Position(float(beats))).
+    double PositionToSeconds(double beats, const Position& snapped) const;
     int64_t PositionToSamples(double beats) const;
     double SecondsToPosition(double seconds) const;
     double SamplesToPosition(int64_t samples) const;

@@ -153,6 +153,8 @@ public:
     float CylinderAt(const Position& at) const;
     float TrackMiddleAt(int difficulty, const Position& at, const TimelineWrapRange& range = {}) const;
     float WallPositionAt(bool left, float beats, float cylinder) const;
+    // The same at a position already snapped from those beats.
+    float WallPositionAt(bool left, const Position& at, float cylinder) const;
     void NoteTransform(int difficulty, const Song& song, int buttonType, float height, double beats,
                        math::Vec3& position, math::Quat& rotation) const;
     void PlaceNoteTransforms(int player, Song& song) const;

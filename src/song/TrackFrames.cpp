@@ -106,8 +106,13 @@ float Track::TrackMiddleAt(int difficulty, const Position& at, const TimelineWra
 
 float Track::WallPositionAt(bool left, float beats, float cylinder) const {
     if (FlatTrack()) return left ? -8.0f : 8.0f;
+    return WallPositionAt(left, Position(beats), cylinder);
+}
+
+float Track::WallPositionAt(bool left, const Position& at, float cylinder) const {
+    if (FlatTrack()) return left ? -8.0f : 8.0f;
     const EditableFloatTimeline& wall = left ? m_LeftWallPosition : m_RightWallPosition;
-    const float w = wall.m_Timeline.ValueAt(Position(beats));
+    const float w = wall.m_Timeline.ValueAt(at);
     const float k = std::clamp(std::fabs(cylinder), 0.0f, 1.0f);
     return k * (w * kHalfPiFloat - w) + w;
 }
@@ -124,10 +129,11 @@ SongPositionFrame FrameBaseAtSongPosition(const Track& track, const Song& song, 
     base.rotation = FrameRotation(p, t);
     base.position = p.point;
     const float fb = static_cast<float>(beats);
-    base.cylinder = track.CylinderAt(Position(fb));
+    const Position at(fb);
+    base.cylinder = track.CylinderAt(at);
     if (std::fabs(base.cylinder) > 0.01f) {
-        const float left = track.WallPositionAt(true, fb, base.cylinder);
-        const float right = track.WallPositionAt(false, fb, base.cylinder);
+        const float left = track.WallPositionAt(true, at, base.cylinder);
+        const float right = track.WallPositionAt(false, at, base.cylinder);
         base.span = right - left;
     }
     return base;

@@ -64,9 +64,54 @@ void TrackSpline::BuildKnots() {
     }
 }
 
-TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, int order,
-                               const std::vector<double>& knots, int knotOffset) {
-    const int a = std::clamp(order, 1, kMaxOrder);
+namespace {
+
+// Which vectors of the frames an evaluation reduces: the sample search reads
+// only the point of most evaluations, so it need not pay for the up vector.
+enum class Reduce { kBoth, kPoint, kUp };
+
+using DoublePair = double __attribute__((vector_size(16)));
+
+// De Boor's reduction of `a` frames over the knots u[0 .. 2a - 3]. A fixed
+// order unrolls into registers; the arithmetic is the same for every order and
+// every choice of vectors, so a point alone equals the point of the whole frame.
+template <int kFixedOrder, Reduce kWhat>
+TrackFrame ReduceFrames(double t, const TrackFrame* points, const double* u, int a) {
+    if constexpr (kFixedOrder > 0) a = kFixedOrder;
+    math::Vec3 p[TrackSpline::kMaxOrder];
+    math::Vec3 up[TrackSpline::kMaxOrder];
+#pragma GCC unroll 8
+    for (int j = 0; j < a; ++j) {
+        if constexpr (kWhat != Reduce::kUp) p[j] = points[j].point;
+        if constexpr (kWhat != Reduce::kPoint) up[j] = points[j].up;
+    }
+    int first = 0;  // the reduced knots are u[first .. first + 2m - 3]
+#pragma GCC unroll 8
+    for (int m = a; m > 1; --m, ++first) {
+#pragma GCC unroll 8
+        for (int j = 0; j <= m - 2; ++j) {
+            const double d = u[first + j + m - 1];
+            const double e = u[first + j];
+            if (d == e) continue;  // a zero span keeps the left point
+            // Both weights in one two-lane division: each lane rounds as its
+            // own division would.
+            const DoublePair w = DoublePair{d - t, t - e} / (d - e);
+            const float wa = static_cast<float>(w[0]);
+            const float wb = static_cast<float>(w[1]);
+            if constexpr (kWhat != Reduce::kUp) p[j] = wa * p[j] + wb * p[j + 1];
+            if constexpr (kWhat != Reduce::kPoint) up[j] = wa * up[j] + wb * up[j + 1];
+        }
+    }
+    TrackFrame f;
+    if constexpr (kWhat != Reduce::kUp) f.point = p[0];
+    if constexpr (kWhat != Reduce::kPoint) f.up = up[0];
+    return f;
+}
+
+template <Reduce kWhat>
+TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, const std::vector<double>& knots,
+                    int knotOffset) {
+    const int a = std::clamp(order, 1, TrackSpline::kMaxOrder);
     const int count = static_cast<int>(points.size());
     if (count < a || static_cast<int>(knots.size()) < knotOffset + count + a - 1) return TrackFrame{};
     // The span: the first whose right knot is at or above t, never past the last.
@@ -75,33 +120,31 @@ TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, 
     const int lastSpan = count - a;
     const auto rightKnots = knots.begin() + knotOffset + a;
     const int i = static_cast<int>(std::lower_bound(rightKnots, rightKnots + lastSpan, t) - rightKnots);
+    const TrackFrame* q = points.data() + i;
+    const double* u = knots.data() + knotOffset + i + 1;
+    // The track's order and its derivative's.
+    if (a == 4) return ReduceFrames<4, kWhat>(t, q, u, a);
+    if (a == 3) return ReduceFrames<3, kWhat>(t, q, u, a);
+    return ReduceFrames<0, kWhat>(t, q, u, a);
+}
 
-    TrackFrame q[kMaxOrder];
-    double u[2 * kMaxOrder];
-    for (int j = 0; j < a; ++j) q[j] = points[static_cast<size_t>(i + j)];
-    const int knotCount = 2 * a - 2;
-    for (int j = 0; j < knotCount; ++j) u[j] = knots[static_cast<size_t>(knotOffset + i + 1 + j)];
+}  // namespace
 
-    int m = a;
-    int first = 0;  // the reduced knots are u[first .. first + 2m - 3]
-    while (m > 1) {
-        for (int j = 0; j <= m - 2; ++j) {
-            double d = u[first + j + m - 1];
-            double e = u[first + j];
-            if (d == e) continue;  // a zero span keeps the left point
-            float wa = static_cast<float>((d - t) / (d - e));
-            float wb = static_cast<float>((t - e) / (d - e));
-            q[j].point = wa * q[j].point + wb * q[j + 1].point;
-            q[j].up = wa * q[j].up + wb * q[j + 1].up;
-        }
-        ++first;
-        --m;
-    }
-    return q[0];
+TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, int order,
+                               const std::vector<double>& knots, int knotOffset) {
+    return Evaluate<Reduce::kBoth>(t, points, order, knots, knotOffset);
 }
 
 TrackFrame TrackSpline::PointAt(double t) const {
     return DeBoor(std::clamp(t, 0.0, 1.0), m_ControlPoints, m_Order, m_Knots, 0);
+}
+
+math::Vec3 TrackSpline::PositionAt(double t) const {
+    return Evaluate<Reduce::kPoint>(std::clamp(t, 0.0, 1.0), m_ControlPoints, m_Order, m_Knots, 0).point;
+}
+
+math::Vec3 TrackSpline::UpAt(double t) const {
+    return Evaluate<Reduce::kUp>(std::clamp(t, 0.0, 1.0), m_ControlPoints, m_Order, m_Knots, 0).up;
 }
 
 TrackFrame TrackSpline::TangentAt(double t) const {
@@ -118,7 +161,7 @@ float TrackSpline::Length(int steps) const {
     float c = step;
     float sum = 0.0f;
     do {
-        sum += glm::length(PointAt(math::Clamp01(c)).point - PointAt(math::Clamp01(c - step)).point);
+        sum += glm::length(PositionAt(math::Clamp01(c)) - PositionAt(math::Clamp01(c - step)));
         c += step;
     } while (c <= 1.0f);
     return sum;
@@ -138,7 +181,7 @@ float TrackSpline::BuildArcLengthTable(ArcLengthTable& table, float t0, float t1
     if (!top) return table.back().second;
     table.emplace_back(t1, length1);
     for (size_t i = 1; i < table.size(); ++i) {
-        float chord = glm::length(PointAt(table[i].first).point - PointAt(table[i - 1].first).point);
+        float chord = glm::length(PositionAt(table[i].first) - PositionAt(table[i - 1].first));
         table[i].second = table[i - 1].second + chord;
     }
     return table.back().second;
@@ -151,10 +194,10 @@ void TrackSpline::BuildArcLengthTableInner(ArcLengthTable& table, float t0, floa
     bool deviates = false;
     if (depth < kMaxArcLengthDepth && work.splits <= kMaxArcLengthSplits) {
         // Each fifth's end is the next one's start: six points, not ten.
-        math::Vec3 from = PointAt(math::Clamp01(t0)).point;
+        math::Vec3 from = PositionAt(math::Clamp01(t0));
         float measured = 0.0f;
         for (int i = 0; i < 5; ++i) {
-            const math::Vec3 to = PointAt(math::Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f)).point;
+            const math::Vec3 to = PositionAt(math::Clamp01(t0 + static_cast<float>(i + 1) * dt / 5.0f));
             const float chord = glm::length(to - from);
             from = to;
             measured += chord;

@@ -36,6 +36,9 @@ public:
 
     // Point and up at t, clamped to [0, 1].
     TrackFrame PointAt(double t) const;
+    // The point, or the up vector, of PointAt alone: the same values for less work.
+    math::Vec3 PositionAt(double t) const;
+    math::Vec3 UpAt(double t) const;
     // Derivatives of point and up at t, clamped to [0, 1].
     TrackFrame TangentAt(double t) const;
     // Arc length as a sum of n chords; 0 for n below 1.

@@ -61,16 +61,18 @@ TrackFrame Lerp(const TrackFrame& a, const TrackFrame& b, float g) {
 float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     const TrackSpline& spline = m_MainSpline;
     size_t* counter = nullptr;
+    // The search reads points only; a sample's up vector is worked out when it
+    // is kept.
     auto pointAt = [&](double t) {
         if (counter) ++*counter;
-        return spline.PointAt(std::clamp(t, 0.0, 1.0));
+        return spline.PositionAt(std::clamp(t, 0.0, 1.0));
     };
 
     double rough = 0.0;
     for (int i = 1; i <= 19; ++i) {
         float a = static_cast<float>(i) / 19.0f;
         float b = static_cast<float>(i - 1) / 19.0f;
-        rough += Distance(pointAt(a).point, pointAt(b).point);
+        rough += Distance(pointAt(a), pointAt(b));
     }
     double step = kSampleSpacing / rough;
     samples.clear();
@@ -100,7 +102,7 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     const bool coarse = resolution > kSampleTolerance;
     const double tolerance = coarse ? resolution : kSampleTolerance;
 
-    TrackFrame last = pointAt(0.0);
+    TrackFrame last = spline.PointAt(0.0);
     samples.push_back(last);
     double lastParam = 0.0;
     double previousAccepted = 0.0;
@@ -108,9 +110,10 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     int k = 1;
     double v = lastParam + step;
 
-    auto accept = [&](double param, const TrackFrame& frame, double c) {
-        samples.push_back(frame);
-        last = frame;
+    auto accept = [&](double param, const math::Vec3& point, double c) {
+        last.point = point;
+        last.up = spline.UpAt(std::clamp(param, 0.0, 1.0));
+        samples.push_back(last);
         lastParam = param;
         previousAccepted = param;
         dist = c;
@@ -126,8 +129,8 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
             return -1.0f;
         }
         const double target = kSampleSpacing * k;
-        TrackFrame at = pointAt(v);
-        double c = dist + Distance(at.point, last.point);
+        const math::Vec3 at = pointAt(v);
+        double c = dist + Distance(at, last.point);
         if (c >= target - tolerance && c <= target + tolerance) {
             accept(v, at, c);
         } else {
@@ -149,7 +152,7 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                         finished = true;
                         break;
                     }
-                    c = dist + Distance(pointAt(v).point, last.point);
+                    c = dist + Distance(pointAt(v), last.point);
                 }
                 if (finished) break;
                 hi = v;
@@ -163,8 +166,8 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                     return -1.0f;
                 }
                 double mid = (lo + hi) * 0.5;
-                TrackFrame m = pointAt(mid);
-                double cm = dist + Distance(m.point, last.point);
+                const math::Vec3 m = pointAt(mid);
+                double cm = dist + Distance(m, last.point);
                 if (std::fabs(cm - target) <= tolerance || std::fabs(lo - hi) < finestParam) {
                     step = mid - previousAccepted;
                     if (coarse && cm - dist > 0.0) step *= kSampleSpacing / (cm - dist);

@@ -269,15 +269,17 @@ void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, 
             int32_t& atZ = scratch.byZ.Find(z);
             if (atZ < 0) {
                 const float b = z / span * repeatBeatInterval + start;
-                const float w = track.SecondsToParam(
-                    static_cast<float>(song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b)))));
+                // One snap of the beat serves the tempo map and the three timelines.
+                const Position at(b);
+                const float w = track.SecondsToParam(static_cast<float>(
+                    song->AudioToTrackSeconds(static_cast<float>(song->PositionToSeconds(b, at)))));
                 int32_t& found = scratch.byParam.Find(w);
                 if (found < 0) {
                     FrameSample sample;
                     track.FrameAt(w, sample.point, sample.rotation);
-                    sample.cylinder = track.CylinderAt(Position(b));
-                    sample.e = -track.WallPositionAt(true, b, sample.cylinder);
-                    sample.d = -track.WallPositionAt(false, b, sample.cylinder);
+                    sample.cylinder = track.CylinderAt(at);
+                    sample.e = -track.WallPositionAt(true, at, sample.cylinder);
+                    sample.d = -track.WallPositionAt(false, at, sample.cylinder);
                     found = static_cast<int32_t>(scratch.samples.size());
                     scratch.samples.push_back(sample);
                 }

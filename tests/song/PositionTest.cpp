@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "song/Position.h"
 
@@ -33,6 +35,50 @@ TEST(Position, SnapsToTheGrid) {
         EXPECT_EQ(p.value, c.value);  // exactly, as floats
     }
     EXPECT_FLOAT_EQ(Position(1.1f).value, 1.1041666f);
+}
+
+// The snap as the rule words it: each denominator in turn, then ninety-sixths.
+// The constructor skips the denominators for beats no grid fraction can take;
+// on a fine sweep, and at the edge of each fraction's reach, it must agree.
+TEST(Position, AgreesWithEveryDenominatorTriedInTurn) {
+    const int denominators[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+    auto rule = [&](float x) {
+        const int32_t whole = static_cast<int32_t>(x);
+        const double f = static_cast<double>(x - static_cast<float>(whole));
+        if (std::fabs(f) <= 0.001) return std::array<int32_t, 3>{whole, 0, 1};
+        for (int d : denominators) {
+            const double c = f / (1.0 / d);
+            const double r = std::round(c);
+            if (std::fabs(c - r) <= 0.001) {
+                const int32_t n = static_cast<int32_t>(r);
+                return n == d ? std::array<int32_t, 3>{whole + 1, 0, d} : std::array<int32_t, 3>{whole, n, d};
+            }
+        }
+        const int32_t n = static_cast<int32_t>(std::round(f * 96.0));
+        return n == 96 ? std::array<int32_t, 3>{whole + 1, 0, 96} : std::array<int32_t, 3>{whole, n, 96};
+    };
+    std::vector<float> beats;
+    for (int i = -300000; i <= 300000; ++i) beats.push_back(static_cast<float>(i) * 1e-5f);
+    for (int d : denominators)
+        for (int k = -2 * d; k <= 2 * d; ++k)
+            for (double edge : {-0.001, -0.000999, 0.000999, 0.001})
+                beats.push_back(static_cast<float>((k + edge) / d));
+    // Halfway between two ninety-sixths, where the fallback's rounding turns.
+    for (int k = -200; k <= 200; ++k) {
+        const float half = static_cast<float>((k + 0.5) / 96.0);
+        for (float x : {std::nextafter(half, -10.0f), half, std::nextafter(half, 10.0f)}) beats.push_back(x);
+    }
+    int differing = 0;
+    for (float x : beats) {
+        const Position p(x);
+        const auto want = rule(x);
+        if (p.wholeBeat != want[0] || p.numerator != want[1] || p.denominator != want[2]) {
+            if (++differing <= 5) ADD_FAILURE() << "beat " << x << ": " << p.wholeBeat << " " << p.numerator << "/"
+                                                << p.denominator << ", the rule gives " << want[0] << " "
+                                                << want[1] << "/" << want[2];
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Position, DefaultIsBeatZero) {
