@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/HeapReuse.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANE_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -40,6 +42,8 @@ void KeepGlDriverLoadedForLeakCheck() {
 
 bool InitRenderThreadGl(int width, int height) {
     KeepGlDriverLoadedForLeakCheck();
+    // The software driver allocates and frees each frame's scene memory.
+    platform::KeepFreedHeapForReuse();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
