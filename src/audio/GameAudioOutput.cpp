@@ -35,6 +35,17 @@ void Game::SetUpAudio() {
     // A quit left over from an earlier tear-down must not end the new thread.
     DrainWasapiEvents();
 
+    // The song is queued before the thread starts, so the thread's first block
+    // already mixes it and the device's first frame is the song clock's. Sent
+    // after the start, it could come after that block, and the song would then
+    // start a block behind the device. Its echo is left for the next sender,
+    // which drains old echoes first.
+    AudioThreadEvent echo;
+    while (m_AudioToMainEvents.try_dequeue(echo)) {
+    }
+    log << "MainToAudioEvent: Event_SetCurrentSong\n";
+    m_MainToAudioEvents.enqueue(AudioThreadEvent(Event_SetCurrentSong, t_CurrentSong));
+
     log << "creating audio thread\n";
     m_AudioThreadFinished.store(false);
     const AudioThreadArgument argument = g_AudioThreadArgument;
@@ -43,7 +54,6 @@ void Game::SetUpAudio() {
         m_AudioThreadFinished.store(true);
     });
 
-    MainToAudioEvent(AudioThreadEvent(Event_SetCurrentSong, t_CurrentSong));
     // The echo comes with the first buffer, before the device starts; a race
     // iteration in between would take audio for stopped and end the game.
     const uint32_t start = platform::TickCount32();
