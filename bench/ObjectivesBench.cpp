@@ -72,7 +72,7 @@ static void BM_Campaign_EvaluateTenMixedRequirements(benchmark::State& state) {
     game.m_SongEndSample = 44100 * 120;
     game.m_SongTime = 44100 * 30;
     Car& rig = game.m_PlayerRigs[0];
-    rig.m_RaceClock = ClockRecord{0, 44100, 0};
+    rig.SetRaceClock(0, 44100, 0);
     rig.m_Judgements.m_Notes = 100;
     rig.m_Judgements.m_Sync = 90;
     mission.Evaluate(rig);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "race/BarTween.h"
@@ -201,6 +202,7 @@ public:
     // speed factor.
     int64_t RaceClockAt(int64_t t) const;
     void RebaseRaceClock(int64_t t);
+    void SetRaceClock(int64_t start, int64_t rate, int64_t base);
     // The announcer event of the first HUD speed mark (170, 190, 220, 250)
     // passed going from `before` to `after`; null for none.
     static const char* SpeedMarkCrossed(float before, float after);
@@ -434,7 +436,11 @@ public:
     int32_t m_HitCount = 0;
     int32_t m_RivalMissCountdown = 0;
     float m_RivalMissCarry = 0.0f;
+    // The main thread re-bases the race clock every tick while the render
+    // thread reads it for the mission objectives: both under the lock, so a
+    // reader never sees half of one record and half of the next.
     ClockRecord m_RaceClock;
+    mutable std::mutex m_RaceClockMutex;
     int32_t m_ColourComboId = -1;
     int32_t m_ColourComboHits = -1;
     bool m_ColourComboBroken = false;

@@ -70,7 +70,7 @@ void Car::ResetForRace(int rigIndex) {
     std::fill(std::begin(m_ReleaseTime), std::end(m_ReleaseTime), int64_t{-44100});
     RelaxedStore(m_HyperStart, int64_t{-22050000});
     m_LastEvasion = -4410000;
-    m_RaceClock = ClockRecord{0, 44100, 0};
+    SetRaceClock(0, 44100, 0);
     m_AIDifficulty = 1.0f;
     m_SpeedFactor = 1.0f;
     RelaxedStore(m_SubmergedGauge, 1.0f);
@@ -119,7 +119,9 @@ void Car::ResetForRace(int rigIndex) {
     m_BoostCount = m_HyperCount = m_HyperCompletions = 0;
     m_RigCollisions = m_WallHits = 0;
     m_DedicatedHypers = 0;
-    m_StaticExplosions = m_Blocks = 0;
+    // Read by the render thread's mission objectives.
+    RelaxedStore(m_StaticExplosions, 0);
+    RelaxedStore(m_Blocks, 0);
     m_StaticBuildAnnounced = false;
     m_PickupMeter = 0.0f;
     m_PickupCount = 0;

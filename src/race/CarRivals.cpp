@@ -130,7 +130,7 @@ void Car::OnRigContact(Car& a, Car& b) {
         const race::Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
         race::SpawnParticle("BarrierImpact", a.m_SharedTransform, {}, &yellow);
         RelaxedStore(a.m_StaticCharge, 0.0f);
-        ++a.m_Blocks;
+        RelaxedStore(a.m_Blocks, RelaxedLoad(a.m_Blocks) + 1);
         race::PlaySound("staticDischarge", a.m_SoundSource, 1.0f, 1.0f, 0.0f);
     }
 }

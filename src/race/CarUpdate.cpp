@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "audio/SoundEffectPlayer.h"
 #include "campaign/MissionNode.h"
@@ -24,15 +25,22 @@ double BoundsHalfSpan(const Car& car, float x) { return 441.0 / (car.SpeedCurve(
 }  // namespace
 
 int64_t Car::RaceClockAt(int64_t t) const {
+    ClockRecord r;
+    {
+        std::lock_guard<std::mutex> lock(m_RaceClockMutex);
+        r = m_RaceClock;
+    }
     // In double: single precision skips sample counts past 2^24 (six minutes).
-    return m_RaceClock.base +
-           static_cast<int64_t>(static_cast<double>(t - m_RaceClock.start) / 44100.0 * static_cast<double>(m_RaceClock.rate));
+    return r.base + static_cast<int64_t>(static_cast<double>(t - r.start) / 44100.0 * static_cast<double>(r.rate));
 }
 
 void Car::RebaseRaceClock(int64_t t) {
-    m_RaceClock.base = RaceClockAt(t);
-    m_RaceClock.start = t;
-    m_RaceClock.rate = static_cast<int64_t>(GetSpeedFactor() * 44100.0f);
+    SetRaceClock(t, static_cast<int64_t>(GetSpeedFactor() * 44100.0f), RaceClockAt(t));
+}
+
+void Car::SetRaceClock(int64_t start, int64_t rate, int64_t base) {
+    std::lock_guard<std::mutex> lock(m_RaceClockMutex);
+    m_RaceClock = ClockRecord{start, rate, base};
 }
 
 void Car::UpdatePlayer(float seconds, float beats, int64_t t) {

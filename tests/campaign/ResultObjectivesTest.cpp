@@ -47,7 +47,7 @@ protected:
         t_CurrentMission = &m_Mission;
         t_CurrentSong = &m_CurrentSong;
         m_Game->m_Narration = 1;
-        Rig().m_RaceClock = ClockRecord{0, 44100, 0};
+        Rig().SetRaceClock(0, 44100, 0);
     }
     void TearDown() override {
         t_CurrentMission = nullptr;
@@ -178,7 +178,7 @@ TEST_F(ResultObjectivesTest, TimeRacingFailsPastBronzeAndSpeaksThePaceOnChange) 
     for (const auto& c : cases) {
         m_Mission.m_BountyForEachMedal = c.bounty;
         Rig().m_LastAnnouncedPace = -2;
-        Rig().m_RaceClock = ClockRecord{0, std::llround(c.s * 44100.0 * 44100.0 / kBronze120), 0};
+        Rig().SetRaceClock(0, std::llround(c.s * 44100.0 * 44100.0 / kBronze120), 0);
         m_Game->m_SongTime = 44100 * 30;
         narrator.requests.clear();
         EXPECT_EQ(time->Evaluate(Rig()), 0);

@@ -2,7 +2,9 @@
 // SyncClock, re-basing at the current tick and the lateral hand-over.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/Game.h"
 #include "race/Car.h"
@@ -147,4 +149,28 @@ TEST_F(CarClockTest, TakeLatestLateralKeepsTheNewest) {
     for (int i = 0; i < 40; ++i) rig.m_LateralQueue.enqueue(LateralRecord{i, 0.0f, 0.0f});
     rig.TakeLatestLateral();
     EXPECT_EQ(rig.m_LateralDrawn.start, 39);
+}
+
+// The race clock is re-based on the main thread while the render thread reads it
+// for the mission objectives. At a steady speed a re-base keeps the clock where
+// it was, so every reading of one instant must agree (re-based on whole seconds,
+// so no rounding differs): a reader that saw half of an old record and half of
+// a new one would be a second off.
+TEST_F(CarClockTest, TheRaceClockReadWhileReBasedIsAlwaysAWholeRecord) {
+    Car rig;
+    rig.SetRaceClock(0, 44100, 0);
+    constexpr int64_t kInstant = 441000;
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            torn += rig.RaceClockAt(kInstant) != kInstant;
+            ++reads;
+        }
+    });
+    for (int64_t t = 0; t < 20000 || reads.load() < 1000; ++t) rig.RebaseRaceClock(t % 40 * 44100);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " readings";
+    EXPECT_EQ(rig.RaceClockAt(kInstant), kInstant);
 }

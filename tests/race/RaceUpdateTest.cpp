@@ -222,7 +222,7 @@ TEST_F(RaceUpdateTest, EachProgressPercentIsWrittenOnceAndSkippedOnesNever) {
     EXPECT_NE(player.m_ProgressHistory[4], 0);
     // Outside score runs it is the race clock in seconds.
     m_Game->m_RaceMode = 2;
-    player.m_RaceClock = {0, 22050, 0};
+    player.SetRaceClock(0, 22050, 0);
     UpdatePlayer(player, 6 * 44100);
     EXPECT_EQ(player.m_ProgressHistory[6], math::FloatToHalfTruncated(3.0f));
     // A song end of 0 writes nothing (the quotient is infinite or NaN).
