@@ -76,8 +76,9 @@ void Car::AddStaticCharge(float x) {
         RelaxedStore(m_StaticCharge, 0.0f);
         race::PlaySound("rigDeath", m_SoundSource, 1.0f, 1.0f, 0.0f);
         race::SpawnParticle("BarrierImpact", m_SharedTransform, {}, &kYellow);
-        RelaxedStore(m_StaticExplosions, RelaxedLoad(m_StaticExplosions) + 1);
-        if (RelaxedLoad(m_StaticExplosions) == 1 && game) game->TriggerDialogEvent("firstStaticExplosion", false);
+        const int32_t explosions = RelaxedLoad(m_StaticExplosions) + 1;
+        RelaxedStore(m_StaticExplosions, explosions);
+        if (explosions == 1 && game) game->TriggerDialogEvent("firstStaticExplosion", false);
     }
     if (m_StaticCharge > 35.0f && !m_StaticBuildAnnounced) {
         m_StaticBuildAnnounced = true;
