@@ -130,21 +130,25 @@ void InitMissionScreenTexts() {
     MissionScreenTexts& texts = g_MissionScreenTexts;
     FontInfo* bold = &game->m_FontRajdhaniBold;
     FontInfo* regular = &game->m_FontRajdhaniRegular;
-    auto header = [&](RenderText& text, const char* words) {
-        text.SetFont(bold, 0.0215278f, 1);
-        text.SetString(words);
+    // The panel's headers share the size of the credits text on their row, and
+    // its labels are smaller than their values: at their fixed places anything
+    // larger runs into the key prompt or the value beside it.
+    auto text = [&](RenderText& target, FontInfo* font, float size, const char* words) {
+        target.SetFont(font, size, 1);
+        target.SetString(words);
     };
-    header(texts.m_MissionDifficultyHeader, "MISSION DIFFICULTY");
+    constexpr float kHeaderSize = 0.0111111f, kLabelSize = 0.0138889f, kValueSize = 0.0215278f;
+    text(texts.m_MissionDifficultyHeader, bold, kHeaderSize, "MISSION DIFFICULTY");
     static constexpr const char* kTierWords[3] = {"STANDARD", "CHALLENGE", "ULTRA"};
-    for (int i = 0; i < 3; ++i) header(texts.m_TierNames[i], kTierWords[i]);
-    header(texts.m_MissionSelectHeader, "MISSION SELECT");
+    for (int i = 0; i < 3; ++i) text(texts.m_TierNames[i], regular, kValueSize, kTierWords[i]);
+    text(texts.m_MissionSelectHeader, bold, kHeaderSize, "MISSION SELECT");
     texts.m_MissionTitle.SetFont(bold, 0.0520833f, 1);
-    header(texts.m_TrackHeader, "TRACK");
-    texts.m_TrackName.SetFont(regular, 0.0215278f, 1);
-    header(texts.m_ArtistHeader, "ARTIST");
-    texts.m_Artist.SetFont(regular, 0.0215278f, 1);
-    header(texts.m_DifficultyHeader, "DIFFICULTY");
-    texts.m_DifficultyName.SetFont(regular, 0.0215278f, 1);
+    text(texts.m_TrackHeader, bold, kLabelSize, "TRACK");
+    texts.m_TrackName.SetFont(regular, kValueSize, 1);
+    text(texts.m_ArtistHeader, bold, kLabelSize, "ARTIST");
+    texts.m_Artist.SetFont(regular, kValueSize, 1);
+    text(texts.m_DifficultyHeader, bold, kLabelSize, "DIFFICULTY");
+    texts.m_DifficultyName.SetFont(regular, kValueSize, 1);
     texts.m_Rating.SetFont(bold, 0.0416667f, 1);
-    texts.m_RatingSuffix.SetFont(regular, 0.0215278f, 1);
+    texts.m_RatingSuffix.SetFont(regular, kValueSize, 1);
 }
