@@ -499,8 +499,10 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
     const double end = song->SamplesToPosition(RelaxedLoad(game->m_MusicEndSample));
     const float g = EditorGlobalsSnapshot().grid.value;
     const float width = 16.0f * m.colW;
+    // Read once: the walk visits every beat of the song before the window's.
+    const TimeAxis axis = AxisAt(now);
     for (int i = 0; i == 0 || i < end; ++i) {
-        const float y = PositionToScreenY(static_cast<float>(i), now);
+        const float y = axis.PositionToScreenY(static_cast<float>(i));
         // Later beats lie higher still.
         if (y <= -m.H) break;
         if (y >= 2.0f * m.H) continue;
@@ -508,7 +510,7 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
             for (int k = 0;; ++k) {
                 const float at = static_cast<float>(i) + static_cast<float>(k) * g;
                 if (at >= static_cast<float>(i + 1)) break;
-                const float ym = static_cast<float>(static_cast<int>(PositionToScreenY(at, now)));
+                const float ym = static_cast<float>(static_cast<int>(axis.PositionToScreenY(at)));
                 out.Line(0.0f, ym, width, ym, PanelColor{34, 34, 34, 255});
             }
         }
@@ -543,7 +545,8 @@ void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
         }
         if (mode == 0) out.FilledRect(ScreenRect{0.0f, ya, 16.0f * m.colW, h}, PanelColor{102, 102, 68, 68});
     }
-    const float s = TimeScale();
+    // The published zoom, as the positions above use: the editor's own is the main thread's.
+    const float s = TimeScaleAt(globals.zoom[Is3D() ? 1 : 0]);
     const float cursorSeconds = static_cast<float>(song->PositionToSeconds(globals.cursor.value));
     const float yc = 0.85f * m.H - s * 0.85f * m.H * (cursorSeconds - static_cast<float>(now) / 44100.0f) - 1.0f;
     for (int i = std::max(0, first); i <= std::min(15, last); ++i) {
@@ -559,6 +562,8 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
     const PanelMetrics m = Metrics(*this);
     const bool placed = t_CurrentSong != nullptr;
     const float v = static_cast<float>(static_cast<int>(0.9f * m.colW));
+    // Read once: the walk visits every node before the window's.
+    const TimeAxis axis = AxisAt(now);
     ProtectedObjectAccess<std::vector<EditableTimelineBase*>> list(m_TimelinesMutex, m_ParameterTimelines);
     for (size_t e = 0; e < list->size(); ++e) {
         EditableTimelineBase* timeline = (*list)[e];
@@ -567,7 +572,7 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
         const size_t count = placed && timeline ? timeline->NodeCount() : 0;
         for (size_t j = 0; j < count; ++j) {
             TimelineNodeBase* node = timeline->GetNode(j);
-            const float y = PositionToScreenY(node->GetPosition().value, now);
+            const float y = axis.PositionToScreenY(node->GetPosition().value);
             if (y < 0.0f) break;
             if (y > m.H) continue;
             out.FilledRect(ScreenRect{x, y, v, 5.0f}, kWhite);

@@ -252,7 +252,8 @@ void SongEditor::DrawInfo(int64_t time, PanelDrawBackend* backend) {
                 if (y + h < -1.0f || y > H + 1.0f) return;
                 out.FilledRect({x, y, w, h}, colour);
             };
-            // One read of the axis for the whole list (and the published zoom, as the positions use).
+            // One read of the axis for the whole list, with the published zoom the
+            // positions use (the editor's own is the main thread's).
             const TimeAxis axis = AxisAt(time);
             const float s = axis.scale;
             const float barWidth = static_cast<float>(static_cast<int>(0.9f * c));
