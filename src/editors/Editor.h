@@ -21,6 +21,7 @@ class Menu;
 class MenuCommand;
 class PanelDrawBackend;
 class RenderText;
+class Song;
 
 // One flag per entry of an editor's timeline list: the timelines a command touched.
 using TimelineEditBits = std::vector<bool>;
@@ -129,6 +130,18 @@ public:
     static float TimeScaleAt(float zoom);
 
     // ---- Panel time axis (render thread; the published globals) ----
+    // The axis at `now` with the window height, the published zoom and the
+    // current song read once: for drawing loops over many points, which would
+    // otherwise take the globals' lock for each. Gives what the members below give.
+    struct TimeAxis {
+        float height = 0.0f;
+        float scale = 1.0f;
+        int64_t now = 0;
+        const Song* song = nullptr;
+        float SampleToScreenY(int64_t sample) const;
+        float PositionToScreenY(float beats) const;
+    };
+    TimeAxis AxisAt(int64_t now) const;
     float SampleToScreenY(int64_t sample, int64_t now) const;
     float PositionToScreenY(float beats, int64_t now) const;
     int64_t ScreenYToSample(float y, int64_t now) const;

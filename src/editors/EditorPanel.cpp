@@ -208,9 +208,8 @@ public:
             Reset(*game);
             return;
         }
-        m_Upload.clear();
-        for (size_t i = 0; i < m_Used; ++i)
-            m_Upload.insert(m_Upload.end(), m_Batches[i].vertices.begin(), m_Batches[i].vertices.end());
+        size_t count = 0;
+        for (size_t i = 0; i < m_Used; ++i) count += m_Batches[i].vertices.size();
         // A new GL context (a new window) has none of the old names.
         if (m_Vao != kNoName && m_Generation != g_GlContextGeneration.load(std::memory_order_relaxed)) ForgetBuffer();
         if (m_Vao == kNoName) MakeBuffer();
@@ -218,10 +217,19 @@ public:
         GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
         // The store orphaned at a size kept from call to call (the driver need not
         // wait for the last call's draws, nor find new memory each time), then filled.
-        const size_t bytes = m_Upload.size() * sizeof(SFMLVertexData);
+        const size_t bytes = count * sizeof(SFMLVertexData);
         while (m_Capacity < bytes) m_Capacity = std::max<size_t>(2 * m_Capacity, 64 * 1024);
         GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Capacity), nullptr, GL_STREAM_DRAW));
-        GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_Upload.data()));
+        // Each batch straight into its place: no gathered copy of the whole call first.
+        size_t offset = 0;
+        for (size_t i = 0; i < m_Used; ++i) {
+            const std::vector<SFMLVertexData>& vertices = m_Batches[i].vertices;
+            const size_t size = vertices.size() * sizeof(SFMLVertexData);
+            if (size > 0)
+                GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                                         vertices.data()));
+            offset += size;
+        }
         GL_CHECK(glDisable(GL_CULL_FACE));
         GL_CHECK(glActiveTexture(GL_TEXTURE0));
         const float windowWidth = static_cast<float>(game->m_windowWidth.load(std::memory_order_relaxed));
@@ -229,6 +237,8 @@ public:
         static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const SFMLModelShader* bound = nullptr;
         int boundTexture = -2;
+        // A program's uniforms as last set here (valid while it stays bound).
+        PanelBatchState set;
         GLint first = 0;
         for (size_t i = 0; i < m_Used; ++i) {
             const PanelBatch& batch = m_Batches[i];
@@ -245,10 +255,18 @@ public:
                 GL_CHECK(glUniformMatrix4fv(shader->transformLocation, 1, GL_FALSE, kIdentity));
                 GL_CHECK(glUniform1i(shader->doBloomLocation, 0));
                 GL_CHECK(glUniform1i(shader->replaceColorEnabledLocation, 0));
+                GL_CHECK(glUniform1i(shader->useVertexColorLocation, s.useVertexColor ? 1 : 0));
+                GL_CHECK(glUniform2f(shader->textureSizeLocation, s.textureWidth, s.textureHeight));
+                GL_CHECK(glUniform1f(shader->alphaLocation, s.alpha));
+                set = s;
+            } else {
+                if (s.useVertexColor != set.useVertexColor)
+                    GL_CHECK(glUniform1i(shader->useVertexColorLocation, s.useVertexColor ? 1 : 0));
+                if (s.textureWidth != set.textureWidth || s.textureHeight != set.textureHeight)
+                    GL_CHECK(glUniform2f(shader->textureSizeLocation, s.textureWidth, s.textureHeight));
+                if (s.alpha != set.alpha) GL_CHECK(glUniform1f(shader->alphaLocation, s.alpha));
+                set = s;
             }
-            GL_CHECK(glUniform1i(shader->useVertexColorLocation, s.useVertexColor ? 1 : 0));
-            GL_CHECK(glUniform2f(shader->textureSizeLocation, s.textureWidth, s.textureHeight));
-            GL_CHECK(glUniform1f(shader->alphaLocation, s.alpha));
             if (s.texture != boundTexture) {
                 boundTexture = s.texture;
                 GL_CHECK(glBindTexture(GL_TEXTURE_2D, s.texture == -1 ? 0u : static_cast<GLuint>(s.texture)));
@@ -335,15 +353,29 @@ private:
                 int& cell = m_CellBatch[static_cast<size_t>(r * m_Columns + c)];
                 cell = std::max(cell, target);
             }
+        m_Touched.left = std::min(m_Touched.left, c0);
+        m_Touched.top = std::min(m_Touched.top, r0);
+        m_Touched.right = std::max(m_Touched.right, c1);
+        m_Touched.bottom = std::max(m_Touched.bottom, r1);
     }
 
     void StartFrame() {
         Game* game = Game::Get();
         const int width = game ? game->m_windowWidth.load(std::memory_order_relaxed) : 0;
         const int height = game ? game->m_windowHeight.load(std::memory_order_relaxed) : 0;
-        m_Columns = std::max(1, (width + kCellWidth - 1) / kCellWidth);
-        m_Rows = std::max(1, (height + kCellHeight - 1) / kCellHeight);
-        m_CellBatch.assign(static_cast<size_t>(m_Columns * m_Rows), -1);
+        const int columns = std::max(1, (width + kCellWidth - 1) / kCellWidth);
+        const int rows = std::max(1, (height + kCellHeight - 1) / kCellHeight);
+        if (columns != m_Columns || rows != m_Rows || m_CellBatch.size() != static_cast<size_t>(columns * rows)) {
+            m_Columns = columns;
+            m_Rows = rows;
+            m_CellBatch.assign(static_cast<size_t>(m_Columns * m_Rows), -1);
+        } else {
+            // Only the cells the last call marked: the grid is fine, and a panel
+            // call often covers a small part of the window.
+            for (int r = m_Touched.top; r <= m_Touched.bottom; ++r)
+                std::fill_n(m_CellBatch.begin() + r * m_Columns + m_Touched.left, m_Touched.right - m_Touched.left + 1, -1);
+        }
+        m_Touched = {m_Columns, m_Rows, -1, -1};
     }
 
     void Reset(Game& game) {
@@ -381,16 +413,22 @@ private:
         GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
     }
 
-    // Cells of the overlap test: narrow in height, as the panel's rows of lines are.
-    static constexpr int kCellWidth = 32;
+    // Cells of the overlap test: narrower than the gaps between a column's bars
+    // and its neighbour's names, which would otherwise share cells and split
+    // the channel view into a batch per bar.
+    static constexpr int kCellWidth = 4;
     static constexpr int kCellHeight = 4;
 
     std::unordered_map<std::string, std::unique_ptr<RenderText>> m_Texts;
     std::vector<PanelBatch> m_Batches;  // the first m_Used are this call's
     size_t m_Used = 0;
     std::vector<int> m_CellBatch;  // per cell, the last batch that may touch it
-    int m_Columns = 1, m_Rows = 1;
-    std::vector<SFMLVertexData> m_Upload, m_Scratch, m_Triangles;
+    int m_Columns = 0, m_Rows = 0;
+    // The cells this call marked (left > right: none), cleared at the next call's start.
+    struct {
+        int left, top, right, bottom;
+    } m_Touched{0, 0, -1, -1};
+    std::vector<SFMLVertexData> m_Scratch, m_Triangles;
     ShapeGeometry m_Shape;
     PanelColor m_Colour;
     bool m_ColourSet = false;
@@ -461,8 +499,10 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
     const double end = song->SamplesToPosition(RelaxedLoad(game->m_MusicEndSample));
     const float g = EditorGlobalsSnapshot().grid.value;
     const float width = 16.0f * m.colW;
+    // Read once: the walk visits every beat of the song before the window's.
+    const TimeAxis axis = AxisAt(now);
     for (int i = 0; i == 0 || i < end; ++i) {
-        const float y = PositionToScreenY(static_cast<float>(i), now);
+        const float y = axis.PositionToScreenY(static_cast<float>(i));
         // Later beats lie higher still.
         if (y <= -m.H) break;
         if (y >= 2.0f * m.H) continue;
@@ -470,7 +510,7 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
             for (int k = 0;; ++k) {
                 const float at = static_cast<float>(i) + static_cast<float>(k) * g;
                 if (at >= static_cast<float>(i + 1)) break;
-                const float ym = static_cast<float>(static_cast<int>(PositionToScreenY(at, now)));
+                const float ym = static_cast<float>(static_cast<int>(axis.PositionToScreenY(at)));
                 out.Line(0.0f, ym, width, ym, PanelColor{34, 34, 34, 255});
             }
         }
@@ -505,7 +545,8 @@ void Editor::DrawSelectionRange(int64_t now, PanelDrawBackend* backend) {
         }
         if (mode == 0) out.FilledRect(ScreenRect{0.0f, ya, 16.0f * m.colW, h}, PanelColor{102, 102, 68, 68});
     }
-    const float s = TimeScale();
+    // The published zoom, as the positions above use: the editor's own is the main thread's.
+    const float s = TimeScaleAt(globals.zoom[Is3D() ? 1 : 0]);
     const float cursorSeconds = static_cast<float>(song->PositionToSeconds(globals.cursor.value));
     const float yc = 0.85f * m.H - s * 0.85f * m.H * (cursorSeconds - static_cast<float>(now) / 44100.0f) - 1.0f;
     for (int i = std::max(0, first); i <= std::min(15, last); ++i) {
@@ -521,6 +562,8 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
     const PanelMetrics m = Metrics(*this);
     const bool placed = t_CurrentSong != nullptr;
     const float v = static_cast<float>(static_cast<int>(0.9f * m.colW));
+    // Read once: the walk visits every node before the window's.
+    const TimeAxis axis = AxisAt(now);
     ProtectedObjectAccess<std::vector<EditableTimelineBase*>> list(m_TimelinesMutex, m_ParameterTimelines);
     for (size_t e = 0; e < list->size(); ++e) {
         EditableTimelineBase* timeline = (*list)[e];
@@ -529,7 +572,7 @@ void Editor::DrawParameterTimelines(int64_t now, PanelDrawBackend* backend) {
         const size_t count = placed && timeline ? timeline->NodeCount() : 0;
         for (size_t j = 0; j < count; ++j) {
             TimelineNodeBase* node = timeline->GetNode(j);
-            const float y = PositionToScreenY(node->GetPosition().value, now);
+            const float y = axis.PositionToScreenY(node->GetPosition().value);
             if (y < 0.0f) break;
             if (y > m.H) continue;
             out.FilledRect(ScreenRect{x, y, v, 5.0f}, kWhite);

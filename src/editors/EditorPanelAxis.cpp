@@ -26,19 +26,29 @@ math::Vec3 EditorOrbitRotate(float a0, float a1, const math::Vec3& v) {
 
 float Editor::TimeScaleAt(float zoom) { return 1.0f - 0.9f * std::clamp((zoom - 2.0f) / 58.0f, 0.0f, 1.0f); }
 
-float Editor::SampleToScreenY(int64_t sample, int64_t now) const {
-    const float h = PanelHeight();
-    const float s = TimeScaleAt(EditorGlobalsSnapshot().zoom[Is3D() ? 1 : 0]);
-    return 0.85f * h - s * (static_cast<float>(sample - now) / 44100.0f) * 0.85f * h;
+Editor::TimeAxis Editor::AxisAt(int64_t now) const {
+    TimeAxis axis;
+    axis.height = PanelHeight();
+    axis.scale = TimeScaleAt(EditorGlobalsSnapshot().zoom[Is3D() ? 1 : 0]);
+    axis.now = now;
+    axis.song = t_CurrentSong;
+    return axis;
 }
 
-float Editor::PositionToScreenY(float beats, int64_t now) const {
-    const Song* song = t_CurrentSong;
+float Editor::TimeAxis::SampleToScreenY(int64_t sample) const {
+    return 0.85f * height - scale * (static_cast<float>(sample - now) / 44100.0f) * 0.85f * height;
+}
+
+float Editor::TimeAxis::PositionToScreenY(float beats) const {
     const double seconds = song ? song->PositionToSeconds(beats) : beats;
     // Before the song's start the sample count would wrap as unsigned: it stays signed here.
     const auto sample = static_cast<int64_t>(seconds * 44100.0);
-    return SampleToScreenY(sample, now);
+    return SampleToScreenY(sample);
 }
+
+float Editor::SampleToScreenY(int64_t sample, int64_t now) const { return AxisAt(now).SampleToScreenY(sample); }
+
+float Editor::PositionToScreenY(float beats, int64_t now) const { return AxisAt(now).PositionToScreenY(beats); }
 
 int64_t Editor::ScreenYToSample(float y, int64_t now) const {
     const float h = PanelHeight();

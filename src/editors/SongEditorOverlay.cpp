@@ -158,12 +158,14 @@ void SongEditor::DrawWaveform(int64_t time, const SampleHit& hit) {
         const int64_t step = game.m_Paused.load() ? 2 : 8;
         const int64_t count = sample->m_FrameCount;
         const int64_t offset = sample->m_OffsetFrames;
+        // While playing this runs every frame, over a point per 8 frames on screen.
+        const TimeAxis axis = AxisAt(time);
         int64_t j = 0;
-        if (SampleToScreenY(s0, time) > static_cast<float>(h))
+        if (axis.SampleToScreenY(s0) > static_cast<float>(h))
             j = std::max<int64_t>(0, ScreenYToSample(static_cast<float>(h), time) - s0);
         bool drawn = false;
         for (; j < count; j += step) {
-            const int y = static_cast<int>(SampleToScreenY(s0 + j, time));
+            const int y = static_cast<int>(axis.SampleToScreenY(s0 + j));
             if (y < 0 || y >= h) {
                 if (drawn) break;
                 continue;
@@ -250,14 +252,17 @@ void SongEditor::DrawInfo(int64_t time, PanelDrawBackend* backend) {
                 if (y + h < -1.0f || y > H + 1.0f) return;
                 out.FilledRect({x, y, w, h}, colour);
             };
-            const float s = TimeScale();
+            // One read of the axis for the whole list, with the published zoom the
+            // positions use (the editor's own is the main thread's).
+            const TimeAxis axis = AxisAt(time);
+            const float s = axis.scale;
             const float barWidth = static_cast<float>(static_cast<int>(0.9f * c));
             const Instrument* stop = game->m_StopInstrument.get();
             for (const auto& placed : song->m_InstrumentNotes) {
                 const InstrumentNote& note = *placed;
                 const Instrument* instrument = note.m_Instrument;
                 const float x = c * static_cast<float>(note.m_Channel);
-                const float y = PositionToScreenY(note.m_Position.value, time);
+                const float y = axis.PositionToScreenY(note.m_Position.value);
                 float height = s * (0.85f * H * -(instrument ? instrument->LengthSeconds() : 0.0f)) + 2.0f;
                 if (!IsSpanOnScreen(y, y + height, 50.0f)) continue;
                 const bool isStop = instrument && instrument == stop;
@@ -280,7 +285,7 @@ void SongEditor::DrawInfo(int64_t time, PanelDrawBackend* backend) {
                     const int64_t start = song->PositionToSamples(note.m_Position.value);
                     if (const Sample* sample = instrument->m_Sample.get()) {
                         for (const int32_t hit : sample->m_Transients) {
-                            const float yh = SampleToScreenY(start + hit, time) - 1.0f;
+                            const float yh = axis.SampleToScreenY(start + hit) - 1.0f;
                             if (yh < 0.0f) break;
                             if (yh > H) continue;
                             fill(x, yh, barWidth, 7.0f, {136, 136, 136, 187});
@@ -288,7 +293,7 @@ void SongEditor::DrawInfo(int64_t time, PanelDrawBackend* backend) {
                     }
                     if (instrument->m_KeySound)
                         for (const Position& slice : instrument->m_Slices)
-                            fill(x, PositionToScreenY(slice.value + note.m_Position.value, time), barWidth, 5.0f,
+                            fill(x, axis.PositionToScreenY(slice.value + note.m_Position.value), barWidth, 5.0f,
                                  slice.value == 0.0f ? PanelColor{255, 136, 136, 255} : PanelColor{255, 255, 255, 255});
                 }
                 fill(x, y, 2.0f, -barWidth * note.m_Volume, {255, 255, 255, 255});
