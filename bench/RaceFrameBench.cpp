@@ -229,6 +229,7 @@ static void BM_Render_RaceCameraSetUp(benchmark::State& state) {
         frame.beat = song.song.SamplesToPosition(frame.drawTime);
         frame.frameStep = frame.trackStep = 735;
         for (auto _ : state) {
+            frame.steeringTarget = g_Game->m_PlayerCars[0].SteeringTargetAt(frame.drawTime);
             g_Game->ComputeRaceCamera(0, frame);
             benchmark::DoNotOptimize(g_Game->m_ViewTransform.m_ViewMatrix);
         }

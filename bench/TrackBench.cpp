@@ -30,10 +30,10 @@ static void BM_Song_TrackRebuildSpline10Minutes(benchmark::State& state) {
     track->m_ControlPoints = Winding(200, 300.0f);
     for (auto _ : state) {
         track->RebuildSpline();
-        benchmark::DoNotOptimize(track->m_Samples.data());
+        benchmark::DoNotOptimize(track->Tables().m_Samples.data());
     }
-    state.counters["length"] = track->m_Length;
-    state.counters["samples"] = static_cast<double>(track->m_Samples.size());
+    state.counters["length"] = track->Tables().m_Length;
+    state.counters["samples"] = static_cast<double>(track->Tables().m_Samples.size());
 }
 BENCHMARK(BM_Song_TrackRebuildSpline10Minutes)->Unit(benchmark::kMillisecond);
 
@@ -55,11 +55,11 @@ static void BM_Song_TrackRebuildSplineAtTheBound(benchmark::State& state) {
     }
     for (auto _ : state) {
         track->RebuildSpline();
-        benchmark::DoNotOptimize(track->m_Length);
+        benchmark::DoNotOptimize(track->Tables().m_Length);
     }
-    state.counters["length"] = track->m_Length;
-    state.counters["points"] = static_cast<double>(track->m_ResampledControlPoints.size() + track->m_Samples.size());
-    state.counters["tangents"] = static_cast<double>(track->m_SampleTangents.size());
+    state.counters["length"] = track->Tables().m_Length;
+    state.counters["points"] = static_cast<double>(track->Tables().m_ResampledControlPoints.size() + track->Tables().m_Samples.size());
+    state.counters["tangents"] = static_cast<double>(track->Tables().m_SampleTangents.size());
 }
 BENCHMARK(BM_Song_TrackRebuildSplineAtTheBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -366,7 +366,7 @@ void TrackEditor::AnnounceCursor() {
             const auto found = m_Snippets.find(node.m_Value.SnippetName);
             const float past = (track->SongPositionToParam(g_EditorCursor.value, *song) -
                                 track->SongPositionToParam(node.m_Position.value, *song)) *
-                               track->m_TranslatedLength;
+                               track->Tables().m_TranslatedLength;
             if (found == m_Snippets.end() || found->second.length > past) {
                 text += node.m_Value.SnippetName;
                 if (node.m_Value.HorizontalMirror) text += " mirrored horizontally ";

@@ -161,7 +161,7 @@ std::vector<TrackEditor::HudText> TrackEditor::ManipulatorHudTexts(int width, in
         const auto& params = track->m_ControlPointParams;
         const size_t s = static_cast<size_t>(st.selected);
         if (st.selected >= 0 && s < P.size() && s < params.size() && P[s].IsAnchor)
-            at(H * 0.1f, H * 0.075f, Labelled("anchor delta: ", track->m_Length * params[s] - P[s].AnchorDistance));
+            at(H * 0.1f, H * 0.075f, Labelled("anchor delta: ", track->Tables().m_Length * params[s] - P[s].AnchorDistance));
         if (st.slide) at(W * 0.5f, H * 0.9f, "Slide Mode");
         if (const char* label = ConstraintLabel(st.constraint)) at(W * 0.5f, H * 0.925f, label);
         return texts;

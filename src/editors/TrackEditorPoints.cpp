@@ -105,7 +105,8 @@ void TrackEditor::RebuildTrack(bool skipNoteModels) {
             const float b = params[static_cast<size_t>(m_RangePoint)];
             one = m_SelectedPoint == m_RangePoint;
             range = !one;
-            const float margin = track->m_Length > 0.0f ? 200.0f / track->m_Length : 0.0f;
+            const float length = track->Tables().m_Length;
+            const float margin = length > 0.0f ? 200.0f / length : 0.0f;
             lo = one ? a : std::min(a, b) - margin;
             hi = std::max(a, b) + margin;
         }
@@ -309,7 +310,7 @@ void TrackEditor::ToggleAnchor() {
         on = cp.IsAnchor;
         if (on)
             cp.AnchorDistance = track->AnchorUnmap(track->m_ControlPointParams[static_cast<size_t>(m_SelectedPoint)]) *
-                                track->m_TranslatedLength;
+                                track->Tables().m_TranslatedLength;
     }
     GetNarratedChannel() << (on ? "anchor on" : "anchor off");
     RecordCopy(std::move(points), on ? "anchor on" : "anchor off");

@@ -139,7 +139,7 @@ void TrackEditor::CopyControlPoints(const std::string& name, bool save) {
                               {"UpY", static_cast<double>(up.y)},
                               {"UpZ", static_cast<double>(up.z)}});
         }
-        length = (params[static_cast<size_t>(hi)] - params[static_cast<size_t>(lo)]) * track->m_TranslatedLength;
+        length = (params[static_cast<size_t>(hi)] - params[static_cast<size_t>(lo)]) * track->Tables().m_TranslatedLength;
     }
     json clip = json::object();
     clip["ControlPoints"] = std::move(points);

@@ -69,8 +69,12 @@ public:
     static void LaneSlotTransform(Transform& out, const LateralRecord& lateral, int column, int64_t t, float offset);
     float TiltFromAngle(float x) const;
     void SetLaneSlot(int index, int64_t handle, const SongNote& note);
-    // The steering blend toward whether the player's beat at t is a steering section.
-    float LaneValueAtNow(int64_t t, int64_t dt);
+    // 1 while the player's beat at t lies in a steering section, else 0. Takes
+    // g_SongCommandsMutex, which guards the steering timeline: never call it
+    // under an editor's timeline lock (the song editor takes that one after it).
+    float SteeringTargetAt(int64_t t) const;
+    // The steering blend, one step of dt toward the target.
+    float LaneValueAtNow(float target, int64_t dt);
 
     // ---- Lists (main thread) ----
     static void RebuildActiveList();

@@ -1,6 +1,7 @@
 // Where a rig is drawn (render thread).
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "core/Game.h"
 #include "core/RelaxedAccess.h"
@@ -72,16 +73,18 @@ float Car::TiltFromAngle(float x) const {
     return h < 0.0f ? -angle : angle;
 }
 
-float Car::LaneValueAtNow(int64_t t, int64_t dt) {
-    if (m_PlayerIndex < 0) return 0.0f;
-    float target = 0.0f;
+float Car::SteeringTargetAt(int64_t t) const {
     const Song* song = t_CurrentSong;
-    if (song && m_PlayerIndex <= 1) {
-        int index;
-        const Position at(static_cast<float>(song->SamplesToPosition(t)));
-        if (SteeringLaneTimeline::ValueAt(song->m_SteeringLanes[m_PlayerIndex], at, index).m_LaneValue != 0)
-            target = 1.0f;
-    }
+    if (!song || m_PlayerIndex < 0 || m_PlayerIndex > 1) return 0.0f;
+    const Position at(static_cast<float>(song->SamplesToPosition(t)));
+    // Command generation refills the timeline on the main thread.
+    std::lock_guard<std::recursive_mutex> lock(g_SongCommandsMutex);
+    int index;
+    return SteeringLaneTimeline::ValueAt(song->m_SteeringLanes[m_PlayerIndex], at, index).m_LaneValue != 0 ? 1.0f : 0.0f;
+}
+
+float Car::LaneValueAtNow(float target, int64_t dt) {
+    if (m_PlayerIndex < 0) return 0.0f;
     const float rate = static_cast<float>(std::max<int64_t>(dt, 0)) / 735.0f * 0.3f;
     const float blend = RelaxedLoad(m_SteeringBlend);
     const float gap = target - blend;

@@ -92,7 +92,7 @@ void Game::ComputeRaceCamera(int k, RaceFrame& frame) {
     camera.boostGauge += (gauge - camera.boostGauge) * std::min(1.0f, 0.2f * u60);
     const float g = math::Clamp01(camera.boostGauge);
     math::Vec3 U = LerpVector(upT, upR, g);
-    const math::Quat Q = math::Slerp(T, R, std::max(rig.LaneValueAtNow(frame.drawTime, frame.frameStep), g));
+    const math::Quat Q = math::Slerp(T, R, std::max(rig.LaneValueAtNow(frame.steeringTarget, frame.frameStep), g));
 
     // 3: speed and distance values.
     camera.speed = ApproachClamped(camera.speed, RelaxedLoad(rig.m_Speed), 0.25f, 1.0f);

@@ -204,6 +204,7 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         frame.laneFrame = m_Track->FrameAtSongPosition(
             *song, frame.beat, math::Vec2(-m_Track->TrackMiddleAt(RelaxedLoad(rig.m_RigLevel), at), 0.0f));
         if (m_ViewTransforms[k]) *m_ViewTransforms[k] = frame.laneFrame;
+        frame.steeringTarget = rig.SteeringTargetAt(frame.drawTime);
 
         RaceStep("get ready to draw 3d");
         {

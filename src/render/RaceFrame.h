@@ -78,6 +78,9 @@ struct RaceFrame {
     // The view being drawn.
     int player = 0;
     Transform laneFrame;
+    // The viewing rig's steering target at drawTime (Car::SteeringTargetAt),
+    // looked up before the camera set-up takes the editor's timeline lock.
+    float steeringTarget = 0.0f;
     float fieldOfView = 80.0f;
     float horizonStretch = 1.0f;
     math::Vec3 target{0.0f, 0.0f, 1.0f};

@@ -30,6 +30,7 @@
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThreadResources.h"
+#include "song/Track.h"
 #include "ui/AskYesNo.h"
 #include "ui/GetTextFromUser.h"
 #include "ui/Screen.h"
@@ -256,6 +257,9 @@ void Renderthread() {
         clock.Start(game);
         shown.Begin();
         if (anyShown) g_RenderThreadWatchdog.Tick();
+        // The track as it stands now, for the whole frame: the main thread's
+        // rebuilds publish new spline tables beside these.
+        const Track::TablesPin trackPin(game.m_Track.get());
 
         Step("process m_LoggerToRendererMessages");
         for (std::string line; m_LoggerToRendererMessages.try_dequeue(line);) GetScreenChannel() << line;

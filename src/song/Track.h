@@ -16,6 +16,7 @@
 #include "song/Position.h"
 #include "song/Timeline.h"
 #include "song/TrackSpline.h"
+#include "song/TrackSplineTables.h"
 
 class Car;
 class Song;
@@ -27,19 +28,6 @@ struct TrackControlPoint {
     math::Vec3 up{0.0f, 0.0f, 0.0f};  // not normalised when stored
     bool IsAnchor = false;
     float AnchorDistance = 0.0f;
-};
-
-// One entry of the anchor remapping between the timing axis (distance along
-// the song) and the spline's own parameter.
-struct TrackAnchorSegment {
-    float timingStart = 0.0f;
-    float splineStart = 0.0f;
-    float offset = 0.0f;
-    float anchorDistance = 0.0f;
-    float splineDistance = 0.0f;
-    float distanceOffset = 0.0f;
-    float ratio = 1.0f;
-    int32_t controlPoint = 0;
 };
 
 // The surface of the track along the song. 1 is the plain track; in play 2 and
@@ -63,14 +51,27 @@ struct TrackSurfacePiece {
     Model::Sphere bounds;
 };
 
+class Track;
+
+// Which spline tables a thread's queries on a track read while a pin holds.
+struct TrackTablesPinSlot {
+    const Track* track = nullptr;
+    const TrackSplineTables* tables = nullptr;
+};
+extern constinit thread_local TrackTablesPinSlot t_TrackTablesPin;
+
 // The race track of the current song: a ribbon along a B-spline through the
 // control points, with everything that changes along it. There is exactly one,
 // held by the Game; song loading and the track editor refill it.
 //
 // Distances are in track units, 100 to a second of track time; a track
 // parameter runs from 0 at the start to 1 at the end. Frame queries take no
-// lock. The spline and lane-object mutexes are recursive, the vertex mutex is
-// not, and no operation here holds two of them at once.
+// lock: they read the published spline tables (TrackSplineTables), which only
+// the thread that rebuilds the track (the main thread, or the loading thread
+// while a song loads) replaces. Any other thread, the render thread above all,
+// reads them under a TablesPin. The spline and lane-object mutexes are
+// recursive, the vertex and tables mutexes are not, and no operation here holds
+// two of them at once but a rebuild, which publishes under the spline mutex.
 class Track {
 public:
     static constexpr int kDifficultyCount = 5;
@@ -113,6 +114,32 @@ public:
     void PrepareForSongStart(const Song& song);
 
     // ---- Spline (TrackSpline.cpp, TrackSplineBuild.cpp) ----
+    // Keeps the tables published when it is made for this thread's queries on
+    // the track, for the pin's life: a rebuild on another thread meanwhile
+    // publishes new ones without touching these. The render thread pins them
+    // for each frame. A pin inside another of the same track keeps the outer
+    // one's tables; a null track pins nothing.
+    class TablesPin {
+    public:
+        explicit TablesPin(const Track* track);
+        // The rebuild's own: this thread's queries read tables not yet published.
+        TablesPin(const Track* track, std::shared_ptr<const TrackSplineTables> tables);
+        ~TablesPin();
+        TablesPin(const TablesPin&) = delete;
+        TablesPin& operator=(const TablesPin&) = delete;
+
+    private:
+        TrackTablesPinSlot m_Previous;
+        std::shared_ptr<const TrackSplineTables> m_Tables;
+    };
+
+    // The tables this thread's queries read: its pin's, else the published ones
+    // (the rebuilding thread's own reads).
+    const TrackSplineTables& Tables() const {
+        const TrackTablesPinSlot& pin = t_TrackTablesPin;
+        if (pin.track == this) return *pin.tables;
+        return *m_Tables;
+    }
     void RebuildSpline();
     TrackFrame PointAt(float x, bool rawEnds, bool remap) const;
     TrackFrame TangentAt(float x, bool remap) const;
@@ -176,27 +203,12 @@ public:
     // ---- Members ----
     std::vector<TrackControlPoint> m_ControlPoints;
     std::vector<float> m_ControlPointParams;
-    std::vector<TrackFrame> m_Samples;
-    // SampleTangent of every sample, kept with the table so frame queries do
-    // not normalise on every call; empty for a table too long to double (the
-    // tangents are then worked out per query).
-    std::vector<TrackFrame> m_SampleTangents;
-    TrackFrame m_FrameAtStart;
-    TrackFrame m_DerivativeAtStart;
-    TrackFrame m_LastControlPoint;
-    TrackFrame m_DerivativeAtEnd;
-    double m_EndParam = 1.0;
-    std::vector<TrackFrame> m_ResampledControlPoints;
     TrackSpline m_MainSpline{4, TrackSpline::kKnotsClamped};
-    TrackSpline m_ResampledSpline{4, TrackSpline::kKnotsClamped};
     mutable std::recursive_mutex m_SplineMutex;
-    std::vector<TrackAnchorSegment> m_AnchorTable;
     float TrackStartOffset = 0.0f;
     Timeline<TrackType, Position, true> m_TrackTypes;
     mutable std::recursive_mutex m_LaneObjectMutex;
     Timeline<LaneObject, Position, true> m_LaneObjects;
-    float m_Length = 0.0f;            // L
-    float m_TranslatedLength = 0.0f;  // S
     std::vector<std::unique_ptr<TrackSurfacePiece>> m_SurfacePieces;
     std::mutex m_VertexMutex;
     nlohmann::json m_KeptTrackObjects = nlohmann::json::object();
@@ -227,11 +239,22 @@ public:
     Timeline<SplineEdit, Position, true> m_SplineEdits;
 
 private:
+    // Replaces the published tables; the old ones live on while a pin holds them.
+    void PublishTables(std::shared_ptr<const TrackSplineTables> tables);
+    // Builds the version-1 tables into `next`; false (logged) keeps the track.
+    bool BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list);
+    // Builds the older versions' resampled spline into `next`; false keeps the track.
+    bool BuildResampledTables(TrackSplineTables& next, const TrackSplineTables& current);
+
+    // Guards m_Tables against a pin copying it while a rebuild replaces it;
+    // held for the swap or the copy alone, never across a wait.
+    mutable std::mutex m_TablesMutex;
+    std::shared_ptr<const TrackSplineTables> m_Tables = std::make_shared<const TrackSplineTables>();
+
     // Whether the flat-track setting is on.
     static bool FlatTrack();
     // Builds the version-1 sample table on the main spline; returns L.
     float BuildSampleTable(std::vector<TrackFrame>& samples) const;
-    TrackFrame ComputeSampleTangent(int i) const;
 };
 
 // The track editor's spline autogeneration for a song being loaded.

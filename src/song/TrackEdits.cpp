@@ -28,8 +28,7 @@ void Track::NudgeControlPoint(int index, int axis, bool positive) {
             const float param = static_cast<size_t>(index) < m_ControlPointParams.size()
                                     ? m_ControlPointParams[static_cast<size_t>(index)]
                                     : 0.0f;
-            const math::Vec3 tangent =
-                SplineVersion != 0 ? TangentAt(param, false).point : m_ResampledSpline.TangentAt(param).point;
+            const math::Vec3 tangent = RawTangentAt(param).point;
             const math::Vec3 t = math::SafeNormalize(tangent);
             math::Vec3 up = math::Rotate(math::AxisAngle(t, s * 0.05f), math::SafeNormalize(cp.up));
             const float tt = glm::dot(t, t);
@@ -48,12 +47,13 @@ int Track::InsertControlPointAtSample(int64_t sample) {
         Logger::Get() << "Track::InsertControlPointAtSample: no current song; nothing inserted\n";
         return -1;
     }
-    if (!(m_Length > 0.0f)) {
+    const float length = Tables().m_Length;
+    if (!(length > 0.0f)) {
         Logger::Get() << "Track::InsertControlPointAtSample: the track has no length; nothing inserted\n";
         return -1;
     }
     const float x =
-        (static_cast<float>(song->AudioToTrackSamples(sample)) / 44100.0f * 100.0f + TrackStartOffset) / m_Length;
+        (static_cast<float>(song->AudioToTrackSamples(sample)) / 44100.0f * 100.0f + TrackStartOffset) / length;
     size_t i = 0;
     while (i < m_ControlPointParams.size() && !(m_ControlPointParams[i] > x)) ++i;
     if (m_ControlPointParams.empty()) i = m_ControlPoints.size();

@@ -43,22 +43,22 @@ math::Quat FrameRotation(const TrackFrame& p, const TrackFrame& t) {
 
 float Track::SongPositionToParam(double beats, const Song& song) const {
     float audio = static_cast<float>(song.PositionToSeconds(beats));
-    return static_cast<float>((song.AudioToTrackSeconds(audio) * 100.0 + TrackStartOffset) / m_Length);
+    return static_cast<float>((song.AudioToTrackSeconds(audio) * 100.0 + TrackStartOffset) / Tables().m_Length);
 }
 
 double Track::ParamToSongPosition(float x, const Song& song) const {
-    float audio = static_cast<float>(song.TrackToAudioSeconds((x * m_Length - TrackStartOffset) / 100.0));
+    float audio = static_cast<float>(song.TrackToAudioSeconds((x * Tables().m_Length - TrackStartOffset) / 100.0));
     return song.SecondsToPosition(audio);
 }
 
-float Track::SecondsToParam(float trackSeconds) const { return (trackSeconds * 100.0f + TrackStartOffset) / m_Length; }
+float Track::SecondsToParam(float trackSeconds) const { return (trackSeconds * 100.0f + TrackStartOffset) / Tables().m_Length; }
 
-float Track::DistanceToParam(float distance) const { return (distance + TrackStartOffset) / m_Length; }
+float Track::DistanceToParam(float distance) const { return (distance + TrackStartOffset) / Tables().m_Length; }
 
 float Track::SampleToParam(int64_t trackSamples) const {
     const Game* game = Game::Get();
     const float rate = static_cast<float>(game ? game->m_SongSampleRate.load() : 44100);
-    return (static_cast<float>(trackSamples) / rate * 100.0f + TrackStartOffset) / m_Length;
+    return (static_cast<float>(trackSamples) / rate * 100.0f + TrackStartOffset) / Tables().m_Length;
 }
 
 void Track::FrameAt(float x, math::Vec3& point, math::Quat& rotation, math::Vec3* side, bool remap) const {
@@ -194,17 +194,17 @@ float Track::BendAngleAt(float x) const {
     math::Vec3 p1, p2;
     math::Quat r1, r2;
     FrameAt(x, p1, r1, nullptr, true);
-    FrameAt(x + (TrackStartOffset + 5.0f) / m_Length, p2, r2, nullptr, true);
+    FrameAt(x + (TrackStartOffset + 5.0f) / Tables().m_Length, p2, r2, nullptr, true);
     math::Vec3 v = math::Rotate(glm::inverse(r1), p2 - p1);
     return std::atan(v.x / 5.0f) / 3.0f;
 }
 
 float Track::SlopeAngleAt(float x) const {
-    if (m_Length <= 0.0f) return 0.0f;
+    if (Tables().m_Length <= 0.0f) return 0.0f;
     math::Vec3 p1, p2;
     math::Quat r1, r2;
     FrameAt(x, p1, r1, nullptr, true);
-    FrameAt(x + 5.0f / m_Length, p2, r2, nullptr, true);
+    FrameAt(x + 5.0f / Tables().m_Length, p2, r2, nullptr, true);
     // The climb itself, not the change of pitch: a height difference in the world.
     return std::atan((p2.y - p1.y) / 5.0f) / 3.0f;
 }
@@ -213,13 +213,14 @@ void Track::RefillCurvature(const Song& song) {
     const Game* game = Game::Get();
     const double end = static_cast<double>(game ? game->m_SongEndSample.Load() : 0) / 44100.0;
     m_Curvature.m_Nodes.clear();
-    if (m_Length <= 0.01f) return;
+    const float length = Tables().m_Length;
+    if (length <= 0.01f) return;
 
     float sum = 0.0f;
     int samples = 0;
     int previous = Curvature_Straight;
     for (double f = 0.0; f < end; f += 0.5) {
-        const float x = static_cast<float>((song.AudioToTrackSeconds(f) * 100.0 + TrackStartOffset) / m_Length);
+        const float x = static_cast<float>((song.AudioToTrackSeconds(f) * 100.0 + TrackStartOffset) / length);
         const float a = BendAngleAt(x);
         sum += std::fabs(a);
         ++samples;
@@ -244,7 +245,7 @@ void Track::RefillCurvature(const Song& song) {
         const double here = song.PositionToSeconds(nodes[i].m_Position.value);
         nodes[i].m_Position = Position(static_cast<float>(song.SecondsToPosition(std::max(before + 0.1, here - 0.5))));
     }
-    const double trackEnd = song.TrackToAudioSeconds((m_Length - TrackStartOffset) / 100.0);
+    const double trackEnd = song.TrackToAudioSeconds((length - TrackStartOffset) / 100.0);
     m_Curvature.SetValue(Position(static_cast<float>(song.SecondsToPosition(trackEnd))), Curvature_Straight, 0, false);
 
     // A song of no length takes no sample: no bend.

@@ -56,6 +56,25 @@ TrackFrame Lerp(const TrackFrame& a, const TrackFrame& b, float g) {
     return f;
 }
 
+// The tangent at sample i: the mean of its two chords, normalised.
+TrackFrame ComputeTangentOfSamples(const std::vector<TrackFrame>& samples, int i) {
+    const int count = static_cast<int>(samples.size());
+    TrackFrame t;
+    if (count < 2) return t;
+    if (count == 2) {
+        t.point = math::SafeNormalize(samples[1].point - samples[0].point);
+        t.up = math::SafeNormalize(samples[1].up - samples[0].up);
+        return t;
+    }
+    i = std::clamp(i, 1, count - 2);
+    const TrackFrame& prev = samples[static_cast<size_t>(i - 1)];
+    const TrackFrame& here = samples[static_cast<size_t>(i)];
+    const TrackFrame& next = samples[static_cast<size_t>(i + 1)];
+    t.point = math::SafeNormalize(((next.point - here.point) + (here.point - prev.point)) / 2.0f);
+    t.up = math::SafeNormalize(((next.up - here.up) + (here.up - prev.up)) / 2.0f);
+    return t;
+}
+
 }  // namespace
 
 float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
@@ -184,6 +203,119 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     return static_cast<float>(dist);
 }
 
+// One slot a thread: a pin of another track hides the outer one until it ends
+// (the game has one track).
+constinit thread_local TrackTablesPinSlot t_TrackTablesPin;
+
+Track::TablesPin::TablesPin(const Track* track) : m_Previous(t_TrackTablesPin) {
+    if (!track || m_Previous.track == track) return;
+    {
+        std::lock_guard<std::mutex> lock(track->m_TablesMutex);
+        m_Tables = track->m_Tables;
+    }
+    t_TrackTablesPin = {track, m_Tables.get()};
+}
+
+Track::TablesPin::TablesPin(const Track* track, std::shared_ptr<const TrackSplineTables> tables)
+    : m_Previous(t_TrackTablesPin), m_Tables(std::move(tables)) {
+    t_TrackTablesPin = {track, m_Tables.get()};
+}
+
+Track::TablesPin::~TablesPin() { t_TrackTablesPin = m_Previous; }
+
+void Track::PublishTables(std::shared_ptr<const TrackSplineTables> tables) {
+    std::shared_ptr<const TrackSplineTables> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_TablesMutex);
+        previous = std::move(m_Tables);
+        m_Tables = std::move(tables);
+    }
+    // A long track's tables are megabytes: freed outside the lock (or by the
+    // last pin that holds them).
+}
+
+bool Track::BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list) {
+    std::vector<TrackFrame> samples;
+    const float length = BuildSampleTable(samples);
+    if (length < 0.0f) {
+        LogTooLong();
+        return false;
+    }
+    if (samples.size() < 2 || !(length > 0.0f)) {
+        Logger::Get() << "Track spline too short to sample (" << static_cast<int>(samples.size())
+                      << " samples); keeping the previous track\n";
+        return false;
+    }
+    next.m_Samples = std::move(samples);
+    if (next.m_Samples.size() <= kMaxTangentTableSamples) {
+        next.m_SampleTangents.reserve(next.m_Samples.size());
+        for (size_t i = 0; i < next.m_Samples.size(); ++i)
+            next.m_SampleTangents.push_back(ComputeTangentOfSamples(next.m_Samples, static_cast<int>(i)));
+    }
+    next.m_FrameAtStart = m_MainSpline.PointAt(0.0);
+    next.m_DerivativeAtStart = m_MainSpline.TangentAt(0.0);
+    next.m_LastControlPoint = list.empty() ? TrackFrame{} : list.back();
+    next.m_DerivativeAtEnd = m_MainSpline.TangentAt(1.0);
+    next.m_EndParam = 1.0;
+    next.m_Length = length;
+    return true;
+}
+
+bool Track::BuildResampledTables(TrackSplineTables& next, const TrackSplineTables& current) {
+    const float mainLength = m_MainSpline.Length(1000);
+    // The length table below splits the spline down to a few units: check
+    // its size first.
+    if (!(mainLength <= kMaxTrackLength)) {
+        LogTooLong();
+        return false;
+    }
+    TrackSpline::ArcLengthTable table;
+    const float total = m_MainSpline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, mainLength, false);
+    if (!(total <= kMaxTrackLength)) {
+        LogTooLong();
+        return false;
+    }
+    std::vector<TrackFrame> points;
+    points.reserve(static_cast<size_t>(total / kResampleSpacing) + 2);
+    points.push_back(m_MainSpline.PointAt(0.0));
+    // Counted, not summed: a float sum stops moving on a long enough track.
+    for (size_t step = 1; static_cast<float>(step) * kResampleSpacing <= total; ++step) {
+        const float u = static_cast<float>(step) * kResampleSpacing;
+        float param;
+        if (u >= table.back().second) {
+            param = 1.0f;
+        } else {
+            size_t lo = 0;
+            size_t hi = table.size() - 1;
+            while (hi - lo > 1) {
+                size_t mid = lo + (hi - lo) / 2;
+                if (table[mid].second <= u) lo = mid;
+                else hi = mid;
+            }
+            float span = table[lo + 1].second - table[lo].second;
+            float f = span > 0.0f ? std::clamp((u - table[lo].second) / span, 0.0f, 1.0f) : 0.0f;
+            param = table[lo].first + (table[lo + 1].first - table[lo].first) * f;
+        }
+        points.push_back(m_MainSpline.PointAt(param));
+    }
+    if (points.size() >= 4) {
+        next.m_ResampledSpline.SetControlPoints(points);
+        next.m_ResampledControlPoints = std::move(points);
+    } else {
+        // Too few: the previous resampled spline stays.
+        GetScreenChannel() << "fewer than 4 spline points!";
+        next.m_ResampledSpline = current.m_ResampledSpline;
+        next.m_ResampledControlPoints = current.m_ResampledControlPoints;
+    }
+    const float length = next.m_ResampledSpline.Length(1000);
+    if (!(length > 0.0f)) {
+        Logger::Get() << "Track spline has no length; keeping the previous track\n";
+        return false;
+    }
+    next.m_Length = length;
+    return true;
+}
+
 void Track::RebuildSpline() {
     std::lock_guard<std::recursive_mutex> lock(m_SplineMutex);
     const bool flat = FlatTrack();
@@ -204,117 +336,53 @@ void Track::RebuildSpline() {
     for (const TrackControlPoint& cp : source) list.push_back({cp.position, cp.up});
     if (list.size() >= 4) m_MainSpline.SetControlPoints(list);
 
-    float length;
+    // The new tables are built aside; the published ones stay whole until the
+    // swap. The other version's tables are carried over as they were.
+    const TrackSplineTables& current = *m_Tables;
+    auto next = std::make_shared<TrackSplineTables>();
+    next->m_Version = SplineVersion;
+    bool built;
     if (SplineVersion == 1) {
-        std::vector<TrackFrame> samples;
-        length = BuildSampleTable(samples);
-        if (length < 0.0f) {
-            LogTooLong();
-            m_MainSpline = previousMain;
-            return;
-        }
-        if (samples.size() < 2 || !(length > 0.0f)) {
-            Logger::Get() << "Track spline too short to sample (" << static_cast<int>(samples.size())
-                          << " samples); keeping the previous track\n";
-            m_MainSpline = previousMain;
-            return;
-        }
-        m_Samples = std::move(samples);
-        m_SampleTangents.clear();
-        if (m_Samples.size() <= kMaxTangentTableSamples) {
-            m_SampleTangents.reserve(m_Samples.size());
-            for (size_t i = 0; i < m_Samples.size(); ++i)
-                m_SampleTangents.push_back(ComputeSampleTangent(static_cast<int>(i)));
-        } else {
-            m_SampleTangents.shrink_to_fit();
-        }
-        m_FrameAtStart = m_MainSpline.PointAt(0.0);
-        m_DerivativeAtStart = m_MainSpline.TangentAt(0.0);
-        m_LastControlPoint = list.empty() ? TrackFrame{} : list.back();
-        m_DerivativeAtEnd = m_MainSpline.TangentAt(1.0);
-        m_EndParam = 1.0;
+        next->m_ResampledControlPoints = current.m_ResampledControlPoints;
+        next->m_ResampledSpline = current.m_ResampledSpline;
+        built = BuildSampledTables(*next, list);
     } else {
-        const float mainLength = m_MainSpline.Length(1000);
-        // The length table below splits the spline down to a few units: check
-        // its size first.
-        if (!(mainLength <= kMaxTrackLength)) {
-            LogTooLong();
-            m_MainSpline = previousMain;
-            return;
-        }
-        TrackSpline::ArcLengthTable table;
-        const float total = m_MainSpline.BuildArcLengthTable(table, 0.0f, 1.0f, 0.0f, mainLength, false);
-        if (!(total <= kMaxTrackLength)) {
-            LogTooLong();
-            m_MainSpline = previousMain;
-            return;
-        }
-        std::vector<TrackFrame> points;
-        points.reserve(static_cast<size_t>(total / kResampleSpacing) + 2);
-        points.push_back(m_MainSpline.PointAt(0.0));
-        // Counted, not summed: a float sum stops moving on a long enough track.
-        for (size_t step = 1; static_cast<float>(step) * kResampleSpacing <= total; ++step) {
-            const float u = static_cast<float>(step) * kResampleSpacing;
-            float param;
-            if (u >= table.back().second) {
-                param = 1.0f;
-            } else {
-                size_t lo = 0;
-                size_t hi = table.size() - 1;
-                while (hi - lo > 1) {
-                    size_t mid = lo + (hi - lo) / 2;
-                    if (table[mid].second <= u) lo = mid;
-                    else hi = mid;
-                }
-                float span = table[lo + 1].second - table[lo].second;
-                float f = span > 0.0f ? std::clamp((u - table[lo].second) / span, 0.0f, 1.0f) : 0.0f;
-                param = table[lo].first + (table[lo + 1].first - table[lo].first) * f;
-            }
-            points.push_back(m_MainSpline.PointAt(param));
-        }
-        // The previous spline and points are moved aside, not copied: at the
-        // length bound each is a few megabytes.
-        TrackSpline previousResampled{4, TrackSpline::kKnotsClamped};
-        std::vector<TrackFrame> previousPoints;
-        const bool resampled = points.size() >= 4;
-        if (resampled) {
-            previousResampled = std::move(m_ResampledSpline);
-            previousPoints = std::move(m_ResampledControlPoints);
-            m_ResampledSpline = TrackSpline(4, TrackSpline::kKnotsClamped);
-            m_ResampledSpline.SetControlPoints(points);
-            m_ResampledControlPoints = std::move(points);
-        } else {
-            GetScreenChannel() << "fewer than 4 spline points!";
-        }
-        length = m_ResampledSpline.Length(1000);
-        if (!(length > 0.0f)) {
-            Logger::Get() << "Track spline has no length; keeping the previous track\n";
-            m_MainSpline = previousMain;
-            if (resampled) {
-                m_ResampledSpline = std::move(previousResampled);
-                m_ResampledControlPoints = std::move(previousPoints);
-            }
-            return;
-        }
+        next->m_Samples = current.m_Samples;
+        next->m_SampleTangents = current.m_SampleTangents;
+        next->m_FrameAtStart = current.m_FrameAtStart;
+        next->m_DerivativeAtStart = current.m_DerivativeAtStart;
+        next->m_LastControlPoint = current.m_LastControlPoint;
+        next->m_DerivativeAtEnd = current.m_DerivativeAtEnd;
+        next->m_EndParam = current.m_EndParam;
+        built = BuildResampledTables(*next, current);
     }
-    m_Length = length;
+    if (!built) {
+        m_MainSpline = previousMain;
+        return;
+    }
+    const float length = next->m_Length;
 
-    ComputeControlPointParams();
+    {
+        // The control points' parameters are searched on the new spline.
+        TablesPin building(this, next);
+        ComputeControlPointParams();
+    }
 
-    m_TranslatedLength = m_Length;
+    float translated = length;
     if (!flat) {
         for (size_t j = 1; j < m_ControlPoints.size() && j < m_ControlPointParams.size(); ++j) {
             const TrackControlPoint& cp = m_ControlPoints[j];
-            if (cp.IsAnchor) m_TranslatedLength -= m_Length * m_ControlPointParams[j] - cp.AnchorDistance;
+            if (cp.IsAnchor) translated -= length * m_ControlPointParams[j] - cp.AnchorDistance;
         }
     }
-    GetDebugChannel() << "spline length: " << m_Length << "\n" << "translated: " << m_TranslatedLength << "\n";
+    next->m_TranslatedLength = translated;
+    GetDebugChannel() << "spline length: " << length << "\n" << "translated: " << translated << "\n";
 
-    m_AnchorTable.clear();
+    std::vector<TrackAnchorSegment>& anchorTable = next->m_AnchorTable;
     size_t anchors = 0;
     for (const TrackControlPoint& cp : m_ControlPoints)
         if (cp.IsAnchor) ++anchors;
-    m_AnchorTable.resize(anchors + 1);
+    anchorTable.resize(anchors + 1);
     if (!flat) {
         size_t k = 1;
         for (size_t j = 0; j < m_ControlPoints.size() && j < m_ControlPointParams.size(); ++j) {
@@ -322,31 +390,31 @@ void Track::RebuildSpline() {
             if (!cp.IsAnchor) continue;
             const float p = m_ControlPointParams[j];
             const float d = cp.AnchorDistance;
-            TrackAnchorSegment& e = m_AnchorTable[k++];
-            e.timingStart = d / m_TranslatedLength;
+            TrackAnchorSegment& e = anchorTable[k++];
+            e.timingStart = d / translated;
             e.splineStart = p;
-            e.offset = d / m_TranslatedLength - p;
+            e.offset = d / translated - p;
             e.anchorDistance = d;
-            e.splineDistance = p * m_Length;
-            e.distanceOffset = d - p * m_Length;
+            e.splineDistance = p * length;
+            e.distanceOffset = d - p * length;
             e.ratio = 1.0f;
             e.controlPoint = static_cast<int32_t>(j);
         }
     }
-    for (size_t i = 0; i + 1 < m_AnchorTable.size(); ++i) {
-        float span = m_AnchorTable[i + 1].timingStart - m_AnchorTable[i].timingStart;
+    for (size_t i = 0; i + 1 < anchorTable.size(); ++i) {
+        float span = anchorTable[i + 1].timingStart - anchorTable[i].timingStart;
         // Two anchors at one distance (or the zero entries of a flat track)
         // have no ratio; keep 1 rather than dividing by nothing.
-        m_AnchorTable[i].ratio =
-            span != 0.0f ? (m_AnchorTable[i + 1].splineStart - m_AnchorTable[i].splineStart) / span : 1.0f;
+        anchorTable[i].ratio = span != 0.0f ? (anchorTable[i + 1].splineStart - anchorTable[i].splineStart) / span : 1.0f;
     }
 
-    GetDebugChannel() << "spline length: " << m_Length << "\n" << "translated: " << m_TranslatedLength << "\n";
-    for (size_t n = 0; n < m_AnchorTable.size(); ++n) {
-        const TrackAnchorSegment& e = m_AnchorTable[n];
+    GetDebugChannel() << "spline length: " << length << "\n" << "translated: " << translated << "\n";
+    for (size_t n = 0; n < anchorTable.size(); ++n) {
+        const TrackAnchorSegment& e = anchorTable[n];
         GetDebugChannel() << "anchor " << static_cast<int>(n) << "\n" << "\tactual pc " << e.timingStart << "\n"
                           << "\ttransl pc " << e.splineStart << "\n" << "\tratio     " << e.ratio << "\n";
     }
+    PublishTables(std::move(next));
 }
 
 void Track::UpdateSplineFromControlPoints() {
@@ -358,14 +426,15 @@ void Track::UpdateSplineFromControlPoints() {
 }
 
 float Track::FindNearestParam(const math::Vec3& point, float hint) const {
-    if (!(m_Length > 0.0f)) return 0.0f;
+    const float length = Tables().m_Length;
+    if (!(length > 0.0f)) return 0.0f;
     float x;
     float window;
     if (hint == 0.0f) {
         x = 0.0f;
         float best = std::numeric_limits<float>::infinity();
-        for (float b = 0.0f; b <= m_Length; b += 50.0f) {
-            float candidate = b / m_Length;
+        for (float b = 0.0f; b <= length; b += 50.0f) {
+            float candidate = b / length;
             float d = Distance(point, RawPointAt(candidate).point);
             if (d < best) {
                 best = d;
@@ -377,8 +446,8 @@ float Track::FindNearestParam(const math::Vec3& point, float hint) const {
         x = hint;
         window = 600.0f;
     }
-    float lo = std::max(x - window / m_Length, 0.0f);
-    float hi = std::min(x + window / m_Length, 1.0f);
+    float lo = std::max(x - window / length, 0.0f);
+    float hi = std::min(x + window / length, 1.0f);
     float mid = lo + (hi - lo) / 2.0f;
     for (int pass = 0; pass < kMaxNearestPasses; ++pass) {
         mid = lo + (hi - lo) / 2.0f;
@@ -431,134 +500,131 @@ void Track::ComputeControlPointParams() {
 }
 
 float Track::AnchorRemap(float x) const {
-    if (x < 0.0f || m_AnchorTable.size() < 2) return x;
-    const float xt = (x * m_Length + TrackStartOffset) / m_TranslatedLength;
-    for (size_t i = 1; i < m_AnchorTable.size(); ++i) {
-        if (xt < m_AnchorTable[i].timingStart) {
-            const TrackAnchorSegment& s = m_AnchorTable[i - 1];
+    const TrackSplineTables& tables = Tables();
+    const std::vector<TrackAnchorSegment>& anchors = tables.m_AnchorTable;
+    if (x < 0.0f || anchors.size() < 2) return x;
+    const float xt = (x * tables.m_Length + TrackStartOffset) / tables.m_TranslatedLength;
+    for (size_t i = 1; i < anchors.size(); ++i) {
+        if (xt < anchors[i].timingStart) {
+            const TrackAnchorSegment& s = anchors[i - 1];
             return (xt - s.timingStart) * s.ratio + s.splineStart;
         }
     }
-    return xt - m_AnchorTable.back().offset;
+    return xt - anchors.back().offset;
 }
 
 float Track::AnchorUnmap(float x) const {
-    if (x < 0.0f || m_AnchorTable.size() < 2) return x;
-    for (size_t i = 1; i < m_AnchorTable.size(); ++i) {
-        if (x < m_AnchorTable[i].splineStart) {
-            const TrackAnchorSegment& s = m_AnchorTable[i - 1];
+    const std::vector<TrackAnchorSegment>& anchors = Tables().m_AnchorTable;
+    if (x < 0.0f || anchors.size() < 2) return x;
+    for (size_t i = 1; i < anchors.size(); ++i) {
+        if (x < anchors[i].splineStart) {
+            const TrackAnchorSegment& s = anchors[i - 1];
             return (x - s.splineStart) / s.ratio + s.timingStart;
         }
     }
-    return x + m_AnchorTable.back().offset;
+    return x + anchors.back().offset;
 }
 
 float Track::AnchorRemapRatio(float x) const {
-    if (x < 0.0f || x > 1.0f || m_AnchorTable.size() < 2) return 1.0f;
-    for (size_t i = 1; i < m_AnchorTable.size(); ++i)
-        if (x < m_AnchorTable[i].splineStart) return m_AnchorTable[i - 1].ratio;
-    return m_AnchorTable.back().ratio;
+    const std::vector<TrackAnchorSegment>& anchors = Tables().m_AnchorTable;
+    if (x < 0.0f || x > 1.0f || anchors.size() < 2) return 1.0f;
+    for (size_t i = 1; i < anchors.size(); ++i)
+        if (x < anchors[i].splineStart) return anchors[i - 1].ratio;
+    return anchors.back().ratio;
 }
 
 TrackFrame Track::PointAt(float x, bool rawEnds, bool remap) const {
-    if (SplineVersion == 1) {
+    const TrackSplineTables& t = Tables();
+    if (t.m_Version == 1) {
         if (remap) x = AnchorRemap(x);
         if (TrackLoop && !FlatTrack()) {
             if (x >= 1.0f || x < 0.0f) x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(x), 1.0) + 1.0, 1.0));
-        } else if (x >= static_cast<float>(m_EndParam)) {
+        } else if (x >= static_cast<float>(t.m_EndParam)) {
             TrackFrame f;
-            math::Vec3 u = math::SafeNormalize(m_DerivativeAtEnd.point);
-            f.point = m_LastControlPoint.point + u * ((x - 1.0f) * m_Length);
-            f.up = m_LastControlPoint.up;
+            math::Vec3 u = math::SafeNormalize(t.m_DerivativeAtEnd.point);
+            f.point = t.m_LastControlPoint.point + u * ((x - 1.0f) * t.m_Length);
+            f.up = t.m_LastControlPoint.up;
             return f;
         } else if (x < 0.0f) {
             TrackFrame f;
-            math::Vec3 u = math::SafeNormalize(m_DerivativeAtStart.point);
-            f.point = m_FrameAtStart.point + u * (x * m_Length);
-            f.up = m_FrameAtStart.up;
+            math::Vec3 u = math::SafeNormalize(t.m_DerivativeAtStart.point);
+            f.point = t.m_FrameAtStart.point + u * (x * t.m_Length);
+            f.up = t.m_FrameAtStart.up;
             return f;
         }
         if (std::isnan(x)) x = 0.0f;
-        const int count = static_cast<int>(m_Samples.size());
-        if (count < 2) return count == 1 ? m_Samples[0] : TrackFrame{};
+        const std::vector<TrackFrame>& samples = t.m_Samples;
+        const int count = static_cast<int>(samples.size());
+        if (count < 2) return count == 1 ? samples[0] : TrackFrame{};
         const float e = static_cast<float>(count - 1);
         int f = std::max(0, static_cast<int>(e * x));
         if (f + 1 >= count) f = count - 2;
         const float a = static_cast<float>(f) / e;
         const float b = static_cast<float>(f + 1) / e;
         const float g = (x - a) / (b - a);
-        return Lerp(m_Samples[static_cast<size_t>(f)], m_Samples[static_cast<size_t>(f + 1)], g);
+        return Lerp(samples[static_cast<size_t>(f)], samples[static_cast<size_t>(f + 1)], g);
     }
 
-    const float c = rawEnds ? 0.0f : kResampleSpacing / m_Length;
+    const float c = rawEnds ? 0.0f : kResampleSpacing / t.m_Length;
     if (remap) x = AnchorRemap(x);
     if (x > 1.0f - c || x < c) {
         const float edge = x > 1.0f - c ? 1.0f - c : c;
-        TrackFrame p = m_ResampledSpline.PointAt(edge);
-        math::Vec3 u = math::SafeNormalize(m_ResampledSpline.TangentAt(edge).point);
-        p.point = p.point + u * ((x - edge) * m_Length);
+        TrackFrame p = t.m_ResampledSpline.PointAt(edge);
+        math::Vec3 u = math::SafeNormalize(t.m_ResampledSpline.TangentAt(edge).point);
+        p.point = p.point + u * ((x - edge) * t.m_Length);
         return p;
     }
-    return m_ResampledSpline.PointAt(x);
+    return t.m_ResampledSpline.PointAt(x);
 }
 
-TrackFrame Track::SampleTangent(int i) const {
-    const int count = static_cast<int>(m_SampleTangents.size());
-    if (count == 0) return ComputeSampleTangent(i);
-    return m_SampleTangents[static_cast<size_t>(std::clamp(i, 0, count - 1))];
+namespace {
+
+TrackFrame TableTangent(const TrackSplineTables& t, int i) {
+    const int count = static_cast<int>(t.m_SampleTangents.size());
+    if (count == 0) return ComputeTangentOfSamples(t.m_Samples, i);
+    return t.m_SampleTangents[static_cast<size_t>(std::clamp(i, 0, count - 1))];
 }
 
-TrackFrame Track::ComputeSampleTangent(int i) const {
-    const int count = static_cast<int>(m_Samples.size());
-    TrackFrame t;
-    if (count < 2) return t;
-    if (count == 2) {
-        t.point = math::SafeNormalize(m_Samples[1].point - m_Samples[0].point);
-        t.up = math::SafeNormalize(m_Samples[1].up - m_Samples[0].up);
-        return t;
-    }
-    i = std::clamp(i, 1, count - 2);
-    const TrackFrame& prev = m_Samples[static_cast<size_t>(i - 1)];
-    const TrackFrame& here = m_Samples[static_cast<size_t>(i)];
-    const TrackFrame& next = m_Samples[static_cast<size_t>(i + 1)];
-    t.point = math::SafeNormalize(((next.point - here.point) + (here.point - prev.point)) / 2.0f);
-    t.up = math::SafeNormalize(((next.up - here.up) + (here.up - prev.up)) / 2.0f);
-    return t;
-}
+}  // namespace
+
+TrackFrame Track::SampleTangent(int i) const { return TableTangent(Tables(), i); }
 
 TrackFrame Track::TangentAt(float x, bool remap) const {
-    if (SplineVersion == 1) {
+    const TrackSplineTables& t = Tables();
+    if (t.m_Version == 1) {
         if (remap) x = AnchorRemap(x);
         if (TrackLoop && !FlatTrack()) {
             if (x >= 1.0f || x < 0.0f) x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(x), 1.0) + 1.0, 1.0));
         } else if (x >= 1.0f) {
-            return m_DerivativeAtEnd;
+            return t.m_DerivativeAtEnd;
         } else if (x < 0.0f) {
-            return m_DerivativeAtStart;
+            return t.m_DerivativeAtStart;
         }
         if (std::isnan(x)) x = 0.0f;
-        const int count = static_cast<int>(m_Samples.size());
-        if (count < 3) return SampleTangent(0);
+        const int count = static_cast<int>(t.m_Samples.size());
+        if (count < 3) return TableTangent(t, 0);
         const float e = static_cast<float>(count - 1);
         int d = std::max(1, static_cast<int>(e * x));
         if (d + 1 >= count) d = count - 2;
         const float a = static_cast<float>(d) / e;
         const float b = static_cast<float>(d + 1) / e;
         const float g = (x - a) / (b - a);
-        return Lerp(SampleTangent(d), SampleTangent(d + 1), g);
+        return Lerp(TableTangent(t, d), TableTangent(t, d + 1), g);
     }
-    const float c = kResampleSpacing / m_Length;
+    const float c = kResampleSpacing / t.m_Length;
     if (remap) x = AnchorRemap(x);
     x = std::clamp(std::min(std::max(x, c), 1.0f - c), 0.0f, 1.0f);
-    return m_ResampledSpline.TangentAt(x);
+    return t.m_ResampledSpline.TangentAt(x);
 }
 
 TrackFrame Track::RawPointAt(float x) const {
-    if (SplineVersion == 0) return m_ResampledSpline.PointAt(x);
+    const TrackSplineTables& t = Tables();
+    if (t.m_Version == 0) return t.m_ResampledSpline.PointAt(x);
     return PointAt(x, false, false);
 }
 
 TrackFrame Track::RawTangentAt(float x) const {
-    if (SplineVersion == 0) return m_ResampledSpline.TangentAt(x);
+    const TrackSplineTables& t = Tables();
+    if (t.m_Version == 0) return t.m_ResampledSpline.TangentAt(x);
     return TangentAt(x, false);
 }

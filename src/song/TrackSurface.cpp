@@ -36,7 +36,8 @@ void Track::BuildSurfacePieces(Song* song) {
     const int64_t endSample = game ? game->m_SongEndSample.Load() : 0;
     const float endBeat =
         static_cast<float>(song->SecondsToPosition(static_cast<double>(song->AudioToTrackSamples(endSample)) / 44100.0));
-    if (!std::isfinite(endBeat) || !(m_Length > 0.0f)) return;
+    const float length = Tables().m_Length;
+    if (!std::isfinite(endBeat) || !(length > 0.0f)) return;
 
     std::vector<std::pair<math::Vec3, math::Quat>> run;
     int runType = 0;
@@ -54,7 +55,7 @@ void Track::BuildSurfacePieces(Song* song) {
                 finished = true;
                 break;
             }
-            const float x = static_cast<float>(song->PositionToSeconds(h) * 100.0 / m_Length);
+            const float x = static_cast<float>(song->PositionToSeconds(h) * 100.0 / length);
             std::pair<math::Vec3, math::Quat> frame;
             FrameAt(x, frame.first, frame.second, nullptr, true);
             const int type = TrackTypeAt(Position(h), false);

@@ -51,7 +51,8 @@ void Game::PlaceCourseComboSetPiece(Song* song, float trackParam, bool force) {
     float lo = 0.0f;
     float hi = 0.0f;
     if (force) {
-        const float length = m_Track && m_Track->m_Length > 0.0f ? m_Track->m_Length : 1.0f;
+        const float trackLength = m_Track ? m_Track->Tables().m_Length : 0.0f;
+        const float length = trackLength > 0.0f ? trackLength : 1.0f;
         lo = trackParam - 300.0f / length;
         hi = trackParam + 300.0f / length;
     }

@@ -263,7 +263,7 @@ TEST(TrackSnippetFiles, ReadingSavingAndTheirFailures) {
              EXPECT_EQ(file[0]["Name"], "alpha");
              EXPECT_EQ(file[1]["Name"], "zeta");
              const auto& params = rig.track().m_ControlPointParams;
-             EXPECT_NEAR(file[0]["Length"].get<double>(), (params[3] - params[1]) * rig.track().m_TranslatedLength, 1e-2);
+             EXPECT_NEAR(file[0]["Length"].get<double>(), (params[3] - params[1]) * rig.track().Tables().m_TranslatedLength, 1e-2);
              EXPECT_EQ(json::parse(file[0]["Contents"].get<std::string>())["ControlPoints"].size(), 3u);
              EXPECT_EQ(rig.editor->m_SnippetMenuItems.size(), 5u);
              // A deleted user snippet leaves the file.
@@ -388,13 +388,13 @@ TEST(TrackClipboard, CopyPasteAndInsertion) {
                  rig.points().push_back(cp);
              }
              rig.track().RebuildSpline();
-             ASSERT_NEAR(rig.track().m_TranslatedLength, 1000.0f, 2.0f);
+             ASSERT_NEAR(rig.track().Tables().m_TranslatedLength, 1000.0f, 2.0f);
              rig.editor->m_SelectedPoint = 0;
              rig.editor->m_RangePoint = 5;
              const float span = rig.track().m_ControlPointParams[5] - rig.track().m_ControlPointParams[0];
              ASSERT_NEAR(span, 0.5f, 1e-3f);
              rig.editor->CopyControlPoints("", false);
-             EXPECT_NEAR(json::parse(rig.clipboard.text)["Length"].get<double>(), span * rig.track().m_TranslatedLength,
+             EXPECT_NEAR(json::parse(rig.clipboard.text)["Length"].get<double>(), span * rig.track().Tables().m_TranslatedLength,
                          1e-2);
              EXPECT_NEAR(json::parse(rig.clipboard.text)["Length"].get<double>(), 500.0, 2.0);
          }},
@@ -490,12 +490,12 @@ TEST(TrackClipboard, CopyPasteAndInsertion) {
          }},
         {"points beyond 1e6 are refused by the rebuild, the previous track kept", true,
          [](SplineRig& rig) {
-             const float length = rig.track().m_Length;
+             const float length = rig.track().Tables().m_Length;
              const TrackFrame end = rig.track().PointAt(1.0f, true, false);
              testsupport::LogCapture log;
              rig.editor->PasteControlPoints(R"({"ControlPoints":[{"PositionX":1e20}]})", 0);
              EXPECT_NE(log.Text().find("is not finite or lies beyond"), std::string::npos) << log.Text();
-             EXPECT_EQ(rig.track().m_Length, length);
+             EXPECT_EQ(rig.track().Tables().m_Length, length);
              EXPECT_TRUE(SplineNear(rig.track().PointAt(1.0f, true, false).point, end.point));
          }},
     };

@@ -694,7 +694,7 @@ TEST(TrackEditorOverlay, HudTextsAndWhereTheyStand) {
         EXPECT_EQ(delta->x, 72);
         EXPECT_EQ(delta->y, 54);
         std::ostringstream want;
-        want << "anchor delta: " << rig.track().m_Length * rig.track().m_ControlPointParams[1] - 90.0f;
+        want << "anchor delta: " << rig.track().Tables().m_Length * rig.track().m_ControlPointParams[1] - 90.0f;
         EXPECT_EQ(delta->text, want.str());
         const auto* slide = find(texts, "Slide Mode");
         EXPECT_EQ(slide != nullptr, rig.editor->m_SlideMode);

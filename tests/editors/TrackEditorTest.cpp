@@ -633,13 +633,13 @@ TEST(TrackEditorRebuild, OldSplinesWarnScenerySpansAndFewPointsStillUndo) {
     EXPECT_TRUE(rig.Messages().empty());
 
     // Down to three points: the message, the spline keeps its length, and undo.
-    const float length = rig.track().m_Length;
+    const float length = rig.track().Tables().m_Length;
     rig.Select(3, 3);
     rig.Run("Delete Selected Points");
     EXPECT_EQ(rig.points().size(), 3u);
     const auto few = rig.Messages();
     EXPECT_NE(std::find(few.begin(), few.end(), "fewer than 4 spline points!"), few.end());
-    EXPECT_FLOAT_EQ(rig.track().m_Length, length);
+    EXPECT_FLOAT_EQ(rig.track().Tables().m_Length, length);
     rig.Run("Undo");
     EXPECT_EQ(rig.points().size(), 4u);
     rig.game->m_WorldEditor.reset();

@@ -142,8 +142,13 @@ public:
             }
             case 6: {
                 if (editor.UndoCursor() != 0) return;
-                std::lock_guard<std::recursive_mutex> lock(track.m_SplineMutex);
-                smoke::LogLine("race smoke trackdrag: restored, error ", LargestDistance(track.m_ControlPoints, m_Start, 0));
+                {
+                    // Not across the pause: it takes the command lock, which the
+                    // editor's input holds when it takes this one.
+                    std::lock_guard<std::recursive_mutex> lock(track.m_SplineMutex);
+                    smoke::LogLine("race smoke trackdrag: restored, error ",
+                                   LargestDistance(track.m_ControlPoints, m_Start, 0));
+                }
                 m_Quit = true;
                 game.SetCurrentEditor(nullptr);
                 if (game.m_Paused.load()) game.Pause(false, false, false);

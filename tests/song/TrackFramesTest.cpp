@@ -39,12 +39,12 @@ TEST(TrackFrames, ConversionsInvertEachOther) {
     track.TrackStartOffset = 30.0f;
     for (double beats : {0.0, 1.5, 7.0, 12.25}) {
         float x = track.SongPositionToParam(beats, f.song);
-        EXPECT_NEAR(x, (beats * 0.5 * 100.0 + 30.0) / track.m_Length, 1e-6) << beats;
+        EXPECT_NEAR(x, (beats * 0.5 * 100.0 + 30.0) / track.Tables().m_Length, 1e-6) << beats;
         EXPECT_NEAR(track.ParamToSongPosition(x, f.song), beats, 1e-4) << beats;
     }
-    EXPECT_NEAR(track.SecondsToParam(1.0f), 130.0f / track.m_Length, 1e-6f);
-    EXPECT_NEAR(track.DistanceToParam(70.0f), 100.0f / track.m_Length, 1e-6f);
-    EXPECT_NEAR(track.SampleToParam(44100), 130.0f / track.m_Length, 1e-6f);
+    EXPECT_NEAR(track.SecondsToParam(1.0f), 130.0f / track.Tables().m_Length, 1e-6f);
+    EXPECT_NEAR(track.DistanceToParam(70.0f), 100.0f / track.Tables().m_Length, 1e-6f);
+    EXPECT_NEAR(track.SampleToParam(44100), 130.0f / track.Tables().m_Length, 1e-6f);
 }
 
 TEST(TrackFrames, NotePlacement) {
@@ -153,7 +153,7 @@ TEST(TrackFrames, CurvatureFollowsTheBends) {
     track.m_ControlPoints = WindingPoints(16);
     track.RebuildSpline();
     SongFixture f;
-    f.EndAtBeat(*game, 2.0 * track.m_Length / 100.0);
+    f.EndAtBeat(*game, 2.0 * track.Tables().m_Length / 100.0);
     track.RefillCurvature(f.song);
     EXPECT_GT(track.m_MeanBend, 0.0025f);
     int left = 0;

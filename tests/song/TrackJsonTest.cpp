@@ -86,7 +86,7 @@ TEST(TrackJson, BlockDefaults) {
         EXPECT_EQ(track.TrackStartOffset, 0.0f) << c.what;
         EXPECT_TRUE(track.m_ControlPoints.empty()) << c.what;
         // No points: the previous main spline stays and keeps its length.
-        EXPECT_NEAR(track.m_Length, c.version == 1 ? 396.0f : 400.0f, 0.5f) << c.what;
+        EXPECT_NEAR(track.Tables().m_Length, c.version == 1 ? 396.0f : 400.0f, 0.5f) << c.what;
     }
 }
 
@@ -96,7 +96,7 @@ TEST(TrackJson, VersionZeroSavesZero) {
     block.erase("SplineVersion");
     track.FromJson(block, nullptr);
     EXPECT_EQ(track.SplineVersion, 0);
-    EXPECT_GE(track.m_ResampledControlPoints.size(), 4u);
+    EXPECT_GE(track.Tables().m_ResampledControlPoints.size(), 4u);
     json out;
     track.ToJson(out);
     EXPECT_EQ(out["SplineVersion"], 0);
@@ -176,11 +176,11 @@ TEST(TrackJson, SplineEditsAndTrackLines) {
 TEST(TrackJson, MissingBlockGivesTheDefaultTrack) {
     Track track;
     track.FromJson(CurvedBlock(), nullptr);
-    ASSERT_GT(std::fabs(track.m_Length - 396.0f), 1.0f);
+    ASSERT_GT(std::fabs(track.Tables().m_Length - 396.0f), 1.0f);
     track.FromJson(json(), nullptr);
     EXPECT_EQ(track.m_ControlPoints.size(), 4u);
     // Rebuilt at once, so the next song's notes land on the straight track.
-    EXPECT_NEAR(track.m_Length, 396.0f, 0.01f);
+    EXPECT_NEAR(track.Tables().m_Length, 396.0f, 0.01f);
     ExpectNear(track.PointAt(0.5f, false, false).point, math::Vec3(0.0f, 0.0f, 198.0f), 0.02f);
 }
 
@@ -237,9 +237,9 @@ TEST(TrackJson, CurvedTrackEndToEnd) {
 
     // The spline was rebuilt along the curve, with the anchor in its table.
     EXPECT_EQ(track.m_ControlPoints.size(), 8u);
-    EXPECT_GT(track.m_Length, 840.0f);
-    ASSERT_EQ(track.m_AnchorTable.size(), 2u);
-    EXPECT_EQ(track.m_AnchorTable[1].controlPoint, 4);
+    EXPECT_GT(track.Tables().m_Length, 840.0f);
+    ASSERT_EQ(track.Tables().m_AnchorTable.size(), 2u);
+    EXPECT_EQ(track.Tables().m_AnchorTable[1].controlPoint, 4);
     EXPECT_TRUE(track.m_CustomPitch);
     EXPECT_EQ(track.TrackStartOffset, 25.0f);
     EXPECT_EQ(track.m_TrackTypes.m_Nodes.size(), 7u);
@@ -283,8 +283,8 @@ TEST(TrackJson, CurvedTrackEndToEnd) {
     json savedAgain;
     again.ToJson(savedAgain);
     EXPECT_EQ(saved, savedAgain);
-    EXPECT_EQ(again.m_Length, track.m_Length);
-    EXPECT_EQ(again.m_TranslatedLength, track.m_TranslatedLength);
+    EXPECT_EQ(again.Tables().m_Length, track.Tables().m_Length);
+    EXPECT_EQ(again.Tables().m_TranslatedLength, track.Tables().m_TranslatedLength);
     ExpectNear(again.PointAt(0.37f, false, true).point, track.PointAt(0.37f, false, true).point, 0.0f);
     EXPECT_EQ(saved["splinePoints"][4]["IsAnchor"], true);
     EXPECT_FALSE(saved["splinePoints"][3].contains("IsAnchor"));

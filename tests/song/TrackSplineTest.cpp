@@ -10,7 +10,7 @@ using namespace tracktest;
 
 TEST(TrackSpline, EndsOfAnOpenTrack) {
     Track track;
-    const float L = track.m_Length;
+    const float L = track.Tables().m_Length;
     // Past the end: along the end tangent from the last control point.
     ExpectNear(track.PointAt(1.5f, false, true).point, math::Vec3(0.0f, 0.0f, 400.0f + 0.5f * L), 1e-3f);
     ExpectNear(track.PointAt(-0.25f, false, true).point, math::Vec3(0.0f, 0.0f, -0.25f * L), 1e-3f);
@@ -54,14 +54,14 @@ TEST(TrackSpline, AnchorsRemapTheTimingAxis) {
     track.m_ControlPoints[j].IsAnchor = true;
     track.m_ControlPoints[j].AnchorDistance = D;
     track.RebuildSpline();
-    const float L = track.m_Length;
+    const float L = track.Tables().m_Length;
     const float p = track.m_ControlPointParams[j];
     EXPECT_NEAR(p * L, 500.0f, 1.0f);
     const float S = L - (L * p - D);
-    EXPECT_NEAR(track.m_TranslatedLength, S, 1e-3f);
-    ASSERT_EQ(track.m_AnchorTable.size(), 2u);
-    EXPECT_EQ(track.m_AnchorTable[1].controlPoint, j);
-    EXPECT_NEAR(track.m_AnchorTable[0].ratio, p * S / D, 1e-5f);
+    EXPECT_NEAR(track.Tables().m_TranslatedLength, S, 1e-3f);
+    ASSERT_EQ(track.Tables().m_AnchorTable.size(), 2u);
+    EXPECT_EQ(track.Tables().m_AnchorTable[1].controlPoint, j);
+    EXPECT_NEAR(track.Tables().m_AnchorTable[0].ratio, p * S / D, 1e-5f);
 
     // Reaching the anchor's distance lands on the anchor.
     const float atAnchor = D / L;  // x' = D / S
@@ -82,9 +82,9 @@ TEST(TrackSpline, AnchorsRemapTheTimingAxis) {
     first.m_ControlPoints[0].IsAnchor = true;
     first.m_ControlPoints[0].AnchorDistance = 50.0f;
     first.RebuildSpline();
-    EXPECT_EQ(first.m_TranslatedLength, first.m_Length);
-    ASSERT_EQ(first.m_AnchorTable.size(), 2u);
-    EXPECT_NEAR(first.m_AnchorTable[1].anchorDistance, 50.0f, 0.0f);
+    EXPECT_EQ(first.Tables().m_TranslatedLength, first.Tables().m_Length);
+    ASSERT_EQ(first.Tables().m_AnchorTable.size(), 2u);
+    EXPECT_NEAR(first.Tables().m_AnchorTable[1].anchorDistance, 50.0f, 0.0f);
 }
 
 TEST(TrackSpline, FlatTrackIgnoresControlPointsAndAnchors) {
@@ -96,8 +96,8 @@ TEST(TrackSpline, FlatTrackIgnoresControlPointsAndAnchors) {
     track.m_ControlPoints[3].AnchorDistance = 900.0f;
     track.TrackLoop = true;
     track.RebuildSpline();
-    EXPECT_NEAR(track.m_Length, 396.0f, 0.01f);
-    EXPECT_EQ(track.m_TranslatedLength, track.m_Length);
+    EXPECT_NEAR(track.Tables().m_Length, 396.0f, 0.01f);
+    EXPECT_EQ(track.Tables().m_TranslatedLength, track.Tables().m_Length);
     EXPECT_EQ(track.AnchorRemap(0.4f), 0.4f);
     ExpectNear(track.PointAt(0.5f, false, true).point, math::Vec3(0.0f, 0.0f, 198.0f), 0.02f);
     // Not looped while flat.
@@ -119,15 +119,15 @@ TEST(TrackSpline, RebuildsThatCannotSampleKeepThePreviousTrack) {
         Track track;
         track.m_ControlPoints = WindingPoints(6);
         track.RebuildSpline();
-        const float L = track.m_Length;
-        const size_t samples = track.m_Samples.size();
+        const float L = track.Tables().m_Length;
+        const size_t samples = track.Tables().m_Samples.size();
         const math::Vec3 middle = track.PointAt(0.5f, false, true).point;
 
         testsupport::LogCapture log;
         track.m_ControlPoints = c.points;
         track.RebuildSpline();
-        EXPECT_EQ(track.m_Length, L) << c.what;
-        EXPECT_EQ(track.m_Samples.size(), samples) << c.what;
+        EXPECT_EQ(track.Tables().m_Length, L) << c.what;
+        EXPECT_EQ(track.Tables().m_Samples.size(), samples) << c.what;
         ExpectNear(track.PointAt(0.5f, false, true).point, middle, 1e-4f, c.what);
         EXPECT_EQ(log.Text().find("keeping the previous track") != std::string::npos, c.logs) << c.what;
         // Queries stay inside the table whatever they are asked.
@@ -147,35 +147,35 @@ TEST(TrackSpline, OlderVersionsUseTheResampledSpline) {
     track.m_ControlPoints = StraightPoints(5, 100.0f);
     track.RebuildSpline();
     // Points every 20 units along a 400-unit spline.
-    EXPECT_EQ(track.m_ResampledControlPoints.size(), 21u);
-    EXPECT_NEAR(track.m_Length, 400.0f, 0.5f);
+    EXPECT_EQ(track.Tables().m_ResampledControlPoints.size(), 21u);
+    EXPECT_NEAR(track.Tables().m_Length, 400.0f, 0.5f);
     ExpectNear(track.PointAt(0.5f, false, false).point, math::Vec3(0.0f, 0.0f, 200.0f), 1.0f);
     // Beyond the 20-unit margins the point runs straight on from the margin.
-    const float margin = 1.0f - 20.0f / track.m_Length;
-    const math::Vec3 edge = track.m_ResampledSpline.PointAt(margin).point;
-    ExpectNear(track.PointAt(1.25f, false, false).point, edge + math::Vec3(0.0f, 0.0f, (1.25f - margin) * track.m_Length),
+    const float margin = 1.0f - 20.0f / track.Tables().m_Length;
+    const math::Vec3 edge = track.Tables().m_ResampledSpline.PointAt(margin).point;
+    ExpectNear(track.PointAt(1.25f, false, false).point, edge + math::Vec3(0.0f, 0.0f, (1.25f - margin) * track.Tables().m_Length),
                1e-2f);
     // Raw ends have no margin.
-    ExpectNear(track.PointAt(1.25f, true, false).point, math::Vec3(0.0f, 0.0f, 400.0f + 0.25f * track.m_Length), 0.5f);
+    ExpectNear(track.PointAt(1.25f, true, false).point, math::Vec3(0.0f, 0.0f, 400.0f + 0.25f * track.Tables().m_Length), 0.5f);
     ExpectNear(math::SafeNormalize(track.TangentAt(0.999f, false).point), math::Vec3(0.0f, 0.0f, 1.0f), 1e-3f);
 
     // Under 60 units there are not four resampled points.
     while (game->m_ScreenMessages.pop()) {
     }
-    const float L = track.m_Length;
+    const float L = track.Tables().m_Length;
     track.m_ControlPoints = StraightPoints(4, 15.0f);
     track.RebuildSpline();
     std::unique_ptr<ScreenMessage> message;
     ASSERT_TRUE(game->m_ScreenMessages.try_dequeue(message));
     EXPECT_EQ(message->text, "fewer than 4 spline points!");
-    EXPECT_NEAR(track.m_Length, L, 1e-3f) << "the previous resampled spline stays";
+    EXPECT_NEAR(track.Tables().m_Length, L, 1e-3f) << "the previous resampled spline stays";
 }
 
 TEST(TrackSpline, NearestParameter) {
     Track track;
     track.m_ControlPoints = StraightPoints(21, 100.0f);  // 2000 units
     track.RebuildSpline();
-    const float L = track.m_Length;
+    const float L = track.Tables().m_Length;
     const math::Vec3 target(5.0f, 0.0f, 1500.0f);
     // Hint 0 searches the whole track.
     EXPECT_NEAR(track.FindNearestParam(target, 0.0f) * L, 1500.0f, 1.0f);
@@ -210,17 +210,17 @@ TEST(TrackSpline, HostileControlPointsKeepThePreviousTrack) {
         track.SplineVersion = c.version;
         track.m_ControlPoints = WindingPoints(6);
         track.RebuildSpline();
-        const float L = track.m_Length;
-        const size_t samples = track.m_Samples.size();
-        const size_t resampled = track.m_ResampledControlPoints.size();
+        const float L = track.Tables().m_Length;
+        const size_t samples = track.Tables().m_Samples.size();
+        const size_t resampled = track.Tables().m_ResampledControlPoints.size();
         const math::Vec3 middle = track.PointAt(0.5f, false, true).point;
 
         testsupport::LogCapture log;
         track.m_ControlPoints[3].position.x = c.x;
         track.RebuildSpline();
-        EXPECT_EQ(track.m_Length, L) << c.what;
-        EXPECT_EQ(track.m_Samples.size(), samples) << c.what;
-        EXPECT_EQ(track.m_ResampledControlPoints.size(), resampled) << c.what;
+        EXPECT_EQ(track.Tables().m_Length, L) << c.what;
+        EXPECT_EQ(track.Tables().m_Samples.size(), samples) << c.what;
+        EXPECT_EQ(track.Tables().m_ResampledControlPoints.size(), resampled) << c.what;
         ExpectNear(track.PointAt(0.5f, false, true).point, middle, 1e-4f, c.what);
         EXPECT_NE(log.Text().find(c.log), std::string::npos) << c.what << "\n" << log.Text();
         EXPECT_NE(log.Text().find("keeping the previous track"), std::string::npos) << c.what;
@@ -255,7 +255,7 @@ TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
         track.SplineVersion = version;
         track.m_ControlPoints = WindingPoints(6);
         track.RebuildSpline();
-        const float L = track.m_Length;
+        const float L = track.Tables().m_Length;
 
         std::vector<TrackControlPoint> zigzag;
         for (int i = 0; i < 40; ++i) zigzag.push_back(Point(i % 2 ? 9.0e5f : -9.0e5f, 0.0f, 1000.0f * static_cast<float>(i)));
@@ -264,7 +264,7 @@ TEST(TrackSpline, ATrackTooLongToTableKeepsThePreviousTrack) {
             testsupport::LogCapture log;
             track.m_ControlPoints = points;
             track.RebuildSpline();
-            EXPECT_EQ(track.m_Length, L) << version;
+            EXPECT_EQ(track.Tables().m_Length, L) << version;
             EXPECT_NE(log.Text().find("Track spline is too long to table; keeping the previous track"), std::string::npos) << version << log.Text();
         }
     }
@@ -281,7 +281,7 @@ TEST(TrackSpline, ATrackAtTheLengthBoundBuildsWithABoundedLengthTable) {
         track.m_ControlPoints = loop;
         testsupport::LogCapture log;
         track.RebuildSpline();
-        EXPECT_GT(track.m_Length, 2.8e6f) << version;
+        EXPECT_GT(track.Tables().m_Length, 2.8e6f) << version;
         EXPECT_EQ(log.Text().find("keeping the previous track"), std::string::npos) << version << log.Text();
     }
 
@@ -309,16 +309,16 @@ TEST(TrackSpline, ASampledTrackAtTheLengthBoundSpacesItsSamplesEvenly) {
     track.SplineVersion = 1;
     track.m_ControlPoints = LoopAtTheBound();
     track.RebuildSpline();
-    ASSERT_GT(track.m_Length, 2.8e6f);
-    ASSERT_GT(track.m_Samples.size(), 900'000u);
-    EXPECT_LE(track.m_Samples.size(), static_cast<size_t>(track.m_Length / 3.0f) + 2);
-    EXPECT_TRUE(track.m_SampleTangents.empty());
+    ASSERT_GT(track.Tables().m_Length, 2.8e6f);
+    ASSERT_GT(track.Tables().m_Samples.size(), 900'000u);
+    EXPECT_LE(track.Tables().m_Samples.size(), static_cast<size_t>(track.Tables().m_Length / 3.0f) + 2);
+    EXPECT_TRUE(track.Tables().m_SampleTangents.empty());
     // Two steps of a float near half a million are 0.0625: each sample lies
     // within that of its place, so each chord within twice that of the spacing.
     size_t uneven = 0;
     float worst = 0.0f;
-    for (size_t i = 1; i < track.m_Samples.size(); ++i) {
-        const float off = std::fabs(glm::length(track.m_Samples[i].point - track.m_Samples[i - 1].point) - 3.0f);
+    for (size_t i = 1; i < track.Tables().m_Samples.size(); ++i) {
+        const float off = std::fabs(glm::length(track.Tables().m_Samples[i].point - track.Tables().m_Samples[i - 1].point) - 3.0f);
         worst = std::max(worst, off);
         uneven += off > 0.13f ? 1 : 0;
     }
@@ -326,7 +326,7 @@ TEST(TrackSpline, ASampledTrackAtTheLengthBoundSpacesItsSamplesEvenly) {
     // Each tangent comes from a chord of two spacings whose ends lie to a few
     // hundredths: its direction to about a hundredth.
     for (float x : {0.01f, 0.3f, 0.77f, 0.99f}) {
-        const float d = 300.0f / track.m_Length;
+        const float d = 300.0f / track.Tables().m_Length;
         const math::Vec3 along = glm::normalize(track.PointAt(x + d, false, false).point - track.PointAt(x - d, false, false).point);
         ExpectNear(track.TangentAt(x, false).point, along, 0.03f, "tangent");
     }

@@ -53,12 +53,12 @@ TEST(Track, NewTrackIsTheDefaultStraightTrack) {
 
     // The spline: one cubic segment, sampled every 3 units up to 396.
     EXPECT_EQ(track.m_MainSpline.Knots(), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
-    ASSERT_EQ(track.m_Samples.size(), 133u);
-    for (size_t i = 0; i < track.m_Samples.size(); ++i)
-        ASSERT_NEAR(track.m_Samples[i].point.z, 3.0f * static_cast<float>(i), 0.01f) << "sample " << i;
-    EXPECT_NEAR(track.m_Length, 396.0f, 0.01f);
-    EXPECT_EQ(track.m_TranslatedLength, track.m_Length);
-    EXPECT_EQ(track.m_AnchorTable.size(), 1u);
+    ASSERT_EQ(track.Tables().m_Samples.size(), 133u);
+    for (size_t i = 0; i < track.Tables().m_Samples.size(); ++i)
+        ASSERT_NEAR(track.Tables().m_Samples[i].point.z, 3.0f * static_cast<float>(i), 0.01f) << "sample " << i;
+    EXPECT_NEAR(track.Tables().m_Length, 396.0f, 0.01f);
+    EXPECT_EQ(track.Tables().m_TranslatedLength, track.Tables().m_Length);
+    EXPECT_EQ(track.Tables().m_AnchorTable.size(), 1u);
 }
 
 TEST(TrackSpline, KnotsAndLengths) {
@@ -204,8 +204,8 @@ TEST(Track, FindTrackObjectsNear) {
 
 TEST(Track, GameStartsOnTheDefaultTrack) {
     ScopedGame game;
-    EXPECT_NEAR(game->m_Track->m_Length, 396.0f, 0.01f);
-    EXPECT_EQ(game->m_Track->m_Samples.size(), 133u);
+    EXPECT_NEAR(game->m_Track->Tables().m_Length, 396.0f, 0.01f);
+    EXPECT_EQ(game->m_Track->Tables().m_Samples.size(), 133u);
 }
 
 TEST(Track, LaneObjectAndSplineEditNodes) {

@@ -159,8 +159,8 @@ TEST_F(PlacementTest, StretchedCopies) {
     for (const auto& record : road->m_StretchedPlacements) before.push_back(record.model.get());
     world().m_PlacementGeneration.fetch_add(1);
     const float p = track().SongPositionToParam(50.0, m_Song);
-    const float lo = p - 300.0f / track().m_Length;
-    const float hi = p + 300.0f / track().m_Length;
+    const float lo = p - 300.0f / track().Tables().m_Length;
+    const float hi = p + 300.0f / track().Tables().m_Length;
     road->RebuildTrackPlacements(&m_Song, &hi, &lo);
     for (size_t j = 0; j < before.size(); ++j) {
         // 300 track units are 3 seconds, 6 beats.
