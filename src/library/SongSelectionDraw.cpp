@@ -7,6 +7,7 @@
 #include "campaign/MissionUnlocks.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
+#include "core/LogChange.h"
 #include "core/Logger.h"
 #include "core/ProtectedObjectAccess.h"
 #include "graphics/BackgroundImages.h"
@@ -94,6 +95,15 @@ void SongSelectionScreen::Draw() {
 
     const int32_t now = game.GetClockMilliseconds();
     const ArcadeFrame f = ComputeArcadeFrame(*this, now);
+    // The rows have slid in and everything has faded in: from this frame on the
+    // list stands still until a key moves it. Said once per set-up, so a test
+    // (or a player's script) knows when the window shows the whole list.
+    static int32_t s_IntroDoneFor = 0;  // the set-up time whose intro was said done
+    const int32_t setUp = m_SetUpTime.load(std::memory_order_relaxed);
+    if (setUp != 0 && setUp != s_IntroDoneFor && f.fadeIn >= 1.0f && f.introX == 0.0f && f.introY == 0.0f) {
+        s_IntroDoneFor = setUp;
+        LogChange("arcade list: intro done\n");
+    }
     const WindowMetrics m = CurrentWindowMetrics();
     const int rowCount = static_cast<int>(rows->size());
     const int selected = g_SelectedItemIndex;

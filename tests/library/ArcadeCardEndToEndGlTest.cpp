@@ -109,9 +109,12 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
     std::vector<int> names, dimNames;
     int title = 0, loadingTitle = 0, emptyRow = -1;
     bool helped = false, started = false;
+    // The list slides and fades in: the window is read once a frame drawn after
+    // the intro is shown.
+    if (found) onlooker.MoveToCorner();
+    const bool shown = found && testsupport::WaitForAfterNth(dir.Path(), "arcade list: intro done", 1,
+                                                             "frame shown: SongSelectionScreen\n", 15000);
     if (found) {
-        onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         onlooker.Size(w.W, w.H);
         onlooker.Grab(w.W, w.H);
         KeepCapture(display, "arcade-list");
@@ -152,6 +155,7 @@ TEST(ArcadeCardEndToEnd, TheListShowsTheCardRowsAndDifficultiesAndSpeaksItsHelp)
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     ASSERT_TRUE(found) << log;
+    ASSERT_TRUE(shown) << log;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(log.find("OPENGL ERROR"), std::string::npos) << log;
     // The selected card's meter at 0.476 with its bottom bar in the beginner colour,
