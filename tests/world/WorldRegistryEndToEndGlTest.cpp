@@ -113,7 +113,8 @@ TEST(WorldRegistryEndToEnd, ATracksSetPiecesChooseTheNextNewWorldAndGoWithTheNex
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     for (const std::string& what : steps.m_Failed) ADD_FAILURE() << what << "\n" << log;
-    ASSERT_TRUE(ok) << log;
+    // The game's own output too: a sanitizer's report that stopped it is there.
+    ASSERT_TRUE(ok) << log << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
     EXPECT_EQ(firstWorld, ExpectedWorld("bxtrack", {}));
