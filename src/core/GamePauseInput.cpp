@@ -92,7 +92,7 @@ void Game::RequestQuit(bool song) {
             "Really quit?  You have unsaved changes.",
             [this](bool yes) {
                 if (!yes) return;
-                m_UnsavedEditorChanges = false;
+                RelaxedStore(m_UnsavedEditorChanges, false);
                 if (m_PendingQuitSong)
                     m_QuitSongRequested = true;
                 else

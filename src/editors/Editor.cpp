@@ -125,7 +125,7 @@ void Editor::Deactivate() {
 
 void Editor::ExecuteCommand(std::unique_ptr<EditorCommand> command) {
     if (!command) return;
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
     command->Do();
     m_UndoHistory.erase(m_UndoHistory.begin() + std::clamp<std::ptrdiff_t>(m_UndoCursor, 0, static_cast<std::ptrdiff_t>(m_UndoHistory.size())),
                         m_UndoHistory.end());
@@ -139,7 +139,7 @@ void Editor::Undo() {
         GetNarratedChannel() << "nothing to undo";
         return;
     }
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
     --m_UndoCursor;
     EditorCommand& command = *m_UndoHistory[static_cast<size_t>(m_UndoCursor)];
     command.Undo();
@@ -151,7 +151,7 @@ void Editor::Redo() {
         GetNarratedChannel() << "nothing to redo";
         return;
     }
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
     EditorCommand& command = *m_UndoHistory[static_cast<size_t>(m_UndoCursor)];
     GetNarratedChannel() << "redo " + command.m_Name;
     command.Do();

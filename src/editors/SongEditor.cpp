@@ -119,7 +119,7 @@ SongEditor::~SongEditor() {
 }
 
 void SongEditor::MarkUnsaved() {
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
 }
 
 void SongEditor::OpenPrompt(const std::string& prompt, std::function<void(std::string, bool)> callback,

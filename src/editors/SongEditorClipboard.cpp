@@ -11,6 +11,7 @@
 #include "core/FileSystem.h"
 #include "core/Game.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/PasteParametersCommand.h"
 #include "editors/SliceEditCommand.h"
@@ -263,7 +264,7 @@ void SongEditor::PasteSamples(const json& data, bool keepChannels) {
         SortPlacedSamples(*song);
     }
     // Not undoable, but the song has changed and must not be lost on quitting.
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
     ClipboardSay("pasted samples\n");
 }
 

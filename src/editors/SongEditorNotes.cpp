@@ -11,6 +11,7 @@
 #include "audio/Instrument.h"
 #include "core/Game.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/ButtonEditCommand.h"
 #include "editors/SongEditor.h"
 #include "library/SongData.h"
@@ -144,7 +145,7 @@ void SongEditor::MoveNotesToChannel(int type) {
         song->m_CommandsDirty = true;
     }
     // No history entry, but the song changed all the same.
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
     RebuildNoteModels();
 }
 

@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/SliceEditCommand.h"
 #include "editors/SongEditor.h"
 #include "song/PlayableEnd.h"
@@ -29,7 +30,7 @@ std::string SamplesNumberText(float v) {
 
 // Placed samples the editor changed are saved data, though no command records them.
 void SamplesChanged() {
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
 }
 
 void SamplesCloseMenus() {

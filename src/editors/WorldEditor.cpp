@@ -250,7 +250,7 @@ void WorldEditor::OnTrackModelAutogenerationItem(bool on) {
     if (SongData* song = game ? game->CurrentSongData() : nullptr) {
         song->m_TrackModelAutogen = false;
         // Not undoable, but saved with the song: quitting asks first.
-        game->m_UnsavedEditorChanges = true;
+        RelaxedStore(game->m_UnsavedEditorChanges, true);
     }
     m_TrackModelAutogenerationItem->SetValue(false);
     GetNarratedChannel() << "track model autogen disabled\n";
@@ -267,7 +267,7 @@ void WorldEditor::ConfirmTrackModelAutogeneration(const std::string& text, bool 
     song->m_GameVersion = 2;
     song->m_TrackModelAutogen = true;
     // Not undoable, but the song has changed: quitting asks first.
-    game->m_UnsavedEditorChanges = true;
+    RelaxedStore(game->m_UnsavedEditorChanges, true);
     game->PlaceCourseComboSetPiece(t_CurrentSong, -1.0f, false);
     GetNarratedChannel() << "track model autogen enabled\n";
 }

@@ -14,6 +14,7 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Manipulator.h"
 #include "editors/PasteParametersCommand.h"
 #include "editors/WorldEditor.h"
@@ -276,7 +277,7 @@ void WorldEditor::Paste(const std::string& text, bool fromSnippet) {
     }
     GetNarratedChannel() << (grouped ? "Pasted" : "Pasted and grouped");
     // Not undoable, but the world has changed: quitting asks first.
-    if (game) game->m_UnsavedEditorChanges = true;
+    if (game) RelaxedStore(game->m_UnsavedEditorChanges, true);
     OnSelectionChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Manipulator.h"
 #include "editors/WorldEditor.h"
 #include "editors/worldcommands/DeleteObjectCommand.h"
@@ -59,7 +60,7 @@ WorldObjectMaterial* CurrentMaterialOf(WorldObject* object) {
 }
 
 void MarkWorldChanged() {
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, true);
 }
 
 // A colour's label colour: each component x 255, at most 255, rounded.

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/MessageChannel.h"
 #include "core/ProtectedObjectAccess.h"
+#include "core/RelaxedAccess.h"
 #include "editors/Manipulator.h"
 #include "editors/WorldEditor.h"
 #include "editors/worldcommands/EditSetPieceCommand.h"
@@ -237,5 +238,5 @@ void WorldEditor::ApplyColorToSelection(const glm::vec4& colour) {
         }
     }
     // Not undoable, but the song has changed: quitting asks first.
-    if (Game* game = Game::Get(); changed && game) game->m_UnsavedEditorChanges = true;
+    if (Game* game = Game::Get(); changed && game) RelaxedStore(game->m_UnsavedEditorChanges, true);
 }

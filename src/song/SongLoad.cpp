@@ -110,7 +110,7 @@ void CheckEntryCount(int64_t count) {
 }  // namespace
 
 Song::Song(const std::string& folder, SongData* songData) : Song() {
-    if (Game* game = Game::Get()) game->m_UnsavedEditorChanges = false;
+    if (Game* game = Game::Get()) RelaxedStore(game->m_UnsavedEditorChanges, false);
     m_Folder = folder;
     m_SongData = songData;
 

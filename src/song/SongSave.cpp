@@ -12,6 +12,7 @@
 #include "core/Game.h"
 #include "core/GameHelpers.h"
 #include "core/Logger.h"
+#include "core/RelaxedAccess.h"
 #include "editors/WorldEditor.h"
 #include "library/SongData.h"
 #include "platform/Paths.h"
@@ -208,6 +209,6 @@ bool Song::Save(std::string* failure) {
         return report(2);
     }
     game->PostScreenMessage("Saved", false);
-    game->m_UnsavedEditorChanges = false;
+    RelaxedStore(game->m_UnsavedEditorChanges, false);
     return true;
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EditorTestRig.h"
+#include "editors/EditorCommand.h"
 #include "editors/PanelDrawBackend.h"
 #include "graphics/RenderText.h"
 
@@ -269,6 +273,39 @@ TEST(ParameterPanel, CursorStatusAndUnsavedMarker) {
     PublishEditorGlobals();
     rig.editor->DrawCursorStatus(&panel);
     EXPECT_EQ(rig.editor->m_CursorStatusText->GetString(), "Cursor position: 9   Measure: 3");
+}
+
+TEST(ParameterPanel, TheUnsavedMarkerIsDrawnWhileTheMainThreadEdits) {
+    // The render thread draws the cursor status while the main thread's edits
+    // mark the track unsaved (run under the thread sanitizer too).
+    struct Edit : EditorCommand {
+        void Do() override {}
+        void Undo() override {}
+    };
+    EditorRig rig;
+    PublishEditorGlobals();
+    RecordingPanel first;
+    rig.editor->DrawCursorStatus(&first);
+    ASSERT_EQ(first.Of(Drawn::Text, {}).size(), 1u) << "no unsaved marker before an edit";
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        RecordingPanel panel;
+        while (!stop.load() || frames.load() < 20) {
+            panel.ops.clear();
+            rig.editor->DrawCursorStatus(&panel);
+            frames.fetch_add(1);
+        }
+    });
+    const int seen = frames.load();
+    for (int i = 0; i < 20 || frames.load() < seen + 3; ++i) rig.editor->ExecuteCommand(std::make_unique<Edit>());
+    stop = true;
+    render.join();
+    RecordingPanel last;
+    rig.editor->DrawCursorStatus(&last);
+    const auto texts = last.Of(Drawn::Text, {});
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].text, "Unsaved Changes");
 }
 
 TEST(ParameterPanel, SelectionLinesAcrossTheTrack) {
