@@ -124,8 +124,11 @@ TEST(WorldRegistryEndToEnd, ATracksSetPiecesChooseTheNextNewWorldAndGoWithTheNex
     EXPECT_NE(log.find("loaded 4 set pieces and 3 environments from .\\Tracks\\bxtrack\\SetPieces.json"),
               std::string::npos);
     // Loading the second track let the first one's four go, and its save keeps its world.
-    const size_t secondLoad = log.rfind("SetCurrentScreen: SongLoadingScreen");
-    EXPECT_NE(log.find("unloaded 4 set pieces of other tracks", secondLoad), std::string::npos) << log;
+    // The loading thread may log the unload before the switch to the loading
+    // screen is logged: the second load is whatever follows the return to the list.
+    const size_t backAtList = log.rfind("SetCurrentScreen: SongSelectionScreen");
+    ASSERT_NE(backAtList, std::string::npos) << log;
+    EXPECT_NE(log.find("unloaded 4 set pieces of other tracks", backAtList), std::string::npos) << log;
     const json saved = TrackWorld(dir.Path(), "cxtrack");
     EXPECT_EQ(saved.value("EnvironmentName", json()), expected["EnvironmentName"]) << saved.dump();
     EXPECT_EQ(saved.value("skybox", json()), expected["skybox"]) << saved.dump();
