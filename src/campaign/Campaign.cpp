@@ -94,7 +94,7 @@ void Campaign::ResetProgress() {
         const int32_t ranks[4] = {0, 100, 300, 500};
         std::copy(std::begin(ranks), std::end(ranks), mission->m_Ranks);
     }
-    for (auto& [campaign, indices] : g_SelectedMissionIndices) indices = {0, 0, 0, 0};
+    ResetSelectedMissionIndices();
     Game* game = Game::Get();
     if (game && m_Name == "Default") {
         game->m_UnlockedBoost = game->m_UnlockedSteering = game->m_UnlockedHyper = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -60,8 +61,26 @@ MissionsByName& GetCampaignMissionsByName(std::optional<std::string> campaign) {
     return g_CampaignMissionsByName[campaign ? *campaign : CurrentCampaignName()];
 }
 
+namespace {
+
+// Guards the map's shape: the mission screen's drawing looks up the current
+// campaign's entry on the render thread while the main thread may add another
+// campaign's (a progress save). Entries stay where they are once made, so the
+// returned row is read and written with relaxed accesses outside the lock.
+std::mutex g_SelectedMissionIndicesMutex;
+
+}  // namespace
+
 std::array<int32_t, 4>& GetSelectedMissionIndices(std::optional<std::string> campaign) {
-    return g_SelectedMissionIndices[campaign ? *campaign : CurrentCampaignName()];
+    const std::string name = campaign ? *campaign : CurrentCampaignName();
+    std::lock_guard<std::mutex> lock(g_SelectedMissionIndicesMutex);
+    return g_SelectedMissionIndices[name];
+}
+
+void ResetSelectedMissionIndices() {
+    std::lock_guard<std::mutex> lock(g_SelectedMissionIndicesMutex);
+    for (auto& [campaign, indices] : g_SelectedMissionIndices)
+        for (int32_t& index : indices) RelaxedStore(index, int32_t{0});
 }
 
 MissionList& GetMissionPool(std::string campaign) { return g_MissionPools[campaign]; }

@@ -399,7 +399,11 @@ extern std::vector<MissionNode*> g_MissionGrid;
 // The entries of a campaign (the current one without a name).
 MissionList& GetCampaignMissions(std::optional<std::string> campaign = std::nullopt);
 MissionsByName& GetCampaignMissionsByName(std::optional<std::string> campaign = std::nullopt);
+// A campaign's selected mission per tier, made on first use. Any thread may
+// look a row up; its values are read and written as relaxed atomics.
 std::array<int32_t, 4>& GetSelectedMissionIndices(std::optional<std::string> campaign = std::nullopt);
+// Every campaign's selection back to the first mission (a campaign reset).
+void ResetSelectedMissionIndices();
 MissionList& GetMissionPool(std::string campaign);
 // The current campaign's first mission of that name, or null.
 MissionNode* FindCurrentCampaignMission(std::string name);

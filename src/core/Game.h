@@ -687,7 +687,8 @@ public:
     bool m_RenderFrame = true;
     Course* m_CurrentCourse = nullptr;
     int32_t m_CourseSongIndex = 0;
-    int64_t m_MusicEndSample = 0;
+    // Set with the song end; the editor panel reads it on the render thread.
+    RelaxedValue<int64_t> m_MusicEndSample = 0;
     // Set when a song's commands are made (again on a restart); the render
     // thread reads it for the HUD and the track's end.
     RelaxedValue<int64_t> m_SongEndSample = 0;

@@ -217,7 +217,7 @@ void Editor::AnnounceColumns() {
 
 void Editor::SelectAll() {
     Game* game = Game::Get();
-    const int64_t end = game ? game->m_MusicEndSample : 0;
+    const int64_t end = game ? game->m_MusicEndSample.Load() : 0;
     const double beats = t_CurrentSong ? t_CurrentSong->SamplesToPosition(end) : static_cast<double>(end) / 44100.0;
     g_EditorAnchor = Position(static_cast<float>(beats));
     g_EditorCursor = Position(0.0f);

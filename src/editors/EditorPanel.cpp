@@ -496,7 +496,7 @@ void Editor::DrawParameterPanel(int64_t now, PanelDrawBackend* backend) {
     const Song* song = t_CurrentSong;
     if (!song) return;  // nothing to place in time
     Game* game = Game::Get();
-    const double end = song->SamplesToPosition(RelaxedLoad(game->m_MusicEndSample));
+    const double end = song->SamplesToPosition(game->m_MusicEndSample.Load());
     const float g = EditorGlobalsSnapshot().grid.value;
     const float width = 16.0f * m.colW;
     // Read once: the walk visits every beat of the song before the window's.

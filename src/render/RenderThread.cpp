@@ -30,6 +30,7 @@
 #include "render/RaceFrame.h"
 #include "render/RenderEvent.h"
 #include "render/RenderThreadResources.h"
+#include "song/Song.h"
 #include "song/Track.h"
 #include "ui/AskYesNo.h"
 #include "ui/GetTextFromUser.h"
@@ -275,6 +276,10 @@ void Renderthread() {
             game.WaitForRendererEvent();
             continue;
         }
+
+        // Likewise the current song's time maps, which the song editor's tempo
+        // and speed edits rebuild (the events above may change the song).
+        const Song::MapsPin songPin(t_CurrentSong);
 
         Step("delete old models in render thread");
         FlushGlDeletes();

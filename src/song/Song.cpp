@@ -26,17 +26,54 @@ float HeldOrDefault(const SpeedSource& source, float p) {
 
 }  // namespace
 
-Song::Song() {
-    m_TempoMap.m_DefaultInterpolation = Interpolation_None;
-    m_SpeedMap.m_DefaultNode.m_Value = 1.0f;
-    m_InverseSpeedMap.m_DefaultNode.m_Value = 1.0f;
-}
+Song::Song() = default;
 
 Song::Song(SongData* songData) : Song() { m_SongData = songData; }
 
 Song::~Song() = default;
 
+// One slot a thread: a pin of another song hides the outer one until it ends.
+constinit thread_local SongMapsPinSlot t_SongMapsPin;
+
+Song::MapsPin::MapsPin(const Song* song) : m_Previous(t_SongMapsPin) {
+    if (!song || m_Previous.song == song) return;
+    {
+        std::lock_guard<std::mutex> lock(song->m_MapsMutex);
+        m_Maps = song->m_Maps;
+    }
+    t_SongMapsPin = {song, m_Maps.get()};
+}
+
+Song::MapsPin::MapsPin(const Song* song, std::shared_ptr<const SongTimeMaps> maps)
+    : m_Previous(t_SongMapsPin), m_Maps(std::move(maps)) {
+    t_SongMapsPin = {song, m_Maps.get()};
+}
+
+Song::MapsPin::~MapsPin() { t_SongMapsPin = m_Previous; }
+
+void Song::PublishMaps(std::shared_ptr<const SongTimeMaps> maps) {
+    std::shared_ptr<const SongTimeMaps> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_MapsMutex);
+        previous = std::move(m_Maps);
+        m_Maps = std::move(maps);
+    }
+    // `previous` goes here, outside the lock, unless a pin still holds it.
+}
+
 void Song::RebuildTempoMap() {
+    // Built aside and published whole; this thread's own conversions below
+    // read the set being built.
+    auto next = std::make_shared<SongTimeMaps>();
+    SongTimeMaps& maps = *next;
+    {
+        const MapsPin building(this, next);
+        BuildTimeMaps(maps);
+    }
+    PublishMaps(std::move(next));
+}
+
+void Song::BuildTimeMaps(SongTimeMaps& maps) {
     const Game* game = Game::Get();
     const bool flat = game && game->m_FlatTrackEnabled;
 
@@ -54,24 +91,24 @@ void Song::RebuildTempoMap() {
 
     // Tempo changes, skipping tempos no conversion could divide by.
     const float start = GetStartBPM();
-    m_TempoMap.m_Nodes.clear();
+    maps.m_TempoMap.m_Nodes.clear();
     int skipped = 0;
     for (const auto& node : tempoSource.m_Nodes) {
         if (!IsUsableTempo(node.m_Value)) {
             ++skipped;
             continue;
         }
-        m_TempoMap.m_Nodes.emplace_back(node.m_Position, BPMChange{node.m_Value, 0.0}, 0, false);
+        maps.m_TempoMap.m_Nodes.emplace_back(node.m_Position, BPMChange{node.m_Value, 0.0}, 0, false);
     }
     if (skipped > 0)
         Logger::Get() << "Tempo map: skipped " << skipped << " tempo change(s) that are not above 0\n";
-    if (m_TempoMap.m_Nodes.empty())
-        m_TempoMap.m_Nodes.emplace_back(Position(0.0f), BPMChange{kFallbackBPM, 0.0}, 0, false);
+    if (maps.m_TempoMap.m_Nodes.empty())
+        maps.m_TempoMap.m_Nodes.emplace_back(Position(0.0f), BPMChange{kFallbackBPM, 0.0}, 0, false);
 
     float prevPosition = 0.0f;
     double prevBPM = start;
     double seconds = 0.0;
-    for (auto& change : m_TempoMap.m_Nodes) {
+    for (auto& change : maps.m_TempoMap.m_Nodes) {
         seconds = seconds + 60.0 / prevBPM * static_cast<double>(change.m_Position.value - prevPosition);
         change.m_Value.seconds = seconds;
         prevPosition = change.m_Position.value;
@@ -81,7 +118,7 @@ void Song::RebuildTempoMap() {
     if (m_SongData) {
         float highest = 0.0f;
         float lowest = FLT_MAX;
-        for (const auto& change : m_TempoMap.m_Nodes) {
+        for (const auto& change : maps.m_TempoMap.m_Nodes) {
             highest = std::max(highest, change.m_Value.bpm);
             lowest = std::min(lowest, change.m_Value.bpm);
         }
@@ -89,19 +126,19 @@ void Song::RebuildTempoMap() {
         m_SongData->m_LowestBPM = lowest;
     }
 
-    m_SpeedMap.m_Nodes.clear();
-    m_SpeedMap.SetValue(0.0, 1.0f, 0);
+    maps.m_SpeedMap.m_Nodes.clear();
+    maps.m_SpeedMap.SetValue(0.0, 1.0f, 0);
     for (const auto& node : speedSource->m_Nodes) {
         if (node.m_Position.value < 0.0f) continue;
         float rate = node.m_Value <= 0.001f || std::isnan(node.m_Value) ? 0.001f : node.m_Value;
-        m_SpeedMap.SetValue(PositionToSeconds(node.m_Position.value), rate, 0);
+        maps.m_SpeedMap.SetValue(PositionToSeconds(node.m_Position.value), rate, 0);
     }
 
     // With no pauses yet, track time here is the speed integral alone.
-    m_PauseMap.m_Nodes.clear();
-    m_InverseSpeedMap.m_Nodes.clear();
-    for (const auto& node : m_SpeedMap.m_Nodes)
-        m_InverseSpeedMap.SetValue(AudioToTrackSeconds(node.m_Position), 1.0f / node.m_Value, 0);
+    maps.m_PauseMap.m_Nodes.clear();
+    maps.m_InverseSpeedMap.m_Nodes.clear();
+    for (const auto& node : maps.m_SpeedMap.m_Nodes)
+        maps.m_InverseSpeedMap.SetValue(AudioToTrackSeconds(node.m_Position), 1.0f / node.m_Value, 0);
 
     for (const auto& node : pauseSource->m_Nodes) {
         float p = node.m_Position.value;
@@ -110,7 +147,7 @@ void Song::RebuildTempoMap() {
         double bpm = GetBPMAt(p);
         double length = (1.0 / (bpm / 60.0)) * static_cast<double>(node.m_Value) * m;
         double key = AudioToTrackSeconds(PositionToSeconds(p));
-        m_PauseMap.SetValue(key, length, 0);
+        maps.m_PauseMap.SetValue(key, length, 0);
     }
 }
 
@@ -128,14 +165,15 @@ float Song::GetStartBPM() const {
 }
 
 float Song::GetBPMAt(float beats, int* index) const {
-    if (m_TempoMap.m_Nodes.empty()) return kFallbackBPM;
-    int i = m_TempoMap.IndexAtOrBefore(Position(std::max(0.0f, beats)).value);
+    const SongTimeMaps& maps = Maps();
+    if (maps.m_TempoMap.m_Nodes.empty()) return kFallbackBPM;
+    int i = maps.m_TempoMap.IndexAtOrBefore(Position(std::max(0.0f, beats)).value);
     if (i < 0) {
         if (index) *index = 0;
         return GetStartBPM();
     }
     if (index) *index = i;
-    return m_TempoMap.m_Nodes[static_cast<size_t>(i)].m_Value.bpm;
+    return maps.m_TempoMap.m_Nodes[static_cast<size_t>(i)].m_Value.bpm;
 }
 
 double Song::PositionToSeconds(double beats) const {
@@ -143,9 +181,10 @@ double Song::PositionToSeconds(double beats) const {
 }
 
 double Song::PositionToSeconds(double beats, const Position& snapped) const {
-    int i = m_TempoMap.IndexAtOrBefore(snapped.value);
+    const SongTimeMaps& maps = Maps();
+    int i = maps.m_TempoMap.IndexAtOrBefore(snapped.value);
     if (i < 0) return 60.0 / GetStartBPM() * beats;
-    const auto& change = m_TempoMap.m_Nodes[static_cast<size_t>(i)];
+    const auto& change = maps.m_TempoMap.m_Nodes[static_cast<size_t>(i)];
     return change.m_Value.seconds + 60.0 / change.m_Value.bpm * (beats - change.m_Position.value);
 }
 
@@ -154,7 +193,7 @@ int64_t Song::PositionToSamples(double beats) const {
 }
 
 double Song::SecondsToPosition(double seconds) const {
-    const auto& changes = m_TempoMap.m_Nodes;
+    const auto& changes = Maps().m_TempoMap.m_Nodes;
     if (changes.empty() || seconds <= changes.front().m_Value.seconds) return GetStartBPM() / 60.0 * seconds;
     for (size_t i = changes.size(); i-- > 0;) {
         const auto& change = changes[i];
@@ -169,12 +208,13 @@ double Song::SamplesToPosition(int64_t samples) const {
 }
 
 double Song::SpeedIntegral(double a, float* rate) const {
-    const auto& nodes = m_SpeedMap.m_Nodes;
+    const SongTimeMaps& maps = Maps();
+    const auto& nodes = maps.m_SpeedMap.m_Nodes;
     if (nodes.empty()) {
         if (rate) *rate = 1.0f;
         return 0.0;
     }
-    int k = m_SpeedMap.IndexAtOrBefore(a);
+    int k = maps.m_SpeedMap.IndexAtOrBefore(a);
     if (k < 0) k = 0;  // the first rate extends backwards
     double integral = (a - nodes[static_cast<size_t>(k)].m_Position) * nodes[static_cast<size_t>(k)].m_Value;
     for (int j = 0; j < k; ++j)
@@ -186,7 +226,7 @@ double Song::SpeedIntegral(double a, float* rate) const {
 
 double Song::AudioToTrackSeconds(double audioSeconds) const {
     double t = SpeedIntegral(audioSeconds, nullptr);
-    for (const auto& pause : m_PauseMap.m_Nodes) {
+    for (const auto& pause : Maps().m_PauseMap.m_Nodes) {
         double start = pause.m_Position;
         if (start > t - 0.0001) break;
         if (start < t && t < start + pause.m_Value) return start;  // the rig stands still
@@ -200,14 +240,15 @@ int64_t Song::AudioToTrackSamples(int64_t audioSamples) const {
 }
 
 double Song::TrackToAudioSeconds(double trackSeconds) const {
+    const SongTimeMaps& maps = Maps();
     double x = trackSeconds;
-    for (const auto& pause : m_PauseMap.m_Nodes) {
+    for (const auto& pause : maps.m_PauseMap.m_Nodes) {
         if (!(pause.m_Position <= trackSeconds - 0.0001)) break;
         x += pause.m_Value;
     }
-    const auto& nodes = m_InverseSpeedMap.m_Nodes;
+    const auto& nodes = maps.m_InverseSpeedMap.m_Nodes;
     if (nodes.empty()) return x;
-    int k = m_InverseSpeedMap.IndexAtOrBefore(x);
+    int k = maps.m_InverseSpeedMap.IndexAtOrBefore(x);
     if (k < 0) k = 0;
     const auto& node = nodes[static_cast<size_t>(k)];
     double result = node.m_Position + (x - node.m_Position) * node.m_Value;
@@ -220,7 +261,7 @@ double Song::TrackToAudioSeconds(double trackSeconds) const {
 double Song::TrackSpeedAt(double audioSeconds) const {
     float rate = 1.0f;
     double t = SpeedIntegral(audioSeconds, &rate);
-    for (const auto& pause : m_PauseMap.m_Nodes) {
+    for (const auto& pause : Maps().m_PauseMap.m_Nodes) {
         double start = pause.m_Position;
         if (start > t - 0.0001) break;
         if (start < t && t < start + pause.m_Value) return 0.0;
@@ -253,7 +294,7 @@ std::vector<Position> Song::GetBeatPositions(float step) const {
     }
     const Game* game = Game::Get();
     const int64_t songEnd = game ? game->m_SongEndSample.Load() : 0;
-    const auto& changes = m_TempoMap.m_Nodes;
+    const auto& changes = Maps().m_TempoMap.m_Nodes;
     for (size_t i = 0; i < changes.size(); ++i) {
         float c = 1.0f;
         float bpm = changes[i].m_Value.bpm;

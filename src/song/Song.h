@@ -15,12 +15,21 @@
 #include "song/Position.h"
 #include "song/SongCommand.h"
 #include "song/SongNote.h"
+#include "song/SongTimeMaps.h"
 #include "song/Timeline.h"
 
 class Car;
 class Instrument;
 class Sample;
+class Song;
 class SongData;
+
+// Which time maps a thread's queries on a song read while a pin holds.
+struct SongMapsPinSlot {
+    const Song* song = nullptr;
+    const SongTimeMaps* maps = nullptr;
+};
+extern constinit thread_local SongMapsPinSlot t_SongMapsPin;
 
 // Guards every song's note lists, instrument map and list and generated
 // commands. Recursive: loaders call helpers that take it again.
@@ -32,10 +41,7 @@ extern std::recursive_mutex g_SongCommandsMutex;
 // track seconds) and the per-player note commands.
 class Song {
 public:
-    struct BPMChange {
-        float bpm = 0.0f;
-        double seconds = 0.0;  // audio time at which the change takes effect
-    };
+    using BPMChange = SongTimeMaps::BPMChange;
 
     // A node value of a player's steering timeline: lane value 1 from the start of
     // a steering hold, 0 from its end, and a copy of that hold's note.
@@ -79,8 +85,38 @@ public:
     static constexpr int64_t kMaxNotesPerEntry = 100000;
 
     // Rebuilds the four maps and the entry's tempo range from the entry's
-    // "bpmChanges", "gameSpeedChanges" and "pauses".
+    // "bpmChanges", "gameSpeedChanges" and "pauses", and publishes them.
     void RebuildTempoMap();
+
+    // Keeps the time maps published when it is made for this thread's queries
+    // on the song, for the pin's life: a rebuild on another thread meanwhile
+    // publishes new ones beside these. The render thread pins them for each
+    // frame. A pin inside another of the same song keeps the outer one's maps;
+    // a null song pins nothing.
+    class MapsPin {
+    public:
+        explicit MapsPin(const Song* song);
+        // The rebuild's own: this thread's queries read maps not yet published.
+        MapsPin(const Song* song, std::shared_ptr<const SongTimeMaps> maps);
+        ~MapsPin();
+        MapsPin(const MapsPin&) = delete;
+        MapsPin& operator=(const MapsPin&) = delete;
+
+    private:
+        SongMapsPinSlot m_Previous;
+        std::shared_ptr<const SongTimeMaps> m_Maps;
+    };
+
+    // The maps this thread's queries read: its pin's, else the published ones
+    // (what the thread that rebuilds them reads). Only that thread, the main
+    // thread or the loading thread of a song still loading, reads unpinned.
+    const SongTimeMaps& Maps() const {
+        const SongMapsPinSlot& pin = t_SongMapsPin;
+        if (pin.song == this) return *pin.maps;
+        return *m_Maps;
+    }
+    // Replaces the published maps (RebuildTempoMap's last step; tests set raw maps).
+    void PublishMaps(std::shared_ptr<const SongTimeMaps> maps);
 
     float GetStartBPM() const;
     float GetBPMAt(float beats, int* index = nullptr) const;
@@ -179,7 +215,6 @@ public:
     float ComputeRating(int player, Position from = Position(), Position to = Position(), bool rangeGiven = false);
 
     SongData* m_SongData = nullptr;
-    Timeline<BPMChange, Position, true> m_TempoMap;
     std::vector<std::unique_ptr<SongCommand>> m_PlayerCommands[2];
     std::vector<std::unique_ptr<InstrumentNote>> m_InstrumentNotes;
     std::map<std::string, std::unique_ptr<Instrument>> m_Instruments;
@@ -190,11 +225,13 @@ public:
     std::map<int, std::map<int, std::unique_ptr<ButtonList>>> m_Patterns;
     Timeline<SteeringLanes, Position, true> m_SteeringLanes[2];
     float m_Volume = 0.75f;
-    Timeline<float, double> m_SpeedMap;
-    Timeline<float, double> m_InverseSpeedMap;
-    Timeline<double, double> m_PauseMap;
 
 private:
+    // RebuildTempoMap's work, into a set not yet published.
+    void BuildTimeMaps(SongTimeMaps& maps);
+    // Swapped whole under m_MapsMutex, which is held only for the swap or a copy.
+    std::shared_ptr<const SongTimeMaps> m_Maps = std::make_shared<const SongTimeMaps>();
+    mutable std::mutex m_MapsMutex;
     // Integral of the rate up to audio time a, and the rate there.
     double SpeedIntegral(double audioSeconds, float* rate) const;
     // The reading steps of the constructor that a load error may cut short.

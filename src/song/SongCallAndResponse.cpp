@@ -67,8 +67,9 @@ double CallAndResponseSectionBeats() {
 
 Song::CallAndResponseSection Song::GetCallAndResponseSection(float position, const Car& /*rig*/) const {
     CallAndResponseSection section;
-    const int i = m_TempoMap.IndexAtOrBefore(position);
-    if (i >= 0) section.m_Start = m_TempoMap.m_Nodes[static_cast<size_t>(i)].m_Position.value;
+    const auto& tempo = Maps().m_TempoMap;
+    const int i = tempo.IndexAtOrBefore(position);
+    if (i >= 0) section.m_Start = tempo.m_Nodes[static_cast<size_t>(i)].m_Position.value;
     section.m_Beats = CallAndResponseSectionBeats();
     return section;
 }

@@ -272,7 +272,7 @@ void Song::GenerateStandardCommands(int p) {
             ++beyond;
             continue;
         }
-        game->m_MusicEndSample = std::max(game->m_MusicEndSample, noteStart + instrument->FrameCount());
+        game->m_MusicEndSample = std::max(game->m_MusicEndSample.Load(), noteStart + instrument->FrameCount());
 
         const auto& slices = instrument->m_Slices;
         starts.clear();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/RelaxedValue.h"
 #include "core/Transform.h"
 #include "graphics/Model.h"
 #include "platform/MathKit.h"
@@ -205,7 +206,9 @@ public:
     std::vector<float> m_ControlPointParams;
     TrackSpline m_MainSpline{4, TrackSpline::kKnotsClamped};
     mutable std::recursive_mutex m_SplineMutex;
-    float TrackStartOffset = 0.0f;
+    // The track editor sets these two on the main thread while the render
+    // thread's frame queries read them.
+    RelaxedValue<float> TrackStartOffset = 0.0f;
     Timeline<TrackType, Position, true> m_TrackTypes;
     mutable std::recursive_mutex m_LaneObjectMutex;
     Timeline<LaneObject, Position, true> m_LaneObjects;
@@ -221,7 +224,7 @@ public:
     EditableFloatTimeline m_Cylinder;
     EditableFloatTimeline m_CameraXPosition;
     EditableBoolTimeline m_CameraXPositionFollowsTrackCenter;
-    bool TrackLoop = false;
+    RelaxedValue<bool> TrackLoop = false;
     EditableFloatTimeline m_CameraPitch;
     EditableFloatTimeline m_CameraHeight;
     EditableFloatTimeline m_CameraYaw;

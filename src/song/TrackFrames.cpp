@@ -273,9 +273,10 @@ float TimelineSlopeAt(const Song& song, const Timeline<float, Position, true>& t
 }
 
 int CountScaledBars(const Song& song, float beats) {
-    const auto& changes = song.m_TempoMap.m_Nodes;
+    const auto& tempo = song.Maps().m_TempoMap;
+    const auto& changes = tempo.m_Nodes;
     if (changes.empty()) return 0;
-    int i = song.m_TempoMap.IndexAtOrBefore(Position(beats).value);
+    int i = tempo.IndexAtOrBefore(Position(beats).value);
     if (i < 0) i = 0;
     int count = 0;
     float x = beats;

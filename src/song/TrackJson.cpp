@@ -213,7 +213,7 @@ void Track::ToJson(json& out) {
     out["cylinder"] = m_Cylinder.m_Timeline.ToJson();
     out["cameraXPosition"] = m_CameraXPosition.m_Timeline.ToJson();
     out["CameraXPositionFollowsTrackCenter"] = m_CameraXPositionFollowsTrackCenter.m_Timeline.ToJson();
-    out["TrackLoop"] = TrackLoop;
+    out["TrackLoop"] = TrackLoop.Load();
     out["cameraPitch"] = m_CameraPitch.m_Timeline.ToJson();
     out["cameraHeight"] = m_CameraHeight.m_Timeline.ToJson();
     out["cameraYaw"] = m_CameraYaw.m_Timeline.ToJson();

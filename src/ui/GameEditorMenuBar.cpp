@@ -67,7 +67,7 @@ void Game::GoToBeat(const std::string& text, bool accepted) {
         return;
     }
     const int64_t songEnd = m_SongEndSample;
-    const int64_t endSample = songEnd > 0 ? songEnd : m_MusicEndSample;
+    const int64_t endSample = songEnd > 0 ? songEnd : m_MusicEndSample.Load();
     const double end = std::max(0.0, song.SamplesToPosition(endSample));
     const Position p(static_cast<float>(std::clamp(typed, 0.0, end)));
     g_EditorCursor = p;

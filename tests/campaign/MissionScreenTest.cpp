@@ -5,10 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/SoundEffect.h"
@@ -18,6 +20,7 @@
 #include "campaign/MissionScreen.h"
 #include "campaign/MissionScreenTexts.h"
 #include "campaign/MissionUnlocks.h"
+#include "core/RelaxedAccess.h"
 #include "library/SongData.h"
 #include "screens/AccessibilityScreen.h"
 #include "library/SongSelectionAssets.h"
@@ -781,3 +784,32 @@ TEST_F(MissionGrid, TheTrackLockHintNamesTheMissionUnlockingTheSong) {
 }
 
 }  // namespace
+
+// The mission screen's drawing looks up the current campaign's selection on the
+// render thread while the main thread adds other campaigns' rows (a progress
+// save makes one for each campaign) and resets them all.
+TEST(SelectedMissionIndices, TheRenderThreadLooksUpWhileTheMainThreadAddsCampaigns) {
+    g_SelectedMissionIndices.clear();
+    RelaxedStore(GetSelectedMissionIndices("Default")[1], int32_t{7});
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::thread render([&] {
+        while (!done.load()) {
+            const int32_t index = RelaxedLoad(GetSelectedMissionIndices("Default")[1]);
+            if (index != 7 && index != 0) wrong.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    while (reads.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < 400; ++i) {
+        RelaxedStore(GetSelectedMissionIndices("Campaign " + std::to_string(i))[0], int32_t{i});
+        if (i % 100 == 99) ResetSelectedMissionIndices();
+    }
+    done.store(true);
+    render.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(g_SelectedMissionIndices.size(), 401u);
+    EXPECT_EQ(GetSelectedMissionIndices("Campaign 399")[0], 0);
+    g_SelectedMissionIndices.clear();
+}

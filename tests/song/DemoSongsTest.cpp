@@ -53,7 +53,7 @@ json Digest(const Song& song) {
                                        b.m_ZigZagStartOffset});
             out["lists"].push_back({mode, difficulty, buttons});
         }
-    for (const auto& change : song.m_TempoMap.m_Nodes)
+    for (const auto& change : song.Maps().m_TempoMap.m_Nodes)
         out["tempo"].push_back({change.m_Position.value, change.m_Value.bpm, change.m_Value.seconds});
     return out;
 }
@@ -94,9 +94,9 @@ TEST_F(DemoSongsTest, TheShowcaseUsesEveryNoteKindAndTimeline) {
     }
     EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_TRUE(ceiling && hold && orangeStart && blueStart);
-    EXPECT_EQ(song.m_TempoMap.m_Nodes.size(), 2u);
+    EXPECT_EQ(song.Maps().m_TempoMap.m_Nodes.size(), 2u);
     EXPECT_EQ(entry.m_GameSpeedChanges.m_Timeline.m_Nodes.size(), 3u);
-    EXPECT_EQ(song.m_PauseMap.m_Nodes.size(), 1u);
+    EXPECT_EQ(song.Maps().m_PauseMap.m_Nodes.size(), 1u);
     const Instrument* drums2 = song.FindInstrument("drums2");
     ASSERT_NE(drums2, nullptr);
     EXPECT_FLOAT_EQ(drums2->m_Slices[1].value, 0.5f);  // the first copied slice, 0.25, moved by the offset

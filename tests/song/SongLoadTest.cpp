@@ -182,7 +182,7 @@ TEST_F(SongFolderTest, TempoKeys) {
         for (const auto& n : entry.m_BPMChanges.m_Timeline.m_Nodes) nodes.emplace_back(n.m_Position.value, n.m_Value);
         EXPECT_EQ(nodes, c.nodes) << c.keys.dump();
         // A tempo of 0 is stored but the tempo map skips it.
-        for (const auto& change : song.m_TempoMap.m_Nodes) EXPECT_GT(change.m_Value.bpm, 0.0f);
+        for (const auto& change : song.Maps().m_TempoMap.m_Nodes) EXPECT_GT(change.m_Value.bpm, 0.0f);
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(SongFolderTest, SpeedPausesAndStretchReachTheEntryAndTheMaps) {
     EXPECT_FLOAT_EQ(entry.m_Pauses.m_Timeline.m_Nodes[0].m_Value, 1.0f);
     ASSERT_EQ(entry.m_Stretch.m_Timeline.m_Nodes.size(), 1u);
     EXPECT_FLOAT_EQ(entry.m_Stretch.m_Timeline.m_Nodes[0].m_Value, 1.5f);
-    EXPECT_EQ(song.m_PauseMap.m_Nodes.size(), 1u);
+    EXPECT_EQ(song.Maps().m_PauseMap.m_Nodes.size(), 1u);
     EXPECT_DOUBLE_EQ(song.PositionToSeconds(4.0), 2.0);
     EXPECT_TRUE(entry.m_TrackSplineAutogenKnown);
     EXPECT_TRUE(entry.m_TrackSplineAutogen);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,7 +39,80 @@ struct TempoFixture {
     }
 };
 
+// Two tempo set-ups the song editor switches between: what a frame reads of each.
+void SetUpShape(TempoFixture& f, int shape) {
+    if (shape == 0) {
+        TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 120.0f}});
+        TempoFixture::Set(f.entry.m_GameSpeedChanges, {});
+        TempoFixture::Set(f.entry.m_Pauses, {});
+    } else {
+        TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 90.0f}, {4.0f, 150.0f}, {12.0f, 75.0f}});
+        TempoFixture::Set(f.entry.m_GameSpeedChanges, {{0.0f, 1.0f}, {2.0f, 1.5f}, {8.0f, 0.5f}});
+        TempoFixture::Set(f.entry.m_Pauses, {{6.0f, 1.0f}, {10.0f, 2.0f}});
+    }
+}
+
+std::vector<double> FrameReads(const Song& song) {
+    std::vector<double> out;
+    for (double t = 0.0; t < 12.0; t += 0.7) {
+        out.push_back(song.AudioToTrackSeconds(t));
+        out.push_back(song.TrackToAudioSeconds(t));
+        out.push_back(song.SecondsToPosition(t));
+        out.push_back(song.PositionToSeconds(t * 2.0));
+        out.push_back(song.GetBPMAt(static_cast<float>(t * 2.0)));
+    }
+    return out;
+}
+
 }  // namespace
+
+// The song editor rebuilds the maps on the main thread when a tempo, speed or
+// pause changes, while the render thread converts times all through a frame:
+// each frame must read one whole set of maps, the one before or the one after.
+TEST(TempoMap, AFrameReadsWholeMapsWhileTheEditorRebuildsThem) {
+    std::vector<double> want[2];
+    for (int shape = 0; shape < 2; ++shape) {
+        TempoFixture alone;
+        SetUpShape(alone, shape);
+        alone.song.RebuildTempoMap();
+        want[shape] = FrameReads(alone.song);
+    }
+    ASSERT_NE(want[0], want[1]);
+
+    TempoFixture f;
+    SetUpShape(f, 0);
+    f.song.RebuildTempoMap();
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> torn{0};
+    std::thread render([&] {
+        while (!done.load()) {
+            const Song::MapsPin pin(&f.song);
+            const std::vector<double> got = FrameReads(f.song);
+            if (got != want[0] && got != want[1]) torn.fetch_add(1);
+            frames.fetch_add(1);
+        }
+    });
+    while (frames.load() == 0) std::this_thread::yield();
+    for (int i = 1; i <= 40; ++i) {
+        SetUpShape(f, i % 2);
+        f.song.RebuildTempoMap();
+    }
+    done.store(true);
+    render.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << frames.load() << " frames";
+    // The rebuilding thread reads what it published.
+    EXPECT_EQ(FrameReads(f.song), want[0]);
+
+    // A pin keeps its maps through a rebuild; a nested pin keeps the outer one's.
+    const Song::MapsPin pin(&f.song);
+    SetUpShape(f, 1);
+    f.song.RebuildTempoMap();
+    {
+        const Song::MapsPin inner(&f.song);
+        EXPECT_EQ(FrameReads(f.song), want[0]);
+    }
+}
 
 TEST(TempoMap, BeatsAndSeconds) {
     struct Case {
@@ -69,8 +145,8 @@ TEST(TempoMap, ChangesTheirSecondsAndTheTempoRange) {
     TempoFixture f;
     TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 120.0f}, {8.0f, 60.0f}});
     f.song.RebuildTempoMap();
-    ASSERT_EQ(f.song.m_TempoMap.m_Nodes.size(), 2u);
-    EXPECT_EQ(f.song.m_TempoMap.m_Nodes[1].m_Value.seconds, 4.0);
+    ASSERT_EQ(f.song.Maps().m_TempoMap.m_Nodes.size(), 2u);
+    EXPECT_EQ(f.song.Maps().m_TempoMap.m_Nodes[1].m_Value.seconds, 4.0);
     EXPECT_EQ(f.entry.m_HighestBPM, 120.0f);
     EXPECT_EQ(f.entry.m_LowestBPM, 60.0f);
     int index = -1;
@@ -83,15 +159,15 @@ TEST(TempoMap, ChangesTheirSecondsAndTheTempoRange) {
     TempoFixture::Set(late.entry.m_BPMChanges, {{8.0f, 90.0f}});
     late.song.RebuildTempoMap();
     EXPECT_EQ(late.song.GetStartBPM(), 128.0f);
-    EXPECT_EQ(late.song.m_TempoMap.m_Nodes[0].m_Value.seconds, 3.75);
+    EXPECT_EQ(late.song.Maps().m_TempoMap.m_Nodes[0].m_Value.seconds, 3.75);
     EXPECT_EQ(late.song.GetBPMAt(2.0f, &index), 128.0f);
     EXPECT_EQ(index, 0);
 
     TempoFixture none;
     TempoFixture::Set(none.entry.m_BPMChanges, {});
     none.song.RebuildTempoMap();
-    ASSERT_EQ(none.song.m_TempoMap.m_Nodes.size(), 1u);
-    EXPECT_EQ(none.song.m_TempoMap.m_Nodes[0].m_Value.bpm, 128.0f);
+    ASSERT_EQ(none.song.Maps().m_TempoMap.m_Nodes.size(), 1u);
+    EXPECT_EQ(none.song.Maps().m_TempoMap.m_Nodes[0].m_Value.bpm, 128.0f);
 
     Song empty;
     EXPECT_EQ(empty.GetBPMAt(4.0f), 128.0f);
@@ -107,7 +183,7 @@ TEST(TempoMap, UnusableTemposAreSkipped) {
         TempoFixture f;
         TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 120.0f}, {4.0f, tempo}, {8.0f, 60.0f}});
         f.song.RebuildTempoMap();
-        ASSERT_EQ(f.song.m_TempoMap.m_Nodes.size(), 2u);
+        ASSERT_EQ(f.song.Maps().m_TempoMap.m_Nodes.size(), 2u);
         EXPECT_EQ(f.song.PositionToSeconds(10.0), 6.0);
         EXPECT_EQ(f.entry.m_LowestBPM, 60.0f);
 
@@ -116,8 +192,8 @@ TEST(TempoMap, UnusableTemposAreSkipped) {
         TempoFixture::Set(g.entry.m_BPMChanges, {{0.0f, tempo}});
         EXPECT_EQ(g.song.GetStartBPM(), 128.0f);
         g.song.RebuildTempoMap();
-        ASSERT_EQ(g.song.m_TempoMap.m_Nodes.size(), 1u);
-        EXPECT_EQ(g.song.m_TempoMap.m_Nodes[0].m_Value.bpm, 128.0f);
+        ASSERT_EQ(g.song.Maps().m_TempoMap.m_Nodes.size(), 1u);
+        EXPECT_EQ(g.song.Maps().m_TempoMap.m_Nodes[0].m_Value.bpm, 128.0f);
         EXPECT_EQ(g.song.PositionToSeconds(4.0), 1.875);
         EXPECT_EQ(g.song.SecondsToPosition(1.875), 4.0);
         EXPECT_EQ(g.entry.m_HighestBPM, 128.0f);
@@ -127,8 +203,10 @@ TEST(TempoMap, UnusableTemposAreSkipped) {
         ScopedGame game;
         game->m_SongEndSample = 44100;
         Song raw;
-        raw.m_TempoMap.m_Nodes.emplace_back(Position(0.0f), Song::BPMChange{tempo, 0.0}, 0, false);
-        raw.m_TempoMap.m_Nodes.emplace_back(Position(2.0f), Song::BPMChange{120.0f, 0.0}, 0, false);
+        auto maps = std::make_shared<SongTimeMaps>();
+        maps->m_TempoMap.m_Nodes.emplace_back(Position(0.0f), Song::BPMChange{tempo, 0.0}, 0, false);
+        maps->m_TempoMap.m_Nodes.emplace_back(Position(2.0f), Song::BPMChange{120.0f, 0.0}, 0, false);
+        raw.PublishMaps(maps);
         auto lines = raw.GetBeatPositions(0.5f);
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[1].value, 0.5f);
@@ -164,9 +242,9 @@ TEST(SpeedAndPauseMaps, Pauses) {
         TempoFixture::Set(f.entry.m_GameSpeedChanges, {{0.0f, 1.0f}, {4.0f, c.speedAtPause}});
         TempoFixture::Set(f.entry.m_Pauses, {{4.0f, 2.0f}, {-2.0f, 1.0f}});  // negative positions are ignored
         f.song.RebuildTempoMap();
-        ASSERT_EQ(f.song.m_PauseMap.m_Nodes.size(), 1u);
-        EXPECT_DOUBLE_EQ(f.song.m_PauseMap.m_Nodes[0].m_Position, 2.0);
-        EXPECT_DOUBLE_EQ(f.song.m_PauseMap.m_Nodes[0].m_Value, c.length);
+        ASSERT_EQ(f.song.Maps().m_PauseMap.m_Nodes.size(), 1u);
+        EXPECT_DOUBLE_EQ(f.song.Maps().m_PauseMap.m_Nodes[0].m_Position, 2.0);
+        EXPECT_DOUBLE_EQ(f.song.Maps().m_PauseMap.m_Nodes[0].m_Value, c.length);
     }
     TempoFixture f;
     TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 120.0f}});
@@ -187,7 +265,7 @@ TEST(SpeedAndPauseMaps, ZeroSpeedAndFlatTrack) {
     TempoFixture::Set(f.entry.m_BPMChanges, {{0.0f, 120.0f}});
     TempoFixture::Set(f.entry.m_GameSpeedChanges, {{0.0f, 1.0f}, {4.0f, 0.0f}});
     f.song.RebuildTempoMap();
-    EXPECT_EQ(f.song.m_SpeedMap.m_Nodes.back().m_Value, 0.001f);
+    EXPECT_EQ(f.song.Maps().m_SpeedMap.m_Nodes.back().m_Value, 0.001f);
     EXPECT_NEAR(f.song.AudioToTrackSeconds(3.0), 2.0 + 0.001, 1e-7);
     EXPECT_NEAR(f.song.TrackToAudioSeconds(2.001), 3.0, 1e-4);
 
@@ -198,7 +276,7 @@ TEST(SpeedAndPauseMaps, ZeroSpeedAndFlatTrack) {
     TempoFixture::Set(flat.entry.m_GameSpeedChanges, {{0.0f, 1.0f}, {4.0f, 2.0f}});
     TempoFixture::Set(flat.entry.m_Pauses, {{4.0f, 2.0f}});
     flat.song.RebuildTempoMap();
-    EXPECT_TRUE(flat.song.m_PauseMap.m_Nodes.empty());
+    EXPECT_TRUE(flat.song.Maps().m_PauseMap.m_Nodes.empty());
     for (double a : {0.5, 2.5, 3.5, 9.0}) {
         EXPECT_DOUBLE_EQ(flat.song.AudioToTrackSeconds(a), a);
         EXPECT_DOUBLE_EQ(flat.song.TrackToAudioSeconds(a), a);

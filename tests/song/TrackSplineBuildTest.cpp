@@ -109,3 +109,37 @@ TEST(TrackSplineBuild, APinKeepsItsTablesUntilItEnds) {
     // The control points were placed on the new spline, not the pinned one.
     EXPECT_EQ(track.m_ControlPointParams, rebuilt.m_ControlPointParams);
 }
+
+// The track editor's loop switch and start offset change on the main thread
+// while the render thread's frame queries read them (the thread sanitizer
+// watches the reads; the two settings must change what a frame reads).
+TEST(TrackSplineBuild, TheLoopAndStartOffsetChangeWhileTheRenderThreadReads) {
+    const SongFixture fixture(120.0f);
+    Track track;
+    track.m_ControlPoints = WindingPoints(8);
+    track.RebuildSpline();
+    std::vector<float> want[2];
+    for (int s = 0; s < 2; ++s) {
+        track.TrackLoop = s == 1;
+        track.TrackStartOffset = s == 1 ? 250.0f : 0.0f;
+        want[s] = Reads(track, fixture.song);
+    }
+    ASSERT_NE(want[0], want[1]);
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        while (!done.load()) {
+            const Track::TablesPin pin(&track);
+            (void)Reads(track, fixture.song);
+            frames.fetch_add(1);
+        }
+    });
+    while (frames.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+        track.TrackLoop = i % 2 == 1;
+        track.TrackStartOffset = i % 2 == 1 ? 250.0f : 0.0f;
+    }
+    done.store(true);
+    render.join();
+    EXPECT_EQ(Reads(track, fixture.song), want[1]);
+}
