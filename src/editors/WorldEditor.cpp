@@ -26,6 +26,7 @@
 #include "platform/Random.h"
 #include "world/SetPieces.h"
 #include "world/WorldObject.h"
+#include "world/WorldObjectGroup.h"
 #include "world/WorldObjectType.h"
 #include "graphics/RenderText.h"
 #include "graphics/Shader.h"
@@ -201,6 +202,14 @@ WorldEditor::WorldEditor() {
 
 WorldEditor::~WorldEditor() {
     UnloadSetPieces(false, "");
+    // A group and its members hold each other: break each link, or neither
+    // would ever be freed.
+    std::vector<std::shared_ptr<WorldObjectGroup>> groups;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_TimelinesMutex);
+        groups.swap(m_Groups);
+    }
+    for (const auto& group : groups) group->RemoveAllObjects();
     // The bar keeps the menus: they must not stay listed past the editor.
     for (Menu* menu : BarMenus()) {
         RelaxedStore(menu->m_EntryAvailable, false);

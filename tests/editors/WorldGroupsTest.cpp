@@ -210,3 +210,18 @@ TEST(WorldGroups, KeyframeUndoCoversEverySelectedObject) {
         for (const auto& object : objects) EXPECT_EQ(valueAt8(*object), object->m_Transform.position);
     }
 }
+
+// A group and its members hold each other; an editor that goes (the game's
+// end) frees both.
+TEST(WorldGroups, AGoneEditorFreesItsGroupsAndTheirMembers) {
+    std::weak_ptr<WorldObject> member;
+    std::weak_ptr<WorldObjectGroup> group;
+    {
+        WorldEditRig rig;
+        const auto objects = rig.AddMany(2);
+        group = MakeGroup(rig, objects);
+        member = objects[0];
+    }
+    EXPECT_TRUE(group.expired());
+    EXPECT_TRUE(member.expired());
+}
