@@ -46,7 +46,7 @@ float Car::ShieldBubbleOpacity(int64_t rigTime) const {
     // One pulse every two beats of the song's start tempo.
     const double seconds = static_cast<double>(rigTime) / 44100.0;
     const float w =
-        static_cast<float>((std::sin(song->GetStartBPM() / 60.0 * seconds * 2.0 * kRigPi * 0.5) + 1.0) * 0.5);
+        static_cast<float>((std::sin(song->Maps().m_StartBPM / 60.0 * seconds * 2.0 * kRigPi * 0.5) + 1.0) * 0.5);
     return RelaxedLoad(m_Shield) / maxShield * 0.1f * w;
 }
 

@@ -35,21 +35,37 @@ Song::~Song() = default;
 // One slot a thread: a pin of another song hides the outer one until it ends.
 constinit thread_local SongMapsPinSlot t_SongMapsPin;
 
+namespace {
+
+// The maps this thread's pins keep, innermost last. Kept by the thread, not by
+// the pins: a crash the render thread's guard recovers from leaves its frame's
+// pin behind, and the thread's end still frees what it kept.
+thread_local std::vector<std::shared_ptr<const SongTimeMaps>> t_PinnedMaps;
+
+}  // namespace
+
 Song::MapsPin::MapsPin(const Song* song) : m_Previous(t_SongMapsPin) {
     if (!song || m_Previous.song == song) return;
+    std::shared_ptr<const SongTimeMaps> maps;
     {
         std::lock_guard<std::mutex> lock(song->m_MapsMutex);
-        m_Maps = song->m_Maps;
+        maps = song->m_Maps;
     }
-    t_SongMapsPin = {song, m_Maps.get()};
+    t_SongMapsPin = {song, maps.get()};
+    t_PinnedMaps.push_back(std::move(maps));
+    m_Owns = true;
 }
 
 Song::MapsPin::MapsPin(const Song* song, std::shared_ptr<const SongTimeMaps> maps)
-    : m_Previous(t_SongMapsPin), m_Maps(std::move(maps)) {
-    t_SongMapsPin = {song, m_Maps.get()};
+    : m_Previous(t_SongMapsPin), m_Owns(true) {
+    t_SongMapsPin = {song, maps.get()};
+    t_PinnedMaps.push_back(std::move(maps));
 }
 
-Song::MapsPin::~MapsPin() { t_SongMapsPin = m_Previous; }
+Song::MapsPin::~MapsPin() {
+    t_SongMapsPin = m_Previous;
+    if (m_Owns) t_PinnedMaps.pop_back();
+}
 
 void Song::PublishMaps(std::shared_ptr<const SongTimeMaps> maps) {
     std::shared_ptr<const SongTimeMaps> previous;
@@ -91,6 +107,7 @@ void Song::BuildTimeMaps(SongTimeMaps& maps) {
 
     // Tempo changes, skipping tempos no conversion could divide by.
     const float start = GetStartBPM();
+    maps.m_StartBPM = start;
     maps.m_TempoMap.m_Nodes.clear();
     int skipped = 0;
     for (const auto& node : tempoSource.m_Nodes) {
@@ -170,7 +187,7 @@ float Song::GetBPMAt(float beats, int* index) const {
     int i = maps.m_TempoMap.IndexAtOrBefore(Position(std::max(0.0f, beats)).value);
     if (i < 0) {
         if (index) *index = 0;
-        return GetStartBPM();
+        return maps.m_StartBPM;
     }
     if (index) *index = i;
     return maps.m_TempoMap.m_Nodes[static_cast<size_t>(i)].m_Value.bpm;
@@ -183,7 +200,7 @@ double Song::PositionToSeconds(double beats) const {
 double Song::PositionToSeconds(double beats, const Position& snapped) const {
     const SongTimeMaps& maps = Maps();
     int i = maps.m_TempoMap.IndexAtOrBefore(snapped.value);
-    if (i < 0) return 60.0 / GetStartBPM() * beats;
+    if (i < 0) return 60.0 / maps.m_StartBPM * beats;
     const auto& change = maps.m_TempoMap.m_Nodes[static_cast<size_t>(i)];
     return change.m_Value.seconds + 60.0 / change.m_Value.bpm * (beats - change.m_Position.value);
 }
@@ -193,14 +210,15 @@ int64_t Song::PositionToSamples(double beats) const {
 }
 
 double Song::SecondsToPosition(double seconds) const {
-    const auto& changes = Maps().m_TempoMap.m_Nodes;
-    if (changes.empty() || seconds <= changes.front().m_Value.seconds) return GetStartBPM() / 60.0 * seconds;
+    const SongTimeMaps& maps = Maps();
+    const auto& changes = maps.m_TempoMap.m_Nodes;
+    if (changes.empty() || seconds <= changes.front().m_Value.seconds) return maps.m_StartBPM / 60.0 * seconds;
     for (size_t i = changes.size(); i-- > 0;) {
         const auto& change = changes[i];
         if (seconds >= change.m_Value.seconds)
             return change.m_Position.value + (seconds - change.m_Value.seconds) * (change.m_Value.bpm / 60.0);
     }
-    return GetStartBPM() / 60.0 * seconds;
+    return maps.m_StartBPM / 60.0 * seconds;
 }
 
 double Song::SamplesToPosition(int64_t samples) const {

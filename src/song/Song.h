@@ -104,7 +104,7 @@ public:
 
     private:
         SongMapsPinSlot m_Previous;
-        std::shared_ptr<const SongTimeMaps> m_Maps;
+        bool m_Owns = false;
     };
 
     // The maps this thread's queries read: its pin's, else the published ones
@@ -118,6 +118,8 @@ public:
     // Replaces the published maps (RebuildTempoMap's last step; tests set raw maps).
     void PublishMaps(std::shared_ptr<const SongTimeMaps> maps);
 
+    // The entry's tempo at beat 0 as it stands now: the thread that edits the
+    // entry reads it; the time conversions read the copy in Maps().
     float GetStartBPM() const;
     float GetBPMAt(float beats, int* index = nullptr) const;
 

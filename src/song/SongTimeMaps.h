@@ -18,6 +18,9 @@ struct SongTimeMaps {
         m_InverseSpeedMap.m_DefaultNode.m_Value = 1.0f;
     }
 
+    // The tempo before the first change (the conversions' own copy of the
+    // entry's, which the editor changes).
+    float m_StartBPM = 128.0f;
     Timeline<BPMChange, Position, true> m_TempoMap;
     Timeline<float, double> m_SpeedMap;
     Timeline<float, double> m_InverseSpeedMap;

@@ -131,7 +131,7 @@ public:
 
     private:
         TrackTablesPinSlot m_Previous;
-        std::shared_ptr<const TrackSplineTables> m_Tables;
+        bool m_Owns = false;
     };
 
     // The tables this thread's queries read: its pin's, else the published ones

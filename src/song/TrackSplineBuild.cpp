@@ -207,21 +207,37 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
 // (the game has one track).
 constinit thread_local TrackTablesPinSlot t_TrackTablesPin;
 
+namespace {
+
+// The tables this thread's pins keep, innermost last. Kept by the thread, not
+// by the pins: a crash the render thread's guard recovers from leaves its
+// frame's pin behind, and the thread's end still frees what it kept.
+thread_local std::vector<std::shared_ptr<const TrackSplineTables>> t_PinnedTables;
+
+}  // namespace
+
 Track::TablesPin::TablesPin(const Track* track) : m_Previous(t_TrackTablesPin) {
     if (!track || m_Previous.track == track) return;
+    std::shared_ptr<const TrackSplineTables> tables;
     {
         std::lock_guard<std::mutex> lock(track->m_TablesMutex);
-        m_Tables = track->m_Tables;
+        tables = track->m_Tables;
     }
-    t_TrackTablesPin = {track, m_Tables.get()};
+    t_TrackTablesPin = {track, tables.get()};
+    t_PinnedTables.push_back(std::move(tables));
+    m_Owns = true;
 }
 
 Track::TablesPin::TablesPin(const Track* track, std::shared_ptr<const TrackSplineTables> tables)
-    : m_Previous(t_TrackTablesPin), m_Tables(std::move(tables)) {
-    t_TrackTablesPin = {track, m_Tables.get()};
+    : m_Previous(t_TrackTablesPin), m_Owns(true) {
+    t_TrackTablesPin = {track, tables.get()};
+    t_PinnedTables.push_back(std::move(tables));
 }
 
-Track::TablesPin::~TablesPin() { t_TrackTablesPin = m_Previous; }
+Track::TablesPin::~TablesPin() {
+    t_TrackTablesPin = m_Previous;
+    if (m_Owns) t_PinnedTables.pop_back();
+}
 
 void Track::PublishTables(std::shared_ptr<const TrackSplineTables> tables) {
     std::shared_ptr<const TrackSplineTables> previous;

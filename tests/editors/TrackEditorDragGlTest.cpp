@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -34,10 +35,12 @@ int CountIn(const testsupport::Onlooker& look, int x0, int y0, int x1, int y1, T
     return n;
 }
 
-std::smatch Find(const std::string& log, const std::string& pattern) {
+// The match and its groups as strings of their own (empty without a match): a
+// match's views would point into the log text, which is often a temporary.
+std::vector<std::string> Find(const std::string& log, const std::string& pattern) {
     std::smatch m;
     std::regex_search(log, m, std::regex(pattern));
-    return m;
+    return std::vector<std::string>(m.begin(), m.end());
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ TEST(TrackEditorDragInGame, AClickSelectsAndTheGizmoTurnsTheFollowingPointsWithU
     int point = -1;
     float px = 0.0f, py = 0.0f;
     if (ok) {
-        const std::smatch m = Find(log(), "race smoke trackdrag: ready, point ([0-9]+) at " + number + " " + number);
+        const std::vector<std::string> m = Find(log(), "race smoke trackdrag: ready, point ([0-9]+) at " + number + " " + number);
         ok = m.size() == 4;
         if (ok) {
             point = std::stoi(m[1]);
@@ -86,7 +89,7 @@ TEST(TrackEditorDragInGame, AClickSelectsAndTheGizmoTurnsTheFollowingPointsWithU
          WaitForLog(dir.Path(), "race smoke trackdrag: selected " + std::to_string(point) + ",", 20000);
     float handles[3][2] = {};
     if (ok) {
-        const std::smatch m = Find(log(), "selected [0-9]+, handles " + number + " " + number + " " + number + " " +
+        const std::vector<std::string> m = Find(log(), "selected [0-9]+, handles " + number + " " + number + " " + number + " " +
                                               number + " " + number + " " + number);
         ok = m.size() == 7;
         for (int i = 0; ok && i < 3; ++i) {
@@ -128,10 +131,10 @@ TEST(TrackEditorDragInGame, AClickSelectsAndTheGizmoTurnsTheFollowingPointsWithU
     ASSERT_TRUE(ok) << text << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(text.find("track edit: rotate control point"), std::string::npos);
-    const std::smatch turned = Find(text, "trackdrag: turned, error " + number);
+    const std::vector<std::string> turned = Find(text, "trackdrag: turned, error " + number);
     ASSERT_EQ(turned.size(), 2u) << text;
     EXPECT_LT(std::stof(turned[1]), 0.05f) << "every following point turned by one radian about the selected one";
-    const std::smatch restored = Find(text, "trackdrag: restored, error " + number);
+    const std::vector<std::string> restored = Find(text, "trackdrag: restored, error " + number);
     ASSERT_EQ(restored.size(), 2u) << text;
     EXPECT_LT(std::stof(restored[1]), 1e-4f);
     EXPECT_GT(yellow, 20) << "yellow markers";
