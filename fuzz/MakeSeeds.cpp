@@ -191,6 +191,12 @@ void HandMade() {
     PutText("worldpaste", "colour.txt", "ff8000c0");
     PutText("worldpaste", "parameters.json",
             R"({"data":[{"InterpolationType":1,"ParameterIndex":0,"Position":1.0,"Value":0.5}],"type":"parameters"})");
+    // The editors' parameter copy: number and on/off values, with and without a
+    // way to blend to the next key.
+    PutText("parameterpaste", "parameters.json",
+            R"({"data":[{"InterpolationType":1,"ParameterIndex":0,"Position":1.0,"Value":0.5},)"
+            R"({"ParameterIndex":1,"Position":2.5,"Value":1.5},{"ParameterIndex":2,"Position":0.0,"Value":true}],)"
+            R"("type":"parameters"})");
     PutText("tracknames", "tracknames.json", R"({"SongNames": ["DemoDive1", "../escape", 7]})");
     // First byte: 0 info text in a folder, 1 song names in a folder, 2 and 3 the same in an archive.
     PutText("dlcinfo", "info-folder", std::string(1, '\0') + R"({"dlcVersion": 1, "DLCTitle": "Seed Pack"})");
