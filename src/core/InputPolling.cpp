@@ -63,13 +63,16 @@ void Game::InputPollingThread() {
     state.keyInput.reserve(64);
     // The pads' library takes a while to start; it starts before the first poll,
     // while keys wait in the keyboard's own queue.
-    platform::CurrentGamepads().Start();
+    // The source started here is the one shut down here, even if another was
+    // put in its place meanwhile: SDL's state would otherwise outlive the game.
+    platform::GamepadSource& pads = platform::CurrentGamepads();
+    pads.Start();
     while (!g_QuitInputThread.load()) {
         InputPoll(state);
         InputPollSleep(state);
     }
     // The motors stop and SDL lets the pads go on the thread that opened them.
-    platform::CurrentGamepads().Shutdown();
+    pads.Shutdown();
 }
 
 void Game::ApplyKeyChange(InputPollState& state, int key, bool down, uint64_t stampUs) {
