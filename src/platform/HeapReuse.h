@@ -10,8 +10,10 @@ namespace platform {
 void KeepFreedHeapForReuse();
 
 // What KeepFreedHeapForReuse sets: freed top-of-heap memory kept per heap, and
-// the size from which an allocation gets pages of its own.
+// the size from which an allocation gets pages of its own. The latter is glibc's
+// own highest: below it, the editors' sample scans (about 10 MB a minute of
+// sound, taken and freed on every scan) would fault in fresh pages each time.
 constexpr int kHeapKeptTopBytes = 32 << 20;
-constexpr int kHeapOwnPagesFromBytes = 8 << 20;
+constexpr int kHeapOwnPagesFromBytes = 32 << 20;
 
 }  // namespace platform

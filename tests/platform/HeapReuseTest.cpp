@@ -36,3 +36,19 @@ TEST(HeapReuse, AFreedFrameStaysInTheHeap) {
     EXPECT_GE(HeapBytesAfterAFreedFrame(), before + (16u << 20)) << "a freed frame is kept for the next";
 #endif
 }
+
+// A scan buffer of a minute of sound is taken and freed on every scan: it comes
+// from the heap, not from pages of its own that are faulted in anew each time.
+TEST(HeapReuse, ASampleScanBufferComesFromTheHeap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    platform::KeepFreedHeapForReuse();
+    // Nothing kept at the top from earlier tests: the buffer needs new memory.
+    malloc_trim(0);
+    const size_t ownPages = mallinfo2().hblks;
+    void* volatile buffer = malloc(12 << 20);  // volatile: the pair is not optimised away
+    EXPECT_EQ(mallinfo2().hblks, ownPages) << "a 12 MB buffer got pages of its own";
+    free(buffer);
+#endif
+}
