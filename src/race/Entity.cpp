@@ -29,6 +29,7 @@ void Entity::SetTransform(const Transform& pose, bool teleport) {
     }
     *m_SharedTransform = pose;
     if (teleport) m_PreviousTransform = *m_SharedTransform;
+    m_PoseVersion.fetch_add(1, std::memory_order_release);
 }
 
 Transform Entity::GetTransform() const {
@@ -83,13 +84,18 @@ struct Capsule {
     math::Vec3 high;
 };
 
-Capsule SweptCapsule(const Entity& entity) {
-    Capsule c{{}, {}, entity.m_Radius, {}, {}};
-    {
+// The sweep is read under the pose lock only when a pose was set since it was
+// last read; a pose being set right now counts from its end.
+Capsule SweptCapsule(Entity& entity) {
+    const uint32_t version = entity.m_PoseVersion.load(std::memory_order_acquire);
+    if (!entity.m_HasSweep || entity.m_SweepVersion != version) {
         std::lock_guard<std::mutex> lock(entity.m_PoseMutex);
-        c.from = entity.m_PreviousTransform.position;
-        c.to = entity.m_SharedTransform->position;
+        entity.m_SweepFrom = entity.m_PreviousTransform.position;
+        entity.m_SweepTo = entity.m_SharedTransform->position;
+        entity.m_SweepVersion = entity.m_PoseVersion.load(std::memory_order_relaxed);
+        entity.m_HasSweep = true;
     }
+    Capsule c{entity.m_SweepFrom, entity.m_SweepTo, entity.m_Radius, {}, {}};
     c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
     c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
     return c;

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -65,6 +67,15 @@ public:
     // sweeps its collisions and moves its sound. Particles following the pose
     // read it unguarded on the render thread, which is the only one placing a rig.
     mutable std::mutex m_PoseMutex;
+    // Counts the poses set, under m_PoseMutex: the collision pass keeps each
+    // entity's sweep and reads it again only when the count has moved, so a pass
+    // over still entities takes no lock per pair.
+    std::atomic<uint32_t> m_PoseVersion{0};
+    // The collision pass's own (main thread): the sweep read at m_SweepVersion.
+    math::Vec3 m_SweepFrom{};
+    math::Vec3 m_SweepTo{};
+    uint32_t m_SweepVersion = 0;
+    bool m_HasSweep = false;
     int32_t m_Layer = 0;
     bool m_Dead = false;
     float m_Radius = 1.0f;

@@ -29,7 +29,10 @@ public:
     void Draw() override {
         if (m_Drawn) m_Drawn->push_back(this);
     }
-    void OnCollision(Entity& other) override { m_Partners.push_back(&other); }
+    void OnCollision(Entity& other) override {
+        m_Partners.push_back(&other);
+        if (m_OnCollision) m_OnCollision();
+    }
     void MoveTo(float x, float y, float z, bool teleport) {
         Transform pose;
         pose.position = math::Vec3(x, y, z);
@@ -39,6 +42,7 @@ public:
     int m_Updates = 0;
     std::function<void()> m_OnUpdate;
     std::function<void()> m_OnDelete;
+    std::function<void()> m_OnCollision;
     std::vector<Entity*> m_Partners;
     std::vector<const Probe*>* m_Drawn;
 };
@@ -220,6 +224,32 @@ TEST_F(EntityTest, CollisionsAreToldOnceToEachOfATouchingPair) {
             EXPECT_TRUE(b.m_Partners.empty());
         }
     }
+}
+
+// The pass keeps each sweep it read; a pose set since, between passes or by a
+// partner's collision inside the pass, is the one that counts.
+TEST_F(EntityTest, APoseSetBetweenOrDuringPassesIsTheOneCollided) {
+    Probe a, b, c;
+    for (Probe* p : {&a, &b, &c}) {
+        p->Register();
+        p->MoveTo(0, 0, 0, true);
+    }
+    Entity::CheckCollisions();
+    EXPECT_EQ(c.m_Partners.size(), 2u);
+
+    c.m_Partners.clear();
+    c.MoveTo(50, 0, 0, true);
+    Entity::CheckCollisions();
+    EXPECT_TRUE(c.m_Partners.empty()) << "moved away between passes";
+
+    c.MoveTo(0, 0, 0, true);
+    for (Probe* p : {&a, &b, &c}) p->m_Partners.clear();
+    // b, told first, pushes c away before a's capsule is tested against it.
+    b.m_OnCollision = [&c] { c.MoveTo(100, 0, 0, true); };
+    Entity::CheckCollisions();
+    EXPECT_TRUE(c.m_Partners.empty()) << "pushed away inside the pass";
+    ASSERT_EQ(a.m_Partners.size(), 1u);
+    EXPECT_EQ(a.m_Partners[0], &b);
 }
 
 TEST_F(EntityTest, DrawsLayerByLayerAndNeverOutsideTheLayers) {
