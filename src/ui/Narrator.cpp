@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "core/Game.h"
@@ -43,10 +44,7 @@ Narrator::Narrator() = default;
 Narrator::~Narrator() {
     // Left running at exit: stop it quietly rather than end the process.
     if (m_Thread && m_Thread->joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_ProducerMutex);
-            m_Queue.enqueue(NarrationRequest{"", false, false, true});
-        }
+        PostQuit();
         m_Thread->join();
     }
 }
@@ -62,6 +60,10 @@ void Narrator::SetUp(std::unique_ptr<platform::SpeechEngine> engine) {
     if (m_Thread) return;
     m_Engine = engine ? std::move(engine) : platform::CreateSpeechEngine();
     m_HasVoice = false;
+    {
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        m_QuitPosted = false;
+    }
     m_Thread = std::make_unique<std::thread>(&Narrator::ThreadMain, this);
 }
 
@@ -88,7 +90,10 @@ void Narrator::ThreadMain() {
     // Every engine call stays on this thread.
     StartEngine();
     for (;;) {
-        platform::SleepMs(100);
+        {
+            std::unique_lock<std::mutex> lock(m_WakeMutex);
+            m_Wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_QuitPosted; });
+        }
         if (!ServiceQueue()) break;
     }
     if (m_Engine) m_Engine->Shutdown();
@@ -100,11 +105,7 @@ void Narrator::ThreadMain() {
 void Narrator::Shutdown() {
     Logger::Get() << "shutting down narrator\n";
     if (m_Thread) {
-        {
-            // Other threads may still narrate: the queue has one producer at a time.
-            std::lock_guard<std::mutex> lock(m_ProducerMutex);
-            m_Queue.enqueue(NarrationRequest{"", false, false, true});
-        }
+        PostQuit();
         if (m_Thread->joinable()) m_Thread->join();
         m_Thread.reset();
     } else if (m_Engine) {
@@ -112,6 +113,19 @@ void Narrator::Shutdown() {
     }
     m_Engine.reset();
     m_HasVoice = false;
+}
+
+void Narrator::PostQuit() {
+    {
+        // Other threads may still narrate: the queue has one producer at a time.
+        std::lock_guard<std::mutex> lock(m_ProducerMutex);
+        m_Queue.enqueue(NarrationRequest{"", false, false, true});
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        m_QuitPosted = true;
+    }
+    m_Wake.notify_one();
 }
 
 bool Narrator::ServiceQueue() {

@@ -2,6 +2,7 @@
 #include <readerwriterqueue.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,7 +95,14 @@ private:
     std::mutex m_LineMutex;
     std::string m_LineBuffer;
 
+    void PostQuit();
+
     std::unique_ptr<std::thread> m_Thread;
+    // The thread's 100 ms sleep ends early for a quit, so shutting down waits
+    // for the engine, not for the sleep.
+    std::mutex m_WakeMutex;
+    std::condition_variable m_Wake;
+    bool m_QuitPosted = false;
     std::unique_ptr<platform::SpeechEngine> m_Engine;
     bool m_HasVoice = false;
     // The engine keeps its rate until a valid "narrationSpeed" changes it.
