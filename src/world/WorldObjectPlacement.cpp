@@ -1,9 +1,11 @@
 // Laying on-track objects along the track: posed copies of shared models, and
 // copies bent over the track's curve.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/Game.h"
@@ -79,6 +81,59 @@ struct BendScratch {
     FloatSlots byZ;
 };
 thread_local BendScratch t_BendScratch;
+
+// One stale record to bend, with what its model entry gives it.
+struct BendJob {
+    StretchedPlacement* record;
+    Model* source;
+    float offset;
+    WorldObjectType::Heights heights;
+    bool horizontalMirror;
+    bool verticalMirror;
+    int materialIndex;
+};
+
+// More threads than this gain nothing on a few dozen copies.
+constexpr unsigned kMostBendThreads = 8;
+
+}  // namespace
+
+// Each job writes only its own record and reads the track and the song, which
+// nobody changes while the caller waits here: the records are bent side by
+// side. The helpers read the tables and time maps this thread reads (its pins,
+// or the published ones), whichever thread it is.
+namespace {
+
+void BendRecords(WorldObject& object, const std::vector<BendJob>& jobs, Song* song) {
+    const auto bend = [&](const BendJob& job) {
+        object.BendModelOntoTrack(*job.record, job.source, song, job.offset, job.heights.highest, job.heights.lowest,
+                           job.horizontalMirror, job.verticalMirror, job.materialIndex);
+    };
+    const unsigned threads =
+        std::min({static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMostBendThreads});
+    if (threads <= 1) {
+        for (const BendJob& job : jobs) bend(job);
+        return;
+    }
+    const TrackTablesPinSlot tablesPin = t_TrackTablesPin;
+    const SongMapsPinSlot mapsPin = t_SongMapsPin;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            bend(jobs[i]);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned k = 1; k < threads; ++k)
+        helpers.emplace_back([&] {
+            t_TrackTablesPin = tablesPin;
+            t_SongMapsPin = mapsPin;
+            work();
+        });
+    work();
+    for (std::thread& helper : helpers) helper.join();
+}
 
 }  // namespace
 
@@ -185,7 +240,10 @@ void WorldObject::RebuildTrackPlacements(Song* song, const float* rangeLo, const
         lo = std::min(*rangeLo, *rangeHi);
         hi = std::max(*rangeLo, *rangeHi);
     }
-    bool boundsDone = false;
+    // The bounds come from the first record once a first repeat has been
+    // visited; that record is bent (if at all) before any such visit.
+    bool boundsWanted = false;
+    std::vector<BendJob> jobs;
     for (size_t m = 0; m < typeModels && m < type.m_SetPieceModels.size(); ++m) {
         const SetPieceModel& entry = type.m_SetPieceModels[m];
         const WorldObjectType::Heights heights =
@@ -207,16 +265,15 @@ void WorldObject::RebuildTrackPlacements(Song* song, const float* rangeLo, const
                 for (bool h : horizontal) {
                     StretchedPlacement& record = m_StretchedPlacements[index++];
                     if (record.generation == generation) continue;
-                    BendModelOntoTrack(record, type.m_Models[m], song, offset, heights.highest, heights.lowest, h, v,
-                                       static_cast<int>(m));
+                    jobs.push_back({&record, type.m_Models[m], offset, heights, h, v, static_cast<int>(m)});
                     record.writeToDepth = entry.WriteToDepthBuffer;
                 }
-            if (j == 0 && !boundsDone && !m_StretchedPlacements.empty() && m_StretchedPlacements[0].model) {
-                m_PlacementBounds = m_StretchedPlacements[0].model->GetBoundingBox(nullptr);
-                boundsDone = true;
-            }
+            if (j == 0) boundsWanted = true;
         }
     }
+    BendRecords(*this, jobs, song);
+    if (boundsWanted && !m_StretchedPlacements.empty() && m_StretchedPlacements[0].model)
+        m_PlacementBounds = m_StretchedPlacements[0].model->GetBoundingBox(nullptr);
 }
 
 void WorldObject::BendModelOntoTrack(StretchedPlacement& record, Model* source, Song* song, float offset, float maxZ,

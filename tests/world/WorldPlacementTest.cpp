@@ -11,6 +11,7 @@
 #include "render/RaceFrame.h"
 #include "song/Song.h"
 #include "song/Track.h"
+#include "song/TrackSplineTables.h"
 #include "support/LogCapture.h"
 #include "world/WorldObject.h"
 #include "world/WorldObjectMaterial.h"
@@ -168,6 +169,36 @@ TEST_F(PlacementTest, StretchedCopies) {
         const bool far = std::fabs(static_cast<float>(j) - 50.0f) >= 8.0f;
         if (near) EXPECT_NE(road->m_StretchedPlacements[j].model.get(), before[j]) << j;
         if (far) EXPECT_EQ(road->m_StretchedPlacements[j].model.get(), before[j]) << j;
+    }
+}
+
+// Many stale copies are bent side by side; each must come out as bending it
+// alone on this thread does, with the tables this thread has pinned (here
+// tables twice as long as the published ones, as a rebuild in progress has).
+TEST_F(PlacementTest, CopiesBentSideBySideMatchCopiesBentOneByOne) {
+    WorldObjectType* type = Type("long road", 1, true);
+    Model* source = type->m_Models[0];
+    source->m_Data.clear();
+    for (int i = 0; i < 200; ++i) {
+        Model::Data vertex;
+        vertex.position = math::Vec3(static_cast<float>(i % 5) * 4.0f - 8.0f, 1.0f, static_cast<float>(i) / 20.0f);
+        vertex.normal = math::Vec3(0.0f, 1.0f, 0.0f);
+        source->m_Data.push_back(vertex);
+    }
+    auto longer = std::make_shared<TrackSplineTables>(track().Tables());
+    longer->m_Length *= 2.0f;
+    Track::TablesPin pin(&track(), longer);
+    auto object = OnTrack(type, 24);
+    object->RebuildTrackPlacements(&m_Song);
+    ASSERT_EQ(object->m_StretchedPlacements.size(), 24u);
+    for (size_t j = 0; j < 24; ++j) {
+        StretchedPlacement alone;
+        object->BendModelOntoTrack(alone, source, &m_Song, static_cast<float>(j), 10.0f, 0.0f, false, false, 0);
+        const Model* bent = object->m_StretchedPlacements[j].model.get();
+        ASSERT_TRUE(bent && alone.model) << j;
+        ASSERT_EQ(bent->m_Data.size(), alone.model->m_Data.size()) << j;
+        for (size_t v = 0; v < bent->m_Data.size(); ++v)
+            ASSERT_EQ(bent->m_Data[v].position, alone.model->m_Data[v].position) << "repeat " << j << " vertex " << v;
     }
 }
 
