@@ -6,8 +6,10 @@
 #include "core/RelaxedAccess.h"
 
 AudioPositionRecord g_PlaybackPositions[kPlaybackPositionCount];
-std::atomic<AudioPositionRecord*> g_NewestPlaybackPosition{nullptr};
-int32_t g_PlaybackPositionIndex = 0;
+// The pointer readers take and the index only the audio thread writes, each on
+// a line of its own.
+alignas(64) std::atomic<AudioPositionRecord*> g_NewestPlaybackPosition{nullptr};
+alignas(64) int32_t g_PlaybackPositionIndex = 0;
 
 void PublishPlaybackPosition(int64_t position) { PublishPlaybackPosition(position, Game::Get()->GetClockMicroseconds()); }
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // One published playback position: the song sample the device had reached and
-// the game-clock microseconds at which that was true.
-struct AudioPositionRecord {
+// the game-clock microseconds at which that was true. A line of its own: the
+// audio thread writing the next record does not take the newest from readers.
+struct alignas(64) AudioPositionRecord {
     int64_t samplePosition = 0;
     int64_t timestampMicroseconds = 0;
 };
