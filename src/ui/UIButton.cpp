@@ -5,10 +5,7 @@
 
 void UIButton::Init(const ScreenRect& rect, FontInfo* font, const std::string& label, int controllerButton,
                     const KeyBinding& key, int mouseSlot, std::function<void()> onClick) {
-    {
-        std::lock_guard<std::mutex> lock(m_RectMutex);
-        UIBase::SetRect(rect, 2);
-    }
+    UIBase::SetRect(rect, 2);
     m_Label.SetFont(font, rect.h, 2);
     m_Label.SetString(label);
     m_ControllerButton = controllerButton;
@@ -20,10 +17,7 @@ void UIButton::Init(const ScreenRect& rect, FontInfo* font, const std::string& l
 }
 
 void UIButton::SetRect(const ScreenRect& rect) {
-    {
-        std::lock_guard<std::mutex> lock(m_RectMutex);
-        UIBase::SetRect(rect, 2);
-    }
+    UIBase::SetRect(rect, 2);
     m_Prompt.SetLayout(ScreenRect{rect.x, rect.y, rect.h, rect.h}, m_ControllerButton, m_KeyBinding, m_MouseSlot, 2);
 }
 
@@ -34,11 +28,6 @@ void UIButton::SetRectAndCallback(const ScreenRect& rect, std::function<void()> 
 }
 
 void UIButton::SetLabel(const std::string& label) { m_Label.SetString(label); }
-
-ScreenRect UIButton::GetRect() const {
-    std::lock_guard<std::mutex> lock(m_RectMutex);
-    return m_Rect;
-}
 
 float UIButton::PromptWidth() { return m_Prompt.GetWidth(); }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "core/InputBindings.h"
@@ -29,7 +28,6 @@ public:
     float GetWidth();
     // The label's width in window heights.
     float GetLabelWidth() const { return m_Label.GetNormalizedWidth(); }
-    ScreenRect GetRect() const;
 
     void Draw() override;
     bool OnMouseReleased() override;
@@ -49,9 +47,4 @@ protected:
     void DrawHoverOutline(float alpha);
     // The prompt's width as the label's offset: key text width or glyph width.
     float PromptWidth();
-
-private:
-    // Layouts move the button on the render thread while the main thread tests
-    // the pointer against it.
-    mutable std::mutex m_RectMutex;
 };
