@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -96,21 +98,17 @@ struct BendJob {
 // More threads than this gain nothing on a few dozen copies.
 constexpr unsigned kMostBendThreads = 8;
 
-}  // namespace
-
 // Each job writes only its own record and reads the track and the song, which
 // nobody changes while the caller waits here: the records are bent side by
 // side. The helpers read the tables and time maps this thread reads (its pins,
 // or the published ones), whichever thread it is.
-namespace {
-
 void BendRecords(WorldObject& object, const std::vector<BendJob>& jobs, Song* song) {
     const auto bend = [&](const BendJob& job) {
-        object.BendModelOntoTrack(*job.record, job.source, song, job.offset, job.heights.highest, job.heights.lowest,
-                           job.horizontalMirror, job.verticalMirror, job.materialIndex);
+        object.BendModelOntoTrack(*job.record, job.source, song, job.offset, job.heights.highest,
+                                  job.heights.lowest, job.horizontalMirror, job.verticalMirror, job.materialIndex);
     };
-    const unsigned threads =
-        std::min({static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMostBendThreads});
+    const unsigned threads = std::min(
+        {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMostBendThreads});
     if (threads <= 1) {
         for (const BendJob& job : jobs) bend(job);
         return;
@@ -118,21 +116,36 @@ void BendRecords(WorldObject& object, const std::vector<BendJob>& jobs, Song* so
     const TrackTablesPinSlot tablesPin = t_TrackTablesPin;
     const SongMapsPinSlot mapsPin = t_SongMapsPin;
     std::atomic<size_t> next{0};
+    // A helper's failure (out of memory, say) reaches the caller as it would
+    // have bending alone, once every helper has stopped.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     const auto work = [&] {
-        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            bend(jobs[i]);
+        try {
+            for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
+                 i = next.fetch_add(1, std::memory_order_relaxed))
+                bend(jobs[i]);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
-    for (unsigned k = 1; k < threads; ++k)
-        helpers.emplace_back([&] {
-            t_TrackTablesPin = tablesPin;
-            t_SongMapsPin = mapsPin;
-            work();
-        });
+    try {
+        for (unsigned k = 1; k < threads; ++k)
+            helpers.emplace_back([&] {
+                t_TrackTablesPin = tablesPin;
+                t_SongMapsPin = mapsPin;
+                work();
+            });
+    } catch (const std::system_error& error) {
+        // No more threads to be had: the ones started and this one do the rest.
+        Logger::Get() << "bending set pieces on " << helpers.size() + 1 << " threads: " << error.what() << "\n";
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
