@@ -74,34 +74,30 @@ void Entity::UpdateAll() {
 
 namespace {
 
-// A swept sphere with the box around it: boxes apart, capsules apart, which
-// spares most pairs the segment distance.
-struct Capsule {
-    math::Vec3 from;
-    math::Vec3 to;
-    float radius;
-    math::Vec3 low;
-    math::Vec3 high;
-};
-
 // The sweep is read under the pose lock only when a pose was set since it was
-// last read; a pose being set right now counts from its end.
-Capsule SweptCapsule(Entity& entity) {
+// last read; a pose being set right now counts from its end. The box around it
+// spares most pairs the segment distance.
+const Entity::Sweep& SweptCapsule(Entity& entity) {
+    Entity::Sweep& c = entity.m_Sweep;
     const uint32_t version = entity.m_PoseVersion.load(std::memory_order_acquire);
-    if (!entity.m_HasSweep || entity.m_SweepVersion != version) {
+    const bool moved = !entity.m_HasSweep || entity.m_SweepVersion != version;
+    if (moved) {
         std::lock_guard<std::mutex> lock(entity.m_PoseMutex);
-        entity.m_SweepFrom = entity.m_PreviousTransform.position;
-        entity.m_SweepTo = entity.m_SharedTransform->position;
+        c.from = entity.m_PreviousTransform.position;
+        c.to = entity.m_SharedTransform->position;
         entity.m_SweepVersion = entity.m_PoseVersion.load(std::memory_order_relaxed);
         entity.m_HasSweep = true;
     }
-    Capsule c{entity.m_SweepFrom, entity.m_SweepTo, entity.m_Radius, {}, {}};
-    c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
-    c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
+    // An attack sphere grows between poses.
+    if (moved || !(c.radius == entity.m_Radius)) {
+        c.radius = entity.m_Radius;
+        c.low = glm::min(c.from, c.to) - math::Vec3(c.radius);
+        c.high = glm::max(c.from, c.to) + math::Vec3(c.radius);
+    }
     return c;
 }
 
-bool Meet(const Capsule& a, const Capsule& b) {
+bool Meet(const Entity::Sweep& a, const Entity::Sweep& b) {
     if (a.low.x > b.high.x || b.low.x > a.high.x || a.low.y > b.high.y || b.low.y > a.high.y ||
         a.low.z > b.high.z || b.low.z > a.high.z)
         return false;
@@ -117,7 +113,7 @@ void Entity::CheckCollisions() {
     for (size_t i = 0; i < g_Entities.size(); ++i) {
         Entity* a = g_Entities[i];
         if (a->m_Dead) continue;
-        const Capsule ca = SweptCapsule(*a);
+        const Entity::Sweep ca = SweptCapsule(*a);
         for (size_t j = 0; j < g_Entities.size(); ++j) {
             if (j == i) continue;
             Entity* b = g_Entities[j];

@@ -71,9 +71,16 @@ public:
     // entity's sweep and reads it again only when the count has moved, so a pass
     // over still entities takes no lock per pair.
     std::atomic<uint32_t> m_PoseVersion{0};
-    // The collision pass's own (main thread): the sweep read at m_SweepVersion.
-    math::Vec3 m_SweepFrom{};
-    math::Vec3 m_SweepTo{};
+    // The collision pass's own (main thread): the swept capsule read at
+    // m_SweepVersion with the radius it had then, and the box around it.
+    struct Sweep {
+        math::Vec3 from{};
+        math::Vec3 to{};
+        math::Vec3 low{};
+        math::Vec3 high{};
+        float radius = 0.0f;
+    };
+    Sweep m_Sweep;
     uint32_t m_SweepVersion = 0;
     bool m_HasSweep = false;
     int32_t m_Layer = 0;

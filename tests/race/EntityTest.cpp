@@ -250,6 +250,18 @@ TEST_F(EntityTest, APoseSetBetweenOrDuringPassesIsTheOneCollided) {
     EXPECT_TRUE(c.m_Partners.empty()) << "pushed away inside the pass";
     ASSERT_EQ(a.m_Partners.size(), 1u);
     EXPECT_EQ(a.m_Partners[0], &b);
+
+    // An attack sphere grows without a new pose: the next pass sees its reach.
+    Probe d, e;
+    d.Register();
+    e.Register();
+    d.MoveTo(0, 50, 0, true);
+    e.MoveTo(3, 50, 0, true);
+    Entity::CheckCollisions();
+    EXPECT_TRUE(e.m_Partners.empty());
+    d.m_Radius = 2.5f;
+    Entity::CheckCollisions();
+    EXPECT_EQ(e.m_Partners.size(), 1u) << "grown in place";
 }
 
 TEST_F(EntityTest, DrawsLayerByLayerAndNeverOutsideTheLayers) {
