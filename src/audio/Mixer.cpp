@@ -321,6 +321,12 @@ struct MasterRun {
     double right[VoiceSums::kFrames];
 };
 
+// The sound effects of a run after their gain.
+struct EffectsRun {
+    float left[VoiceSums::kFrames];
+    float right[VoiceSums::kFrames];
+};
+
 // Asks for the frames a voice's next run reads, so that the next run finds them
 // in the cache instead of waiting on memory once per voice. (The compiler drops
 // its own prefetch built-in here as a call without effect; the instruction
@@ -376,8 +382,11 @@ inline void AddFrame(uint32_t word, float g, const PanFactors& pan, float* sumL,
 // does the same single operations in the same order, so the sums are the same
 // to the bit. Returns the frames done. Without `Clip` the gain is within 0..1,
 // so no product can leave the 16-bit range and the clip would change nothing.
+// The one product that meets an add is a power-of-two scaling of a 16-bit
+// value, exact in single precision, so the fused multiply-add gives the sum
+// of the separate steps.
 template <bool Clip, bool Panned>
-__attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* words, uint32_t count, float g,
+__attribute__((target("avx2,fma"))) uint32_t AddPlainFramesWideAs(const uint32_t* words, uint32_t count, float g,
                                                              const PanFactors& pan, float* sumL, float* sumR) {
     uint32_t j = 0;
     const __m256 gain = _mm256_set1_ps(g);
@@ -402,10 +411,8 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* wo
             l = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(l), leftPan));
             r = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(r), rightPan));
         }
-        _mm256_storeu_ps(sumL + j,
-                         _mm256_add_ps(_mm256_loadu_ps(sumL + j), _mm256_mul_ps(_mm256_cvtepi32_ps(l), scale)));
-        _mm256_storeu_ps(sumR + j,
-                         _mm256_add_ps(_mm256_loadu_ps(sumR + j), _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale)));
+        _mm256_storeu_ps(sumL + j, _mm256_fmadd_ps(_mm256_cvtepi32_ps(l), scale, _mm256_loadu_ps(sumL + j)));
+        _mm256_storeu_ps(sumR + j, _mm256_fmadd_ps(_mm256_cvtepi32_ps(r), scale, _mm256_loadu_ps(sumR + j)));
     }
     return j;
 }
@@ -413,9 +420,8 @@ __attribute__((target("avx2"))) uint32_t AddPlainFramesWideAs(const uint32_t* wo
 // GCC 12's AVX-512 header warns of its own placeholder values (its bug 105593).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// The same sixteen frames at a time, for processors with AVX-512. The one
-// product that meets an add is a power-of-two scaling of a 16-bit value, exact
-// in single precision, so a fused multiply-add would give the same sum.
+// The same sixteen frames at a time, for processors with AVX-512, and the same
+// fused multiply-add.
 template <bool Clip, bool Panned>
 __attribute__((target("avx512f"))) uint32_t AddPlainFramesWidestAs(const uint32_t* words, uint32_t count, float g,
                                                                   const PanFactors& pan, float* sumL, float* sumR) {
@@ -442,19 +448,18 @@ __attribute__((target("avx512f"))) uint32_t AddPlainFramesWidestAs(const uint32_
             l = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(l), leftPan));
             r = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(r), rightPan));
         }
-        _mm512_storeu_ps(sumL + j,
-                         _mm512_add_ps(_mm512_loadu_ps(sumL + j), _mm512_mul_ps(_mm512_cvtepi32_ps(l), scale)));
-        _mm512_storeu_ps(sumR + j,
-                         _mm512_add_ps(_mm512_loadu_ps(sumR + j), _mm512_mul_ps(_mm512_cvtepi32_ps(r), scale)));
+        _mm512_storeu_ps(sumL + j, _mm512_fmadd_ps(_mm512_cvtepi32_ps(l), scale, _mm512_loadu_ps(sumL + j)));
+        _mm512_storeu_ps(sumR + j, _mm512_fmadd_ps(_mm512_cvtepi32_ps(r), scale, _mm512_loadu_ps(sumR + j)));
     }
     return j;
 }
 #pragma GCC diagnostic pop
 
+// AVX2 with the fused multiply-add that every processor with AVX2 has beside it.
 bool MixerHasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
     }();
     return has;
 }
@@ -715,6 +720,96 @@ float FadeFactor(const FadeInputs& f, int64_t position) {
     return factor * f.courseFactor;
 }
 
+// The block's settings for the music's sum, as factors: a step the block does
+// not take is a factor of exactly 1 (and the boost's sign flip one of -1), which
+// changes no frame, so every frame takes the same steps.
+struct MusicFactors {
+    double midScale;
+    double muffle;
+    double high;
+    double lowRightSign;
+    double balanceLeft;
+    double balanceRight;
+    float musicGain;
+    float duck;
+    float cueGain;
+};
+
+MusicFactors MusicFactorsOf(const BlockState& b) {
+    MusicFactors f{b.midScale, 1.0, 1.0, b.boosting ? -1.0 : 1.0, 1.0, 1.0, b.musicGain, b.beatDucking ? 0.5f : 1.0f,
+                   b.cueGain};
+    if (b.airSupply) {
+        f.muffle = b.airLeft * 0.5 + 0.5;
+        f.high = b.airLeft;
+    }
+    if (b.musicBalance != 0.0f) {
+        f.balanceLeft = 1.0 - std::clamp(b.musicBalance, 0.0f, 1.0f) * 0.5;
+        f.balanceRight = std::clamp(b.musicBalance + 1.0f, 0.0f, 1.0f) * 0.5 + 0.5;
+    }
+    return f;
+}
+
+#if defined(KORVANE_MIX_AVX2)
+// AddMasterInputs four frames at a time: each lane takes the single steps of
+// the frame loop in its order, so the sums are the same to the bit.
+__attribute__((target("avx2"))) uint32_t AddMasterInputsWide(const MusicFactors& f, const BandRun& bands,
+                                                            const VoiceSums& sums, const EffectsRun& effects,
+                                                            MasterRun& master, uint32_t count) {
+    const __m256d midScale = _mm256_set1_pd(f.midScale);
+    const __m256d muffle = _mm256_set1_pd(f.muffle);
+    const __m256d high = _mm256_set1_pd(f.high);
+    const __m256d lowRightSign = _mm256_set1_pd(f.lowRightSign);
+    const __m256d balanceLeft = _mm256_set1_pd(f.balanceLeft);
+    const __m256d balanceRight = _mm256_set1_pd(f.balanceRight);
+    const __m128 musicGain = _mm_set1_ps(f.musicGain);
+    const __m128 duck = _mm_set1_ps(f.duck);
+    const __m128 cueGain = _mm_set1_ps(f.cueGain);
+    uint32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d midL = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(bands.midL + j), midScale), muffle);
+        const __m256d midR = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(bands.midR + j), midScale), muffle);
+        const __m256d highL = _mm256_mul_pd(_mm256_loadu_pd(bands.highL + j), high);
+        const __m256d highR = _mm256_mul_pd(_mm256_loadu_pd(bands.highR + j), high);
+        const __m256d lowL = _mm256_loadu_pd(bands.lowL + j);
+        const __m256d lowR = _mm256_mul_pd(_mm256_loadu_pd(bands.lowR + j), lowRightSign);
+        const __m256d sumL = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(lowL, midL), highL), balanceLeft);
+        const __m256d sumR = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(lowR, midR), highR), balanceRight);
+        const __m128 musicL = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(sumL), musicGain), duck);
+        const __m128 musicR = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(sumR), musicGain), duck);
+        const __m128 cueL = _mm_mul_ps(_mm_loadu_ps(sums.cueL + j), cueGain);
+        const __m128 cueR = _mm_mul_ps(_mm_loadu_ps(sums.cueR + j), cueGain);
+        _mm256_storeu_pd(master.left + j,
+                         _mm256_cvtps_pd(_mm_add_ps(_mm_add_ps(musicL, _mm_loadu_ps(effects.left + j)), cueL)));
+        _mm256_storeu_pd(master.right + j,
+                         _mm256_cvtps_pd(_mm_add_ps(_mm_add_ps(musicR, _mm_loadu_ps(effects.right + j)), cueR)));
+    }
+    return j;
+}
+#endif
+
+// F7 to F9 and F11 over a run: the music's bands summed, balanced and at their
+// volume, plus the run's effects and the cue bus, into the master limiter's input.
+void AddMasterInputs(const MusicFactors& f, const BandRun& bands, const VoiceSums& sums, const EffectsRun& effects,
+                     MasterRun& master, uint32_t count) {
+    uint32_t j = 0;
+#if defined(KORVANE_MIX_AVX2)
+    if (MixerHasAvx2()) j = AddMasterInputsWide(f, bands, sums, effects, master, count);
+#endif
+    for (; j < count; ++j) {
+        const double midL = bands.midL[j] * f.midScale * f.muffle;
+        const double midR = bands.midR[j] * f.midScale * f.muffle;
+        const double highL = bands.highL[j] * f.high;
+        const double highR = bands.highR[j] * f.high;
+        const double lowR = bands.lowR[j] * f.lowRightSign;
+        const double sumL = (bands.lowL[j] + midL + highL) * f.balanceLeft;
+        const double sumR = (lowR + midR + highR) * f.balanceRight;
+        const float musicL = static_cast<float>(sumL) * f.musicGain * f.duck;
+        const float musicR = static_cast<float>(sumR) * f.musicGain * f.duck;
+        master.left[j] = musicL + effects.left[j] + sums.cueL[j] * f.cueGain;
+        master.right[j] = musicR + effects.right[j] + sums.cueR[j] * f.cueGain;
+    }
+}
+
 void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parity) {
     Game* gamePtr = Game::Get();
     if (!gamePtr) {
@@ -760,6 +855,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     CommandSnapshot* commands = song ? g_CommandSnapshot : nullptr;
     VoiceSums sums;
     BandRun bands;
+    EffectsRun effectsRun;
     MasterRun master;
     uint32_t f = 0;
     // The block goes in runs of frames. A run's first frame does F1 and F2 in
@@ -811,56 +907,32 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         game.m_MidLimiter.ProcessRun(bands.midL, bands.midR, count, 1.0, mixed, step);
         game.m_HighLimiter.ProcessRun(bands.highL, bands.highR, count, 1.0, mixed, step);
 
-        // The master limiter's input, frame by frame. With no effect playing or
-        // asked for, the run skips the effects: a request that comes meanwhile
-        // starts at the next run, as a note request does.
+        // The master limiter's input. With no effect playing or asked for, the
+        // run skips the effects: a request that comes meanwhile starts at the
+        // next run, as a note request does. The effects go first, frame by frame
+        // (they and the underwater filter keep state per frame); the music's sum
+        // then takes the whole run at once.
         const double reference = b.beatDucking ? 0.5 : 1.0;
-        const bool effectsIdle = effects.Idle();
-        for (uint32_t j = 0; j < count; ++j) {
-            double lowL = bands.lowL[j], lowR = bands.lowR[j];
-            double midL = bands.midL[j], midR = bands.midR[j];
-            double highL = bands.highL[j], highR = bands.highR[j];
-            midL *= b.midScale;
-            midR *= b.midScale;
-            if (b.airSupply) {
-                const double muffle = b.airLeft * 0.5 + 0.5;
-                midL *= muffle;
-                midR *= muffle;
-                highL *= b.airLeft;
-                highR *= b.airLeft;
+        if (!effects.Idle() || b.underwater) {
+            for (uint32_t j = 0; j < count; ++j) {
+                // F10: the sound effects.
+                int16_t sfx[2] = {0, 0};
+                effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
+                float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
+                float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
+                if (b.underwater) {
+                    sfxL = static_cast<float>(g_EffectsLowPassLeft.Process(sfxL));
+                    sfxR = static_cast<float>(g_EffectsLowPassRight.Process(sfxR));
+                }
+                effectsRun.left[j] = sfxL * b.sfxGain;
+                effectsRun.right[j] = sfxR * b.sfxGain;
             }
-            if (b.boosting) lowR = -lowR;
-
-            // F7 to F9: the music's sum, balance and volume.
-            double sumL = lowL + midL + highL;
-            double sumR = lowR + midR + highR;
-            if (b.musicBalance != 0.0f) {
-                sumL *= 1.0 - std::clamp(b.musicBalance, 0.0f, 1.0f) * 0.5;
-                sumR *= std::clamp(b.musicBalance + 1.0f, 0.0f, 1.0f) * 0.5 + 0.5;
-            }
-            float musicOutL = static_cast<float>(sumL) * b.musicGain;
-            float musicOutR = static_cast<float>(sumR) * b.musicGain;
-            if (b.beatDucking) {
-                musicOutL *= 0.5f;
-                musicOutR *= 0.5f;
-            }
-
-            // F10, F11: the sound effects and the cue bus.
-            int16_t sfx[2] = {0, 0};
-            if (!effectsIdle) effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
-            float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
-            float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
-            if (b.underwater) {
-                sfxL = static_cast<float>(g_EffectsLowPassLeft.Process(sfxL));
-                sfxR = static_cast<float>(g_EffectsLowPassRight.Process(sfxR));
-            }
-            sfxL *= b.sfxGain;
-            sfxR *= b.sfxGain;
-            const float cueL = sums.cueL[j] * b.cueGain;
-            const float cueR = sums.cueR[j] * b.cueGain;
-            master.left[j] = musicOutL + sfxL + cueL;
-            master.right[j] = musicOutR + sfxR + cueR;
+        } else {
+            std::fill_n(effectsRun.left, count, 0.0f * b.sfxGain);
+            std::fill_n(effectsRun.right, count, 0.0f * b.sfxGain);
         }
+        // F7 to F9, F11: the music's sum, balance and volume, and the cue bus.
+        AddMasterInputs(MusicFactorsOf(b), bands, sums, effectsRun, master, count);
 
         // F12: the master limiter.
         game.m_MasterLimiter.ProcessRun(master.left, master.right, count, reference, mixed, step);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "campaign/Campaign.h"
 #include "library/Course.h"
 #include "platform/Time.h"
 
@@ -11,6 +12,8 @@ namespace {
 using MixerEffectsTest = MixerHarness;
 
 int Bass(uint32_t i) { return static_cast<int>(3000.0 * std::sin(2.0 * std::numbers::pi * 50.0 * i / 44100.0)); }
+int Middle(uint32_t i) { return static_cast<int>(3000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 44100.0)); }
+int Treble(uint32_t i) { return static_cast<int>(3000.0 * std::sin(2.0 * std::numbers::pi * 8000.0 * i / 44100.0)); }
 
 // Sum of |left + right| and of |left| over the frames from `from`.
 std::pair<double, double> SumAndLeft(const std::vector<float>& out, size_t from) {
@@ -41,6 +44,72 @@ TEST_F(MixerEffectsTest, BoostingInvertsTheRightBass) {
             EXPECT_LT(sum, left * 0.01) << c.gauge;  // right = -left
         else
             EXPECT_NEAR(sum, 2.0 * left, 1e-9 * left) << c.gauge;  // right = left
+    }
+}
+
+// Each music setting against the same tone without it: how much of each side is
+// left. A tone of one band shows what a setting does to that band.
+TEST_F(MixerEffectsTest, TheMusicSettingsScaleTheirBandsAndSides) {
+    Campaign airCampaign;
+    airCampaign.m_EnableAirSupply = true;
+    struct Case {
+        const char* name;
+        int (*tone)(uint32_t);
+        void (*set)(Game&, Campaign&);
+        double left;
+        double right;
+    };
+    const Case cases[] = {
+        {"balance to the right", Middle, [](Game& g, Campaign&) { g.m_MusicBalance = 1.0f; }, 0.5, 1.0},
+        {"balance half left", Middle, [](Game& g, Campaign&) { g.m_MusicBalance = -0.5f; }, 1.0, 0.75},
+        {"beat ducking", Middle, [](Game& g, Campaign&) { g.m_BeatDucking = true; }, 0.5, 0.5},
+        {"half the air, middle", Middle,
+         [](Game& g, Campaign& c) {
+             g.m_CurrentCampaign = &c;
+             g.m_PlayerRigs[0].m_SubmergedGauge = 0.5f;
+         },
+         0.75, 0.75},
+        {"half the air, treble", Treble,
+         [](Game& g, Campaign& c) {
+             g.m_CurrentCampaign = &c;
+             g.m_PlayerRigs[0].m_SubmergedGauge = 0.5f;
+         },
+         0.5, 0.5},
+        {"half the air, bass", Bass,
+         [](Game& g, Campaign& c) {
+             g.m_CurrentCampaign = &c;
+             g.m_PlayerRigs[0].m_SubmergedGauge = 0.5f;
+         },
+         1.0, 1.0},
+        {"half a boost, middle", Middle, [](Game& g, Campaign&) { g.m_PlayerRigs[0].m_BoostGauge = 0.5f; }, 0.85,
+         0.85},
+    };
+    // Sums of |left| and |right| once the filters have settled. 8820 is 1260
+    // blocks of 7.
+    const auto sides = [this](int (*tone)(uint32_t), void (*set)(Game&, Campaign&), Campaign* campaign) {
+        TearDown();
+        SetUp();
+        if (set) set(*m_Game, *campaign);
+        g_NoteQueue.enqueue(Note(MakeInstrument("tone", 44100, tone, tone), 0));
+        // Blocks of 7: the mixer takes some frames four at a time and the rest
+        // one by one, and both must do it.
+        std::vector<float> out(8820 * 2);
+        for (size_t done = 0; done < 8820; done += 7)
+            g_AudioCallbacks[2](nullptr, out.data() + done * 2, 7 * 4 * 2, false);
+        double left = 0.0, right = 0.0;
+        for (size_t f = 4410; f < 8820; ++f) {
+            left += std::fabs(out[2 * f]);
+            right += std::fabs(out[2 * f + 1]);
+        }
+        m_Game->m_CurrentCampaign = nullptr;
+        return std::pair{left, right};
+    };
+    for (const Case& c : cases) {
+        const auto [plainLeft, plainRight] = sides(c.tone, nullptr, nullptr);
+        const auto [left, right] = sides(c.tone, c.set, &airCampaign);
+        ASSERT_GT(plainLeft, 100.0) << c.name;
+        EXPECT_NEAR(left / plainLeft, c.left, 1e-3) << c.name;
+        EXPECT_NEAR(right / plainRight, c.right, 1e-3) << c.name;
     }
 }
 
