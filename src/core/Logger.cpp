@@ -26,6 +26,8 @@ namespace {
 
 // Write passes the log thread has finished.
 std::atomic<uint64_t> g_WritePasses{0};
+// Written once, before the log thread lets Get return.
+std::string g_LogFilePath;
 // Changes to what the window shows, counted under the producer mutex in the
 // order their texts are queued.
 std::atomic<uint64_t> g_Changes{0};
@@ -130,6 +132,11 @@ bool Logger::TryLog(const std::string& text, uint32_t timeoutMs) {
 
 size_t Logger::PendingTexts() { return TextQueue().size_approx(); }
 
+const std::string& Logger::FilePath() {
+    Get();
+    return g_LogFilePath;
+}
+
 bool Logger::Flush(uint32_t timeoutMs) {
     Get();
     // The pass under way may have begun before the last text: wait for the next one too.
@@ -160,6 +167,8 @@ void Logger::ThreadMain(std::promise<void>* started) {
 
     std::ofstream file("logs/log.txt", std::ios::out | std::ios::trunc);
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
+    // The file itself, not a path through a linked folder that may go first.
+    g_LogFilePath = fs::weakly_canonical(fs::absolute("logs/log.txt", ec), ec).string();
     started->set_value();
 
     const uint32_t start = platform::TickCount32Guarded();

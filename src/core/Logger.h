@@ -31,6 +31,9 @@ public:
     // Waits until the log thread has written every text logged before the call,
     // at most timeoutMs. False on time-out (or when no log thread runs).
     static bool Flush(uint32_t timeoutMs);
+    // The file the log thread writes, as it stood when the thread opened it: a
+    // later change of working folder does not move the log.
+    static const std::string& FilePath();
 
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;

@@ -16,9 +16,12 @@ std::string NewMark() {
 }
 
 std::string WaitForMark(const std::string& mark) {
+    // The log stays where the log thread opened it, whatever folder a test works in.
+    const std::string& path = Logger::FilePath();
+    const std::string file = path.empty() ? std::string("logs/log.txt") : path;
     std::string text;
     for (int i = 0; i < 1000; ++i) {
-        text = ReadFile("logs/log.txt");
+        text = ReadFile(file);
         if (text.find(mark) != std::string::npos) break;
         ::usleep(10000);
     }
