@@ -39,8 +39,9 @@ constexpr int kBannerWidth = 54;
 void WriteBanner(int argc, char** argv) {
     Logger& log = Logger::Get();
     const std::string hashes(kBannerWidth, '#');
-    std::string title = std::string(20, '#') + " KORVANE START ";
-    title += std::string(kBannerWidth - title.size(), '#');
+    constexpr std::string_view kStart = " KORVANE START ";
+    std::string title(kBannerWidth, '#');
+    title.replace(20, kStart.size(), kStart);
     log << "\n";
     log << hashes + "\n";
     log << title + "\n";

@@ -38,12 +38,6 @@ bool KeyEventMatches(const KeyBinding& binding, int key, const PressModifiers& h
     return binding.shift == shift && binding.ctrl == ctrl && binding.alt == alt;
 }
 
-// A binding pair (primary and alternate slot) by the keyboard match rule.
-bool KeyPairMatches(const Game& game, int primary, int alternate, int key, const PressModifiers& held) {
-    return KeyEventMatches(game.m_KeyBindings[primary], key, held) ||
-           KeyEventMatches(game.m_KeyBindings[alternate], key, held);
-}
-
 // The rig's own keys (lanes, boost, hyper) are held together in play: a modifier
 // held for another lane must not block them. A modifier the binding asks for
 // must be held; others do not matter.
@@ -443,7 +437,7 @@ void RunGameplayInputSteps(Game& game, MainLoopState& state, int64_t t) {
 
     SetMainLoopStep("update editor ui");
     if (game.m_EditorMenuBar && game.IsEditingOrCustomTrack()) game.m_EditorMenuBar->HandleInput();
-    MaybeAutosave(game, state);
+    MaybeAutosave(game);
 
     SetMainLoopStep("update mouse state for editors");
     UpdateEditorMouseState(game);

@@ -157,7 +157,7 @@ void CheckRaceFinish(Game& game, int64_t t) {
     }
 }
 
-void MaybeAutosave(Game& game, MainLoopState& state) {
+void MaybeAutosave(Game& game) {
     if (!game.m_EditorAutosave || !t_CurrentSong || !game.IsCurrentSongEditable() || !game.m_CurrentEditor) return;
     const int32_t now = game.GetClockMilliseconds();
     // A save from the editor bar counts as one.

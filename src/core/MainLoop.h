@@ -55,7 +55,7 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state);
 
 // Saves the current user track every 300000 ms while an editor is up and the
 // "EditorAutosave" setting is on.
-void MaybeAutosave(Game& game, MainLoopState& state);
+void MaybeAutosave(Game& game);
 
 // The race steps that judge what no press judged: missed notes, missed holds,
 // lane misses, completed lanes and the next lane, each under its step label.

@@ -22,7 +22,7 @@ void WorldObjectType::BuildMirroredModels() {
             mirror->m_Data = model->m_Data;
             for (Model::Data& vertex : mirror->m_Data) vertex.position.x = -vertex.position.x;
             // The GPU side follows at the first draw on the render thread.
-            found = g_MirroredModels.emplace(model, OwnedSetPieceModel{std::move(mirror), this}).first;
+            found = g_MirroredModels.emplace(model, OwnedSetPieceModel{std::move(mirror), this, {}}).first;
         }
         m_MirroredModels.push_back(found->second.model.get());
     }

@@ -276,7 +276,7 @@ TEST_F(SettingsFile, AnUnreadableFileIsKeptBeforeTheSaveReplacesIt) {
         game->SaveSettings(false);
     }
     EXPECT_EQ(testsupport::ReadFile("settings.json.unreadable"), broken);
-    EXPECT_NO_THROW((void)json::parse(testsupport::ReadFile("settings.json")));
+    EXPECT_TRUE(json::accept(testsupport::ReadFile("settings.json")));
 
     // A file that cannot even be opened (root reads everything: only when not root).
     if (::geteuid() != 0) {

@@ -508,7 +508,7 @@ TEST_F(GameplayInputTest, AutosaveAndScrubbing) {
     int autosaves = 0;
     for (uint64_t ms : {299999u, 300000u, 300001u, 599999u, 600000u}) {
         clock.SetNowUs(ms * 1000);
-        MaybeAutosave(g, m_State);
+        MaybeAutosave(g);
         for (const std::string& text : TakeScreenTexts(g)) autosaves += text == "Autosaving...";
     }
     EXPECT_EQ(autosaves, 2);
