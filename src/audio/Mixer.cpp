@@ -721,13 +721,13 @@ float FadeFactor(const FadeInputs& f, int64_t position) {
 }
 
 // The block's settings for the music's sum, as factors: a step the block does
-// not take is a factor of exactly 1 (and the boost's sign flip one of -1), which
-// changes no frame, so every frame takes the same steps.
+// not take is a factor of exactly 1, which changes no frame, so every frame
+// takes the same steps. The boost's sign flip is a flipped sign bit.
 struct MusicFactors {
     double midScale;
     double muffle;
     double high;
-    double lowRightSign;
+    bool boosting;
     double balanceLeft;
     double balanceRight;
     float musicGain;
@@ -736,8 +736,7 @@ struct MusicFactors {
 };
 
 MusicFactors MusicFactorsOf(const BlockState& b) {
-    MusicFactors f{b.midScale, 1.0, 1.0, b.boosting ? -1.0 : 1.0, 1.0, 1.0, b.musicGain, b.beatDucking ? 0.5f : 1.0f,
-                   b.cueGain};
+    MusicFactors f{b.midScale, 1.0, 1.0, b.boosting, 1.0, 1.0, b.musicGain, b.beatDucking ? 0.5f : 1.0f, b.cueGain};
     if (b.airSupply) {
         f.muffle = b.airLeft * 0.5 + 0.5;
         f.high = b.airLeft;
@@ -758,7 +757,7 @@ __attribute__((target("avx2"))) uint32_t AddMasterInputsWide(const MusicFactors&
     const __m256d midScale = _mm256_set1_pd(f.midScale);
     const __m256d muffle = _mm256_set1_pd(f.muffle);
     const __m256d high = _mm256_set1_pd(f.high);
-    const __m256d lowRightSign = _mm256_set1_pd(f.lowRightSign);
+    const __m256d lowRightSign = _mm256_set1_pd(f.boosting ? -0.0 : 0.0);
     const __m256d balanceLeft = _mm256_set1_pd(f.balanceLeft);
     const __m256d balanceRight = _mm256_set1_pd(f.balanceRight);
     const __m128 musicGain = _mm_set1_ps(f.musicGain);
@@ -771,7 +770,7 @@ __attribute__((target("avx2"))) uint32_t AddMasterInputsWide(const MusicFactors&
         const __m256d highL = _mm256_mul_pd(_mm256_loadu_pd(bands.highL + j), high);
         const __m256d highR = _mm256_mul_pd(_mm256_loadu_pd(bands.highR + j), high);
         const __m256d lowL = _mm256_loadu_pd(bands.lowL + j);
-        const __m256d lowR = _mm256_mul_pd(_mm256_loadu_pd(bands.lowR + j), lowRightSign);
+        const __m256d lowR = _mm256_xor_pd(_mm256_loadu_pd(bands.lowR + j), lowRightSign);
         const __m256d sumL = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(lowL, midL), highL), balanceLeft);
         const __m256d sumR = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(lowR, midR), highR), balanceRight);
         const __m128 musicL = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(sumL), musicGain), duck);
@@ -800,7 +799,7 @@ void AddMasterInputs(const MusicFactors& f, const BandRun& bands, const VoiceSum
         const double midR = bands.midR[j] * f.midScale * f.muffle;
         const double highL = bands.highL[j] * f.high;
         const double highR = bands.highR[j] * f.high;
-        const double lowR = bands.lowR[j] * f.lowRightSign;
+        const double lowR = f.boosting ? -bands.lowR[j] : bands.lowR[j];
         const double sumL = (bands.lowL[j] + midL + highL) * f.balanceLeft;
         const double sumR = (lowR + midR + highR) * f.balanceRight;
         const float musicL = static_cast<float>(sumL) * f.musicGain * f.duck;
@@ -913,11 +912,12 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
         // (they and the underwater filter keep state per frame); the music's sum
         // then takes the whole run at once.
         const double reference = b.beatDucking ? 0.5 : 1.0;
-        if (!effects.Idle() || b.underwater) {
+        const bool effectsIdle = effects.Idle();
+        if (!effectsIdle || b.underwater) {
             for (uint32_t j = 0; j < count; ++j) {
                 // F10: the sound effects.
                 int16_t sfx[2] = {0, 0};
-                effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
+                if (!effectsIdle) effects.Mix(sfx, mixed + static_cast<int64_t>(j) * step, gameSpeed);
                 float sfxL = static_cast<float>(sfx[0]) / 32768.0f;
                 float sfxR = static_cast<float>(sfx[1]) / 32768.0f;
                 if (b.underwater) {

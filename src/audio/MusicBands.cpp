@@ -1,6 +1,5 @@
 #include "audio/MusicBands.h"
 
-
 #include "audio/BandPassFilter.h"
 #include "audio/LowHighPassFilter.h"
 

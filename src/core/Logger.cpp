@@ -165,10 +165,12 @@ void Logger::ThreadMain(std::promise<void>* started) {
     CopyOver("logs/lastlog1.txt", "logs/lastlog2.txt");
     CopyOver("logs/log.txt", "logs/lastlog1.txt");
 
-    std::ofstream file("logs/log.txt", std::ios::out | std::ios::trunc);
+    // The file itself, not a path through a linked folder that may go first;
+    // worked out before opening, so that the two name the same file.
+    const fs::path path = fs::weakly_canonical(fs::absolute("logs/log.txt", ec), ec);
+    g_LogFilePath = path.empty() ? std::string("logs/log.txt") : path.string();
+    std::ofstream file(g_LogFilePath, std::ios::out | std::ios::trunc);
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
-    // The file itself, not a path through a linked folder that may go first.
-    g_LogFilePath = fs::weakly_canonical(fs::absolute("logs/log.txt", ec), ec).string();
     started->set_value();
 
     const uint32_t start = platform::TickCount32Guarded();

@@ -166,7 +166,7 @@ TEST(BandFiltersTest, APairOfOneFilterRunsItTwiceASample) {
 }
 
 TEST(BandFiltersTest, TheMusicBandsAreWhatEachPairGivesAlone) {
-    const std::vector<uint32_t> runs = {0, 1, 100, 37, 128, 1, 0, 2000, 63};
+    const std::vector<uint32_t> runs = {0, 1, 100, 37, 2, 3, 4, 128, 1, 0, 2000, 63};
     struct Case {
         const char* name;
         float cutoff[4];

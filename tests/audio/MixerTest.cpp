@@ -6,6 +6,9 @@
 
 #include "audio/AudioPositionRecord.h"
 #include "audio/MixerPath.h"
+#include "audio/SoundEffect.h"
+#include "audio/SoundEffectPlayer.h"
+#include "campaign/Campaign.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -239,7 +242,16 @@ TEST_F(MixerTest, ANaNStaysOutOfTheLevelDisplay) {
 
 TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
     // Commands due inside blocks (two within one frame), and voices that loop,
-    // release, clip, pan, slide and read at another rate.
+    // release, clip, pan, slide and read at another rate; with no setting, and
+    // with every setting of the music's sum and an effect under water (blocks of
+    // one frame take the frame-by-frame steps, longer ones the wide ones).
+    Campaign airCampaign;
+    airCampaign.m_EnableAirSupply = true;
+    SoundEffect effect;
+    effect.m_Data.reset(new uint32_t[1500]);
+    for (uint32_t i = 0; i < 1500; ++i) effect.m_Data[i] = static_cast<uint16_t>(i % 90 * 300) * 0x10001u;
+    effect.m_FrameCount = 1500;
+    bool everySetting = false;
     Instrument* ramp = Ramp("ramp", 3000);
     Instrument* loud = Constant("loud", 3000, 30000);
     Instrument* looped = Ramp("looped", 3000);
@@ -253,6 +265,15 @@ TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
         g_Game = m_Game.get();
         ResetMixerGlobals();
         m_Game->m_MasterVolume = 1.0f;
+        if (everySetting) {
+            m_Game->m_MusicBalance = 0.4f;
+            m_Game->m_BeatDucking = true;
+            m_Game->m_CurrentCampaign = &airCampaign;
+            m_Game->m_PlayerRigs[0].m_SubmergedGauge = 0.6f;
+            m_Game->m_PlayerRigs[0].m_BoostGauge = 0.3f;
+            m_Game->m_Underwater = true;
+            SoundEffectPlayer::Get().PlayEffect(&effect, -1, 0.7f, 0, 1.0f, 0.2f);
+        }
         SongNote clipped = Note(loud, 1);
         clipped.m_Volume = 1.7f;
         clipped.m_Pan = 0.3f;
@@ -280,10 +301,14 @@ TEST_F(MixerTest, TheBlockSizeDoesNotChangeTheMix) {
         }
         EXPECT_EQ(m_Game->m_SongSamplePosition.load(), 2000);
         EXPECT_EQ(m_Game->m_CommandCursor.load(), 5);
+        m_Game->m_CurrentCampaign = nullptr;
         return out;
     };
-    const auto byFrame = mixWithBlocks(1);
-    for (size_t block : {100u, 37u}) EXPECT_EQ(mixWithBlocks(block), byFrame) << block;
+    for (bool settings : {false, true}) {
+        everySetting = settings;
+        const auto byFrame = mixWithBlocks(1);
+        for (size_t block : {100u, 37u}) EXPECT_EQ(mixWithBlocks(block), byFrame) << block << " " << settings;
+    }
 }
 
 TEST_F(MixerTest, TheWideVoiceAddsGiveTheFrameByFrameSums) {
