@@ -856,6 +856,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
     BandRun bands;
     EffectsRun effectsRun;
     MasterRun master;
+    const MusicFactors musicFactors = MusicFactorsOf(b);
     uint32_t f = 0;
     // The block goes in runs of frames. A run's first frame does F1 and F2 in
     // full; the run ends before the next command comes due, so within it only the
@@ -932,7 +933,7 @@ void MixBlock(float* out, uint32_t frames, int channels, bool paused, int& parit
             std::fill_n(effectsRun.right, count, 0.0f * b.sfxGain);
         }
         // F7 to F9, F11: the music's sum, balance and volume, and the cue bus.
-        AddMasterInputs(MusicFactorsOf(b), bands, sums, effectsRun, master, count);
+        AddMasterInputs(musicFactors, bands, sums, effectsRun, master, count);
 
         // F12: the master limiter.
         game.m_MasterLimiter.ProcessRun(master.left, master.right, count, reference, mixed, step);
