@@ -28,7 +28,7 @@ std::vector<std::unique_ptr<sf::Texture>>& g_TexturesToDelete = g_TexturesToDele
 std::atomic<int> g_TotalImageSize{0};
 
 Bitmap::Bitmap() {
-    AddTags({"bitmap"});
+    AddTagBeforeRegister("bitmap");
     Construct();
 }
 
@@ -38,9 +38,10 @@ Bitmap::Bitmap(const char* path) {
 }
 
 // The last step of each constructor: the registry and the render thread's
-// pending list only ever see a whole bitmap, its path, quad and tags set.
+// pending list only ever see a whole bitmap, its path and tags set. The quad
+// comes with the first draw, on the render thread: most bitmaps (a model's
+// five maps, say) are never drawn flat.
 void Bitmap::Construct() {
-    m_Quad = std::make_unique<SFMLModel>();
     Register();
     std::lock_guard<std::mutex> lock(g_BitmapMutex);
     m_PendingIndex = g_PendingTextureBitmaps.size();
@@ -230,6 +231,10 @@ ScreenRect Bitmap::Draw(const ScreenRect& layout, float alpha, int aspect, int s
     m_Sprite.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     const float* matrix = m_Sprite.getTransform().getMatrix();
+    if (!m_Quad) {
+        m_Quad = std::make_unique<SFMLModel>();
+        m_QuadDirty = true;
+    }
     if (m_QuadDirty) {
         m_QuadDirty = false;
         sf::Vertex quad[4];
@@ -256,6 +261,10 @@ ScreenRect Bitmap::DrawRotated(const ScreenRect& layout, float alpha, int screen
     turn.setPosition(r.x + r.w / 2.0f, r.y + r.h / 2.0f);
     turn.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
     turn.setRotation(degrees);
+    if (!m_Quad) {
+        m_Quad = std::make_unique<SFMLModel>();
+        m_QuadDirty = true;
+    }
     if (m_QuadDirty) {
         m_QuadDirty = false;
         sf::Vertex quad[4];

@@ -33,15 +33,18 @@ void GraphicsBase::RunOutsideRegistryPass(std::function<void()> work) {
     else work();
 }
 
-std::set<GraphicsBase*>& GraphicsBase::LiveObjects() {
-    // Never freed: objects with static lifetime may unregister after exit began.
-    static auto* objects = new std::set<GraphicsBase*>();
-    return *objects;
-}
+namespace {
+// The registry's first object and its size; both under g_GraphicsMutex. Plain
+// values, so objects with static lifetime may still leave it after exit began.
+GraphicsBase* g_FirstLiveObject = nullptr;
+size_t g_LiveObjectCount = 0;
+}  // namespace
+
+GraphicsBase::LiveRange::Iterator GraphicsBase::LiveRange::begin() const { return Iterator(g_FirstLiveObject); }
 
 size_t GraphicsBase::LiveCount() {
     std::lock_guard<std::mutex> lock(g_GraphicsMutex);
-    return LiveObjects().size();
+    return g_LiveObjectCount;
 }
 
 GraphicsBase::~GraphicsBase() { Unregister(); }
@@ -49,14 +52,22 @@ GraphicsBase::~GraphicsBase() { Unregister(); }
 void GraphicsBase::Register() {
     std::lock_guard<std::mutex> lock(g_GraphicsMutex);
     if (m_Registered) return;
-    LiveObjects().insert(this);
+    m_RegistryPrev = nullptr;
+    m_RegistryNext = g_FirstLiveObject;
+    if (g_FirstLiveObject) g_FirstLiveObject->m_RegistryPrev = this;
+    g_FirstLiveObject = this;
+    ++g_LiveObjectCount;
     m_Registered = true;
 }
 
 void GraphicsBase::Unregister() {
     std::lock_guard<std::mutex> lock(g_GraphicsMutex);
     if (!m_Registered) return;
-    LiveObjects().erase(this);
+    if (m_RegistryPrev) m_RegistryPrev->m_RegistryNext = m_RegistryNext;
+    else g_FirstLiveObject = m_RegistryNext;
+    if (m_RegistryNext) m_RegistryNext->m_RegistryPrev = m_RegistryPrev;
+    m_RegistryPrev = m_RegistryNext = nullptr;
+    --g_LiveObjectCount;
     m_Registered = false;
 }
 

@@ -62,15 +62,40 @@ public:
     // graphics object (a screen message's text) would otherwise wait on itself.
     static void RunOutsideRegistryPass(std::function<void()> work);
 
-    // The registry, ordered by address; created on first use and never freed.
-    static std::set<GraphicsBase*>& LiveObjects();
+    // The registry: every live object, linked through the objects themselves so
+    // that joining and leaving it allocate nothing and hold the lock only for a
+    // few pointer writes. Iterate it under g_GraphicsMutex only.
+    class LiveRange {
+    public:
+        class Iterator {
+        public:
+            explicit Iterator(GraphicsBase* at) : m_At(at) {}
+            GraphicsBase* operator*() const { return m_At; }
+            Iterator& operator++() {
+                m_At = m_At->m_RegistryNext;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
+
+        private:
+            GraphicsBase* m_At;
+        };
+        Iterator begin() const;
+        Iterator end() const { return Iterator(nullptr); }
+    };
+    static LiveRange LiveObjects() { return {}; }
     static size_t LiveCount();
 
 protected:
     void Register();
     void Unregister();
+    // A constructor's own tags, before Register(): no other thread can see the
+    // object yet, so no lock is taken (objects built by the thousand contend).
+    void AddTagBeforeRegister(const char* tag) { m_Tags.insert(tag); }
 
 private:
     std::set<std::string> m_Tags;
     bool m_Registered = false;
+    GraphicsBase* m_RegistryPrev = nullptr;
+    GraphicsBase* m_RegistryNext = nullptr;
 };

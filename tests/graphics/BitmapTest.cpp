@@ -33,7 +33,8 @@ TEST(Bitmap, ConstructionTagsAndSources) {
     EXPECT_TRUE(plain.Tags().count("bitmap"));
     EXPECT_TRUE(plain.m_Path.empty());
     EXPECT_TRUE(IsPending(&plain));
-    EXPECT_NE(plain.m_Quad, nullptr);
+    // Its quad comes with its first draw, on the render thread.
+    EXPECT_EQ(plain.m_Quad, nullptr);
 
     Bitmap fromPath("Images\\vignette.png");
     EXPECT_TRUE(fromPath.Tags().empty());
@@ -106,8 +107,8 @@ TEST(Bitmap, PreloadReadsTheSizeAndReportsUnreadableImages) {
 }
 
 // The registry is walked by the render thread's passes while other threads build
-// bitmaps: a bitmap joins it (and the pending list) only once its path, quad and
-// tags are set.
+// bitmaps: a bitmap joins it (and the pending list) only once its path and tags
+// are set.
 TEST(Bitmap, JoinsTheRegistryOnlyWhenWhole) {
     ScopedGame game;
     game->m_AssetFolder = ".\\";
@@ -118,7 +119,7 @@ TEST(Bitmap, JoinsTheRegistryOnlyWhenWhole) {
             std::lock_guard<std::mutex> lock(g_GraphicsMutex);
             for (GraphicsBase* object : GraphicsBase::LiveObjects()) {
                 auto* bitmap = dynamic_cast<Bitmap*>(object);
-                if (bitmap && (bitmap->m_Quad == nullptr || (bitmap->m_Path.empty() && bitmap->Tags().empty())))
+                if (bitmap && bitmap->m_Path.empty() && bitmap->Tags().empty())
                     ++halfBuilt;
             }
         }
