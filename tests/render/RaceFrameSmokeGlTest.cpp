@@ -12,6 +12,7 @@
 #include "contentgen/DemoNoteAssets.h"
 #include "contentgen/DemoSongs.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +33,11 @@ FrameRun RunFrameSmoke(const std::vector<std::string>& extraEnv) {
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects" / "Shaders",
                                  dir.Path() / "Objects" / "Shaders");
     if (!contentgen::WriteNoteAssets(dir.Str())) return run;
-    std::vector<std::string> env = {"KORVANE_SMOKE_RACE=frame", "KORVANE_AUDIO=null"};
+    // A display of its own: on the shared one another test's new window takes
+    // the focus for good, and the smoke waits for focus before the song starts.
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) return run;
+    std::vector<std::string> env = {"DISPLAY=" + server.Display(), "KORVANE_SMOKE_RACE=frame", "KORVANE_AUDIO=null"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     const testsupport::RunResult result = testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true, env);
     run.exitCode = result.exitCode;
