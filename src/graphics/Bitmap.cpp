@@ -211,6 +211,19 @@ void SpriteQuad(const sf::Sprite& sprite, sf::Vertex (&out)[4]) {
     out[2] = sf::Vertex({width, 0.0f}, sf::Color::White, {right, top});
     out[3] = sf::Vertex({width, height}, sf::Color::White, {right, bottom});
 }
+// The sprite's quad: made at the bitmap's first draw, refilled when stale.
+void RefreshQuad(std::unique_ptr<SFMLModel>& quad, bool& dirty, const sf::Sprite& sprite) {
+    if (!quad) {
+        quad = std::make_unique<SFMLModel>();
+        dirty = true;
+    }
+    if (!dirty) return;
+    dirty = false;
+    sf::Vertex vertices[4];
+    SpriteQuad(sprite, vertices);
+    quad->SetVertices(vertices, 4);
+}
+
 }  // namespace
 
 ScreenRect Bitmap::Draw(const ScreenRect& layout, float alpha, int aspect, int screenMode,
@@ -231,16 +244,7 @@ ScreenRect Bitmap::Draw(const ScreenRect& layout, float alpha, int aspect, int s
     m_Sprite.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     const float* matrix = m_Sprite.getTransform().getMatrix();
-    if (!m_Quad) {
-        m_Quad = std::make_unique<SFMLModel>();
-        m_QuadDirty = true;
-    }
-    if (m_QuadDirty) {
-        m_QuadDirty = false;
-        sf::Vertex quad[4];
-        SpriteQuad(m_Sprite, quad);
-        m_Quad->SetVertices(quad, 4);
-    }
+    RefreshQuad(m_Quad, m_QuadDirty, m_Sprite);
     const sf::Vector2u size = m_Texture->getSize();
     m_Quad->Draw(static_cast<int>(m_Texture->getNativeHandle()), matrix, GL_TRIANGLE_STRIP, false,
                  static_cast<float>(size.x), static_cast<float>(size.y), alpha, false, nullptr, replaceColor);
@@ -261,16 +265,7 @@ ScreenRect Bitmap::DrawRotated(const ScreenRect& layout, float alpha, int screen
     turn.setPosition(r.x + r.w / 2.0f, r.y + r.h / 2.0f);
     turn.setScale(r.w / static_cast<float>(m_Width), r.h / static_cast<float>(m_Height));
     turn.setRotation(degrees);
-    if (!m_Quad) {
-        m_Quad = std::make_unique<SFMLModel>();
-        m_QuadDirty = true;
-    }
-    if (m_QuadDirty) {
-        m_QuadDirty = false;
-        sf::Vertex quad[4];
-        SpriteQuad(m_Sprite, quad);
-        m_Quad->SetVertices(quad, 4);
-    }
+    RefreshQuad(m_Quad, m_QuadDirty, m_Sprite);
     const sf::Vector2u size = m_Texture->getSize();
     m_Quad->Draw(static_cast<int>(m_Texture->getNativeHandle()), turn.getTransform().getMatrix(), GL_TRIANGLE_STRIP,
                  false, static_cast<float>(size.x), static_cast<float>(size.y), std::clamp(alpha, 0.0f, 1.0f), false,
