@@ -5,6 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVANE_SPLINE_AVX 1
+#endif
+
 namespace {
 
 
@@ -108,6 +113,63 @@ TrackFrame ReduceFrames(double t, const TrackFrame* points, const double* u, int
     return f;
 }
 
+#if defined(KORVANE_SPLINE_AVX)
+// ReduceFrames<4> with AVX: the same twelve quotients in three four-lane
+// divisions instead of six two-lane ones, and a frame's point and up in one
+// register. Every lane does the scalar code's operations in its order (no
+// fused multiply-add: the target has none), so the frames are equal to the bit.
+// A track's search for its samples waits on one evaluation after another, and
+// the divisions were most of each.
+// The two quotients of pairs (d0, e0) and (d1, e1), as floats.
+__attribute__((target("avx"), always_inline)) inline __m128 PairQuotients(__m256d tt, __m256d d, __m256d e) {
+    const __m256d num = _mm256_blend_pd(_mm256_sub_pd(d, tt), _mm256_sub_pd(tt, e), 0b1010);
+    return _mm256_cvtpd_ps(_mm256_div_pd(num, _mm256_sub_pd(d, e)));
+}
+
+// f[j] := w[0] f[j] + w[1] f[j + 1], unless the span u[d] .. u[e] is empty:
+// a zero span keeps the left frame.
+__attribute__((target("avx"), always_inline)) inline void LerpFrames(__m256* f, int j, const double* u, int d, int e,
+                                                                     const float* w) {
+    if (u[d] == u[e]) return;
+    f[j] = _mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(w), f[j]), _mm256_mul_ps(_mm256_broadcast_ss(w + 1), f[j + 1]));
+}
+
+__attribute__((target("avx"))) TrackFrame ReduceOrderFourAvx(double t, const TrackFrame* points, const double* u) {
+    // The (d, e) knot pairs, level by level: (3, 0) (4, 1) (5, 2); (3, 1) (4, 2); (3, 2).
+    const __m256d tt = _mm256_set1_pd(t);
+    alignas(16) float w[12];
+    _mm_store_ps(w, PairQuotients(tt, _mm256_setr_pd(u[3], u[3], u[4], u[4]), _mm256_setr_pd(u[0], u[0], u[1], u[1])));
+    _mm_store_ps(w + 4,
+                 PairQuotients(tt, _mm256_setr_pd(u[5], u[5], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[1], u[1])));
+    _mm_store_ps(w + 8,
+                 PairQuotients(tt, _mm256_setr_pd(u[4], u[4], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[2], u[2])));
+    static_assert(sizeof(TrackFrame) == 6 * sizeof(float));
+    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    __m256 f[4];
+    for (int j = 0; j < 4; ++j) f[j] = _mm256_maskload_ps(&points[j].point.x, six);
+    LerpFrames(f, 0, u, 3, 0, w);
+    LerpFrames(f, 1, u, 4, 1, w + 2);
+    LerpFrames(f, 2, u, 5, 2, w + 4);
+    LerpFrames(f, 0, u, 3, 1, w + 6);
+    LerpFrames(f, 1, u, 4, 2, w + 8);
+    LerpFrames(f, 0, u, 3, 2, w + 10);
+    alignas(32) float out[8];
+    _mm256_store_ps(out, f[0]);
+    TrackFrame frame;
+    frame.point = math::Vec3(out[0], out[1], out[2]);
+    frame.up = math::Vec3(out[3], out[4], out[5]);
+    return frame;
+}
+
+bool SplineHasAvx() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return has;
+}
+#endif
+
 template <Reduce kWhat>
 TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, const std::vector<double>& knots,
                     int knotOffset) {
@@ -123,6 +185,9 @@ TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, 
     const TrackFrame* q = points.data() + i;
     const double* u = knots.data() + knotOffset + i + 1;
     // The track's order and its derivative's.
+#if defined(KORVANE_SPLINE_AVX)
+    if (a == 4 && SplineHasAvx()) return ReduceOrderFourAvx(t, q, u);
+#endif
     if (a == 4) return ReduceFrames<4, kWhat>(t, q, u, a);
     if (a == 3) return ReduceFrames<3, kWhat>(t, q, u, a);
     return ReduceFrames<0, kWhat>(t, q, u, a);

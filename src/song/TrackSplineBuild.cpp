@@ -80,11 +80,16 @@ TrackFrame ComputeTangentOfSamples(const std::vector<TrackFrame>& samples, int i
 float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     const TrackSpline& spline = m_MainSpline;
     size_t* counter = nullptr;
-    // The search reads points only; a sample's up vector is worked out when it
-    // is kept.
     auto pointAt = [&](double t) {
         if (counter) ++*counter;
         return spline.PositionAt(std::clamp(t, 0.0, 1.0));
+    };
+    // The search's evaluations reduce the up vector beside the point: each waits
+    // on the one before, so the second reduction runs in its shadow, and a kept
+    // sample needs no evaluation of its own.
+    auto frameAt = [&](double t) {
+        ++*counter;
+        return spline.PointAt(std::clamp(t, 0.0, 1.0));
     };
 
     double rough = 0.0;
@@ -129,9 +134,8 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     int k = 1;
     double v = lastParam + step;
 
-    auto accept = [&](double param, const math::Vec3& point, double c) {
-        last.point = point;
-        last.up = spline.UpAt(std::clamp(param, 0.0, 1.0));
+    auto accept = [&](double param, const TrackFrame& frame, double c) {
+        last = frame;
         samples.push_back(last);
         lastParam = param;
         previousAccepted = param;
@@ -148,8 +152,8 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
             return -1.0f;
         }
         const double target = kSampleSpacing * k;
-        const math::Vec3 at = pointAt(v);
-        double c = dist + Distance(at, last.point);
+        const TrackFrame at = frameAt(v);
+        double c = dist + Distance(at.point, last.point);
         if (c >= target - tolerance && c <= target + tolerance) {
             accept(v, at, c);
         } else {
@@ -171,7 +175,7 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                         finished = true;
                         break;
                     }
-                    c = dist + Distance(pointAt(v), last.point);
+                    c = dist + Distance(frameAt(v).point, last.point);
                 }
                 if (finished) break;
                 hi = v;
@@ -185,8 +189,8 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
                     return -1.0f;
                 }
                 double mid = (lo + hi) * 0.5;
-                const math::Vec3 m = pointAt(mid);
-                double cm = dist + Distance(m, last.point);
+                const TrackFrame m = frameAt(mid);
+                double cm = dist + Distance(m.point, last.point);
                 if (std::fabs(cm - target) <= tolerance || std::fabs(lo - hi) < finestParam) {
                     step = mid - previousAccepted;
                     if (coarse && cm - dist > 0.0) step *= kSampleSpacing / (cm - dist);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
+#include "song/TrackSpline.h"
 #include "song/TrackTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -329,5 +333,64 @@ TEST(TrackSpline, ASampledTrackAtTheLengthBoundSpacesItsSamplesEvenly) {
         const float d = 300.0f / track.Tables().m_Length;
         const math::Vec3 along = glm::normalize(track.PointAt(x + d, false, false).point - track.PointAt(x - d, false, false).point);
         ExpectNear(track.TangentAt(x, false).point, along, 0.03f, "tangent");
+    }
+}
+
+namespace {
+
+// De Boor's reduction as written out by hand: one division per weight, the
+// frames blended in place from the left.
+TrackFrame HandReduction(double t, const std::vector<TrackFrame>& points, int order, const std::vector<double>& knots) {
+    const int n = static_cast<int>(points.size());
+    int span = 0;
+    while (span < n - order && knots[static_cast<size_t>(span + order)] < t) ++span;
+    std::vector<TrackFrame> d(points.begin() + span, points.begin() + span + order);
+    const double* u = knots.data() + span + 1;
+    for (int m = order, first = 0; m > 1; --m, ++first) {
+        for (int j = 0; j <= m - 2; ++j) {
+            const double right = u[first + j + m - 1];
+            const double left = u[first + j];
+            if (right == left) continue;
+            const float a = static_cast<float>((right - t) / (right - left));
+            const float b = static_cast<float>((t - left) / (right - left));
+            d[j].point = a * d[j].point + b * d[j + 1].point;
+            d[j].up = a * d[j].up + b * d[j + 1].up;
+        }
+    }
+    return d[0];
+}
+
+bool SameBits(const math::Vec3& a, const math::Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// Every order, the track's own (4) included, gives the hand reduction's frame to
+// the bit, at random parameters, on every knot and at both ends; the point and
+// up queries give its halves.
+TEST(TrackSpline, EvaluationIsTheHandReductionToTheBit) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f);
+    std::uniform_real_distribution<double> parameter(0.0, 1.0);
+    for (int order : {2, 3, 4, 5}) {
+        for (int count : {order, 9, 40}) {
+            std::vector<TrackFrame> points(static_cast<size_t>(count));
+            for (TrackFrame& f : points) {
+                f.point = math::Vec3(coordinate(random), coordinate(random), coordinate(random));
+                f.up = math::Vec3(coordinate(random), coordinate(random), coordinate(random)) / 500.0f;
+            }
+            TrackSpline spline(order, TrackSpline::kKnotsClamped);
+            spline.SetControlPoints(points);
+            std::vector<double> ts(spline.Knots().begin(), spline.Knots().end());
+            for (int i = 0; i < 300; ++i) ts.push_back(parameter(random));
+            int mismatches = 0;
+            for (double t : ts) {
+                const TrackFrame expected = HandReduction(t, points, order, spline.Knots());
+                const TrackFrame frame = spline.PointAt(t);
+                if (!SameBits(frame.point, expected.point) || !SameBits(frame.up, expected.up) ||
+                    !SameBits(spline.PositionAt(t), expected.point) || !SameBits(spline.UpAt(t), expected.up))
+                    ++mismatches;
+            }
+            EXPECT_EQ(mismatches, 0) << "order " << order << ", " << count << " points";
+        }
     }
 }
