@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,11 @@ TEST(WorldEditEndToEnd, ObjectsAreInsertedGroupedKeyedDeletedUndoneSavedAndReadB
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true})");
     const fs::path file = dir.Path() / "Tracks" / "DemoUserTrack" / "track.json";
     const std::string before = testsupport::ReadFile(file);
-    std::vector<std::string> env = {"KORVANE_SMOKE_RACE=worldedit", "KORVANE_AUDIO=null"};
+    // A display of its own: on the shared one another test's new window can take
+    // the keyboard focus for good, and the game waits for focus before the song starts.
+    testsupport::NestedXServer server(1280, 720);
+    ASSERT_FALSE(server.Display().empty()) << "no display of its own";
+    std::vector<std::string> env = {"DISPLAY=" + server.Display(), "KORVANE_SMOKE_RACE=worldedit", "KORVANE_AUDIO=null"};
     if (const char* hold = std::getenv("KORVANE_SMOKE_HOLD_MS")) env.push_back(std::string("KORVANE_SMOKE_HOLD_MS=") + hold);
     const testsupport::RunResult result = testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true, env);
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");

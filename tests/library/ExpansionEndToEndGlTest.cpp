@@ -10,11 +10,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -40,13 +42,15 @@ protected:
         // The working folder sees the run folder's content but keeps its own
         // log, settings and saves.
         testsupport::LinkRunContent(m_Dir.Path());
+        // A display of its own: on the shared one another test's new window can
+        // take the keyboard focus for good, and a race waits for focus.
+        m_Server = std::make_unique<testsupport::NestedXServer>(1280, 720);
+        ASSERT_FALSE(m_Server->Display().empty()) << "no display of its own";
     }
     std::string Log() const { return testsupport::ReadFile(m_Dir.Path() / "logs" / "log.txt"); }
-    static std::string Display() {
-        const char* display = std::getenv("DISPLAY");
-        return std::string("DISPLAY=") + (display ? display : "");
-    }
+    std::string Display() const { return "DISPLAY=" + m_Server->Display(); }
     testsupport::TempDir m_Dir;
+    std::unique_ptr<testsupport::NestedXServer> m_Server;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "contentgen/DemoSongs.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +36,16 @@ RaceSmokeRun RunRaceSmoke(const std::string& mode, const char* summary, const st
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
     if (!settings.empty()) testsupport::WriteFile(dir.Path() / "settings.json", settings);
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=" + mode, "KORVANE_AUDIO=null"});
+    // A display of its own: on the shared one another test's new window can take
+    // the keyboard focus for good, and the game waits for focus before the song starts.
+    testsupport::NestedXServer server(1280, 720);
+    if (server.Display().empty()) {
+        run.output = "no display of its own";
+        return run;
+    }
+    const testsupport::RunResult result =
+        testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true,
+                                {"DISPLAY=" + server.Display(), "KORVANE_SMOKE_RACE=" + mode, "KORVANE_AUDIO=null"});
     run.exitCode = result.exitCode;
     run.output = result.output;
     run.log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");

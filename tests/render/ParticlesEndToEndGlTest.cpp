@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +41,13 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     ASSERT_TRUE(fs::is_directory(ParticlesRunFolder() / "Sounds")) << "the run folder is not laid out";
     testsupport::TempDir dir;
     LinkParticlesContent(dir.Path());
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=particles"});
+    // A display of its own: on the shared one another test's new window can take
+    // the keyboard focus for good, and the game waits for focus before the song starts.
+    testsupport::NestedXServer server(1280, 720);
+    ASSERT_FALSE(server.Display().empty()) << "no display of its own";
+    const testsupport::RunResult result =
+        testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true,
+                                {"DISPLAY=" + server.Display(), "KORVANE_AUDIO=null", "KORVANE_SMOKE_RACE=particles"});
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
     EXPECT_EQ(result.exitCode, 0) << result.output;
