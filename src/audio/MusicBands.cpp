@@ -2,6 +2,7 @@
 
 #include "audio/BandPassFilter.h"
 #include "audio/LowHighPassFilter.h"
+#include "platform/CpuFeatures.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -166,13 +167,6 @@ __attribute__((target("avx"))) void SplitSideBySide(const MusicBandFilters& filt
     }
 }
 
-bool BandsHaveAvx() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return has;
-}
 #endif
 
 }  // namespace
@@ -186,7 +180,7 @@ void SplitMusicBands(const MusicBandFilters& filters, const float* inLeft, const
     bool distinct = true;
     for (int i = 0; i < 6; ++i)
         for (int k = i + 1; k < 6; ++k) distinct = distinct && named[i] != named[k];
-    if (distinct && BandsHaveAvx()) {
+    if (distinct && platform::CpuHasAvx()) {
         SplitSideBySide(filters, inLeft, inRight, out, count);
         return;
     }

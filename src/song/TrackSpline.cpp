@@ -1,4 +1,5 @@
 #include "song/TrackSpline.h"
+#include "platform/CpuFeatures.h"
 #include "platform/MathKit.h"
 
 #include <algorithm>
@@ -160,14 +161,6 @@ __attribute__((target("avx"))) TrackFrame ReduceOrderFourAvx(double t, const Tra
     frame.up = math::Vec3(out[3], out[4], out[5]);
     return frame;
 }
-
-bool SplineHasAvx() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return has;
-}
 #endif
 
 template <Reduce kWhat>
@@ -186,7 +179,7 @@ TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, 
     const double* u = knots.data() + knotOffset + i + 1;
     // The track's order and its derivative's.
 #if defined(KORVANE_SPLINE_AVX)
-    if (a == 4 && SplineHasAvx()) return ReduceOrderFourAvx(t, q, u);
+    if (a == 4 && platform::CpuHasAvx()) return ReduceOrderFourAvx(t, q, u);
 #endif
     if (a == 4) return ReduceFrames<4, kWhat>(t, q, u, a);
     if (a == 3) return ReduceFrames<3, kWhat>(t, q, u, a);
