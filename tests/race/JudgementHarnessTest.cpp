@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -177,8 +178,17 @@ public:
         const Sight seen = Seen();
         const uint64_t from = seen.m_Epoch == m_Epoch ? std::min(seen.m_Now, m_Now) : m_Now;
         const uint64_t end = from + us;
+        m_Sleeping[std::this_thread::get_id()] = end;
         m_Moved.wait(lock, [&] { return m_Free || m_Now >= end; });
+        m_Sleeping.erase(std::this_thread::get_id());
         Seen() = {m_Epoch, std::min(end, m_Now)};
+    }
+    // Whether `thread` sleeps until a time the clock has not reached: it has
+    // done all that the time so far asks of it.
+    bool AsleepAhead(std::thread::id thread) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto found = m_Sleeping.find(thread);
+        return found != m_Sleeping.end() && found->second > m_Now;
     }
     void Step(uint64_t us) {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -210,6 +220,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Moved;
     bool m_Free = false;
+    std::map<std::thread::id, uint64_t> m_Sleeping;  // the end of each sleep under way
 };
 
 }  // namespace
@@ -243,15 +254,21 @@ TEST_F(JudgementHarness, KeysoundsReachTheNullDeviceAtTheirPresses) {
     ASSERT_TRUE(m_Game->m_AudioRunning.load());
     platform::AudioCaptureRing& tap = platform::NullDeviceCapture();
     m_Game->SetCurrentSong(&song);
-    // One pass of the null device: 441 frames, 10 ms.
+    // One pass of the null device: 441 frames, 10 ms. A step is over once its
+    // pass is in the tap and the output thread sleeps until the next one.
     constexpr int64_t kPass = platform::NullAudioDevice::kBufferFrames;
+    const std::thread::id output = m_Game->m_AudioOutputThread.get_id();
+    const auto caughtUp = [&] { return clock.AsleepAhead(output); };
     const auto pass = [&] {
         const uint64_t pushed = tap.TotalPushed();
         clock.Step(10000);
-        return testsupport::WaitFor([&] { return tap.TotalPushed() >= pushed + 2 * kPass; });
+        return testsupport::WaitFor([&] { return tap.TotalPushed() >= pushed + 2 * kPass && caughtUp(); });
     };
-    // A pass the set-up's waits let go may still be under way: one more, and
-    // the output thread waits for the clock.
+    // The set-up's waits move the clock while the output thread mixes, by as
+    // much as its passes take: a slow machine leaves it passes behind, and the
+    // device catches up on a few at once. Only once it has does each step make
+    // one pass.
+    ASSERT_TRUE(testsupport::WaitFor(caughtUp)) << "the output thread never caught up with the clock";
     ASSERT_TRUE(pass());
     tap.Clear();
     // What the passes so far have mixed: the tap's frame i is song time start + i.
