@@ -71,6 +71,11 @@ protected:
     bool WaitForNth(const std::string& part, size_t n, int ms) {
         return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
+    // Until the window shows what the first `part` brought: a frame begun after
+    // it has been displayed.
+    bool WaitForShown(const std::string& part) {
+        return testsupport::WaitForAfterNth(m_Dir.Path(), part, 1, "frame shown: ", 20000);
+    }
     void Keep(const std::string& display, const char* name) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
             std::system(("DISPLAY=" + display + " xwd -root -silent > " + keep + "/" + name + ".xwd").c_str());
@@ -107,15 +112,15 @@ TEST_F(GameSettingsEndToEnd, ThePopUpTheAccessibilityAndTheAudibleCuesOptions) {
     const bool window = steps && onlooker.Ok() && onlooker.FindWindow("KORVANE");
     if (window) {
         onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        // The list once its rows have glided in.
+        steps = WaitForShown("arcade list: intro done\n");
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         // Left of the panel: the list's cards and texts.
         listBefore = SettingsMeanLight(onlooker, width, height, 0.05f, 0.1f, 0.4f, 0.9f);
     }
-    steps = steps && keys("1") && WaitForLog(m_Dir.Path(), popUp, 10000);
+    steps = steps && keys("1") && WaitForLog(m_Dir.Path(), popUp, 10000) && WaitForShown(popUp);
     if (steps && window) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         onlooker.Grab(width, height);
         Keep(display, "game-settings");
         listAfter = SettingsMeanLight(onlooker, width, height, 0.05f, 0.1f, 0.4f, 0.9f);
