@@ -277,5 +277,6 @@ void Game::StartSong() {
         if (editor) editor->OnSongStart();
     for (Editor* editor : m_Editors)
         if (editor) editor->OnPlaybackStart();
-    m_SongStartMs = GetClockMilliseconds();
+    // The render thread is drawing again and fades the race in from it.
+    RelaxedStore(m_SongStartMs, GetClockMilliseconds());
 }

@@ -51,7 +51,7 @@ RaceOverlayPlan Game::PlanRaceOverlays() const {
     plan.pausePanelHeight = practice ? 0.426f : 0.29f;
     plan.practiceTimeline = plan.pauseMenu && practice;
 
-    const auto fadeStart = static_cast<uint32_t>(m_SongStartMs);
+    const auto fadeStart = static_cast<uint32_t>(RelaxedLoad(m_SongStartMs));
     const float f = TweenLinear(1.0f, 0.0f, fadeStart, 2.0f, 1.0f);
     plan.fadeInAlpha = f != 0.0f ? static_cast<int>(f * 255.0f) : 0;
 

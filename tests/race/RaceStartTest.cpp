@@ -41,6 +41,7 @@
 #include "race/rivals/StayAheadType.h"
 #include "render/DialogParticle.h"
 #include "render/Particle.h"
+#include "render/RaceOverlayPlan.h"
 #include "song/Song.h"
 #include "song/SongCommand.h"
 #include "song/Track.h"
@@ -110,6 +111,10 @@ protected:
                     }
                     m_Game->AcknowledgeRendererEvent(event);
                 }
+                if (m_PlanOverlays.load()) {
+                    (void)m_Game->PlanRaceOverlays();
+                    m_Plans.fetch_add(1);
+                }
                 std::this_thread::yield();
             }
         });
@@ -161,6 +166,10 @@ protected:
     std::mutex m_Mutex;
     std::vector<RenderRecord> m_RenderEvents;
     std::atomic<Song*> m_RenderSong{nullptr};
+    // The stand-in plans the race overlays every turn, as the render thread does
+    // each frame it draws the race.
+    std::atomic<bool> m_PlanOverlays{false};
+    std::atomic<int> m_Plans{0};
 };
 
 TEST_F(RaceStart, SwitchingGoesRenderAudioMainAndClearsTheUndoHistories) {
@@ -638,6 +647,17 @@ TEST_F(RaceStart, TheStartStopsTheDrawingAtTheNextFrameAndClearsTheFlashesBefore
     ASSERT_LT(resume, static_cast<std::ptrdiff_t>(events.size()));
     EXPECT_GT(flashes, 0);
     EXPECT_LT(flashes, resume);
+}
+
+// Drawing resumes before the start has finished: the render thread plans the
+// overlays, the fade-in among them, while the main thread still sets the start
+// time they read. The thread sanitizer reports a plain write or read.
+TEST_F(RaceStart, TheRenderThreadPlansTheOverlaysWhileTheStartFinishes) {
+    m_PlanOverlays = true;
+    m_Game->StartSong();
+    const int planned = m_Plans.load();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return m_Plans.load() >= planned + 2; }));
+    m_PlanOverlays = false;
 }
 
 // ---- The end of a song, quitting and restarting ----
