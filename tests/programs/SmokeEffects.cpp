@@ -5,7 +5,8 @@
 // code adds (race::g_ParticleAddHook). At 2 s it logs "race smoke effects: look
 // now" for a capture. At 8 s (or 2 s after the first line note) autoplay goes
 // off; 0.6 s later it logs the kinds counted so far with the jump and line
-// notes autoplay hit, then holds column 1's key on
+// notes autoplay hit and the jumps the drawing showed in the air (counted on
+// the render thread, with the kinds, at one frame), then holds column 1's key on
 // a fake keyboard for 0.2 s (this screen hands the press the input thread saw
 // to the judgement, as the race's input step will) and logs what that press
 // added (kind and pass mask), and quits.
@@ -80,7 +81,22 @@ public:
         platform::SetKeyboardSource(nullptr);
     }
     const char* GetName() const override { return "EffectsSmokeScreen"; }
-    void Draw() override {}
+    // Render thread, before each race frame. A landing circle comes from the
+    // drawing, when a frame that showed the rig in the air is followed by one
+    // that shows it down; how many jumps the drawing showed in the air depends
+    // on its frame rate. What the drawing has done so far is read here, on its
+    // own thread, all at one time.
+    void Draw() override {
+        const bool inAir = Game::Get()->m_PlayerRigs[0].m_JumpEffectShown;
+        if (inAir && !m_DrawnInAir) ++m_JumpsDrawnInAir;
+        m_DrawnInAir = inAir;
+        if (m_SnapshotAsked.load() && !m_SnapshotTaken.load()) {
+            m_Before = EffectCounts();
+            m_SnapshotJumpsInAir = m_JumpsDrawnInAir;
+            m_SnapshotInAir = inAir;
+            m_SnapshotTaken.store(true);
+        }
+    }
     void Update() override {
         Game& game = *Game::Get();
         if (m_FirstMs < 0) m_FirstMs = game.GetClockMilliseconds();
@@ -99,9 +115,13 @@ public:
             g_AutoPlay = false;
             m_Stage = 2;
         } else if (m_Stage == 2 && t >= m_AutoplayEnd + 26460) {
-            m_Before = EffectCounts();
+            m_SnapshotAsked.store(true);
+            m_Stage = 7;
+        } else if (m_Stage == 7 && m_SnapshotTaken.load()) {
             Logger::Get() << "race smoke effects: autoplay: jump notes " << NotesBefore(m_AutoplayEnd, 4, 4)
-                          << ", line notes " << NotesBefore(m_AutoplayEnd, 5, 8) << Describe(m_Before) << "\n";
+                          << ", line notes " << NotesBefore(m_AutoplayEnd, 5, 8) << Describe(m_Before)
+                          << ", drawn in the air " << m_SnapshotJumpsInAir << ", in the air now "
+                          << (m_SnapshotInAir ? 1 : 0) << "\n";
             m_Keyboard.Hold(column1, true);
             m_Stage = 3;
         } else if (m_Stage == 3) {
@@ -205,6 +225,14 @@ private:
     int m_Stage = 0;
     bool m_Started = false;
     bool m_Done = false;
+    // The render thread's own, and what it hands over: m_Before and the two
+    // snapshot fields are written before m_SnapshotTaken and read after it.
+    int m_JumpsDrawnInAir = 0;
+    bool m_DrawnInAir = false;
+    int m_SnapshotJumpsInAir = 0;
+    bool m_SnapshotInAir = false;
+    std::atomic<bool> m_SnapshotAsked{false};
+    std::atomic<bool> m_SnapshotTaken{false};
 };
 
 class PicturesSmokeScreen : public Screen {

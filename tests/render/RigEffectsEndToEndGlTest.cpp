@@ -98,10 +98,17 @@ TEST(RigEffectsEndToEnd, AutoplayJumpsSwirlsAndAPressGlowsWithTheRigInView) {
     EXPECT_GT(lines, 0) << "and line notes";
     EXPECT_EQ(autoplay.at("JumpCircle"), jumps);
     EXPECT_EQ(autoplay.at("JumpChevron"), jumps);
-    // The landing is seen by the drawing: two landings between two frames of a
-    // slow machine's window show as one, but no jump lands twice.
-    EXPECT_LE(autoplay.at("JumpLandCircle"), jumps) << "no jump lands twice";
-    EXPECT_GE(autoplay.at("JumpLandCircle"), (jumps + 1) / 2) << "most jumps land where they are seen";
+    // The landing is seen by the drawing: every jump it showed in the air and
+    // has since shown down lands once. How many it showed depends on the frame
+    // rate (a jump is a quarter of a second; two jumps between two frames of a
+    // slow window show as one), so that count comes from the drawing.
+    std::smatch drawn;
+    ASSERT_TRUE(std::regex_search(autoplayLine, drawn, std::regex(R"(drawn in the air (\d+), in the air now (\d+))")))
+        << log;
+    const long drawnInAir = std::stol(drawn[1]);
+    const long inAirNow = std::stol(drawn[2]);
+    EXPECT_LE(drawnInAir, jumps);
+    EXPECT_EQ(autoplay.at("JumpLandCircle"), drawnInAir - inAirNow) << "each jump drawn in the air lands once";
     EXPECT_EQ(autoplay.at("ZigZagSwirl"), lines) << "a swirl for each line hit";
     EXPECT_EQ(autoplay.at("LightningArc"), 0) << "autoplay has no glow";
     EXPECT_EQ(autoplay.at("LightningOrb"), 0);
