@@ -2,14 +2,16 @@
 //
 // KORVANE_SMOKE_RACE=effects races Velkaron (level KORVANE_SMOKE_DIFFICULTY,
 // default 4) for one player with autoplay on, counting every particle the race
-// code adds (race::g_ParticleAddHook). At 2 s it logs "race smoke effects: look
-// now" for a capture. At 8 s (or 2 s after the first line note) autoplay goes
-// off; 0.6 s later it logs the kinds counted so far with the jump and line
-// notes autoplay hit and the jumps the drawing showed in the air (counted on
-// the render thread, with the kinds, at one frame), then holds column 1's key on
-// a fake keyboard for 0.2 s (this screen hands the press the input thread saw
-// to the judgement, as the race's input step will) and logs what that press
-// added (kind and pass mask), and quits.
+// code adds (race::g_ParticleAddHook). At 2 s it holds the drawing (the window
+// keeps that frame, as at a screen switch) and logs "race smoke effects: look
+// now" for a capture; drawing goes on once a file "looked" appears in the run
+// folder. The race itself goes on meanwhile. At 8 s (or 2 s after the first
+// line note) autoplay goes off; 0.6 s later it logs the kinds counted so far
+// with the jump and line notes autoplay hit and the jumps the drawing showed in
+// the air (counted on the render thread, with the kinds, at one frame), then
+// holds column 1's key on a fake keyboard for 0.2 s (this screen hands the
+// press the input thread saw to the judgement, as the race's input step will)
+// and logs what that press added (kind and pass mask), and quits.
 //
 // KORVANE_SMOKE_PICTURES=1, once start-up loading is done (the vignette),
 // requests Velkaron's pictures, draws the background and the preview panel,
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -41,6 +44,7 @@
 #include "race/Judgement.h"
 #include "race/RaceEffects.h"
 #include "render/NewParticle.h"
+#include "render/RenderEvent.h"
 #include "render/RigAppearance.h"
 #include "song/Song.h"
 #include "support/RaceHarness.h"
@@ -109,8 +113,19 @@ public:
         const int64_t t = game.GetSongTimeSamples();
         const sf::Keyboard::Key column1 = sf::Keyboard::F;
         if (m_Stage == 0 && t >= 2 * 44100) {
+            // The look sees the rig at this song time however late it comes:
+            // the render thread finishes the frame it is on and draws no more.
+            game.m_RendererPaused.store(true, std::memory_order_relaxed);
+            const uintptr_t drawGame = game.m_DrawGame.load(std::memory_order_relaxed) ? 1 : 0;
+            game.DoRendererEvent(RenderEvent_SetDrawGame, reinterpret_cast<void*>(drawGame), true);
             Logger::Get() << "race smoke effects: look now\n";
             m_Stage = 1;
+        } else if (m_Stage == 1 && !m_Looked) {
+            std::error_code error;
+            if (std::filesystem::exists("looked", error)) {
+                game.m_RendererPaused.store(false, std::memory_order_relaxed);
+                m_Looked = true;
+            }
         } else if (m_Stage == 1 && t >= m_AutoplayEnd) {
             g_AutoPlay = false;
             m_Stage = 2;
@@ -225,6 +240,7 @@ private:
     int m_Stage = 0;
     bool m_Started = false;
     bool m_Done = false;
+    bool m_Looked = false;
     // The render thread's own, and what it hands over: m_Before and the two
     // snapshot fields are written before m_SnapshotTaken and read after it.
     int m_JumpsDrawnInAir = 0;

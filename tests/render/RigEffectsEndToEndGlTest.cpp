@@ -1,7 +1,8 @@
 // The rig effects in the real game: korvane_smoke races Velkaron with autoplay
 // (KORVANE_SMOKE_RACE=effects), counts the particles the race adds by kind,
 // then presses column 1's key with autoplay off. A look at the window shows
-// the rig.
+// the rig at 2 s into the song: the smoke holds that frame until the look is
+// done.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,7 +66,6 @@ TEST(RigEffectsEndToEnd, AutoplayJumpsSwirlsAndAPressGlowsWithTheRigInView) {
     testsupport::Onlooker onlooker(server.Display());
     if (racing && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
         onlooker.MoveToCorner();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
         // The rig sits in the lower middle of the view: its body is lit and
@@ -81,6 +81,7 @@ TEST(RigEffectsEndToEnd, AutoplayJumpsSwirlsAndAPressGlowsWithTheRigInView) {
             std::system(command.c_str());
         }
     }
+    testsupport::WriteFile(dir.Path() / "looked", "");
     runner.join();
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     if (log.find("ERROR: no OpenGL 3.3 core context") != std::string::npos) GTEST_SKIP() << "no OpenGL 3.3 window";
