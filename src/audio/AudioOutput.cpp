@@ -60,6 +60,7 @@ AudioExit RunOutputLoop(AudioOutputContext& context, LoadDataCallback callback, 
 
         g_AudioThreadWatchdog.SetState("handling m_MainToWASAPIEvents");
         AudioThreadEvent event;
+        bool resumed = false;
         while (game.m_MainToWASAPIEvents.try_dequeue(event)) {
             if (event.m_Kind == Event_Quit) {
                 Logger::Get() << "audio preExit\n";
@@ -71,6 +72,7 @@ AudioExit RunOutputLoop(AudioOutputContext& context, LoadDataCallback callback, 
                 game.m_OutputPauseAcknowledged.store(event.m_Id, std::memory_order_release);
             } else if (event.m_Kind == Event_Unpause) {
                 paused = false;
+                resumed = true;
             }
         }
 
@@ -80,6 +82,9 @@ AudioExit RunOutputLoop(AudioOutputContext& context, LoadDataCallback callback, 
             game.GetClockMicroseconds() - static_cast<int64_t>(clockNow - std::min(clockNow, device.BufferDueMicroseconds()));
         const uint32_t bytes = frames * bytesPerFrame;
         callback(context.conversion.get(), data, bytes, paused);
+        // This pass has published the resumed position (or the record already
+        // told it within the publishing margin).
+        if (resumed) game.m_OutputPositionStale.store(false, std::memory_order_release);
         if (paused) std::memset(data, 0, bytes);
         // Speech is not part of the mix: it plays while paused and is never ducked.
         context.conversion->MixSpeech(data, frames, channels, isFloat, deviceRate);

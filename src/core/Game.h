@@ -796,6 +796,12 @@ public:
     // Id of the last Event_Pause the output loop has taken: after it, the mixer
     // no longer moves the song position.
     std::atomic<int32_t> m_OutputPauseAcknowledged{0};
+    // Set by the main thread when it resumes a held output at a song position
+    // the newest playback record does not tell (a race start, a seek while
+    // paused); the output loop clears it after the pass that took the resume has
+    // published. Song time reads the stored position meanwhile: extrapolating
+    // the record of before would read the old place in the song.
+    std::atomic<bool> m_OutputPositionStale{false};
     // The mix rate, 44100 (the song sample rate under the output path's name).
     std::atomic<int32_t>& m_MixSampleRate = m_SongSampleRate;
     // The sample up to which the main loop has run its 60 Hz ticks.

@@ -8,10 +8,14 @@
 int64_t Game::GetSongTimeSamples() const { return SongTimeAtClock(GetClockMicroseconds()); }
 
 int64_t Game::SongTimeAtClock(int64_t n) const {
+    // The flags first: a record published before the stale flag was cleared is
+    // then the one taken below.
+    if (m_Paused.load(std::memory_order_acquire)) return m_StoredSongPosition;
+    if (m_OutputPositionStale.load(std::memory_order_acquire) && m_AudioRunning.load(std::memory_order_relaxed))
+        return m_StoredSongPosition;
     const AudioPositionRecord* record = g_NewestPlaybackPosition.load(std::memory_order_acquire);
     const int64_t p = record ? RelaxedLoad(record->samplePosition) : 0;
     const int64_t u = record ? RelaxedLoad(record->timestampMicroseconds) : 0;
-    if (m_Paused.load(std::memory_order_relaxed)) return m_StoredSongPosition;
     if (u == 0) return p;
     float d = static_cast<float>(n - u) / 1000000.0f;
     d = static_cast<float>(d * m_GameSpeed.load(std::memory_order_relaxed));

@@ -54,6 +54,10 @@ void Game::Pause(bool pause, bool narrate, bool keepCursor) {
         }
         if (Editing() == 1 && !keepCursor && m_SongEditor) m_SongEditor->AnnounceCursor();
     } else {
+        // Until the output has taken the resume and published, the record of
+        // before the pause (and any seek) is not where the song goes on from.
+        if (m_AudioRunning.load(std::memory_order_relaxed))
+            m_OutputPositionStale.store(true, std::memory_order_relaxed);
         m_Paused = false;
         if (Editing() != 0) {
             g_PlayStartCursor = g_EditorCursor;

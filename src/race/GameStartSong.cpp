@@ -204,7 +204,11 @@ void Game::StartSong() {
     {
         // A running output would write its own position back over the new one.
         const bool holdOutput = !m_Paused && m_AudioRunning.load();
-        if (holdOutput) PostAudioEvent(AudioThreadEvent(Event_Pause, nullptr), true);
+        if (holdOutput) {
+            PostAudioEvent(AudioThreadEvent(Event_Pause, nullptr), true);
+            // Song time reads the start until the resumed output has published it.
+            m_OutputPositionStale.store(true, std::memory_order_relaxed);
+        }
         m_SongSamplePosition.store(s);
         ResyncCommandCursor();
         if (holdOutput) PostAudioEvent(AudioThreadEvent(Event_Unpause, nullptr), false);

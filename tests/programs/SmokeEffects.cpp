@@ -2,16 +2,18 @@
 //
 // KORVANE_SMOKE_RACE=effects races Velkaron (level KORVANE_SMOKE_DIFFICULTY,
 // default 4) for one player with autoplay on, counting every particle the race
-// code adds (race::g_ParticleAddHook). At 2 s it holds the drawing (the window
-// keeps that frame, as at a screen switch) and logs "race smoke effects: look
-// now" for a capture; drawing goes on once a file "looked" appears in the run
-// folder. The race itself goes on meanwhile. At 8 s (or 2 s after the first
-// line note) autoplay goes off; 0.6 s later it logs the kinds counted so far
-// with the jump and line notes autoplay hit and the jumps the drawing showed in
-// the air (counted on the render thread, with the kinds, at one frame), then
-// holds column 1's key on a fake keyboard for 0.2 s (this screen hands the
-// press the input thread saw to the judgement, as the race's input step will)
-// and logs what that press added (kind and pass mask), and quits.
+// code adds (race::g_ParticleAddHook). The first frame drawn from half a second
+// before the first note, in the lead-in, is held (the window keeps it, as at a
+// screen switch) and "race smoke effects: look now" logged for a capture: no
+// hit has turned the rig yet, and its drawn turns settle per frame, so later
+// the pose would depend on the frame rate. Drawing goes on once a file "looked"
+// appears in the run folder; the race goes on meanwhile. At 8 s (or 2 s after
+// the first line note) autoplay goes off; 0.6 s later it logs the kinds counted
+// so far with the jump and line notes autoplay hit and the jumps the drawing
+// showed in the air (counted on the render thread, with the kinds, at one
+// frame), then holds column 1's key on a fake keyboard for 0.2 s (this screen
+// hands the press the input thread saw to the judgement, as the race's input
+// step will) and logs what that press added (kind and pass mask), and quits.
 //
 // KORVANE_SMOKE_PICTURES=1, once start-up loading is done (the vignette),
 // requests Velkaron's pictures, draws the background and the preview panel,
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -94,6 +97,15 @@ public:
         const bool inAir = Game::Get()->m_PlayerRigs[0].m_JumpEffectShown;
         if (inAir && !m_DrawnInAir) ++m_JumpsDrawnInAir;
         m_DrawnInAir = inAir;
+        // The frame this call begins is the one the look sees: the render
+        // thread draws it at this song time, shows it and then waits.
+        Game& game = *Game::Get();
+        if (const int64_t t = game.GetSongTimeSamples(); !m_Held.load() && t >= m_LookAt.load()) {
+            game.m_RendererPaused.store(true, std::memory_order_relaxed);
+            m_HeldAt = t;
+            m_HeldAfterMs = game.GetClockMilliseconds() - RelaxedLoad(game.m_SongStartMs);
+            m_Held.store(true);
+        }
         if (m_SnapshotAsked.load() && !m_SnapshotTaken.load()) {
             m_Before = EffectCounts();
             m_SnapshotJumpsInAir = m_JumpsDrawnInAir;
@@ -112,13 +124,12 @@ public:
         if (m_Done) return;
         const int64_t t = game.GetSongTimeSamples();
         const sf::Keyboard::Key column1 = sf::Keyboard::F;
-        if (m_Stage == 0 && t >= 2 * 44100) {
-            // The look sees the rig at this song time however late it comes:
-            // the render thread finishes the frame it is on and draws no more.
-            game.m_RendererPaused.store(true, std::memory_order_relaxed);
+        if (m_Stage == 0 && m_Held.load()) {
+            // Once an event is taken the held frame is shown.
             const uintptr_t drawGame = game.m_DrawGame.load(std::memory_order_relaxed) ? 1 : 0;
             game.DoRendererEvent(RenderEvent_SetDrawGame, reinterpret_cast<void*>(drawGame), true);
-            Logger::Get() << "race smoke effects: look now\n";
+            Logger::Get() << "race smoke effects: look now: song time " << m_HeldAt << ", "
+                          << m_HeldAfterMs << " ms after the start\n";
             m_Stage = 1;
         } else if (m_Stage == 1 && !m_Looked) {
             std::error_code error;
@@ -190,6 +201,7 @@ private:
         game.SetCurrentSong(m_Harness.GetSong());
         game.StartSong();
         m_Harness.SetUpRigs(1, {});
+        m_LookAt.store(FirstNote() - 22050);
         // Autoplay runs at least 8 s and past the first line notes.
         if (const int64_t line = FirstLineNote(); line >= 0)
             m_AutoplayEnd = std::clamp<int64_t>(line + 88200, 8 * 44100, 40 * 44100);
@@ -200,6 +212,14 @@ private:
         race::g_ParticleAddHook.store(&CountParticle);
         platform::SetKeyboardSource(&m_Keyboard);
         g_AutoPlay = true;
+    }
+
+    // Song time of the first note of any kind; 0 for none.
+    int64_t FirstNote() {
+        for (const auto& command : m_Harness.GetSong()->m_PlayerCommands[0])
+            for (const SongNote& note : command->m_Notes)
+                if (note.m_ButtonType >= 0) return command->m_Time;
+        return 0;
     }
 
     // Song time of the first line note (columns 5 to 8); -1 for none.
@@ -249,6 +269,12 @@ private:
     bool m_SnapshotInAir = false;
     std::atomic<bool> m_SnapshotAsked{false};
     std::atomic<bool> m_SnapshotTaken{false};
+    // Set on the main thread at the start, read by the render thread.
+    std::atomic<int64_t> m_LookAt{std::numeric_limits<int64_t>::max()};
+    std::atomic<bool> m_Held{false};
+    // The held frame's song time and clock: written before m_Held, read after.
+    int64_t m_HeldAt = 0;
+    int32_t m_HeldAfterMs = 0;
 };
 
 class PicturesSmokeScreen : public Screen {

@@ -77,6 +77,21 @@ void LoadDataHeldOnce(void* context, uint8_t* buffer, uint32_t byteCount, bool p
     g_LoadData16[2](context, buffer, byteCount, paused);
 }
 
+// A pass held before its mix, and so before it publishes: once armed, the next
+// paused pass (1) or unpaused pass (2) waits after taking its events until let go.
+std::atomic<int> g_HoldPassWhen{0};
+std::atomic<bool> g_HeldBeforeMix{false};
+std::atomic<bool> g_LetHeldMixGo{false};
+
+void LoadDataHeldBeforeMix(void* context, uint8_t* buffer, uint32_t byteCount, bool paused) {
+    int when = g_HoldPassWhen.load();
+    if (when == (paused ? 1 : 2) && g_HoldPassWhen.compare_exchange_strong(when, 0)) {
+        g_HeldBeforeMix = true;
+        while (!g_LetHeldMixGo.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    g_LoadData16[2](context, buffer, byteCount, paused);
+}
+
 // The system clock, which lets the held pass go once the pausing thread has
 // slept more than 5 ms waiting for the pause: a wait that gives up sooner
 // returns while the pass is still held.
@@ -162,6 +177,29 @@ protected:
     // mixing when the jump was made would carry the old position on, far below
     // or above the target. Waits for the song to get well past the landing, so a
     // slow test thread sees the same.
+    // The output thread as Game::SetUpAudio starts it, with `stereo` as its
+    // stereo callback.
+    void StartOutputWith(LoadDataCallback stereo) {
+        AudioThreadArgument argument;
+        argument.exclusive = false;
+        std::copy(std::begin(g_LoadData16), std::end(g_LoadData16), argument.callbacks16);
+        std::copy(std::begin(g_LoadDataFloat), std::end(g_LoadDataFloat), argument.callbacksFloat);
+        argument.callbacks16[2] = stereo;
+        m_Game->m_AudioSetUp = true;
+        m_Game->m_AudioThreadFinished = false;
+        m_Game->m_AudioOutputThread = std::thread([this, argument] {
+            AudioThreadEntry(argument);
+            m_Game->m_AudioThreadFinished = true;
+        });
+        m_Game->MainToAudioEvent(AudioThreadEvent(Event_SetCurrentSong, t_CurrentSong));
+    }
+
+    static void WaitForHeldPass() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!g_HeldBeforeMix.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     void ExpectGoesOnFrom(const char* what, size_t from, size_t done, int64_t target) {
         const int64_t window = target + 3 * kAckPass;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -302,5 +340,61 @@ TEST_F(PauseAcknowledgement, APauseReturnsOnlyAfterAPassStillMixingHasEnded) {
     m_Game->Pause(false, false, false);
     ExpectGoesOnFrom("resume", mark, mark, held);
     // Before the clock above goes: the output thread sleeps through it.
+    m_Game->TearDownAudio();
+}
+
+TEST_F(PauseAcknowledgement, SongTimeReadsTheNewPlaceUntilTheResumedOutputHasPublishedIt) {
+    g_HoldPassWhen = 0;
+    g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(*m_Song).release());
+    m_Game->StartSong();
+    StartOutputWith(LoadDataHeldBeforeMix);
+    // Each jump is made away from where the song is, and the pass that takes
+    // the resume is held before it mixes and publishes: song time read then
+    // is the jump's target, not the old place the newest record tells.
+    struct Jump {
+        const char* what;
+        std::function<int64_t()> make;  // returns the target
+    };
+    const auto holdNext = [](int when) {
+        g_LetHeldMixGo = false;
+        g_HeldBeforeMix = false;
+        g_HoldPassWhen = when;
+    };
+    const Jump jumps[] = {
+        // A restart while the song plays: the pass that takes the start's
+        // pause is held, so no record of the start comes before it returns.
+        {"race start",
+         [&] {
+             holdNext(1);
+             m_Game->StartSong();
+             return m_Game->m_SongSamplePosition.load();
+         }},
+        // A seek and the resume right after it (an intro skip), while the
+        // output is held in a paused pass before it publishes the seek.
+        {"seek while paused",
+         [&] {
+             m_Game->Pause(true, false, false);
+             holdNext(1);
+             WaitForHeldPass();
+             const int64_t target = m_Game->m_SongSamplePosition.load() + 30 * kAckSecond;
+             m_Game->SeekSong(target);
+             m_Game->Pause(false, false, false);
+             return target;
+         }},
+    };
+    for (const Jump& jump : jumps) {
+        RunPast(m_Game->m_SongSamplePosition.load() + kAckSecond / 2);
+        const int64_t target = jump.make();
+        const int64_t read = m_Game->GetSongTimeSamples();
+        EXPECT_GE(read, target) << jump.what << ": song time read the old place";
+        EXPECT_LE(read, target + 2 * kAckPass) << jump.what << ": song time read the old place";
+        WaitForHeldPass();
+        EXPECT_TRUE(g_HeldBeforeMix.load()) << jump.what << ": no pass was held";
+        g_LetHeldMixGo = true;
+        RunPast(target + 3 * kAckPass);
+        const int64_t after = m_Game->GetSongTimeSamples();
+        EXPECT_GE(after, target) << jump.what;
+        EXPECT_LE(after, target + kAckSecond) << jump.what << ": song time did not go on from the target";
+    }
     m_Game->TearDownAudio();
 }

@@ -1,8 +1,8 @@
 // The rig effects in the real game: korvane_smoke races Velkaron with autoplay
 // (KORVANE_SMOKE_RACE=effects), counts the particles the race adds by kind,
 // then presses column 1's key with autoplay off. A look at the window shows
-// the rig at 2 s into the song: the smoke holds that frame until the look is
-// done.
+// the rig in the lead-in, before any hit has turned it: the smoke holds that
+// frame until the look is done.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -119,5 +119,5 @@ TEST(RigEffectsEndToEnd, AutoplayJumpsSwirlsAndAPressGlowsWithTheRigInView) {
 
     ASSERT_GT(height, 0);
     EXPECT_GT(lit, 50) << "the rig's body";
-    EXPECT_GT(flame, 3) << "the thruster flame";
+    EXPECT_GT(flame, 3) << "the thruster flame, " << LineAfter(log, "race smoke effects: look now");
 }
