@@ -1,7 +1,8 @@
 // The song jumps that pause the output first (an intro skip, a practice seek, a
 // restart from the restart point) with the real output thread on a scripted
 // device of 20 ms passes: a pass still mixing when the jump is made would carry
-// the old position over the target, so the song must go on from exactly there.
+// the old position over the target, so the song must go on from exactly there,
+// and song time must read the target before the output has published it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,13 +171,6 @@ protected:
         ASSERT_GT(m_Game->m_SongSamplePosition.load(), at) << "the output never moved the song";
     }
 
-    // From `from` (before the jump) on the song lands on `target` and goes on from
-    // there: the trail reaches the first three passes after the target; from the
-    // last position in them on no step goes back or above three passes; and from
-    // `done` (the jump returned) on nothing lies before the target. A pass still
-    // mixing when the jump was made would carry the old position on, far below
-    // or above the target. Waits for the song to get well past the landing, so a
-    // slow test thread sees the same.
     // The output thread as Game::SetUpAudio starts it, with `stereo` as its
     // stereo callback.
     void StartOutputWith(LoadDataCallback stereo) {
@@ -200,6 +194,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // From `from` (before the jump) on the song lands on `target` and goes on from
+    // there: the trail reaches the first three passes after the target; from the
+    // last position in them on no step goes back or above three passes; and from
+    // `done` (the jump returned) on nothing lies before the target. A pass still
+    // mixing when the jump was made would carry the old position on, far below
+    // or above the target. Waits for the song to get well past the landing, so a
+    // slow test thread sees the same.
     void ExpectGoesOnFrom(const char* what, size_t from, size_t done, int64_t target) {
         const int64_t window = target + 3 * kAckPass;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -295,8 +296,7 @@ TEST_F(PauseAcknowledgement, JumpsLandExactlyOnTheirTargetsWithTwentyMillisecond
 }
 
 TEST_F(PauseAcknowledgement, APauseReturnsOnlyAfterAPassStillMixingHasEnded) {
-    // The output thread as Game::SetUpAudio starts it, its stereo callback
-    // holding one pass in the mix when asked.
+    // The output thread's stereo callback holds one pass in the mix when asked.
     LetGoAfterFiveMilliseconds clock;
     platform::ScopedClockSource scoped(&clock);
     g_HoldNextPass = false;
@@ -304,18 +304,7 @@ TEST_F(PauseAcknowledgement, APauseReturnsOnlyAfterAPassStillMixingHasEnded) {
     g_LetPassGo = false;
     g_CommandSnapshotQueue.enqueue(CommandSnapshot::Copy(*m_Song).release());
     m_Game->StartSong();
-    AudioThreadArgument argument;
-    argument.exclusive = false;
-    std::copy(std::begin(g_LoadData16), std::end(g_LoadData16), argument.callbacks16);
-    std::copy(std::begin(g_LoadDataFloat), std::end(g_LoadDataFloat), argument.callbacksFloat);
-    argument.callbacks16[2] = LoadDataHeldOnce;
-    m_Game->m_AudioSetUp = true;
-    m_Game->m_AudioThreadFinished = false;
-    m_Game->m_AudioOutputThread = std::thread([this, argument] {
-        AudioThreadEntry(argument);
-        m_Game->m_AudioThreadFinished = true;
-    });
-    m_Game->MainToAudioEvent(AudioThreadEvent(Event_SetCurrentSong, t_CurrentSong));
+    StartOutputWith(LoadDataHeldOnce);
     RunPast(2 * kAckPass);
 
     // A pass is mixing (it took its events before the pause was sent) when
