@@ -31,9 +31,13 @@ void TrackEditor::ApplySplineEdits(Song* song) {
     auto& points = track->m_ControlPoints;
     auto& params = track->m_ControlPointParams;
     track->SplineVersion = 1;
+    // Every rebuild but the last serves only the steps here, which never ask
+    // for a tangent: those rebuilds leave out the tangent table, and the last
+    // one, below, is made whole.
+    auto rebuildForTheNextStep = [track] { track->RebuildSpline(Track::TangentTable::kLeaveOut); };
     // The first snippet is laid into the frames of the default straight track.
     track->ResetControlPoints();
-    track->RebuildSpline();
+    rebuildForTheNextStep();
     TrackControlPoint start;
     start.up = math::Vec3(0.0f, 1.0f, 0.0f);
     points.assign(1, start);
@@ -51,12 +55,12 @@ void TrackEditor::ApplySplineEdits(Song* song) {
         if (i < params.size()) {
             points.resize(std::min(points.size(), i));
             params.resize(i);
-            track->RebuildSpline();
+            rebuildForTheNextStep();
         }
         int end = 0;
         if (!InsertControlPointsFromJson(end, song, found->second.contents, v, static_cast<int>(i))) continue;
         if (node.m_Value.HorizontalMirror) {
-            track->RebuildSpline();
+            rebuildForTheNextStep();
             const int j = m_SelectedPoint;
             if (j >= 0 && static_cast<size_t>(j) < points.size() && static_cast<size_t>(j) < params.size()) {
                 math::Vec3 at, side;
@@ -74,35 +78,29 @@ void TrackEditor::ApplySplineEdits(Song* song) {
                 }
             }
         }
-        track->RebuildSpline();
+        rebuildForTheNextStep();
     }
 
-    bool erased = false;
     const double end = song->SamplesToPosition(game->m_SongEndSample.Load());
     while (!points.empty() && points.size() <= params.size() &&
            end < track->ParamToSongPosition(params[points.size() - 1], *song)) {
         params.erase(params.begin() + static_cast<std::ptrdiff_t>(points.size() - 1));
         points.pop_back();
-        erased = true;
     }
     const size_t m = points.size();
     if (m > 2) {
         for (size_t n = m - 2; n >= 1; --n) {
             const math::Vec3& p = points[n + 1].position;
             const math::Vec3 nearest = math::ClosestPointOnSegment(p, points[n].position, points[n - 1].position);
-            if (glm::length(p - nearest) < kNearlyStraight) {
+            if (glm::length(p - nearest) < kNearlyStraight)
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(n + 1));
-                erased = true;
-            }
         }
     }
-    bool reset = false;
-    if (points.size() < 4) {
-        track->ResetControlPoints();
-        reset = true;
-    }
-    // A reset track is rebuilt too, so its point parameters match its points.
-    if (erased || reset) track->RebuildSpline();
+    if (points.size() < 4) track->ResetControlPoints();
+    // Rebuilt whatever the steps above erased: the tangent table is still to
+    // make, and a rebuild of unchanged points gives the tables they had. A
+    // reset track's point parameters then match its points.
+    track->RebuildSpline();
 }
 
 void TrackEditor::AutogenerateTrack(Song* song, bool announce) {

@@ -141,7 +141,11 @@ public:
         if (pin.track == this) return *pin.tables;
         return *m_Tables;
     }
-    void RebuildSpline();
+    // A rebuild whose track is rebuilt again before anyone else reads it may
+    // leave out the tangent table: frame queries then work each tangent out
+    // from the samples, to the same values.
+    enum class TangentTable { kBuild, kLeaveOut };
+    void RebuildSpline(TangentTable tangents = TangentTable::kBuild);
     TrackFrame PointAt(float x, bool rawEnds, bool remap) const;
     TrackFrame TangentAt(float x, bool remap) const;
     TrackFrame RawPointAt(float x) const;
@@ -245,7 +249,7 @@ private:
     // Replaces the published tables; the old ones live on while a pin holds them.
     void PublishTables(std::shared_ptr<const TrackSplineTables> tables);
     // Builds the version-1 tables into `next`; false (logged) keeps the track.
-    bool BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list);
+    bool BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list, TangentTable tangents);
     // Builds the older versions' resampled spline into `next`; false keeps the track.
     bool BuildResampledTables(TrackSplineTables& next, const TrackSplineTables& current);
 

@@ -121,39 +121,42 @@ TrackFrame ReduceFrames(double t, const TrackFrame* points, const double* u, int
 // fused multiply-add: the target has none), so the frames are equal to the bit.
 // A track's search for its samples waits on one evaluation after another, and
 // the divisions were most of each.
-// The two quotients of pairs (d0, e0) and (d1, e1), as floats.
-__attribute__((target("avx"), always_inline)) inline __m128 PairQuotients(__m256d tt, __m256d d, __m256d e) {
+// The two quotients of pairs (d0, e0) and (d1, e1), as floats; de holds d - e.
+__attribute__((target("avx"), always_inline)) inline __m128 PairQuotients(__m256d tt, __m256d d, __m256d e,
+                                                                          __m256d de) {
     const __m256d num = _mm256_blend_pd(_mm256_sub_pd(d, tt), _mm256_sub_pd(tt, e), 0b1010);
-    return _mm256_cvtpd_ps(_mm256_div_pd(num, _mm256_sub_pd(d, e)));
+    return _mm256_cvtpd_ps(_mm256_div_pd(num, de));
 }
 
-// f[j] := w[0] f[j] + w[1] f[j + 1], unless the span u[d] .. u[e] is empty:
-// a zero span keeps the left frame.
-__attribute__((target("avx"), always_inline)) inline void LerpFrames(__m256* f, int j, const double* u, int d, int e,
-                                                                     const float* w) {
-    if (u[d] == u[e]) return;
+__attribute__((target("avx"), always_inline)) inline __m128 PairQuotients(__m256d tt, __m256d d, __m256d e) {
+    return PairQuotients(tt, d, e, _mm256_sub_pd(d, e));
+}
+
+// f[j] := w[0] f[j] + w[1] f[j + 1], unless its knot span is empty: a zero
+// span keeps the left frame.
+__attribute__((target("avx"), always_inline)) inline void LerpFrames(__m256* f, int j, bool empty, const float* w) {
+    if (empty) return;
     f[j] = _mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(w), f[j]), _mm256_mul_ps(_mm256_broadcast_ss(w + 1), f[j + 1]));
 }
 
-__attribute__((target("avx"))) TrackFrame ReduceOrderFourAvx(double t, const TrackFrame* points, const double* u) {
-    // The (d, e) knot pairs, level by level: (3, 0) (4, 1) (5, 2); (3, 1) (4, 2); (3, 2).
-    const __m256d tt = _mm256_set1_pd(t);
-    alignas(16) float w[12];
-    _mm_store_ps(w, PairQuotients(tt, _mm256_setr_pd(u[3], u[3], u[4], u[4]), _mm256_setr_pd(u[0], u[0], u[1], u[1])));
-    _mm_store_ps(w + 4,
-                 PairQuotients(tt, _mm256_setr_pd(u[5], u[5], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[1], u[1])));
-    _mm_store_ps(w + 8,
-                 PairQuotients(tt, _mm256_setr_pd(u[4], u[4], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[2], u[2])));
+// The (d, e) knot pairs, level by level: (3, 0) (4, 1) (5, 2); (3, 1) (4, 2); (3, 2).
+constexpr int kPairD[6] = {3, 4, 5, 3, 4, 3};
+constexpr int kPairE[6] = {0, 1, 2, 1, 2, 2};
+
+// The four frames from `points` reduced with the twelve weights w; empty[n]
+// says the n-th pair's span is empty.
+__attribute__((target("avx"), always_inline)) inline TrackFrame LerpLevels(const TrackFrame* points, const float* w,
+                                                                           const bool* empty) {
     static_assert(sizeof(TrackFrame) == 6 * sizeof(float));
     const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     __m256 f[4];
     for (int j = 0; j < 4; ++j) f[j] = _mm256_maskload_ps(&points[j].point.x, six);
-    LerpFrames(f, 0, u, 3, 0, w);
-    LerpFrames(f, 1, u, 4, 1, w + 2);
-    LerpFrames(f, 2, u, 5, 2, w + 4);
-    LerpFrames(f, 0, u, 3, 1, w + 6);
-    LerpFrames(f, 1, u, 4, 2, w + 8);
-    LerpFrames(f, 0, u, 3, 2, w + 10);
+    LerpFrames(f, 0, empty[0], w);
+    LerpFrames(f, 1, empty[1], w + 2);
+    LerpFrames(f, 2, empty[2], w + 4);
+    LerpFrames(f, 0, empty[3], w + 6);
+    LerpFrames(f, 1, empty[4], w + 8);
+    LerpFrames(f, 0, empty[5], w + 10);
     alignas(32) float out[8];
     _mm256_store_ps(out, f[0]);
     TrackFrame frame;
@@ -161,22 +164,51 @@ __attribute__((target("avx"))) TrackFrame ReduceOrderFourAvx(double t, const Tra
     frame.up = math::Vec3(out[3], out[4], out[5]);
     return frame;
 }
+
+__attribute__((target("avx"))) TrackFrame ReduceOrderFourAvx(double t, const TrackFrame* points, const double* u) {
+    const __m256d tt = _mm256_set1_pd(t);
+    alignas(16) float w[12];
+    _mm_store_ps(w, PairQuotients(tt, _mm256_setr_pd(u[3], u[3], u[4], u[4]), _mm256_setr_pd(u[0], u[0], u[1], u[1])));
+    _mm_store_ps(w + 4,
+                 PairQuotients(tt, _mm256_setr_pd(u[5], u[5], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[1], u[1])));
+    _mm_store_ps(w + 8,
+                 PairQuotients(tt, _mm256_setr_pd(u[4], u[4], u[3], u[3]), _mm256_setr_pd(u[2], u[2], u[2], u[2])));
+    bool empty[6];
+    for (int n = 0; n < 6; ++n) empty[n] = u[kPairD[n]] == u[kPairE[n]];
+    return LerpLevels(points, w, empty);
+}
+
+// ReduceOrderFourAvx's knot vectors of one span, made once for the many
+// evaluations a walk makes in it: the same values, so the same frames.
+__attribute__((target("avx"))) void PrepareSpanKnots(const double* u, TrackSpline::Walker::SpanKnots& k) {
+    for (int q = 0; q < 3; ++q) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const int n = 2 * q + lane / 2;
+            k.d[q][lane] = u[kPairD[n]];
+            k.e[q][lane] = u[kPairE[n]];
+        }
+        _mm256_store_pd(k.de[q], _mm256_sub_pd(_mm256_load_pd(k.d[q]), _mm256_load_pd(k.e[q])));
+    }
+    for (int n = 0; n < 6; ++n) k.empty[n] = u[kPairD[n]] == u[kPairE[n]];
+}
+
+__attribute__((target("avx"))) TrackFrame ReducePreparedOrderFourAvx(double t, const TrackFrame* points,
+                                                                     const TrackSpline::Walker::SpanKnots& k) {
+    const __m256d tt = _mm256_set1_pd(t);
+    alignas(16) float w[12];
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q)
+        _mm_store_ps(w + 4 * q, PairQuotients(tt, _mm256_load_pd(k.d[q]), _mm256_load_pd(k.e[q]), _mm256_load_pd(k.de[q])));
+    return LerpLevels(points, w, k.empty);
+}
 #endif
 
+// The reduction of span i: the frames from points[i] and the knots from
+// knots[knotOffset + i + 1].
 template <Reduce kWhat>
-TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, const std::vector<double>& knots,
-                    int knotOffset) {
-    const int a = std::clamp(order, 1, TrackSpline::kMaxOrder);
-    const int count = static_cast<int>(points.size());
-    if (count < a || static_cast<int>(knots.size()) < knotOffset + count + a - 1) return TrackFrame{};
-    // The span: the first whose right knot is at or above t, never past the last.
-    // Knots never decrease, so it is searched for: a resampled track has
-    // hundreds of thousands of them.
-    const int lastSpan = count - a;
-    const auto rightKnots = knots.begin() + knotOffset + a;
-    const int i = static_cast<int>(std::lower_bound(rightKnots, rightKnots + lastSpan, t) - rightKnots);
-    const TrackFrame* q = points.data() + i;
-    const double* u = knots.data() + knotOffset + i + 1;
+TrackFrame ReduceSpan(double t, const TrackFrame* points, const double* knots, int knotOffset, int i, int a) {
+    const TrackFrame* q = points + i;
+    const double* u = knots + knotOffset + i + 1;
     // The track's order and its derivative's.
 #if defined(KORVANE_SPLINE_AVX)
     if (a == 4 && platform::CpuHasAvx()) return ReduceOrderFourAvx(t, q, u);
@@ -186,11 +218,63 @@ TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, 
     return ReduceFrames<0, kWhat>(t, q, u, a);
 }
 
+bool CanEvaluate(size_t points, int order, size_t knots, int knotOffset) {
+    const int a = std::clamp(order, 1, TrackSpline::kMaxOrder);
+    const int count = static_cast<int>(points);
+    return count >= a && static_cast<int>(knots) >= knotOffset + count + a - 1;
+}
+
+template <Reduce kWhat>
+TrackFrame Evaluate(double t, const std::vector<TrackFrame>& points, int order, const std::vector<double>& knots,
+                    int knotOffset) {
+    const int a = std::clamp(order, 1, TrackSpline::kMaxOrder);
+    if (!CanEvaluate(points.size(), order, knots.size(), knotOffset)) return TrackFrame{};
+    const int count = static_cast<int>(points.size());
+    // The span: the first whose right knot is at or above t, never past the last.
+    // Knots never decrease, so it is searched for: a resampled track has
+    // hundreds of thousands of them.
+    const int lastSpan = count - a;
+    const auto rightKnots = knots.begin() + knotOffset + a;
+    const int i = static_cast<int>(std::lower_bound(rightKnots, rightKnots + lastSpan, t) - rightKnots);
+    return ReduceSpan<kWhat>(t, points.data(), knots.data(), knotOffset, i, a);
+}
+
 }  // namespace
 
 TrackFrame TrackSpline::DeBoor(double t, const std::vector<TrackFrame>& points, int order,
                                const std::vector<double>& knots, int knotOffset) {
     return Evaluate<Reduce::kBoth>(t, points, order, knots, knotOffset);
+}
+
+TrackSpline::Walker::Walker(const TrackSpline& spline)
+    : m_Points(spline.m_ControlPoints.data()), m_Knots(spline.m_Knots.data()), m_Order(spline.m_Order) {
+    m_Valid = CanEvaluate(spline.m_ControlPoints.size(), spline.m_Order, spline.m_Knots.size(), 0);
+    m_LastSpan = static_cast<int>(spline.m_ControlPoints.size()) - m_Order;
+#if defined(KORVANE_SPLINE_AVX)
+    m_Fast = m_Order == 4 && platform::CpuHasAvx();
+#endif
+}
+
+TrackFrame TrackSpline::Walker::PointAt(double t) {
+    if (!m_Valid) return TrackFrame{};
+    t = std::clamp(t, 0.0, 1.0);
+    // The span the search of Evaluate finds, walked to from the last one.
+    const double* rightKnots = m_Knots + m_Order;
+    int i = m_Span;
+    while (i < m_LastSpan && rightKnots[i] < t) ++i;
+    while (i > 0 && !(rightKnots[i - 1] < t)) --i;
+    if (i != m_Span) m_Prepared = false;
+    m_Span = i;
+#if defined(KORVANE_SPLINE_AVX)
+    if (m_Fast) {
+        if (!m_Prepared) {
+            PrepareSpanKnots(m_Knots + i + 1, m_SpanKnots);
+            m_Prepared = true;
+        }
+        return ReducePreparedOrderFourAvx(t, m_Points + i, m_SpanKnots);
+    }
+#endif
+    return ReduceSpan<Reduce::kBoth>(t, m_Points, m_Knots, 0, i, m_Order);
 }
 
 TrackFrame TrackSpline::PointAt(double t) const {

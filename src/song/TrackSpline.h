@@ -54,6 +54,38 @@ public:
     const std::vector<TrackFrame>& ControlPoints() const { return m_ControlPoints; }
     const std::vector<double>& Knots() const { return m_Knots; }
 
+    // PointAt for evaluations that walk along the spline, as the sample table's
+    // search makes them: the span of one evaluation is where the next one looks
+    // first, and the knots of the span are kept in the form the reduction takes
+    // them. The frames are PointAt's to the bit. The spline must not change
+    // while a walker reads it.
+    class Walker {
+    public:
+        explicit Walker(const TrackSpline& spline);
+        TrackFrame PointAt(double t);
+
+        // An order-4 span's knots as its three four-lane divisions read them:
+        // the numerators' knots d and e and the divisors d - e, and which of
+        // the six interpolations has an empty span.
+        struct alignas(32) SpanKnots {
+            double d[3][4];
+            double e[3][4];
+            double de[3][4];
+            bool empty[6];
+        };
+
+    private:
+        const TrackFrame* m_Points;
+        const double* m_Knots;
+        int m_Order;
+        int m_LastSpan = 0;
+        bool m_Valid = false;
+        bool m_Prepared = false;  // m_SpanKnots holds m_Span's
+        bool m_Fast = false;      // order 4 on a processor with AVX
+        int m_Span = 0;
+        SpanKnots m_SpanKnots{};
+    };
+
 private:
     struct ArcLengthWork {
         float shortest = 0.0f;  // an interval no longer than this is not split

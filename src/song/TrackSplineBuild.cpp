@@ -86,10 +86,12 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     };
     // The search's evaluations reduce the up vector beside the point: each waits
     // on the one before, so the second reduction runs in its shadow, and a kept
-    // sample needs no evaluation of its own.
+    // sample needs no evaluation of its own. They creep along the spline, a
+    // span at a time: a walker finds each one's span from the last.
+    TrackSpline::Walker walker(spline);
     auto frameAt = [&](double t) {
         ++*counter;
-        return spline.PointAt(std::clamp(t, 0.0, 1.0));
+        return walker.PointAt(t);
     };
 
     double rough = 0.0;
@@ -104,12 +106,23 @@ float Track::BuildSampleTable(std::vector<TrackFrame>& samples) const {
     // can cut across a winding track, so a finer measure of it decides too: a
     // track many times too long must not be sampled up to the bound first.
     if (!(rough / kSampleSpacing < static_cast<double>(kMaxTrackSamples)) || !(step > 0.0)) return -1.0f;
-    const double fine = spline.Length(1000) / kSampleSpacing;
-    if (!(fine < static_cast<double>(kMaxTrackSamples))) return -1.0f;
+    // A spline is never longer than its control polygon, and chords between its
+    // points are never longer than the spline: a polygon well inside the bound
+    // needs no finer measure, which costs a thousand evaluations.
+    double polygon = 0.0;
+    const std::vector<TrackFrame>& corners = spline.ControlPoints();
+    for (size_t i = 1; i < corners.size(); ++i) polygon += Distance(corners[i].point, corners[i - 1].point);
+    double fine = polygon / kSampleSpacing;
+    if (!(fine < 0.5 * static_cast<double>(kMaxTrackSamples))) {
+        fine = spline.Length(1000) / kSampleSpacing;
+        if (!(fine < static_cast<double>(kMaxTrackSamples))) return -1.0f;
+        // Chords fall short of the arc, so a little more.
+        fine *= 1.01;
+    }
     // The whole table at once: grown by doubling, a long track's table would be
-    // copied and its fresh memory touched about twice over. Chords fall short of
-    // the arc, so a little more; untouched room costs nothing.
-    samples.reserve(std::min(kMaxTrackSamples, static_cast<size_t>(fine * 1.01) + 16));
+    // copied and its fresh memory touched about twice over. Untouched room
+    // costs nothing.
+    samples.reserve(std::min(kMaxTrackSamples, static_cast<size_t>(fine) + 16));
     size_t evaluations = 0;
     const size_t evaluationBudget = kMaxTrackSamples * kEvaluationsPerSample;
     // Far out (beyond about 65536 units) a float point lies only to a few
@@ -254,7 +267,7 @@ void Track::PublishTables(std::shared_ptr<const TrackSplineTables> tables) {
     // last pin that holds them).
 }
 
-bool Track::BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list) {
+bool Track::BuildSampledTables(TrackSplineTables& next, const std::vector<TrackFrame>& list, TangentTable tangents) {
     std::vector<TrackFrame> samples;
     const float length = BuildSampleTable(samples);
     if (length < 0.0f) {
@@ -267,7 +280,7 @@ bool Track::BuildSampledTables(TrackSplineTables& next, const std::vector<TrackF
         return false;
     }
     next.m_Samples = std::move(samples);
-    if (next.m_Samples.size() <= kMaxTangentTableSamples) {
+    if (tangents == TangentTable::kBuild && next.m_Samples.size() <= kMaxTangentTableSamples) {
         next.m_SampleTangents.reserve(next.m_Samples.size());
         for (size_t i = 0; i < next.m_Samples.size(); ++i)
             next.m_SampleTangents.push_back(ComputeTangentOfSamples(next.m_Samples, static_cast<int>(i)));
@@ -336,7 +349,7 @@ bool Track::BuildResampledTables(TrackSplineTables& next, const TrackSplineTable
     return true;
 }
 
-void Track::RebuildSpline() {
+void Track::RebuildSpline(TangentTable tangents) {
     std::lock_guard<std::recursive_mutex> lock(m_SplineMutex);
     const bool flat = FlatTrack();
 
@@ -365,7 +378,7 @@ void Track::RebuildSpline() {
     if (SplineVersion == 1) {
         next->m_ResampledControlPoints = current.m_ResampledControlPoints;
         next->m_ResampledSpline = current.m_ResampledSpline;
-        built = BuildSampledTables(*next, list);
+        built = BuildSampledTables(*next, list, tangents);
     } else {
         next->m_Samples = current.m_Samples;
         next->m_SampleTangents = current.m_SampleTangents;

@@ -27,8 +27,9 @@ struct TrackSplineTables {
     // Version 1: the sample table, a sample every 3 units.
     std::vector<TrackFrame> m_Samples;
     // SampleTangent of every sample, kept with the table so frame queries do
-    // not normalise on every call; empty for a table too long to double (the
-    // tangents are then worked out per query).
+    // not normalise on every call; empty for a table too long to double and
+    // after a rebuild that left it out (the tangents are then worked out per
+    // query).
     std::vector<TrackFrame> m_SampleTangents;
     TrackFrame m_FrameAtStart;
     TrackFrame m_DerivativeAtStart;
