@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -293,6 +294,9 @@ TEST_F(InputX11, AThousandTapsUnderLoadAreHandledOnceWithTheirOwnTimes) {
     ASSERT_EQ(raw.size(), expected.size());
     int wrongKey = 0, wrongModifiers = 0, offStamp = 0;
     int64_t worstUs = 0;
+    // Which taps were off, and by how much (signed: negative is early), shows
+    // whether they bunch at the start, before the clock's bounds have closed.
+    std::string offTaps;
     for (size_t i = 0; i < presses.size(); ++i) {
         wrongKey += presses[i]->event.key.code != expected[i];
         wrongModifiers += presses[i]->modifiers != (shifted[i] ? kModLShift : 0) ||
@@ -302,11 +306,14 @@ TEST_F(InputX11, AThousandTapsUnderLoadAreHandledOnceWithTheirOwnTimes) {
         const int64_t stamp = presses[i]->clockUs;
         const int64_t off = stamp < server ? server - stamp : std::max<int64_t>(0, stamp - server - 1000);
         worstUs = std::max(worstUs, off);
-        offStamp += off > 2000;
+        if (off > 2000 && offStamp++ < 10)
+            offTaps += " #" + std::to_string(i) + " at " + std::to_string(server / 1000) + " ms: " +
+                       std::to_string(stamp - server) + " us;";
     }
     EXPECT_EQ(wrongKey, 0);
     EXPECT_EQ(wrongModifiers, 0);
-    EXPECT_EQ(offStamp, 0) << "worst " << worstUs << " us from the server's time";
+    EXPECT_EQ(offStamp, 0) << "worst " << worstUs << " us from the server's time; the first off:" << offTaps
+                           << " (the taps began at " << serverToGameUs(raw.front().second) / 1000 << " ms)";
     RecordProperty("worst_stamp_offset_us", static_cast<int>(worstUs));
     std::printf("worst stamp %lld us from the server's millisecond\n", static_cast<long long>(worstUs));
 }
