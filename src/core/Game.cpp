@@ -86,6 +86,8 @@ Game::Game()
     ConnectPauseMenuActions();
     m_SFMLModelShader = std::make_unique<SFMLModelShader>();
     m_SFMLFlatShader = std::make_unique<SFMLModelShader>();
+    m_SFMLOneColourShader = std::make_unique<SFMLModelShader>();
+    m_SFMLTintedShader = std::make_unique<SFMLModelShader>();
     m_HealthBarShader = std::make_unique<Shader>();
     m_StandardShader = std::make_unique<Shader>();
     m_ShapeModel = std::make_unique<SFMLModel>();

@@ -911,10 +911,13 @@ public:
     RenderText m_FailedText;
     RenderText m_TryAgainText;
     // "sfml model shader", "health bar shader", "standard shader"; the render
-    // thread builds their programs. The flat one stands in for the first on
-    // untextured plain draws (SFMLModel::Draw).
+    // thread builds their programs. The lighter 2-D ones stand in for the first on
+    // plain draws (SFMLModel::Draw): flat for untextured ones, one colour for
+    // untextured lists in one colour, tinted for textured ones in one colour.
     std::unique_ptr<SFMLModelShader> m_SFMLModelShader;
     std::unique_ptr<SFMLModelShader> m_SFMLFlatShader;
+    std::unique_ptr<SFMLModelShader> m_SFMLOneColourShader;
+    std::unique_ptr<SFMLModelShader> m_SFMLTintedShader;
     std::unique_ptr<Shader> m_HealthBarShader;
     std::unique_ptr<Shader> m_StandardShader;
     // Sent to every lit model draw as "edgyDarkness".

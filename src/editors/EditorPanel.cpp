@@ -243,7 +243,8 @@ public:
         for (size_t i = 0; i < m_Used; ++i) {
             const PanelBatch& batch = m_Batches[i];
             const PanelBatchState& s = batch.state;
-            // The program SFMLModel::Draw would choose for these settings.
+            // The program SFMLModel::Draw would choose for these settings and vertices
+            // of several colours (the lighter one-colour programs draw the same picture).
             const bool flat = s.texture == -1 && s.useVertexColor && game->m_SFMLFlatShader &&
                               game->m_SFMLFlatShader->m_ShaderProgram != 0;
             const SFMLModelShader* shader = flat ? game->m_SFMLFlatShader.get() : game->m_SFMLModelShader.get();

@@ -11,8 +11,10 @@ SFMLModel::~SFMLModel() { Unregister(); }
 
 void SFMLModel::SetVertices(const sf::Vertex* vertices, int count) {
     m_Data.resize(static_cast<size_t>(count > 0 ? count : 0));
+    m_OneColour = true;
     for (size_t i = 0; i < m_Data.size(); ++i) {
         const sf::Vertex& in = vertices[i];
+        m_OneColour = m_OneColour && in.color == vertices[0].color;
         m_Data[i] = {in.position.x, in.position.y, 0.0f,
                      in.color.r / 255.0f, in.color.g / 255.0f, in.color.b / 255.0f, in.color.a / 255.0f,
                      in.texCoords.x, in.texCoords.y};
@@ -36,9 +38,19 @@ void SFMLModel::Draw(int textureHandle, const float* transform, GLenum primitive
     if (m_VAO == -1) InitGl();
     Game* game = Game::Get();
     if (!shader && game) {
-        const bool flat = textureHandle == -1 && useVertexColor && !doBloom && !replaceColor &&
-                          game->m_SFMLFlatShader && game->m_SFMLFlatShader->m_ShaderProgram != 0;
-        shader = flat ? game->m_SFMLFlatShader.get() : game->m_SFMLModelShader.get();
+        const auto built = [](const std::unique_ptr<SFMLModelShader>& program) {
+            return program && program->m_ShaderProgram != 0;
+        };
+        const bool plain = useVertexColor && !doBloom && !replaceColor;
+        const bool textured = textureHandle != -1;
+        if (plain && m_OneColour && textured && built(game->m_SFMLTintedShader))
+            shader = game->m_SFMLTintedShader.get();
+        else if (plain && m_OneColour && !textured && built(game->m_SFMLOneColourShader))
+            shader = game->m_SFMLOneColourShader.get();
+        else if (plain && !textured && built(game->m_SFMLFlatShader))
+            shader = game->m_SFMLFlatShader.get();
+        else
+            shader = game->m_SFMLModelShader.get();
     }
     GLuint program = shader ? shader->m_ShaderProgram : 0;
     GLint windowSizeLocation = shader ? shader->screenSizeLocation : -1;

@@ -29,4 +29,10 @@ public:
               float textureWidth, float textureHeight, float alpha, bool doBloom,
               SFMLModelShader* shader, const glm::vec4* replaceColor = nullptr);
     void InitGl() override;
+
+    // Every vertex has the same colour (as of the last SetVertices).
+    bool OneColour() const { return m_OneColour; }
+
+private:
+    bool m_OneColour = false;
 };

@@ -98,6 +98,74 @@ void main()
 }
 )";
 
+// The 2-D vertex program for a list in one colour: the colour is not interpolated,
+// which on a software rasteriser saves work on every pixel of every covered block.
+// Interpolating a value that is the same at all three corners gives that value, so
+// the picture is the one the smooth programs draw.
+const char* const kSFMLOneColourVertexShader = R"(#version 330 core
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec4 color;
+layout (location = 2) in vec2 texCoord;
+
+uniform vec2 windowSize;
+uniform mat4 transform;
+uniform float horizontalScaling = 1.0;
+
+flat out vec4 vertexColor;
+out vec2 texelCoord;
+
+void main()
+{
+    vec4 p = transform * vec4(position, 1.0);
+    p.x *= horizontalScaling;
+    vec2 halfSize = windowSize * 0.5;
+    gl_Position = vec4((p.x - halfSize.x) / halfSize.x, -(p.y - halfSize.y) / halfSize.y, 0.0, 1.0);
+    vertexColor = color;
+    texelCoord = texCoord;
+}
+)";
+
+// The flat-colour program's outputs for a list in one colour.
+const char* const kSFMLOneColourFragmentShader = R"(#version 330 core
+flat in vec4 vertexColor;
+
+uniform float alpha;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    float a = vertexColor.a * alpha;
+    fragColor = vec4(vertexColor.rgb, a);
+    brightColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+// What the 2-D program gives a textured draw in one vertex colour without bloom or
+// replacement (texts, mostly): the texture's alpha tints the colour. The full
+// program's brightness and replacement arithmetic and its branches run for every
+// pixel of every glyph on a software rasteriser; the outputs are the same.
+const char* const kSFMLTintedFragmentShader = R"(#version 330 core
+flat in vec4 vertexColor;
+in vec2 texelCoord;
+
+uniform sampler2D diffuseTexture;
+uniform vec2 textureSize;
+uniform float alpha;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    vec4 t = texture(diffuseTexture, texelCoord / textureSize);
+    float a = t.a * vertexColor.a * alpha;
+    fragColor = vec4(vertexColor.rgb, a);
+    brightColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
 // Positions arrive in clip space; only the pixel columns between the two bounds fill.
 const char* const kHealthBarVertexShader = R"(#version 330 core
 layout (location = 0) in vec3 position;

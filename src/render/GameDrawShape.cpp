@@ -1,3 +1,4 @@
+#include <GL/glew.h>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/Transformable.hpp>
 
@@ -95,9 +96,17 @@ void Game::DrawShape(const sf::Shape& shape, float alpha, bool doBloom, SFMLMode
     int handle = texture ? static_cast<int>(texture->getNativeHandle()) : -1;
     float textureWidth = texture ? static_cast<float>(texture->getSize().x) : 0.0f;
     float textureHeight = texture ? static_cast<float>(texture->getSize().y) : 0.0f;
-    model.SetVertices(geometry.fill.data(), static_cast<int>(geometry.fill.size()));
-    model.Draw(handle, matrix, GL_TRIANGLE_FAN, true, textureWidth, textureHeight, alpha, doBloom, shader,
-               replaceColor);
+    // With the game's own programs a fill of alpha 0 comes out at alpha 0, which
+    // changes no pixel of either output under the game's blending (colour and
+    // alpha both weigh the source by its alpha): outlined boxes and rings would
+    // otherwise blend their whole inside for nothing. A caller's program may
+    // ignore the vertex alpha.
+    const bool invisibleFill = !shader && shape.getFillColor().a == 0 && glIsEnabled(GL_BLEND);
+    if (!invisibleFill) {
+        model.SetVertices(geometry.fill.data(), static_cast<int>(geometry.fill.size()));
+        model.Draw(handle, matrix, GL_TRIANGLE_FAN, true, textureWidth, textureHeight, alpha, doBloom, shader,
+                   replaceColor);
+    }
     if (!geometry.outline.empty()) {
         model.SetVertices(geometry.outline.data(), static_cast<int>(geometry.outline.size()));
         model.Draw(-1, matrix, GL_TRIANGLE_STRIP, true, 0.0f, 0.0f, alpha, doBloom, shader, replaceColor);

@@ -44,6 +44,8 @@ void Game::BuildShaderPrograms() {
     m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
     m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
     m_SFMLFlatShader->Init("sfml flat shader", kSFMLModelVertexShader, kSFMLFlatFragmentShader);
+    m_SFMLOneColourShader->Init("sfml one colour shader", kSFMLOneColourVertexShader, kSFMLOneColourFragmentShader);
+    m_SFMLTintedShader->Init("sfml tinted shader", kSFMLOneColourVertexShader, kSFMLTintedFragmentShader);
     m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
     m_TrackLinesShader->InitFromFiles("track lines shader", "Objects\\Shaders\\TrackLinesVertexShader.glsl",
                                       "Objects\\Shaders\\TrackLinesFragmentShader.glsl");

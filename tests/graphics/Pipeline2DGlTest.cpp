@@ -61,23 +61,51 @@ TEST_F(GraphicsGlTest, UntexturedShapeInVertexColoursWithReplaceAndBloom) {
     }
 }
 
-// Plain untextured draws take a lighter program; both outputs must come out as the
-// full program draws them, blended over a background, for fills, lines and outlines.
-TEST_F(GraphicsGlTest, PlainUntexturedDrawsMatchTheFullProgram) {
+// Plain draws take lighter programs (untextured ones a flat-colour program, lists
+// in one colour one that does not interpolate it, textured ones in one colour a
+// tint of the texture's alpha) and shapes skip a fill of alpha 0; both outputs
+// must come out as the full program draws them, blended over a background.
+TEST_F(GraphicsGlTest, PlainDrawsMatchTheFullProgram) {
     ASSERT_NE(game().m_SFMLFlatShader->m_ShaderProgram, 0u);
+    ASSERT_NE(game().m_SFMLOneColourShader->m_ShaderProgram, 0u);
+    ASSERT_NE(game().m_SFMLTintedShader->m_ShaderProgram, 0u);
     SFMLModel model;
+    enum class Kind { Rect, Circle, Gradient, Glyphs, ClearBox };
     struct Case {
         const char* name;
+        Kind kind;
         sf::Color colour;
         float alpha;
-        bool circle;
     };
     const Case cases[] = {
-        {"dark cover", sf::Color(0, 0, 0, 136), 1.0f, false},
-        {"faded colour", sf::Color(200, 120, 40, 255), 0.4f, false},
-        {"opaque white", sf::Color::White, 1.0f, false},
-        {"outlined circle", sf::Color(30, 220, 90, 180), 0.7f, true},
+        {"dark cover", Kind::Rect, sf::Color(0, 0, 0, 136), 1.0f},
+        {"faded colour", Kind::Rect, sf::Color(200, 120, 40, 255), 0.4f},
+        {"opaque white", Kind::Rect, sf::Color::White, 1.0f},
+        {"outlined circle", Kind::Circle, sf::Color(30, 220, 90, 180), 0.7f},
+        {"two-colour gradient", Kind::Gradient, sf::Color(250, 40, 10, 200), 0.8f},
+        {"glyph quads", Kind::Glyphs, sf::Color(255, 255, 255, 255), 1.0f},
+        {"faded tinted glyph quads", Kind::Glyphs, sf::Color(90, 200, 250, 170), 0.6f},
+        {"box with a clear fill", Kind::ClearBox, sf::Color(0, 0, 0, 0), 1.0f},
     };
+    // A glyph-page-like texture: white with alpha ramping across, so that edges
+    // between texels are sampled in between.
+    constexpr int kTexture = 16;
+    GLuint texture = 0;
+    gl().Run([&] {
+        std::vector<unsigned char> texels(kTexture * kTexture * 4);
+        for (int y = 0; y < kTexture; ++y)
+            for (int x = 0; x < kTexture; ++x) {
+                unsigned char* t = &texels[static_cast<size_t>((y * kTexture + x) * 4)];
+                t[0] = t[1] = t[2] = 255;
+                t[3] = static_cast<unsigned char>((x * 37 + y * 11) % 256);
+            }
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTexture, kTexture, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    });
     for (const Case& c : cases) {
         std::vector<testsupport::Rgba> pictures[2][2];
         for (int full = 0; full < 2; ++full) {
@@ -85,19 +113,57 @@ TEST_F(GraphicsGlTest, PlainUntexturedDrawsMatchTheFullProgram) {
             gl().Run([&] {
                 glClearColor(0.2f, 0.5f, 0.9f, 0.6f);
                 glClear(GL_COLOR_BUFFER_BIT);
-                if (c.circle) {
-                    sf::CircleShape circle(40.0f);
-                    circle.setPosition(100, 60);
-                    circle.setFillColor(c.colour);
-                    circle.setOutlineColor(sf::Color(250, 250, 0, 200));
-                    circle.setOutlineThickness(3.0f);
-                    game().DrawShape(circle, c.alpha, false, shader);
-                } else {
-                    SetRect(model, 10, 10, 300, 180, c.colour);
-                    model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, c.alpha, false, shader);
-                    const sf::Vertex line[2] = {sf::Vertex({5, 195}, c.colour), sf::Vertex({315, 5}, c.colour)};
-                    model.SetVertices(line, 2);
-                    model.Draw(-1, kIdentity, GL_LINES, true, 0, 0, c.alpha, false, shader);
+                switch (c.kind) {
+                    case Kind::Rect: {
+                        SetRect(model, 10, 10, 300, 180, c.colour);
+                        model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, c.alpha, false, shader);
+                        const sf::Vertex line[2] = {sf::Vertex({5, 195}, c.colour), sf::Vertex({315, 5}, c.colour)};
+                        model.SetVertices(line, 2);
+                        model.Draw(-1, kIdentity, GL_LINES, true, 0, 0, c.alpha, false, shader);
+                        break;
+                    }
+                    case Kind::Circle: {
+                        sf::CircleShape circle(40.0f);
+                        circle.setPosition(100, 60);
+                        circle.setFillColor(c.colour);
+                        circle.setOutlineColor(sf::Color(250, 250, 0, 200));
+                        circle.setOutlineThickness(3.0f);
+                        game().DrawShape(circle, c.alpha, false, shader);
+                        break;
+                    }
+                    case Kind::Gradient: {
+                        const sf::Color other(10, 60, 240, 90);
+                        const sf::Vertex v[6] = {sf::Vertex({10, 10}, c.colour),  sf::Vertex({310, 10}, other),
+                                                 sf::Vertex({10, 190}, other),    sf::Vertex({10, 190}, other),
+                                                 sf::Vertex({310, 10}, other),    sf::Vertex({310, 190}, c.colour)};
+                        model.SetVertices(v, 6);
+                        model.Draw(-1, kIdentity, GL_TRIANGLES, true, 0, 0, c.alpha, false, shader);
+                        break;
+                    }
+                    case Kind::Glyphs: {
+                        // Quads at fractional places and scales, as laid-out text lands.
+                        std::vector<sf::Vertex> quads;
+                        for (int i = 0; i < 12; ++i) {
+                            const float x = 7.3f + static_cast<float>(i) * 23.6f, y = 12.7f + static_cast<float>(i % 3) * 51.2f;
+                            const float w = 11.0f + static_cast<float>(i), h = 17.0f + static_cast<float>(i) * 2.5f;
+                            const sf::Vector2f corners[4] = {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
+                            const sf::Vector2f texels[4] = {{0, 0}, {kTexture, 0}, {0, kTexture}, {kTexture, kTexture}};
+                            for (int k : {0, 1, 2, 2, 1, 3}) quads.emplace_back(corners[k], c.colour, texels[k]);
+                        }
+                        model.SetVertices(quads.data(), static_cast<int>(quads.size()));
+                        model.Draw(static_cast<int>(texture), kIdentity, GL_TRIANGLES, true, kTexture, kTexture,
+                                   c.alpha, false, shader);
+                        break;
+                    }
+                    case Kind::ClearBox: {
+                        sf::RectangleShape box({120.0f, 70.0f});
+                        box.setPosition(40.5f, 30.25f);
+                        box.setFillColor(c.colour);
+                        box.setOutlineColor(sf::Color(255, 200, 0, 220));
+                        box.setOutlineThickness(1.0f);
+                        game().DrawShape(box, c.alpha, false, shader);
+                        break;
+                    }
                 }
             });
             for (int attachment = 0; attachment < 2; ++attachment) pictures[full][attachment] = gl().ReadAll(attachment);
@@ -105,13 +171,18 @@ TEST_F(GraphicsGlTest, PlainUntexturedDrawsMatchTheFullProgram) {
         for (int attachment = 0; attachment < 2; ++attachment) {
             const auto& light = pictures[0][attachment];
             const auto& full = pictures[1][attachment];
-            size_t differ = 0;
-            for (size_t i = 0; i < light.size(); ++i)
+            size_t differ = 0, drawn = 0;
+            for (size_t i = 0; i < light.size(); ++i) {
                 differ += light[i].r != full[i].r || light[i].g != full[i].g || light[i].b != full[i].b ||
                           light[i].a != full[i].a;
+                drawn += full[i].r != full[0].r || full[i].g != full[0].g || full[i].b != full[0].b ||
+                         full[i].a != full[0].a;
+            }
             EXPECT_EQ(differ, 0u) << c.name << ", output " << attachment;
+            if (attachment == 0) EXPECT_GT(drawn, 0u) << c.name << " drew nothing to compare";
         }
     }
+    gl().Run([&] { glDeleteTextures(1, &texture); });
 }
 
 TEST_F(GraphicsGlTest, EmptyModelDrawsNothingAndReleasedModelDrawsTheSame) {

@@ -189,6 +189,9 @@ void GlHarness::BuildGameShaders() {
     Run([this] {
         m_Game.m_SFMLModelShader->Init("sfml model shader", kSFMLModelVertexShader, kSFMLModelFragmentShader);
         m_Game.m_SFMLFlatShader->Init("sfml flat shader", kSFMLModelVertexShader, kSFMLFlatFragmentShader);
+        m_Game.m_SFMLOneColourShader->Init("sfml one colour shader", kSFMLOneColourVertexShader,
+                                           kSFMLOneColourFragmentShader);
+        m_Game.m_SFMLTintedShader->Init("sfml tinted shader", kSFMLOneColourVertexShader, kSFMLTintedFragmentShader);
         m_Game.m_HealthBarShader->Init("health bar shader", kHealthBarVertexShader, kHealthBarFragmentShader);
         m_Game.m_ZigZagShader->Init("zig zag shader", kStripVertexShader, kStripFragmentShader);
     });
