@@ -74,7 +74,9 @@ TEST(SplineEditsEndToEnd, ANewTrackGetsAnOfficialSnippetPlacedUndoneRedoneMirror
     EXPECT_EQ(run.Result().exitCode, 0) << run.Result().output;
 
     // The load generated the track (no notes: no edit placed) before the race started.
-    const size_t loading = log.find("SetCurrentScreen: SongLoadingScreen");
+    // The loading thread starts before the screen is made current, and may log
+    // first: its own first line marks the load.
+    const size_t loading = log.find("SongLoadingScreen::LoadingThread()");
     const size_t generated = log.find("narrator queueing up: Autogenerating track...\n", loading);
     ASSERT_NE(generated, std::string::npos) << log;
     EXPECT_LT(generated, log.find("StartSong()", loading));
