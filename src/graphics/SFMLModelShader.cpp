@@ -1,4 +1,5 @@
 #include "graphics/SFMLModelShader.h"
+#include <cstddef>
 
 SFMLModelShader::SFMLModelShader() : Shader(NoRegister{}) { Register(); }
 
@@ -19,8 +20,33 @@ void SFMLModelShader::Init(const std::string& name, const char* vertexSource, co
     glUseProgram(0);
 }
 
+namespace {
+
+// A program text of `Length` characters, put together at compile time so that a
+// program and its one-colour twin share one body.
+template <size_t Length>
+struct ProgramText {
+    char text[Length + 1] = {};
+};
+
+template <size_t A, size_t B>
+constexpr ProgramText<A + B - 2> Join(const char (&head)[A], const char (&body)[B]) {
+    ProgramText<A + B - 2> joined;
+    for (size_t i = 0; i + 1 < A; ++i) joined.text[i] = head[i];
+    for (size_t i = 0; i + 1 < B; ++i) joined.text[A - 1 + i] = body[i];
+    return joined;
+}
+
+// The colour is interpolated across a triangle, or taken from its last vertex.
+// For a list in one colour both give that colour, and the flat form saves work on
+// every pixel of every covered block on a software rasteriser. The interpolated
+// form names no qualifier: the full program's input names none, and the linker
+// wants both sides to agree.
+constexpr char kSmoothColour[] = "#version 330 core\n#define COLOUR_QUALIFIER\n";
+constexpr char kFlatColour[] = "#version 330 core\n#define COLOUR_QUALIFIER flat\n";
+
 // Window pixels (origin top-left, y down) to clip space.
-const char* const kSFMLModelVertexShader = R"(#version 330 core
+constexpr char kVertexBody[] = R"(
 layout (location = 0) in vec3 position;
 layout (location = 1) in vec4 color;
 layout (location = 2) in vec2 texCoord;
@@ -29,7 +55,7 @@ uniform vec2 windowSize;
 uniform mat4 transform;
 uniform float horizontalScaling = 1.0;
 
-out vec4 vertexColor;
+COLOUR_QUALIFIER out vec4 vertexColor;
 out vec2 texelCoord;
 
 void main()
@@ -42,6 +68,38 @@ void main()
     texelCoord = texCoord;
 }
 )";
+
+// What the 2-D program gives an untextured draw in vertex colours without bloom or
+// replacement (texture 0 reads as opaque black), with no texture read or branch:
+// covers and panels fill whole windows, and on a software rasteriser every
+// instruction here runs for every pixel.
+constexpr char kUntexturedBody[] = R"(
+COLOUR_QUALIFIER in vec4 vertexColor;
+
+uniform float alpha;
+
+layout (location = 0) out vec4 fragColor;
+layout (location = 1) out vec4 brightColor;
+
+void main()
+{
+    float a = vertexColor.a * alpha;
+    fragColor = vec4(vertexColor.rgb, a);
+    brightColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+constexpr auto kSmoothVertex = Join(kSmoothColour, kVertexBody);
+constexpr auto kFlatVertex = Join(kFlatColour, kVertexBody);
+constexpr auto kSmoothUntextured = Join(kSmoothColour, kUntexturedBody);
+constexpr auto kFlatUntextured = Join(kFlatColour, kUntexturedBody);
+
+}  // namespace
+
+const char* const kSFMLModelVertexShader = kSmoothVertex.text;
+const char* const kSFMLFlatFragmentShader = kSmoothUntextured.text;
+const char* const kSFMLOneColourVertexShader = kFlatVertex.text;
+const char* const kSFMLOneColourFragmentShader = kFlatUntextured.text;
 
 // Scene colour on output 0, the bright part for bloom on output 1.
 const char* const kSFMLModelFragmentShader = R"(#version 330 core
@@ -75,70 +133,6 @@ void main()
         brightColor = colour;
     else
         brightColor = vec4(0.0, 0.0, 0.0, colour.a);
-}
-)";
-
-// What the 2-D program gives an untextured draw in vertex colours without bloom or
-// replacement (texture 0 reads as opaque black), with no texture read or branch:
-// covers and panels fill whole windows, and on a software rasteriser every
-// instruction here runs for every pixel.
-const char* const kSFMLFlatFragmentShader = R"(#version 330 core
-in vec4 vertexColor;
-
-uniform float alpha;
-
-layout (location = 0) out vec4 fragColor;
-layout (location = 1) out vec4 brightColor;
-
-void main()
-{
-    float a = vertexColor.a * alpha;
-    fragColor = vec4(vertexColor.rgb, a);
-    brightColor = vec4(0.0, 0.0, 0.0, a);
-}
-)";
-
-// The 2-D vertex program for a list in one colour: the colour is not interpolated,
-// which on a software rasteriser saves work on every pixel of every covered block.
-// Interpolating a value that is the same at all three corners gives that value, so
-// the picture is the one the smooth programs draw.
-const char* const kSFMLOneColourVertexShader = R"(#version 330 core
-layout (location = 0) in vec3 position;
-layout (location = 1) in vec4 color;
-layout (location = 2) in vec2 texCoord;
-
-uniform vec2 windowSize;
-uniform mat4 transform;
-uniform float horizontalScaling = 1.0;
-
-flat out vec4 vertexColor;
-out vec2 texelCoord;
-
-void main()
-{
-    vec4 p = transform * vec4(position, 1.0);
-    p.x *= horizontalScaling;
-    vec2 halfSize = windowSize * 0.5;
-    gl_Position = vec4((p.x - halfSize.x) / halfSize.x, -(p.y - halfSize.y) / halfSize.y, 0.0, 1.0);
-    vertexColor = color;
-    texelCoord = texCoord;
-}
-)";
-
-// The flat-colour program's outputs for a list in one colour.
-const char* const kSFMLOneColourFragmentShader = R"(#version 330 core
-flat in vec4 vertexColor;
-
-uniform float alpha;
-
-layout (location = 0) out vec4 fragColor;
-layout (location = 1) out vec4 brightColor;
-
-void main()
-{
-    float a = vertexColor.a * alpha;
-    fragColor = vec4(vertexColor.rgb, a);
-    brightColor = vec4(0.0, 0.0, 0.0, a);
 }
 )";
 
