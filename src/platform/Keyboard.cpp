@@ -100,9 +100,6 @@ void ReadKeymap(Display* display, const unsigned char (&codes)[kKeyCount], Keybo
 
 uint64_t NowUs() { return CurrentClock().NowMicroseconds(); }
 
-// How often the server's clock is asked for, to keep the time map tight.
-constexpr uint64_t kProbeIntervalUs = 1000000;
-
 // The game window's key and focus events, on a connection only the input thread
 // reads (set up by the main thread before that thread starts). Keys are events,
 // so a press and release between two polls both arrive, each with the server's
@@ -177,7 +174,7 @@ public:
         if (!m_Display) return;
         out.insert(out.end(), m_Synthetic.begin(), m_Synthetic.end());
         m_Synthetic.clear();
-        if (NowUs() - m_LastProbeUs > kProbeIntervalUs) ProbeLocked();
+        if (NowUs() - m_LastProbeUs > m_Clock.ProbeIntervalUs()) ProbeLocked();
         while (XPending(m_Display) > 0) {
             // Read off the socket by now: no later than this did it arrive.
             const uint64_t received = NowUs();
@@ -210,6 +207,7 @@ public:
 
 private:
     static constexpr unsigned char kNoKey = 255;
+    static constexpr int kOpeningProbes = 8;
 
     bool OpenLocked() {
         if (!X11Connection::Instance().Available()) return false;
@@ -236,7 +234,9 @@ private:
                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
         m_ProbeAtom = XInternAtom(m_Display, "_KORVANE_CLOCK", False);
         m_Clock = ServerTimeMap{};
-        ProbeLocked();
+        // A busy machine can hold one round trip up for long: a few more at once
+        // keep the first keys from being stamped off by half of it.
+        for (int probe = 0; probe < kOpeningProbes && !m_Clock.Tight(); ++probe) ProbeLocked();
         return true;
     }
 
@@ -248,7 +248,6 @@ private:
         m_ProbeWindow = 0;
         m_Focus.reset();
         m_Synthetic.clear();
-        m_ProbePending = false;
     }
 
     // Asks for the server's time by a property change on our hidden window; the
@@ -259,20 +258,16 @@ private:
         XChangeProperty(m_Display, m_ProbeWindow, m_ProbeAtom, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&value), 1);
         XSync(m_Display, False);
-        m_ProbeSentUs = sent;
-        m_ProbeReceivedUs = NowUs();
-        m_LastProbeUs = m_ProbeReceivedUs;
-        m_ProbePending = true;
+        const uint64_t received = NowUs();
+        m_LastProbeUs = received;
+        // The answer is in the queue by now; taken out at once, keys queued
+        // around it keep their order.
+        XEvent answer;
+        while (XCheckWindowEvent(m_Display, m_ProbeWindow, PropertyChangeMask, &answer))
+            m_Clock.Probe(static_cast<uint32_t>(answer.xproperty.time), sent, received);
     }
 
     void Take(XEvent& event, uint64_t received, std::vector<KeyboardInput>& out) {
-        if (event.type == PropertyNotify) {
-            if (event.xproperty.window == m_ProbeWindow && m_ProbePending) {
-                m_ProbePending = false;
-                m_Clock.Probe(static_cast<uint32_t>(event.xproperty.time), m_ProbeSentUs, m_ProbeReceivedUs);
-            }
-            return;
-        }
         XGenericEventCookie* cookie = &event.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != m_Opcode) return;
         if (!XGetEventData(m_Display, cookie)) return;
@@ -326,8 +321,7 @@ private:
     std::optional<bool> m_Focus;
     std::vector<KeyboardInput> m_Synthetic;  // focus as found by Listen, for the next TakeInput
     ServerTimeMap m_Clock;
-    bool m_ProbePending = false;
-    uint64_t m_ProbeSentUs = 0, m_ProbeReceivedUs = 0, m_LastProbeUs = 0;
+    uint64_t m_LastProbeUs = 0;
     // The shared connection's table, for Snapshot before any window listens.
     unsigned char m_SharedCodes[kKeyCount] = {};
     unsigned m_SharedGeneration = 0;

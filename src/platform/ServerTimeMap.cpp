@@ -73,4 +73,11 @@ int64_t ServerTimeMap::Uncertainty() const {
     return m_Upper - m_Lower;
 }
 
+bool ServerTimeMap::Tight() const {
+    const int64_t width = Uncertainty();
+    return width >= 0 && width <= kTightUs;
+}
+
+uint64_t ServerTimeMap::ProbeIntervalUs() const { return Tight() ? kProbeIntervalUs : kLooseProbeIntervalUs; }
+
 }  // namespace platform

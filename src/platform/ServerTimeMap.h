@@ -21,6 +21,16 @@ public:
     uint64_t ToLocal(uint32_t serverMs, uint64_t receivedUs);
     // Width of the offset's bounds in microseconds; -1 while either is missing.
     int64_t Uncertainty() const;
+    // Both bounds known and within `kTightUs` of each other.
+    bool Tight() const;
+    // How long after a probe the next is wanted: soon while the bounds are wide
+    // (a round trip on a busy machine can take milliseconds, and the estimate is
+    // their middle), then once a second to follow the clocks' drift.
+    uint64_t ProbeIntervalUs() const;
+
+    static constexpr int64_t kTightUs = 2000;
+    static constexpr uint64_t kLooseProbeIntervalUs = 50000;
+    static constexpr uint64_t kProbeIntervalUs = 1000000;
 
 private:
     int64_t Extend(uint32_t serverMs);
