@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -277,10 +278,23 @@ TEST_F(InputX11, AThousandTapsUnderLoadAreHandledOnceWithTheirOwnTimes) {
     }
     const size_t records = 2000 + 2 * 334;
     const bool all = WaitForRecords(records);
+    // Should the records fall short, which side stalled: what the input thread
+    // still has queued, the focus it believes, and when the main loop last
+    // handed a record on.
+    const size_t queued = m_Game->m_KeyboardEvents.size_approx();
+    const std::optional<bool> focus = platform::CurrentKeyboard().Focus();
+    const int64_t endUs = m_Game->GetClockMicroseconds();
     StopThreads();
     stopLoad = true;
     for (std::thread& t : load) t.join();
-    ASSERT_TRUE(all) << Seen().size() << " key records of " << records;
+    if (!all) {
+        const std::vector<Handled> handled = Seen();
+        const int64_t lastUs = handled.empty() ? 0 : handled.back().handledUs;
+        FAIL() << handled.size() << " key records of " << records << "; " << queued
+               << " still queued by the input thread, its focus " << (focus ? (*focus ? "in" : "out") : "unknown")
+               << ", the last record handed on " << (endUs - lastUs) / 1000 << " ms before the wait ended, "
+               << m_Keys.TakeRawPresses().size() << " presses seen by the server";
+    }
 
     const std::vector<Handled> seen = Seen();
     std::vector<const TimedKeyEvent*> presses;
