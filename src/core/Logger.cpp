@@ -169,7 +169,11 @@ void Logger::ThreadMain(std::promise<void>* started) {
     // worked out before opening, so that the two name the same file.
     const fs::path path = fs::weakly_canonical(fs::absolute("logs/log.txt", ec), ec);
     g_LogFilePath = path.empty() ? std::string("logs/log.txt") : path.string();
-    std::ofstream file(g_LogFilePath, std::ios::out | std::ios::trunc);
+    // Emptied first, then appended to: a crash report that found the logger
+    // blocked appends to the file itself, and a stream with a position of its
+    // own would write its next pass over that report.
+    { std::ofstream(g_LogFilePath, std::ios::out | std::ios::trunc); }
+    std::ofstream file(g_LogFilePath, std::ios::out | std::ios::app);
     if (!file.is_open()) std::cerr << "korvane: cannot open logs/log.txt; the log goes nowhere\n";
     started->set_value();
 

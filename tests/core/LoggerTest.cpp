@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/LogChange.h"
@@ -178,4 +180,23 @@ TEST(LoggerChanges, ANoteIsRefusedOnceAChangeCameAfterItsReading) {
     EXPECT_EQ(LoggedChanges(), before + 1);
     EXPECT_FALSE(LogUnlessChangedSince(before, "frame shown: stale\n"));
     EXPECT_TRUE(LogUnlessChangedSince(before + 1, "frame shown: fresh\n"));
+}
+
+TEST(LoggerFile, ATextAppendedStraightToTheFileOutlivesTheNextPass) {
+    // What a crash report writes when the logger is blocked (CrashReport.cpp).
+    Logger::Get() << "before the straight text\n";
+    ASSERT_TRUE(Logger::Flush(5000));
+    const std::string straight = "appended straight to the file\n";
+    {
+        std::ofstream out(Logger::FilePath(), std::ios::out | std::ios::app);
+        out << straight;
+    }
+    Logger::Get() << "queued after it\n";
+    ASSERT_TRUE(Logger::Flush(5000));
+    std::ifstream in(Logger::FilePath());
+    std::stringstream log;
+    log << in.rdbuf();
+    const size_t at = log.str().find(straight);
+    ASSERT_NE(at, std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("queued after it\n", at), std::string::npos) << log.str();
 }
