@@ -68,7 +68,8 @@
 //
 // KORVANE_SMOKE_RACE=particles is the load mode at difficulty 4 with autoplay
 // on: every note is hit, so the race shows button flashes, hold glows and hit
-// flashes. It keeps the race going for 8 s of song time, counts the effects it
+// flashes. It keeps the race going for 8 s of song time and until its frame
+// read-backs hold what the test reads (30 s at most), counts the effects it
 // saw in the particle list, and logs "race smoke particles: ..." before quitting;
 // meanwhile it reads its frames back around the hit flashes and the in-world
 // particle pass and logs what they added ("race smoke flashes: ...").
@@ -216,7 +217,10 @@ public:
             CountEffects();
             PlayFirstHold(game);
             ObserveHitGlows(game);
-            if (game.GetSongTimeSamples() < 8 * 44100) return;
+            // A slow render thread draws few frames with one flash alive: the race
+            // goes on until the probe has them, not for a fixed song time alone.
+            const int64_t songTime = game.GetSongTimeSamples();
+            if (songTime < 8 * 44100 || (!FlashProbeHasEnough() && songTime < 30 * 44100)) return;
             m_Done = true;
             g_AutoPlay = false;
             StopFlashProbe();

@@ -59,7 +59,8 @@ public:
         const bool paused = m_Race.Update(game);
         if (!started) return;
         g_BarProgress.CountKeyPresses(game.m_FrameEvents);
-        if (paused) g_BarRacePaused = true;
+        // Through the progress, so the waiting script wakes now and not at its give-up.
+        if (paused && !g_BarRacePaused.load()) g_BarProgress.Update([] { g_BarRacePaused = true; });
         if (g_BarScriptDone.load() && !m_Quit) {
             m_Quit = true;
             Logger::Get() << "race smoke editor bar: stack " << g_ModalFocusStack.size() << ", editor "

@@ -374,6 +374,14 @@ void StopFlashProbe() {
     std::lock_guard<std::mutex> lock(Probe().mutex);
 }
 
+bool FlashProbeHasEnough() {
+    FlashProbeState& probe = Probe();
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    int columns = 0;
+    for (const ColumnSeen& seen : probe.columns) columns += seen.frames > 0 ? 1 : 0;
+    return columns >= 2 && probe.endFrames > 0 && probe.glowFrames > 0;
+}
+
 std::string FlashProbeReport() {
     FlashProbeState& probe = Probe();
     std::lock_guard<std::mutex> lock(probe.mutex);

@@ -12,6 +12,9 @@ void StopFlashProbe();
 // the column's colour; the frames after a flash ended and their pixels; the
 // frames with only hold glows in the pass and their pixels.
 std::string FlashProbeReport();
+// Whether the read-backs hold what the particles test reads: frames of two
+// columns' flashes alone, a frame in which flashes ended and a glow-only frame.
+bool FlashProbeHasEnough();
 
 class Game;
 // Autoplay judges a held note at its time without its glow: the particles run

@@ -72,9 +72,10 @@ protected:
         return testsupport::WaitForNthInLog(m_Dir.Path(), part, n, ms);
     }
     // Until the window shows what the first `part` brought: a frame begun after
-    // it has been displayed.
-    bool WaitForShown(const std::string& part) {
-        return testsupport::WaitForAfterNth(m_Dir.Path(), part, 1, "frame shown: ", 20000);
+    // it has been displayed (of `screen`, when given).
+    bool WaitForShown(const std::string& part, const std::string& screen = "") {
+        return testsupport::WaitForAfterNth(m_Dir.Path(), part, 1,
+                                            screen.empty() ? "frame shown: " : "frame shown: " + screen + "\n", 20000);
     }
     void Keep(const std::string& display, const char* name) {
         if (const char* keep = std::getenv("KORVANE_CAPTURE_DIR"))
@@ -130,28 +131,26 @@ TEST_F(GameSettingsEndToEnd, ThePopUpTheAccessibilityAndTheAudibleCuesOptions) {
     const size_t listAnnounces = SettingsCount(Log(), "narrator queueing up: ");
     steps = steps && keys("Right Right Right Right Right Right Right Right Right Right Escape") &&
             WaitForNth("narrator queueing up: ", listAnnounces + 11, 10000);
+    const std::string accessibility =
+        "narrator queueing up: Accessibility Options, vertical menu with 29 items, selected NARRATION checkbox, "
+        "checked, ";
     steps = steps && keys("1") && WaitForNth(anyPopUp, 2, 10000) && keys("Down Down Down Down Down Down Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: AccessibilityScreen", 10000) &&
-            WaitForLog(m_Dir.Path(),
-                       "narrator queueing up: Accessibility Options, vertical menu with 29 items, selected NARRATION "
-                       "checkbox, checked, ",
-                       10000);
+            WaitForLog(m_Dir.Path(), accessibility, 10000) && WaitForShown(accessibility, "AccessibilityScreen");
     if (steps && window) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         onlooker.Grab(width, height);
         Keep(display, "accessibility");
         accessibilityRule = SettingsRuleShare(onlooker, width, height, 0.06175f);
     }
     steps = steps && keys("Escape") && WaitForNth("SetCurrentScreen: SongSelectionScreen", 2, 10000);
     // From the pop-up again, on to the audible cues options, then back twice: the options screen.
+    const std::string cues =
+        "narrator queueing up: AudioCues Options, vertical menu with 38 items, selected AUDIO CUES VOLUME, value 100, "
+        ", press left and right to change";
     steps = steps && keys("1") && WaitForNth(anyPopUp, 3, 10000) && keys("Down Down Down Down Down Down Return") &&
             WaitForNth("SetCurrentScreen: AccessibilityScreen", 2, 10000) && keys("Down Down Down Down Return") &&
-            WaitForLog(m_Dir.Path(),
-                       "narrator queueing up: AudioCues Options, vertical menu with 38 items, selected AUDIO CUES "
-                       "VOLUME, value 100, , press left and right to change",
-                       10000);
+            WaitForLog(m_Dir.Path(), cues, 10000) && WaitForShown(cues, "AudioCuesScreen");
     if (steps && window) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         onlooker.Grab(width, height);
         Keep(display, "audio-cues");
         cuesRule = SettingsRuleShare(onlooker, width, height, 0.0475f);

@@ -68,9 +68,10 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
     bool road = WaitForLog(dir.Path(), "loading thread done", 60000) && WaitForLog(dir.Path(), "GAINED FOCUS", 20000);
     road = road && step("space", "SetCurrentScreen: TitleScreen") &&
            step("Down Return", "SetCurrentScreen: SongSelectionScreen");
+    // The list's first frames shown; keys before them are dropped.
+    road = road && testsupport::WaitForAfterNth(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 1,
+                                                "frame shown: SongSelectionScreen\n", 15000);
     if (road) {
-        // A moment for the list's first frames; keys before them are dropped.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         road = step("Return", "narrator queueing up: race options.") &&
                step("Return", "SetCurrentScreen: SongLoadingScreen") && step(nullptr, "StartSong()", 60000) &&
                // No note is played: the misses wreck the rig and the results follow.
@@ -78,8 +79,10 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
     }
     if (road && onlooker.Ok() && onlooker.FindWindow("KORVANE")) {
         onlooker.MoveToCorner();
-        // The texts fade in over half a second; a busy machine draws late.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The texts fade in over the screen's first half second, which ends with
+        // the keys line; once a frame begun after it is shown, the window holds them whole.
+        road = testsupport::WaitForAfterNth(dir.Path(), "results: keys count from now", 1,
+                                            "frame shown: ScoreScreen\n", 60000);
         int width = 0, height = 0;
         onlooker.Size(width, height);
         onlooker.Grab(width, height);
@@ -96,15 +99,14 @@ TEST(RaceRoadEndToEnd, TitleArcadeSongRaceFailedResultsAndBackToTheList) {
                 if (p.Sum() > 150) ++lit;
                 if (RoadRed(p)) ++red;
             }
-        // By now the input lock is long over: Return confirms, the list follows 500 ms on.
+        // Keys count since the keys line: Return confirms, the list follows 500 ms on.
         const auto pressed = std::chrono::steady_clock::now();
-        road = step("Return", "SetCurrentScreen: SongSelectionScreen", 15000);
+        road = road && step("Return", "SetCurrentScreen: SongSelectionScreen", 15000);
         leftAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
                           .count();
-        if (road) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            road = step("F1", "press F2 to open editor options. ", 15000);
-        }
+        road = road && testsupport::WaitForAfterNth(dir.Path(), "SetCurrentScreen: SongSelectionScreen", 2,
+                                                    "frame shown: SongSelectionScreen\n", 15000);
+        if (road) road = step("F1", "press F2 to open editor options. ", 15000);
     } else if (road) {
         steps.m_Failed.push_back("the window was not found");
     }

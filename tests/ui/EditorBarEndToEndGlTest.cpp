@@ -9,6 +9,7 @@
 
 #include "contentgen/DemoSongs.h"
 #include "support/TestSupport.h"
+#include "support/XOnlooker.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +20,13 @@ TEST(EditorBarEndToEnd, AltFocusesTheBarAndTheDropDownsOpenSwitchAndClose) {
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Fonts", dir.Path() / "Fonts");
     fs::create_directory_symlink(fs::path(KORVANE_SOURCE_DIR) / "content" / "Objects", dir.Path() / "Objects");
     testsupport::WriteFile(dir.Path() / "settings.json", R"({"narration": true, "bloom": false})");
-    const testsupport::RunResult result = testsupport::RunProgram(
-        {testsupport::SmokeBinary()}, dir.Str(), true, {"KORVANE_SMOKE_RACE=editorbar", "KORVANE_AUDIO=null"});
+    // A display of its own: losing the focus pauses the race the script waits
+    // to pause, and the keys go nowhere until it comes back.
+    testsupport::NestedXServer server(1280, 720);
+    ASSERT_FALSE(server.Display().empty()) << "no display of its own";
+    const testsupport::RunResult result =
+        testsupport::RunProgram({testsupport::SmokeBinary()}, dir.Str(), true,
+                                {"DISPLAY=" + server.Display(), "KORVANE_SMOKE_RACE=editorbar", "KORVANE_AUDIO=null"});
     const std::string log = testsupport::ReadFile(dir.Path() / "logs" / "log.txt");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(log.find("editor bar script finished early"), std::string::npos) << log;
