@@ -233,6 +233,10 @@ struct HitGlowLife {
     int64_t firstSeen = 0;
     int64_t lastAlive = 0;
     int64_t goneAt = -1;
+    int column = -1;
+    // Passes that still listed it after the game had taken the key's release
+    // at or past the hold's end.
+    int aliveAfterRelease = 0;
 };
 
 struct HitGlowWatch {
@@ -323,13 +327,19 @@ void ObserveHitGlows(Game& game) {
         HitGlowLife& life = it->second;
         if (added) {
             life.firstSeen = now;
-            for (const LaneSlot& slot : rig.m_LaneSlots)
-                if (slot.effectHandle == id) {
-                    life.holdStart = slot.noteTime;
-                    life.holdEnd = slot.noteTime + slot.holdLength;
-                }
+            for (int column = 0; column < 10; ++column) {
+                const LaneSlot& slot = rig.m_LaneSlots[column];
+                if (slot.effectHandle != id) continue;
+                life.holdStart = slot.noteTime;
+                life.holdEnd = slot.noteTime + slot.holdLength;
+                life.column = column;
+            }
         }
         life.lastAlive = now;
+        // The smoke looks before the race's update: a release the game took in
+        // the last pass's update has ended the glow by now.
+        if (life.column >= 0 && life.holdEnd > life.holdStart && now >= life.holdEnd && !rig.m_ButtonHeld[life.column])
+            ++life.aliveAfterRelease;
     }
     for (auto& [id, life] : watch.glows)
         if (life.goneAt < 0 && std::find(alive.begin(), alive.end(), id) == alive.end()) life.goneAt = now;
@@ -341,11 +351,14 @@ std::string HitGlowReport() {
     // hold's end (last update alive), and outlived it (first update gone).
     int ended = 0, unknown = 0;
     double startLate = 0.0, aliveShort = -1e9, goneLate = -1e9;
+    int aliveAfterRelease = 0;
     for (const auto& [id, life] : watch.glows) {
         if (life.holdEnd <= life.holdStart) {
             ++unknown;
             continue;
         }
+        // A glow still listed when the run ended counts here too.
+        aliveAfterRelease = std::max(aliveAfterRelease, life.aliveAfterRelease);
         if (life.goneAt < 0) continue;  // still held when the run ended
         ++ended;
         startLate = std::max(startLate, static_cast<double>(life.firstSeen - life.holdStart) / 44.1);
@@ -358,7 +371,8 @@ std::string HitGlowReport() {
     line << "race smoke hit glows: " << watch.glows.size() << " glows, ended " << ended << ", without a hold "
          << unknown << ", start late " << startLate << " ms, alive short " << aliveShort << " ms, gone late "
          << goneLate << " ms, update gap " << static_cast<double>(watch.longestUpdateGap) / 44.1
-         << " ms; drawn: alive frames " << probe.hitGlowFrames << " pixels " << probe.hitGlowPixels << " x "
+         << " ms, alive after the release " << aliveAfterRelease << "; drawn: alive frames "
+         << probe.hitGlowFrames << " pixels " << probe.hitGlowPixels << " x "
          << (probe.hitGlowPixels > 0 ? probe.hitGlowSumX / static_cast<double>(probe.hitGlowPixels) : 0.0)
          << " lowest " << (probe.height > 0 ? static_cast<double>(probe.hitGlowLowest) / probe.height : 0.0)
          << "; killed frames " << probe.killedFrames << "; frames after, none listed "

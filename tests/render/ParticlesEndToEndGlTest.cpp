@@ -116,14 +116,16 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
 
     // A held note played by key (autoplay judges holds without a glow): the
     // hit's own glow, which follows the player's lane frame, is listed from
-    // the hit to the end of the hold and not after it (within one main-loop
-    // update either side), and the in-world pass draws it near the rig.
+    // the hit to the end of the hold (within one main-loop update) and not
+    // after the game has taken the key's release, and the in-world pass draws
+    // it near the rig.
     ASSERT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: column [0-4] from \d+ to \d+)"))) << log;
     std::smatch glows;
     ASSERT_TRUE(std::regex_search(
         log, glows,
         std::regex(R"(race smoke hit glows: (\d+) glows, ended (\d+), without a hold (\d+), start late ([-0-9.e+]+) ms, )"
-                   R"(alive short ([-0-9.e+]+) ms, gone late ([-0-9.e+]+) ms, update gap ([-0-9.e+]+) ms; drawn: alive )"
+                   R"(alive short ([-0-9.e+]+) ms, gone late ([-0-9.e+]+) ms, update gap ([-0-9.e+]+) ms, )"
+                   R"(alive after the release (\d+); drawn: alive )"
                    R"(frames (\d+) pixels (\d+) x ([-0-9.e+]+) lowest ([-0-9.e+]+); killed frames (\d+); )"
                    R"(frames after, none listed (\d+))")))
         << log;
@@ -134,10 +136,13 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     const double gap = std::stod(glows[7]) + 20.0;
     EXPECT_LT(std::stod(glows[4]), gap) << glowLine;  // there from the hit
     EXPECT_LT(std::stod(glows[5]), gap) << glowLine;  // until the hold's end
-    EXPECT_LT(std::stod(glows[6]), gap) << glowLine;  // and gone after it
+    // And gone once the game has taken the key's release: no pass after that
+    // lists it. (Song time to its end counts the input thread's delivery as
+    // well, which a loaded machine delays.)
+    EXPECT_EQ(std::stoi(glows[8]), 0) << glowLine;
     EXPECT_GE(std::stod(glows[6]), 0.0) << glowLine;
-    EXPECT_GT(std::stoi(glows[8]), 0) << glowLine;
-    EXPECT_GT(std::stoll(glows[9]), 25 * std::stoll(glows[8])) << glowLine;
-    EXPECT_GT(std::stod(glows[11]), 0.6) << glowLine;  // low in the view, at the rig
-    EXPECT_GT(std::stoi(glows[13]), 0) << glowLine;
+    EXPECT_GT(std::stoi(glows[9]), 0) << glowLine;
+    EXPECT_GT(std::stoll(glows[10]), 25 * std::stoll(glows[9])) << glowLine;
+    EXPECT_GT(std::stod(glows[12]), 0.6) << glowLine;  // low in the view, at the rig
+    EXPECT_GT(std::stoi(glows[14]), 0) << glowLine;
 }
