@@ -19,6 +19,7 @@
 #include "render/HitFlash.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
+#include "render/RaceFrame.h"
 #include "render/RaceStepProbe.h"
 #include "race/Car.h"
 #include "song/Song.h"
@@ -46,6 +47,8 @@ struct FlashProbeState {
     int width = 0;
     int height = 0;
     std::array<SlotState, 10> slots{};
+    // This frame's track time, worked out as the frame does at its start.
+    int64_t frameTrackTime = 0;
     bool flashRead = false;
     bool glowRead = false;
     std::array<ColumnSeen, 4> columns{};
@@ -116,12 +119,26 @@ Change Compare(const FlashProbeState& probe) {
     return change;
 }
 
+// A flash fades linearly over its life, and one whose start is not yet behind
+// the frame's time is not drawn: only a frame in the first half of its life
+// shows its column's strip for certain (frames run a few milliseconds apart
+// from the time worked out here, hence the margin at the start).
+bool FlashClearlyDrawn(int64_t age) { return age >= 441 && age < kHitFlashFadeSamples / 2; }
+
 void OnRaceStep(const char* label) {
     Game* game = Game::Get();
     if (!game) return;
     FlashProbeState& probe = Probe();
     std::lock_guard<std::mutex> lock(probe.mutex);
     const auto& slots = game->m_HitFlashSlots[0];
+    if (std::strcmp(label, "calculate songtime") == 0) {
+        if (Song* song = t_CurrentSong) {
+            const int64_t draw = DrawTimeFromRaw(game->GetSongTimeSamples(), game->VideoOffsetWithBufferMs());
+            probe.frameTrackTime =
+                static_cast<int64_t>(song->AudioToTrackSeconds(static_cast<double>(draw) / 44100.0) * 44100.0);
+        }
+        return;
+    }
     if (std::strcmp(label, "draw hit flashes") == 0) {
         bool any = false;
         for (int type = 0; type < 10; ++type) {
@@ -151,7 +168,8 @@ void OnRaceStep(const char* label) {
         if (alive == 0 && ended > 0) {
             ++probe.endFrames;
             probe.endPixels += change.pixels;
-        } else if (alive == 1 && ended == 0 && aliveType >= 0 && aliveType < 4) {
+        } else if (alive == 1 && ended == 0 && aliveType >= 0 && aliveType < 4 &&
+                   FlashClearlyDrawn(probe.frameTrackTime - slots[aliveType].m_Start)) {
             ColumnSeen& seen = probe.columns[static_cast<size_t>(aliveType)];
             ++seen.frames;
             seen.pixels += change.pixels;
