@@ -240,7 +240,10 @@ namespace {
 
 // Each step of the shutdown names itself to the main thread's watchdog, so a
 // stall there is reported with its step rather than the main loop's last label.
+// Each step has the watchdog's whole time: only a step that stalls is stuck, not
+// a shutdown of several slow steps (a render thread join, then the audio's).
 void ShutdownStep(const char* label) {
+    g_MainThreadWatchdog.Hear();
     g_MainThreadWatchdog.SetState(label);
     if (g_MainLoopStepRecord) g_MainLoopStepRecord->push_back(label);
 }

@@ -285,6 +285,43 @@ TEST(GameShutdown, AStallNamesTheShutdownStepItIsIn) {
     g_MainThreadWatchdog.Reset();
 }
 
+// Slow steps one after another are not a stall: a 2 s join of the input thread,
+// then 1.5 s of the audio thread's ending, leave the watchdog quiet, since each
+// step is under its 3 s.
+TEST(GameShutdown, SlowStepsInTurnAreNotAStall) {
+    platform::FakeClock clock(1'000'000);
+    platform::ScopedClockSource scoped(&clock);
+    g_QuitInputThread = false;
+    g_MainThreadWatchdog.Reset();
+    g_MainThreadWatchdog.Tick();
+    auto* game = new Game();
+    Game* previous = g_Game;
+    g_Game = game;
+    game->m_InputPollingThread = std::thread([&clock] {
+        while (!g_QuitInputThread) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock.AdvanceMs(2000);
+    });
+    std::string report = "not taken";
+    game->m_AudioSetUp = true;
+    game->m_AudioThreadFinished = false;
+    game->m_AudioOutputThread = std::thread([&clock, &report, game] {
+        const std::string tearDown = "shutdown: tearing down audio";
+        for (;;) {
+            const char* label = g_MainThreadWatchdog.states[0].load();
+            if (label && label == tearDown) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        clock.AdvanceMs(1500);
+        report = StuckLoopReport(g_MainThreadWatchdog, platform::TickCount32());
+        game->m_AudioThreadFinished = true;
+    });
+    ShutdownGame(game, true);
+    g_Game = previous;
+    EXPECT_EQ(report, "");
+    g_QuitInputThread = false;
+    g_MainThreadWatchdog.Reset();
+}
+
 TEST(GameShutdown, AudioThreadThatWillNotEndLeavesTheGameInPlace) {
     platform::FakeClock clock;
     platform::ScopedClockSource scoped(&clock);

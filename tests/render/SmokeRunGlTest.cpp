@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@ void ExpectInOrder(const std::string& log, std::initializer_list<const char*> te
     for (const char* text : texts) {
         const size_t found = log.find(text, at);
         ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << text << "\n" << log;
-        at = found + 1;
+        at = found + std::strlen(text);
     }
 }
 
