@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/Game.h"
+#include "core/Logger.h"
 #include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
 #include "platform/MousePosition.h"
@@ -137,6 +138,7 @@ void Game::InputPoll(InputPollState& state) {
     state.keyInput.clear();
     keyboard.TakeInput(state.keyInput);
     const std::optional<bool> known = keyboard.Focus();
+    const bool focusedBefore = state.focused;
     bool resyncFirst = false;
     if (!known) {
         // A keyboard that cannot tell the focus follows the main loop's.
@@ -172,6 +174,9 @@ void Game::InputPoll(InputPollState& state) {
     }
     // A keyboard that knows the focus has the last word, also before its first event.
     if (const std::optional<bool> focus = keyboard.Focus()) state.focused = *focus;
+    // The thread's own view, for a log that says why a key did nothing.
+    if (state.focused != focusedBefore)
+        Logger::Get() << (state.focused ? "input: keys taken (focus in)\n" : "input: keys ignored (focus out)\n");
 
     if (state.focused) {
         state.padEvents.clear();

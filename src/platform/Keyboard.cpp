@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/LocaleLock.h"
 #include "platform/PlatformLog.h"
@@ -135,6 +136,13 @@ public:
             m_Focus = false;  // with the focus following the pointer it is not known until an event says
         // Selected before the input thread starts: every key from here on arrives.
         XSync(m_Display, False);
+        // Where the keys stand at each (re)built window: a player's lost key after a
+        // video change shows here.
+        char line[96];
+        std::snprintf(line, sizeof line, "keyboard: listening to window 0x%lx, focus %s\n",
+                      static_cast<unsigned long>(m_Window),
+                      !m_Focus ? "unknown (follows the pointer)" : *m_Focus ? "in it" : "elsewhere");
+        Log(line);
         // A window rebuilt under a held key never sees its release, nor says it
         // lost the focus: the thread hears of the focus here and sets its keys
         // right from the keymap.

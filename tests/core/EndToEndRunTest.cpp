@@ -22,6 +22,8 @@ TEST(EndToEndRun, AFailedStepEndsTheRunAtOnceWithTheLineItWaitedFor) {
                                               SIGTERM, 60000);
     });
     EXPECT_FALSE(testsupport::WaitForLog(dir.Path(), "SetCurrentScreen: TitleScreen", 200));
+    // A test's catch-all for the steps it skipped must not hide the wait that failed.
+    testsupport::AbandonRuns("the steps after it");
     runner.join();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(30));

@@ -176,8 +176,12 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     const bool toggled = steps && testsupport::XdoTap(display, "F11") &&
                          WaitForLog(m_Dir.Path(), "Changing video settings!", 10000) &&
                          WaitForNth("SetCurrentScreen: TitleScreen", 2, 15000);
-    steps = toggled && testsupport::XdoTap(display, "Return") &&
-            WaitForLog(m_Dir.Path(), "narrator queueing up: SELECT A CAMPAIGN. ", 10000) &&
+    // Where the server sent the first key into the rebuilt window, should it go unanswered.
+    std::string focusAtTap;
+    if (toggled && look.Ok()) focusAtTap = "before the tap: " + look.FocusReport("KORVANE");
+    const bool tapped = toggled && testsupport::XdoTap(display, "Return");
+    if (tapped && look.Ok()) focusAtTap += "; after it: " + look.FocusReport("KORVANE");
+    steps = tapped && WaitForLog(m_Dir.Path(), "narrator queueing up: SELECT A CAMPAIGN. ", 10000) &&
             testsupport::XdoTap(display, "Return") &&
             WaitForLog(m_Dir.Path(), "SetCurrentScreen: TimingDifficultyScreen", 10000) &&
             testsupport::XdoTap(display, "Return") && WaitForLog(m_Dir.Path(), "SetCurrentScreen: GameModeScreen", 10000) &&
@@ -187,7 +191,7 @@ TEST_F(TitleEndToEnd, ANewPlayerMeetsTheTitleAndEveryChoiceLeadsSomewhere) {
     if (!steps) testsupport::AbandonRuns("the second start's steps");
     again.join();
     const std::string log2 = Log();
-    EXPECT_TRUE(steps) << log2;
+    EXPECT_TRUE(steps) << focusAtTap << "\n" << log2;
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_GT(hint, -1000) << "the window was not found";
     EXPECT_LT(hint, 10) << "no hint once a settings file exists";

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -184,26 +185,26 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& workDi
 
 namespace {
 std::mutex g_AbandonMutex;
-uint64_t g_Abandons = 0;  // how many steps failed so far
-std::string g_AbandonedFor;
+// Every failed step's reason, in order: the first names the wait that failed,
+// the later ones only the steps it took down with it.
+std::vector<std::string> g_AbandonedFor;
 
-uint64_t AbandonCount() {
+size_t AbandonCount() {
     std::lock_guard<std::mutex> lock(g_AbandonMutex);
-    return g_Abandons;
+    return g_AbandonedFor.size();
 }
 }  // namespace
 
 void AbandonRuns(const std::string& waitedFor) {
     std::lock_guard<std::mutex> lock(g_AbandonMutex);
-    ++g_Abandons;
-    g_AbandonedFor = waitedFor;
+    g_AbandonedFor.push_back(waitedFor);
 }
 
 RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::string& workDir,
                           const std::string& watchFile, const std::string& readyText, int signal, int giveUpMs,
                           const std::vector<std::string>& extraEnv) {
     RunResult result;
-    const uint64_t abandonsAtStart = AbandonCount();
+    const size_t abandonsAtStart = AbandonCount();
     bool abandoned = false;
     int outputFd = -1;
     pid_t pid = StartChild(argv, workDir, false, extraEnv, outputFd);
@@ -265,7 +266,10 @@ RunResult RunProgramUntil(const std::vector<std::string>& argv, const std::strin
     if (abandoned) {
         std::lock_guard<std::mutex> lock(g_AbandonMutex);
         result.exitCode = -3;
-        result.output += "\nended by the test, whose step waited in vain for: " + g_AbandonedFor + "\n";
+        result.output += "\nended by the test, whose step waited in vain for: " + g_AbandonedFor[abandonsAtStart];
+        for (size_t i = abandonsAtStart + 1; i < g_AbandonedFor.size(); ++i)
+            result.output += "; then " + g_AbandonedFor[i];
+        result.output += "\n";
         return result;
     }
     if (!ready) {
@@ -316,7 +320,13 @@ void LinkRunContent(const std::filesystem::path& dir) {
 
 bool XdoTap(const std::string& display, const std::string& keys) {
     const std::string prefix = "DISPLAY=" + display + " xdotool ";
-    if (std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str()) != 0) return false;
+    // A failed tap says so in the test's output: the step after it waits in vain.
+    if (const int status = std::system((prefix + "search --name KORVANE windowfocus --sync >/dev/null 2>&1").c_str());
+        status != 0) {
+        std::fprintf(stderr, "xdotool found no KORVANE window to focus (status %d); not typed: %s\n", status,
+                     keys.c_str());
+        return false;
+    }
     std::istringstream words(keys);
     std::string taps;
     for (std::string key; words >> key;) {
@@ -330,7 +340,10 @@ bool XdoTap(const std::string& display, const std::string& keys) {
         taps += " keydown " + modifiers + " sleep 0.05 keydown " + last + " sleep 0.03 keyup " + last +
                 " sleep 0.015 keyup " + modifiers + " sleep 0.13";
     }
-    return taps.empty() || std::system((prefix + taps + " >/dev/null 2>&1").c_str()) == 0;
+    if (taps.empty()) return true;
+    const int status = std::system((prefix + taps + " >/dev/null 2>&1").c_str());
+    if (status != 0) std::fprintf(stderr, "xdotool could not type %s (status %d)\n", keys.c_str(), status);
+    return status == 0;
 }
 
 std::string CrashChildBinary() { return KORVANE_CRASH_CHILD; }

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <vector>
+
 namespace testsupport {
 
 namespace {
@@ -97,6 +100,50 @@ Rgb Onlooker::At(int x, int y) const {
     if (!m_Image || x < 0 || y < 0 || x >= m_Image->width || y >= m_Image->height) return {};
     const unsigned long p = XGetPixel(m_Image, x, y);
     return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+std::string Onlooker::FocusReport(const char* title) {
+    if (!m_Display) return "no connection to the X server";
+    Window root = DefaultRootWindow(m_Display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> named;
+    if (XQueryTree(m_Display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(m_Display, children[i], &name) && name) {
+                if (std::string(name) == title) named.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_Display, &focus, &revert);
+    std::ostringstream report;
+    report << std::hex << "X focus ";
+    if (focus == None)
+        report << "none (keys are dropped)";
+    else if (focus == PointerRoot)
+        report << "follows the pointer";
+    else if (focus == root)
+        report << "on the root window";
+    else
+        report << "on 0x" << focus;
+    report << "; windows named " << title << ":";
+    if (named.empty()) report << " none";
+    for (Window w : named) {
+        XWindowAttributes attributes{};
+        const bool known = XGetWindowAttributes(m_Display, w, &attributes) != 0;
+        report << " 0x" << w << (w == focus ? " (focused," : " (")
+               << (!known ? "gone" : attributes.map_state == IsViewable ? "viewable" : "not viewable") << ")";
+    }
+    Window pointerRoot = 0, pointerChild = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(m_Display, root, &pointerRoot, &pointerChild, &rx, &ry, &wx, &wy, &mask))
+        report << "; pointer over 0x" << pointerChild << std::dec << " at " << rx << "," << ry;
+    return report.str();
 }
 
 void Onlooker::RequestClose() {

@@ -49,6 +49,10 @@ public:
     // The close button: WM_DELETE_WINDOW, as a window manager sends it.
     void RequestClose();
     bool Ok() const { return m_Display != nullptr; }
+    // Where the server sends keys now, said against the windows named `title`
+    // (found anew: a rebuilt window is another one): for a failed step to say
+    // whether a tap it typed could reach the program at all.
+    std::string FocusReport(const char* title);
 
 private:
     _XDisplay* m_Display;
