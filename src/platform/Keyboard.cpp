@@ -114,6 +114,17 @@ public:
         // the keys' state: only the window listened to changes.
         if (!m_Display && !OpenLocked()) return false;
         const Window root = DefaultRootWindow(m_Display);
+        // What the old window still has queued (keys typed before the rebuild, the
+        // focus leaving as it was destroyed) happened before the new window's
+        // focus found below: taken now, it comes first, and a stale focus out
+        // cannot outlast the new window's focus in.
+        XSync(m_Display, False);
+        const uint64_t received = NowUs();
+        while (XEventsQueued(m_Display, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(m_Display, &event);
+            Take(event, received, m_Synthetic);
+        }
         m_Window = window ? static_cast<Window>(window) : root;
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_KeyPress);
@@ -327,7 +338,9 @@ private:
     unsigned char m_Codes[kKeyCount] = {};
     unsigned char m_KeyOfCode[256] = {};
     std::optional<bool> m_Focus;
-    std::vector<KeyboardInput> m_Synthetic;  // focus as found by Listen, for the next TakeInput
+    // What Listen took off the connection (the old window's last events, then
+    // the focus it found), for the next TakeInput ahead of anything newer.
+    std::vector<KeyboardInput> m_Synthetic;
     ServerTimeMap m_Clock;
     uint64_t m_LastProbeUs = 0;
     // The shared connection's table, for Snapshot before any window listens.

@@ -228,6 +228,25 @@ TEST_F(InputX11, AKeySentDuringTheFirstPollIsSeen) {
     EXPECT_EQ(PressesOf(Seen()), std::vector<int>{K::Enter});
 }
 
+// A window rebuilt (video settings) while the input thread is held up: the old
+// window's focus leaving with it is still queued when the keyboard turns to the
+// new one, which has the focus; it must not outlast it, so a key typed into the
+// new window is handled. A key typed into the old one before still counts, first.
+TEST_F(InputX11, AKeyIntoARebuiltWindowCountsThoughTheOldWindowsFocusOutWasStillQueued) {
+    Tap("a", 30);
+    const unsigned long rebuilt = m_Keys.OpenFocusedWindow();
+    ASSERT_NE(rebuilt, 0u);
+    ASSERT_TRUE(platform::ListenForKeys(rebuilt));
+    StartInputThread();
+    StartMainLoop(0);
+    Tap("Return", 30);
+    const bool handled = WaitForRecords(4);
+    const std::optional<bool> focus = platform::CurrentKeyboard().Focus();
+    StopThreads();
+    ASSERT_TRUE(handled) << "the keyboard's focus: " << (focus ? (*focus ? "in" : "out") : "unknown");
+    EXPECT_EQ(PressesOf(Seen()), (std::vector<int>{K::A, K::Enter}));
+}
+
 // A thousand taps of 30 ms at random gaps, every third with Left Shift held,
 // while every core is busy and the main loop is held up 0-40 ms an iteration:
 // a thousand handled presses, each once and in order, each stamped within 2 ms

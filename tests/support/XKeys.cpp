@@ -43,6 +43,9 @@ unsigned long XKeys::OpenFocusedWindow() {
     if (!m_Display) return 0;
     XSetErrorHandler(&IgnoreXError);
     const Window root = DefaultRootWindow(m_Display);
+    // Opened again, it replaces the first as a rebuilt game window does: the old
+    // one goes first, and its focus with it.
+    if (m_Window) XDestroyWindow(m_Display, m_Window);
     XSetWindowAttributes attributes{};
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
     m_Window = XCreateWindow(m_Display, root, 0, 0, 64, 64, 0, CopyFromParent, InputOutput, CopyFromParent,

@@ -21,7 +21,8 @@ public:
     // A display and the test extension are there.
     bool Ready() const;
     // A small window of our own, shown and given the keyboard focus: keys go to
-    // it whatever else is on the screen. Its X id; 0 on failure.
+    // it whatever else is on the screen. Its X id; 0 on failure. A second call
+    // destroys the first window before it opens the next.
     unsigned long OpenFocusedWindow();
     // Presses or releases the key of an X keysym name ("k", "Control_L", "F10")
     // and sends it at once.
