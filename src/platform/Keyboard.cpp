@@ -154,9 +154,8 @@ public:
                       static_cast<unsigned long>(m_Window),
                       !m_Focus ? "unknown (follows the pointer)" : *m_Focus ? "in it" : "elsewhere");
         Log(line);
-        // A window rebuilt under a held key never sees its release, nor says it
-        // lost the focus: the thread hears of the focus here and sets its keys
-        // right from the keymap.
+        // A window rebuilt under a held key never sees its release: the thread
+        // hears of the focus here and sets its keys right from the keymap.
         KeyboardInput focusNow;
         focusNow.kind = m_Focus.value_or(false) ? KeyboardInput::FocusGained : KeyboardInput::FocusLost;
         focusNow.stampUs = NowUs();
