@@ -14,6 +14,7 @@
 #include "platform/RawMouse.h"
 #include "platform/WindowState.h"
 #include "platform/X11Connection.h"
+#include "render/RenderGlSetup.h"
 #include "render/SfmlErrorLog.h"
 #include "render/WindowPlacement.h"
 
@@ -113,6 +114,8 @@ void Game::SetUpScreen() {
         }
     }
     if (m_Window) {
+        // Also for a window no render thread ever draws in (tests, a start that ends early).
+        KeepGlDriverLoadedForLeakCheck();
         // The render thread takes the context.
         m_Window->setActive(false);
         m_Window->setMouseCursorVisible(false);

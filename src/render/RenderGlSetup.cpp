@@ -27,18 +27,16 @@ int PinGlDriverModule(dl_phdr_info* info, size_t, void*) {
 }
 #endif
 
-// Leak-checked builds only: Mesa unloads its driver when the display closes,
-// before the leak check at exit. What the driver still held in its own globals
-// then counts as leaked by an unknown module, which no suppression can name
-// (two 56-byte blocks in every GL process under Xvfb). Kept loaded, it stays
-// reachable.
+}  // namespace
+
+// Mesa unloads its driver when the display closes, before the leak check at
+// exit: two 56-byte blocks calloc'ed and a 128-byte block realloc'ed in
+// swrast_dri.so's globals under Xvfb. Kept loaded, they stay reachable.
 void KeepGlDriverLoadedForLeakCheck() {
 #ifdef KORVANE_LEAK_CHECKED
     dl_iterate_phdr(&PinGlDriverModule, nullptr);
 #endif
 }
-
-}  // namespace
 
 bool InitRenderThreadGl(int width, int height) {
     KeepGlDriverLoadedForLeakCheck();

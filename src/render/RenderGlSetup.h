@@ -9,3 +9,9 @@
 // alpha blending on, face culling and the depth test off. Returns false when the
 // extension loader failed (logged by the caller).
 bool InitRenderThreadGl(int width, int height);
+
+// Leak-checked builds only (a no-op otherwise): keeps the GL driver Mesa loaded
+// for the window's context until the process ends. Unloaded when the display
+// closes, what it still held in its globals would count as leaked by an unknown
+// module, which no suppression can name. Called once a context exists.
+void KeepGlDriverLoadedForLeakCheck();

@@ -20,6 +20,7 @@
 #include "platform/WindowEvents.h"
 #include "platform/WindowState.h"
 #include "platform/X11Connection.h"
+#include "render/RenderGlSetup.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ TEST_F(X11Test, RawMotionAndPointer) {
 
 TEST_F(X11Test, WindowStateWithoutWindowManagerAndXErrorsAreLogged) {
     sf::Window window(sf::VideoMode(320, 200), "korvane window state");
+    // Its GL context loaded Mesa's driver: kept, as the game's window keeps it.
+    KeepGlDriverLoadedForLeakCheck();
     unsigned long id = window.getSystemHandle();
     platform::WindowStateControl& control = platform::CurrentWindowState();
     // Xvfb runs no window manager: nothing maximises, and the state is unreadable.
@@ -143,6 +146,7 @@ TEST_F(X11Test, MonitorsAndMove) {
     EXPECT_EQ(areas[0].height, DisplayHeight(m_Display, DefaultScreen(m_Display)));
 
     sf::Window window(sf::VideoMode(320, 200), "korvane window move");
+    KeepGlDriverLoadedForLeakCheck();
     const Window id = window.getSystemHandle();
     for (const auto [x, y] : {std::pair{50, 60}, std::pair{0, 7}}) {
         control.Move(id, x, y);
