@@ -38,8 +38,10 @@ std::shared_mutex& ClockSwapMutex() {
 }  // namespace
 
 ClockSource& SystemClock() {
-    static SteadyClock clock;
-    return clock;
+    // Never destroyed: the log thread sleeps on it until the logger's own
+    // destructor joins it at exit, which may come after this one's.
+    static SteadyClock* clock = new SteadyClock;
+    return *clock;
 }
 
 void SetClockSource(ClockSource* source) {
