@@ -16,6 +16,7 @@
 #include "audio/Announcer.h"
 #include "audio/AudioPositionRecord.h"
 #include "audio/PlayInstrument.h"
+#include "core/CrashEnder.h"
 #include "core/CrashReport.h"
 #include "core/Game.h"
 #include "core/GameHelpers.h"
@@ -153,17 +154,23 @@ const char* VersionText() { return KORVANE_VERSION_TEXT; }
 int GameMain(int argc, char** argv) { return GameMain(argc, argv, {}); }
 
 int RunGameMainGuarded(int argc, char** argv, const std::function<void(Game&)>& beforeLoop) {
+    return RunMainThreadGuarded([&] { return GameMain(argc, argv, beforeLoop); },
+                                [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
+}
+
+int RunMainThreadGuarded(const std::function<int()>& body,
+                         const std::function<void(const platform::CrashInfo&)>& report) {
     int result = 0;
+    // A fault can leave a lock held that the report or the other threads' shutdown
+    // needs (malloc's, or the display's when it struck inside an X call): the
+    // process ends 3 s after the fault however far they got.
+    CrashEnder ender(3000);
     const bool finished = platform::RunGuarded(
-        "main thread", [&] { result = GameMain(argc, argv, beforeLoop); },
-        [](const platform::CrashInfo& info) { MainThreadCrashFilter(info); });
-    // A fault can leave a lock held that the other threads' shutdown needs (the
-    // display's, when it struck inside an X call): end after the report anyway.
-    if (!finished)
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            EndAfterCrash();
-        }).detach();
+        "main thread", [&] { result = body(); },
+        [&](const platform::CrashInfo& info) {
+            ender.Wake();
+            report(info);
+        });
     // After a fault the shutdown never ran: stop the input thread before the
     // process exit tears down what it uses.
     if (g_Game && g_Game->m_InputPollingThread.joinable()) {
@@ -184,8 +191,8 @@ void EndAfterCrash() {
     static std::atomic<bool> s_Ending{false};
     if (s_Ending.exchange(true))
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    Logger::Get() << "ending after the crash report\n";
-    Logger::Flush(2000);
+    // The faulting thread may hold the log's lock: then the line is lost, not the end.
+    if (Logger::Get().TryLog("ending after the crash report\n", 500)) Logger::Flush(2000);
     std::fflush(nullptr);
     std::_Exit(0);
 }

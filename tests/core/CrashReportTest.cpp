@@ -105,6 +105,20 @@ TEST(CrashReport, AFolderInTheMarkersWayStillLeavesTheReportInTheLog) {
     EXPECT_TRUE(fs::is_directory(dir.Path() / "crash"));
 }
 
+TEST(CrashReport, AReportThatNeverFinishesStillEndsTheProcess) {
+    // The ender was started before the fault: nothing after it has to allocate.
+    testsupport::TempDir dir;
+    auto r = testsupport::RunProgramUntil({testsupport::CrashChildBinary()}, dir.Str(), "logs/log.txt",
+                                          "ending after the crash report", 0, 60000,
+                                          {"KORVANE_CRASH_CHILD_STUCK_REPORT=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
+    const size_t stuck = log.find("the report is stuck\n");
+    ASSERT_NE(stuck, std::string::npos) << log;
+    EXPECT_NE(log.find("ending after the crash report\n", stuck), std::string::npos) << log;
+    EXPECT_EQ(log.find("main loop exited - killing renderer"), std::string::npos);
+}
+
 TEST(CrashReport, WatchdogStatesListNestedLabelsFirst) {
     LoopWatchdog watchdog("states test");
     watchdog.SetState("outer step");
