@@ -2,6 +2,8 @@
 // rectangle in the middle drawn with the bloom flag through the 2-D pipeline, and
 // one line in the on-screen message channel. With KORVANE_SMOKE_CRASH=1 the
 // screen's third draw raises the developer's test crash on the render thread.
+// A SIGUSR1 has the screen's next update fault on the main thread: a real fault,
+// at a point of the loop, while the render thread draws.
 // With KORVANE_SMOKE_SONG=<key> it takes the song of that key from the catalogue
 // built at start-up, loads it, races it through the song loading screen and the
 // song start, and quits once the race runs (exit code 1 when no song has the key).
@@ -79,6 +81,8 @@
 // Every mode that starts a song or reads the catalogue waits for the start-up
 // load first: its last step replaces the sounds a race plays.
 #include <SFML/Graphics/RectangleShape.hpp>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -218,9 +222,12 @@ public:
             PlayFirstHold(game);
             ObserveHitGlows(game);
             // A slow render thread draws few frames with one flash alive: the race
-            // goes on until the probe has them, not for a fixed song time alone.
+            // goes on until the probe has them, up to the song's last 2 s, not for
+            // a fixed song time.
             const int64_t songTime = game.GetSongTimeSamples();
-            if (songTime < 8 * 44100 || (!FlashProbeHasEnough() && songTime < 30 * 44100)) return;
+            const int64_t songEnd = game.m_SongEndSample.Load();
+            const int64_t lastChance = songEnd > 12 * 44100 ? songEnd - 2 * 44100 : 30 * 44100;
+            if (songTime < 8 * 44100 || (!FlashProbeHasEnough() && songTime < lastChance)) return;
             m_Done = true;
             g_AutoPlay = false;
             StopFlashProbe();
@@ -448,10 +455,20 @@ private:
     int32_t m_LastUpdateMs = 0;
 };
 
+// Set by SIGUSR1. A signal sent from outside arrives at any instruction, inside
+// malloc or the sanitizer's runtime too, where no fault of ours can strike: the
+// fault it asks for is raised by the next update instead.
+std::atomic<bool> g_FaultAsked{false};
+
+void AskForFault(int) { g_FaultAsked.store(true); }
+
 class SmokeScreen : public Screen {
 public:
     explicit SmokeScreen(bool crash) : m_Crash(crash) {}
     const char* GetName() const override { return "SmokeScreen"; }
+    void Update() override {
+        if (g_FaultAsked.load()) platform::RaiseTestFault();
+    }
     void Draw() override {
         Game& game = *Game::Get();
         {
@@ -984,6 +1001,7 @@ int main(int argc, char** argv) {
     platform::InstallCrashHandlers();
     platform::InstallXErrorHandler();
     platform::InstallQuitSignalHandlers();
+    ::signal(SIGUSR1, AskForFault);
     const char* crash = std::getenv("KORVANE_SMOKE_CRASH");
     const bool crashes = crash && std::string(crash) == "1";
     if (const char* race = std::getenv("KORVANE_SMOKE_RACE"); race && *race) {

@@ -129,9 +129,9 @@ TEST_F(SmokeRun, WithoutBloomTheRectangleKeepsSharpEdgesAndItsColour) {
 }
 
 TEST_F(SmokeRun, AMainThreadFaultWithTheWindowOpenEndsTheSameWayEveryTime) {
-    // A SIGSEGV to the process (the main thread takes it) while the render thread
-    // draws: once the report is written the process ends with 0, every time, and
-    // the shutdown (settings save and all) never runs.
+    // A fault of the main thread (the smoke raises it at SIGUSR1) while the render
+    // thread draws: once the report is written the process ends with 0, every
+    // time, and the shutdown (settings save and all) never runs.
     for (int run = 0; run < 8; ++run) {
         std::error_code ec;
         fs::remove(m_Dir.Path() / "crash", ec);
@@ -140,7 +140,7 @@ TEST_F(SmokeRun, AMainThreadFaultWithTheWindowOpenEndsTheSameWayEveryTime) {
         fs::remove(m_Dir.Path() / "logs" / "log.txt", ec);
         const std::vector<std::string> env = {"DISPLAY=" + m_Server->Display()};
         const auto result = testsupport::RunProgramUntil({testsupport::SmokeBinary()}, m_Dir.Str(), "logs/log.txt",
-                                                         "smoke screen drawn", SIGSEGV, 60000, env);
+                                                         "smoke screen drawn", SIGUSR1, 60000, env);
         EXPECT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.output;
         EXPECT_TRUE(fs::exists(m_Dir.Path() / "crash")) << "run " << run;
         const std::string log = Log();
