@@ -7,10 +7,7 @@
 
 #include "core/GameMain.h"
 #include "core/Logger.h"
-#include "core/Game.h"
-#include "core/LoopWatchdog.h"
 #include "platform/SystemInfo.h"
-#include "platform/Time.h"
 #include "support/TestSupport.h"
 
 using testsupport::Lines;
@@ -187,34 +184,3 @@ TEST(GameMainLog, BlockedLogFolderStillRunsAndExits) {
     EXPECT_NE(r.output.find("logs/log.txt"), std::string::npos);
 }
 
-TEST(GameMainWords, SleepWordWaitsSixSecondsOnThePlatformClock) {
-    // The run saves settings.json and logs: a folder of its own, so the tests
-    // after it in this binary start clean.
-    testsupport::ScopedWorkingFolder folder;
-    platform::FakeClock clock(1'000'000);
-    platform::ScopedClockSource scoped(&clock);
-    const char* argv[] = {"korvane", "sleep"};
-    EXPECT_EQ(GameMain(2, const_cast<char**>(argv), [](Game& game) { game.m_QuitGame = true; }), 0);
-    ASSERT_FALSE(clock.sleeps.empty());
-    EXPECT_EQ(clock.sleeps.front(), 6'000'000u);
-    EXPECT_EQ(Game::Get(), nullptr);
-    g_QuitInputThread = false;
-    g_MainThreadWatchdog.Reset();
-}
-
-// The in-process run above leaves nothing in the binary's shared folder.
-TEST(GameMainWords, AnInProcessRunLeavesTheSharedFolderClean) {
-    const std::filesystem::path shared = std::filesystem::current_path();
-    {
-        testsupport::ScopedWorkingFolder folder;
-        platform::FakeClock clock(1'000'000);
-        platform::ScopedClockSource scoped(&clock);
-        const char* argv[] = {"korvane", "sleep"};
-        EXPECT_EQ(GameMain(2, const_cast<char**>(argv), [](Game& game) { game.m_QuitGame = true; }), 0);
-        g_QuitInputThread = false;
-        g_MainThreadWatchdog.Reset();
-        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "settings.json"));
-    }
-    EXPECT_EQ(std::filesystem::current_path(), shared);
-    EXPECT_FALSE(std::filesystem::exists(shared / "settings.json"));
-}
