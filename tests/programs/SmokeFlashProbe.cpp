@@ -151,8 +151,10 @@ void OnRaceStep(const char* label) {
     if (std::strcmp(label, "draw target bar") == 0 && probe.flashRead) {
         probe.flashRead = false;
         // Drawn alive: active before and after with the same start. Ended: active
-        // before, gone after (drawn once more at alpha 0). A slot taken by a new
-        // hit this frame is not drawn in it.
+        // before, gone after (drawn once more at alpha 0, so it adds no pixels: the
+        // ended frames show it). A slot taken by a new hit this frame is not drawn
+        // in it. So a frame with one flash alive shows that flash alone, whatever
+        // ended beside it.
         int alive = 0, aliveType = -1, ended = 0;
         for (int type = 0; type < 10; ++type) {
             const SlotState& was = probe.slots[static_cast<size_t>(type)];
@@ -168,7 +170,7 @@ void OnRaceStep(const char* label) {
         if (alive == 0 && ended > 0) {
             ++probe.endFrames;
             probe.endPixels += change.pixels;
-        } else if (alive == 1 && ended == 0 && aliveType >= 0 && aliveType < 4 &&
+        } else if (alive == 1 && aliveType >= 0 && aliveType < 4 &&
                    FlashClearlyDrawn(probe.frameTrackTime - slots[aliveType].m_Start)) {
             ColumnSeen& seen = probe.columns[static_cast<size_t>(aliveType)];
             ++seen.frames;

@@ -76,7 +76,7 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     EXPECT_EQ(log.find("hit flash dropped"), std::string::npos) << log;
 
     // The read-backs below need the game's own frame rate: a frame with one
-    // flash in the first half of its life and none ending. A sanitized build
+    // flash alive, in the first half of its life. A sanitized build
     // draws a frame or two a second, and found none in 30 s of song (the
     // thread sanitizer's run): there the run above is what counts.
     if (testsupport::kSanitizerSlowdown > 1) return;
