@@ -14,8 +14,8 @@ public:
     explicit CrashEnder(int delayMs);
     // Without a wake-up the thread just ends.
     ~CrashEnder();
-    CrashEnder(const CrashEnder &) = delete;
-    CrashEnder &operator=(const CrashEnder &) = delete;
+    CrashEnder(const CrashEnder&) = delete;
+    CrashEnder& operator=(const CrashEnder&) = delete;
 
     // Async-signal-safe and allocation-free: the first thing done after a fault.
     void Wake();
