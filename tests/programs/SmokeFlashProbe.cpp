@@ -276,6 +276,14 @@ struct HoldPlay {
     int key = -1;
     int64_t start = 0;
     int64_t end = 0;
+    // The played note, and whether the game has judged the press yet: until
+    // then autoplay is off.
+    const SongNote* note = nullptr;
+    int64_t pressedAt = 0;
+    bool taken = false;
+    // The first update that saw the note judged: its glow starts at the hit,
+    // which is the press's delivery, not the note's time.
+    int64_t takenAt = -1;
 };
 
 HoldPlay& PlayedHold() {
@@ -306,6 +314,7 @@ void PlayFirstHold(Game& game) {
                 if (play.key < 0) continue;
                 play.start = command->m_Time;
                 play.end = command->m_Time + note.m_HoldLength;
+                play.note = &note;
                 play.stage = 1;
                 Logger::Get() << "race smoke hold: column " << type << " from " << play.start << " to " << play.end
                               << "\n";
@@ -316,10 +325,31 @@ void PlayFirstHold(Game& game) {
         if (play.stage == 0) play.stage = 3;  // none ahead
     }
     // Pressed a little early, as the input thread stamps the press when it polls.
+    // Autoplay judges a note the moment its time passes, and an autoplayed hold
+    // makes no glow: a press the input thread has not handed over by then would
+    // lose its note. So autoplay is off until the game has judged the press,
+    // and the note waits the good window as for a player.
     if (play.stage == 1 && now >= play.start - 441) {
+        g_AutoPlay = false;
+        if (play.note->m_Hit || play.note->m_Missed)
+            Logger::Get() << "race smoke hold: judged before the press, at " << now << "\n";
         HoldKeyboard().Hold(play.key, true);
+        play.pressedAt = now;
         play.stage = 2;
-    } else if (play.stage == 2 && now >= play.end) {
+    }
+    if (play.stage == 2 && !play.taken) {
+        const bool hit = play.note->m_Hit, missed = play.note->m_Missed;
+        // A note out of the rig's reach is never judged: autoplay comes back a second on.
+        if (hit || missed || now >= play.start + 44100) {
+            play.taken = true;
+            play.takenAt = now;
+            g_AutoPlay = true;
+            Logger::Get() << "race smoke hold: pressed at " << play.pressedAt << ", taken at " << now << ": "
+                          << (hit ? "hit" : missed ? "missed" : "not judged") << ", judgement "
+                          << static_cast<int32_t>(play.note->m_Judgement) << "\n";
+        }
+    }
+    if (play.stage == 2 && now >= play.end) {
         HoldKeyboard().Hold(play.key, false);
         play.stage = 3;
     }
@@ -367,8 +397,10 @@ void ObserveHitGlows(Game& game) {
 
 std::string HitGlowReport() {
     const HitGlowWatch& watch = HitGlows();
-    // In milliseconds: the most any glow started after its hit, ended before its
-    // hold's end (last update alive), and outlived it (first update gone).
+    // In milliseconds: the most any glow started after its hit (the played
+    // hold's judgement as the smoke saw it, else its note's time), ended before
+    // its hold's end (last update alive), and outlived it (first update gone).
+    const HoldPlay& play = PlayedHold();
     int ended = 0, unknown = 0;
     double startLate = 0.0, aliveShort = -1e9, goneLate = -1e9;
     int aliveAfterRelease = 0;
@@ -381,7 +413,8 @@ std::string HitGlowReport() {
         aliveAfterRelease = std::max(aliveAfterRelease, life.aliveAfterRelease);
         if (life.goneAt < 0) continue;  // still held when the run ended
         ++ended;
-        startLate = std::max(startLate, static_cast<double>(life.firstSeen - life.holdStart) / 44.1);
+        const int64_t hit = life.holdStart == play.start && play.takenAt >= 0 ? play.takenAt : life.holdStart;
+        startLate = std::max(startLate, static_cast<double>(life.firstSeen - hit) / 44.1);
         aliveShort = std::max(aliveShort, static_cast<double>(life.holdEnd - life.lastAlive) / 44.1);
         goneLate = std::max(goneLate, static_cast<double>(life.goneAt - life.holdEnd) / 44.1);
     }
