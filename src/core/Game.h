@@ -474,9 +474,12 @@ public:
 
     // ---- Missed notes, holds and lanes (src/core/GameMissedNotes.cpp), main thread ----
     // The race steps after the gameplay input: song time t, the previous
-    // iteration's tp, the iteration's beat.
-    void CheckMissedNotes(int64_t t, float beat);
-    void CheckMissedHolds(int64_t t, int64_t tp);
+    // iteration's tp, the iteration's beat. Nothing counts as missed (no press,
+    // no release) past `inputThrough`, the song time through which the input
+    // thread had handed its events over: a press stamped in time but not yet
+    // taken from a busy input thread is not lost to the check.
+    void CheckMissedNotes(int64_t t, float beat, int64_t inputThrough = INT64_MAX);
+    void CheckMissedHolds(int64_t t, int64_t tp, int64_t inputThrough = INT64_MAX);
     void CheckMissedLaneThings(int64_t t);
     void CheckCompletedLanes(int64_t t);
     void UpdateCurrentBoostLanes(int64_t t);
@@ -721,6 +724,10 @@ public:
     std::atomic<int32_t> m_InputThreadPriority{0};
     // The input thread's rest per poll while the window has focus.
     std::atomic<int32_t> m_InputThreadSleepMs{1};
+    // The clock time (GetClockMicroseconds) at the start of the input thread's
+    // last finished poll: every key and pad event before it is in the queues.
+    // -1 until its first poll. The main loop judges no note missed past it.
+    std::atomic<int64_t> m_InputPolledThroughUs{-1};
     // A screen is current whose m_FastInput is 0. Screen switches and the main
     // loop publish it, so the input thread never touches a screen it may delete.
     std::atomic<bool> m_InputPollOnMenuScreen{false};

@@ -33,7 +33,7 @@ int64_t InputOffsetSamples(const Game& game, int32_t rate) {
 
 }  // namespace
 
-void Game::CheckMissedNotes(int64_t t, float beat) {
+void Game::CheckMissedNotes(int64_t t, float beat, int64_t inputThrough) {
     Song* song = t_CurrentSong;
     if (!song || m_Paused.load(std::memory_order_relaxed) || m_ScrubPlaying) return;
     if (m_CheckpointFadeOut.load(std::memory_order_relaxed)) return;
@@ -54,7 +54,7 @@ void Game::CheckMissedNotes(int64_t t, float beat) {
         const int n = static_cast<int>(list.size());
         if (n == 0 || t == 0) continue;
         const int cursor = std::clamp(m_CommandCursor.load(std::memory_order_relaxed), 0, n - 1);
-        const int64_t inputT = t + InputOffsetSamples(*this, R);
+        const int64_t inputT = std::min(t, inputThrough) + InputOffsetSamples(*this, R);
         for (int i = cursor; i >= 0; --i) {
             SongCommand& command = *list[static_cast<size_t>(i)];
             const int64_t noteTime = ScaleSamplesByPlaybackSpeed(command.m_Time);
@@ -116,7 +116,7 @@ void Game::CheckMissedNotes(int64_t t, float beat) {
     }
 }
 
-void Game::CheckMissedHolds(int64_t t, int64_t tp) {
+void Game::CheckMissedHolds(int64_t t, int64_t tp, int64_t inputThrough) {
     if (!t_CurrentSong || Editing() != 0) return;
     const JudgementWindows& windows = g_JudgementWindows;
     const int32_t R = m_SongSampleRate.load(std::memory_order_relaxed);
@@ -131,7 +131,7 @@ void Game::CheckMissedHolds(int64_t t, int64_t tp) {
             const int partner = type % 2 == 1 ? type + 1 : type - 1;
             if (rig.m_ButtonHeld[partner]) slot.pairedHeld += t - tp;
         }
-        const int64_t inputT = t + InputOffsetSamples(*this, R);
+        const int64_t inputT = std::min(t, inputThrough) + InputOffsetSamples(*this, R);
         const int64_t lateWindow = static_cast<int64_t>(windows.holdRelease * 44100.0f);
         for (int column = 0; column <= 8; ++column) {
             ColumnSlot& slot = rig.m_ColumnSlots[column];

@@ -129,7 +129,9 @@ void Game::InputPoll(InputPollState& state) {
         state.appliedPriority = priority;
     }
 
-    const int64_t songTime = GetSongTimeSamples();
+    // Whatever happened before this moment is taken by this poll.
+    const int64_t pollStartUs = GetClockMicroseconds();
+    const int64_t songTime = SongTimeAtClock(pollStartUs);
     state.inputUsed = false;
 
     // Everything the keyboard reported since the last poll, in order: a press and
@@ -226,6 +228,8 @@ void Game::InputPoll(InputPollState& state) {
         }
     }
     state.previousSongTime = songTime;
+    // After the events: the main loop reads this before it takes them.
+    m_InputPolledThroughUs.store(pollStartUs, std::memory_order_release);
 }
 
 void Game::InputPollSleep(const InputPollState& state) {

@@ -48,10 +48,14 @@ void ClearInputRecords(MainLoopState& state) {
 void SetMainLoopStep(const char* label) { Step(label); }
 
 void RunMissedNoteSteps(Game& game, const MainLoopState& state, int64_t t) {
+    // No press or release is judged absent past what the input thread has handed over.
+    const int64_t through = state.inputPolledThroughUs >= 0
+                                ? std::min(t, game.SongTimeAtClock(state.inputPolledThroughUs))
+                                : t;
     Step("check for missed notes");
-    game.CheckMissedNotes(t, state.currentBeat);
+    game.CheckMissedNotes(t, state.currentBeat, through);
     Step("check for missed holds");
-    game.CheckMissedHolds(t, state.previousIterationSongTime);
+    game.CheckMissedHolds(t, state.previousIterationSongTime, through);
     Step("check for missed lane things");
     game.CheckMissedLaneThings(t);
     Step("check that we completed the current lane");
@@ -199,6 +203,8 @@ LoopIterationEnd RunMainLoopIteration(Game& game, MainLoopState& state) {
     game.m_Controller.thumbstickSensitivity.store(game.m_ThumbstickSensitivity, std::memory_order_relaxed);
 
     Step("get controller events");
+    // Before the events: what the input thread marked then is all in the queues.
+    state.inputPolledThroughUs = game.m_InputPolledThroughUs.load(std::memory_order_acquire);
     game.m_FrameControllerEvents.clear();
     for (TimedControllerEvent record; game.m_ControllerEvents.try_dequeue(record);) {
         game.m_FrameControllerEvents.push_back(record.event);

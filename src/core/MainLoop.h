@@ -30,6 +30,9 @@ struct MainLoopState {
     PressModifiers modifiers;
     // A key or pad press this iteration: the pointer's place is to be remembered.
     bool rememberPointer = false;
+    // The input thread's m_InputPolledThroughUs as read before this iteration
+    // took its events (-1: it has not polled): every event before it is here.
+    int64_t inputPolledThroughUs = -1;
 };
 
 // The watchdog's step label (and the tests' step record).

@@ -411,6 +411,37 @@ TEST_F(InputPollingTest, EndToEndTheThreadFeedsTheMainLoop) {
     EXPECT_FALSE(m_Game->m_CursorShown);
 }
 
+// A poll marks the moment it started once its events are queued: the main loop
+// reads the mark before it takes the events, and judges no note missed past it.
+TEST_F(InputPollingTest, APollMarksItsStartOnlyOnceItsEventsAreQueued) {
+    // What the mark says while a poll takes the keys.
+    struct MarkWatcher : platform::FakeKeyboard {
+        explicit MarkWatcher(Game& game) : game(game) {}
+        void TakeInput(std::vector<platform::KeyboardInput>& out) override {
+            marks.push_back(game.m_InputPolledThroughUs.load());
+            FakeKeyboard::TakeInput(out);
+        }
+        Game& game;
+        std::vector<int64_t> marks;
+    } keyboard(*m_Game);
+    platform::SetKeyboardSource(&keyboard);
+    EXPECT_EQ(m_Game->m_InputPolledThroughUs.load(), -1);
+    keyboard.Hold(K::A, true);
+    const int64_t first = m_Game->GetClockMicroseconds();
+    Poll();
+    EXPECT_EQ(m_Game->m_InputPolledThroughUs.load(), first);
+    EXPECT_EQ(TakeKeyCodes(), std::vector<int>{K::A});
+    ASSERT_FALSE(keyboard.marks.empty());
+    for (int64_t mark : keyboard.marks) EXPECT_EQ(mark, -1);
+    keyboard.marks.clear();
+    m_Clock.AdvanceMs(7);
+    Poll();
+    EXPECT_EQ(m_Game->m_InputPolledThroughUs.load(), first + 7000);
+    ASSERT_FALSE(keyboard.marks.empty());
+    for (int64_t mark : keyboard.marks) EXPECT_EQ(mark, first);
+    platform::SetKeyboardSource(&m_Keyboard);
+}
+
 // Keys are events: taps that begin and end between two polls of a slow thread
 // all arrive, each press and release once, each at its own moment.
 TEST_F(InputPollingTest, TapsBetweenTwoPollsAllArriveAtTheirOwnTimes) {

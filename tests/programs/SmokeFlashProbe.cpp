@@ -4,18 +4,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/Game.h"
 #include "core/InputBindings.h"
 #include "core/Logger.h"
 #include "platform/Keyboard.h"
+#include "platform/Time.h"
 #include "render/HitFlash.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
@@ -270,19 +273,22 @@ HitGlowWatch& HitGlows() {
     return *watch;
 }
 
-// Main thread: the hold a player plays on the fake keyboard.
+// The hold a player plays on the fake keyboard. The main thread finds it and
+// watches its judgement; a finger thread of its own presses and lets go on the
+// song clock. A player's hand does not wait for the game's main loop, whose
+// updates a loaded machine spaces by hundreds of milliseconds: pressed from an
+// update, the key came that late and the note was missed.
 struct HoldPlay {
-    int stage = 0;  // 0 to find, 1 to press, 2 to release, 3 done
+    int stage = 0;  // main thread: 0 to find, 1 played, 2 judged, 3 none ahead
     int key = -1;
     int64_t start = 0;
     int64_t end = 0;
-    // The played note, and whether the game has judged the press yet: until
-    // then autoplay is off.
     const SongNote* note = nullptr;
-    int64_t pressedAt = 0;
-    bool taken = false;
+    std::thread finger;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> pressedAt{-1};
     // The first update that saw the note judged: its glow starts at the hit,
-    // which is the press's delivery, not the note's time.
+    // which is the press taken, not the note's time.
     int64_t takenAt = -1;
 };
 
@@ -291,14 +297,46 @@ HoldPlay& PlayedHold() {
     return *play;
 }
 
-platform::FakeKeyboard& HoldKeyboard() {
-    static platform::FakeKeyboard* keyboard = new platform::FakeKeyboard();
+// Knows when the input thread took the press: a press the game judged late
+// or not at all is then either the input thread's delay or the game's.
+class HoldKeyboardSource : public platform::FakeKeyboard {
+public:
+    void TakeInput(std::vector<platform::KeyboardInput>& out) override {
+        const size_t before = out.size();
+        FakeKeyboard::TakeInput(out);
+        for (size_t i = before; i < out.size(); ++i)
+            if (out[i].kind == platform::KeyboardInput::KeyChange && out[i].down && pressTakenAt.load() < 0)
+                if (Game* game = Game::Get()) pressTakenAt.store(game->GetSongTimeSamples());
+    }
+    std::atomic<int64_t> pressTakenAt{-1};
+};
+
+HoldKeyboardSource& HoldKeyboard() {
+    static HoldKeyboardSource* keyboard = new HoldKeyboardSource();
     return *keyboard;
 }
 
 }  // namespace
 
 void UseHoldKeyboard() { platform::SetKeyboardSource(&HoldKeyboard()); }
+
+namespace {
+
+// Finger thread. The key's own moment is its stamp (the input thread judges
+// by it, not by its poll): pressed at the note's time, let go at its end.
+void PlayHoldOnTheSongClock(Game* game, HoldPlay* play) {
+    auto waitUntil = [&](int64_t sample) {
+        while (!play->stop.load() && game->GetSongTimeSamples() < sample) platform::SleepMs(1);
+        return !play->stop.load();
+    };
+    if (!waitUntil(play->start)) return;
+    HoldKeyboard().Hold(play->key, true);
+    play->pressedAt.store(game->GetSongTimeSamples());
+    waitUntil(play->end);
+    HoldKeyboard().Hold(play->key, false);
+}
+
+}  // namespace
 
 void PlayFirstHold(Game& game) {
     HoldPlay& play = PlayedHold();
@@ -323,36 +361,33 @@ void PlayFirstHold(Game& game) {
             if (play.stage == 1) break;
         }
         if (play.stage == 0) play.stage = 3;  // none ahead
+        // Autoplay judges a note the moment its time passes, and an autoplayed
+        // hold makes no glow: it stays off until the game has judged the press,
+        // so the notes before wait the good window as a player's would.
+        if (play.stage == 1) {
+            g_AutoPlay = false;
+            play.finger = std::thread(PlayHoldOnTheSongClock, &game, &play);
+        }
     }
-    // Pressed a little early, as the input thread stamps the press when it polls.
-    // Autoplay judges a note the moment its time passes, and an autoplayed hold
-    // makes no glow: a press the input thread has not handed over by then would
-    // lose its note. So autoplay is off until the game has judged the press,
-    // and the note waits the good window as for a player.
-    if (play.stage == 1 && now >= play.start - 441) {
-        g_AutoPlay = false;
-        if (play.note->m_Hit || play.note->m_Missed)
-            Logger::Get() << "race smoke hold: judged before the press, at " << now << "\n";
-        HoldKeyboard().Hold(play.key, true);
-        play.pressedAt = now;
-        play.stage = 2;
-    }
-    if (play.stage == 2 && !play.taken) {
+    if (play.stage == 1) {
         const bool hit = play.note->m_Hit, missed = play.note->m_Missed;
         // A note out of the rig's reach is never judged: autoplay comes back a second on.
         if (hit || missed || now >= play.start + 44100) {
-            play.taken = true;
+            play.stage = 2;
             play.takenAt = now;
             g_AutoPlay = true;
-            Logger::Get() << "race smoke hold: pressed at " << play.pressedAt << ", taken at " << now << ": "
+            Logger::Get() << "race smoke hold: pressed at " << play.pressedAt.load() << ", handed to the input thread at "
+                          << HoldKeyboard().pressTakenAt.load() << ", taken at " << now << ": "
                           << (hit ? "hit" : missed ? "missed" : "not judged") << ", judgement "
                           << static_cast<int32_t>(play.note->m_Judgement) << "\n";
         }
     }
-    if (play.stage == 2 && now >= play.end) {
-        HoldKeyboard().Hold(play.key, false);
-        play.stage = 3;
-    }
+}
+
+void StopHoldPlay() {
+    HoldPlay& play = PlayedHold();
+    play.stop = true;
+    if (play.finger.joinable()) play.finger.join();
 }
 
 void ObserveHitGlows(Game& game) {

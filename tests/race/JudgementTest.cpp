@@ -672,6 +672,36 @@ TEST_F(JudgementTest, NotesAreMissedOnceTheyAreLateEnough) {
     EXPECT_TRUE(generous.m_Missed);
 }
 
+// A press stamped in time may still wait with a busy input thread: no note is
+// missed, and no hold dropped for want of its release, past the song time
+// through which the input thread has handed its events over.
+TEST_F(JudgementTest, NothingIsJudgedAbsentPastWhatTheInputThreadHandedOver) {
+    SongNote& note = Add(kJudgeT, 2);
+    m_Game->CheckMissedNotes(kJudgeT + 8000, 20.0f, kJudgeT + 4410);
+    EXPECT_FALSE(note.m_Missed);
+    Press(2, kJudgeT + 3000);  // the press the thread then hands over, in time
+    m_Game->CheckMissedNotes(kJudgeT + 9000, 20.0f, kJudgeT + 9000);
+    EXPECT_TRUE(note.m_Hit);
+    EXPECT_FALSE(note.m_Missed);
+    NewSong();
+    SongNote& unplayed = Add(kJudgeT, 2);
+    m_Game->CheckMissedNotes(kJudgeT + 8000, 20.0f, kJudgeT + 4411);
+    EXPECT_TRUE(unplayed.m_Missed);
+
+    // A hold never let go: dropped past its end and the release window (H).
+    const int64_t L = JudgeSeconds(1.0), H = JudgeSeconds(0.4);
+    NewSong();
+    Car& rig = m_Game->m_PlayerRigs[0];
+    Add(kJudgeT, 0, L);
+    Press(0, kJudgeT);
+    ASSERT_TRUE(rig.m_ColumnSlots[0].active);
+    m_Game->CheckMissedHolds(kJudgeT + L + H + 5000, kJudgeT + L + H + 4999, kJudgeT + L + H);
+    EXPECT_TRUE(rig.m_ColumnSlots[0].active);
+    m_Game->CheckMissedHolds(kJudgeT + L + H + 5001, kJudgeT + L + H + 5000, kJudgeT + L + H + 1);
+    EXPECT_FALSE(rig.m_ColumnSlots[0].active);
+    EXPECT_EQ(rig.m_Judgements.m_HoldsDropped, 1);
+}
+
 TEST_F(JudgementTest, UnplayableNotesAreExcludedOnce) {
     Car& rig = m_Game->m_PlayerRigs[0];
     Add(kJudgeT, 0);

@@ -117,14 +117,14 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     EXPECT_GT(std::stoi(ends[3]), 0) << report;
 
     // A held note played by key (autoplay judges holds without a glow, so it is
-    // off from the press until the game has judged it): the hit's own glow,
+    // off until the game has judged the press): the hit's own glow,
     // which follows the player's lane frame, is listed from the hit (the
     // press taken) to the end of the hold (within one main-loop update) and not
     // after the game has taken the key's release, and the in-world pass draws
     // it near the rig.
     ASSERT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: column [0-4] from \d+ to \d+)"))) << log;
     // The press, not autoplay, judged the note.
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: pressed at -?\d+, taken at -?\d+: hit)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: pressed at -?\d+, handed to the input thread at -?\d+, taken at -?\d+: hit)"))) << log;
     std::smatch glows;
     ASSERT_TRUE(std::regex_search(
         log, glows,
