@@ -230,7 +230,6 @@ public:
             if (songTime < 8 * 44100 || (!FlashProbeHasEnough() && songTime < lastChance)) return;
             m_Done = true;
             g_AutoPlay = false;
-            StopHoldPlay();
             StopFlashProbe();
             Logger::Get() << "race smoke particles: button flashes " << m_Flashes.size() << ", hold glows "
                           << m_Glows.size() << ", other " << m_Other.size() << "\n";

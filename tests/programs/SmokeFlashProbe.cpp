@@ -11,14 +11,12 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "core/Game.h"
 #include "core/InputBindings.h"
 #include "core/Logger.h"
 #include "platform/Keyboard.h"
-#include "platform/Time.h"
 #include "render/HitFlash.h"
 #include "render/NewParticle.h"
 #include "render/Particle.h"
@@ -274,19 +272,16 @@ HitGlowWatch& HitGlows() {
 }
 
 // The hold a player plays on the fake keyboard. The main thread finds it and
-// watches its judgement; a finger thread of its own presses and lets go on the
-// song clock. A player's hand does not wait for the game's main loop, whose
-// updates a loaded machine spaces by hundreds of milliseconds: pressed from an
-// update, the key came that late and the note was missed.
+// watches its judgement; the keyboard itself presses and lets go when the song
+// reaches them, stamped with those moments, as a real keyboard's events carry
+// the moment they happened. No thread of the smoke has to run in time: pressed
+// from a main-loop update (up to 1.2 s apart under load) or from a thread of
+// its own (starved for over 100 ms), the key came late and the note was missed.
 struct HoldPlay {
     int stage = 0;  // main thread: 0 to find, 1 played, 2 judged, 3 none ahead
-    int key = -1;
     int64_t start = 0;
     int64_t end = 0;
     const SongNote* note = nullptr;
-    std::thread finger;
-    std::atomic<bool> stop{false};
-    std::atomic<int64_t> pressedAt{-1};
     // The first update that saw the note judged: its glow starts at the hit,
     // which is the press taken, not the note's time.
     int64_t takenAt = -1;
@@ -297,18 +292,59 @@ HoldPlay& PlayedHold() {
     return *play;
 }
 
-// Knows when the input thread took the press: a press the game judged late
-// or not at all is then either the input thread's delay or the game's.
+// Input thread, but for Play: each poll hands over the press once the song has
+// passed the hold's start, and the release once past its end.
 class HoldKeyboardSource : public platform::FakeKeyboard {
 public:
+    void Play(int key, int64_t start, int64_t end) {
+        std::lock_guard<std::mutex> lock(m_PlayMutex);
+        m_Key = key;
+        m_Start = start;
+        m_End = end;
+    }
+    bool Snapshot(platform::KeyboardState& state) override {
+        const bool known = FakeKeyboard::Snapshot(state);
+        std::lock_guard<std::mutex> lock(m_PlayMutex);
+        if (known && m_Key >= 0) state.down[m_Key] = m_Stage == 1;
+        return known;
+    }
     void TakeInput(std::vector<platform::KeyboardInput>& out) override {
-        const size_t before = out.size();
         FakeKeyboard::TakeInput(out);
-        for (size_t i = before; i < out.size(); ++i)
-            if (out[i].kind == platform::KeyboardInput::KeyChange && out[i].down && pressTakenAt.load() < 0)
-                if (Game* game = Game::Get()) pressTakenAt.store(game->GetSongTimeSamples());
+        Game* game = Game::Get();
+        std::lock_guard<std::mutex> lock(m_PlayMutex);
+        if (!game || m_Key < 0 || m_Stage == 2) return;
+        const int64_t clockUs = game->GetClockMicroseconds();
+        const int64_t song = game->SongTimeAtClock(clockUs);
+        const double samplesPerUs = 44100.0 * game->m_GameSpeed.load() / 1e6;
+        auto stampAt = [&](int64_t sample) {
+            return game->m_ClockStartUs + static_cast<uint64_t>(clockUs - static_cast<int64_t>((song - sample) / samplesPerUs));
+        };
+        if (m_Stage == 0 && song >= m_Start) {
+            platform::KeyboardInput press;
+            press.key = m_Key;
+            press.down = true;
+            press.stampUs = stampAt(m_Start);
+            out.push_back(press);
+            m_Stage = 1;
+            pressTakenAt.store(song);
+        }
+        if (m_Stage == 1 && song >= m_End) {
+            platform::KeyboardInput release;
+            release.key = m_Key;
+            release.down = false;
+            release.stampUs = stampAt(m_End);
+            out.push_back(release);
+            m_Stage = 2;
+        }
     }
     std::atomic<int64_t> pressTakenAt{-1};
+
+private:
+    std::mutex m_PlayMutex;
+    int m_Key = -1;
+    int64_t m_Start = 0;
+    int64_t m_End = 0;
+    int m_Stage = 0;  // 0 before the press, 1 held, 2 let go
 };
 
 HoldKeyboardSource& HoldKeyboard() {
@@ -320,24 +356,6 @@ HoldKeyboardSource& HoldKeyboard() {
 
 void UseHoldKeyboard() { platform::SetKeyboardSource(&HoldKeyboard()); }
 
-namespace {
-
-// Finger thread. The key's own moment is its stamp (the input thread judges
-// by it, not by its poll): pressed at the note's time, let go at its end.
-void PlayHoldOnTheSongClock(Game* game, HoldPlay* play) {
-    auto waitUntil = [&](int64_t sample) {
-        while (!play->stop.load() && game->GetSongTimeSamples() < sample) platform::SleepMs(1);
-        return !play->stop.load();
-    };
-    if (!waitUntil(play->start)) return;
-    HoldKeyboard().Hold(play->key, true);
-    play->pressedAt.store(game->GetSongTimeSamples());
-    waitUntil(play->end);
-    HoldKeyboard().Hold(play->key, false);
-}
-
-}  // namespace
-
 void PlayFirstHold(Game& game) {
     HoldPlay& play = PlayedHold();
     const int64_t now = game.GetSongTimeSamples();
@@ -348,12 +366,13 @@ void PlayFirstHold(Game& game) {
             for (const SongNote& note : command->m_Notes) {
                 const int type = note.m_ButtonType;
                 if (note.m_HoldLength <= 0 || type < 0 || type > 4) continue;
-                play.key = game.m_KeyBindings[KeySlot::Button0 + type].key;
-                if (play.key < 0) continue;
+                const int key = game.m_KeyBindings[KeySlot::Button0 + type].key;
+                if (key < 0) continue;
                 play.start = command->m_Time;
                 play.end = command->m_Time + note.m_HoldLength;
                 play.note = &note;
                 play.stage = 1;
+                HoldKeyboard().Play(key, play.start, play.end);
                 Logger::Get() << "race smoke hold: column " << type << " from " << play.start << " to " << play.end
                               << "\n";
                 break;
@@ -364,10 +383,7 @@ void PlayFirstHold(Game& game) {
         // Autoplay judges a note the moment its time passes, and an autoplayed
         // hold makes no glow: it stays off until the game has judged the press,
         // so the notes before wait the good window as a player's would.
-        if (play.stage == 1) {
-            g_AutoPlay = false;
-            play.finger = std::thread(PlayHoldOnTheSongClock, &game, &play);
-        }
+        if (play.stage == 1) g_AutoPlay = false;
     }
     if (play.stage == 1) {
         const bool hit = play.note->m_Hit, missed = play.note->m_Missed;
@@ -376,18 +392,12 @@ void PlayFirstHold(Game& game) {
             play.stage = 2;
             play.takenAt = now;
             g_AutoPlay = true;
-            Logger::Get() << "race smoke hold: pressed at " << play.pressedAt.load() << ", handed to the input thread at "
-                          << HoldKeyboard().pressTakenAt.load() << ", taken at " << now << ": "
+            Logger::Get() << "race smoke hold: handed to the input thread at " << HoldKeyboard().pressTakenAt.load()
+                          << ", taken at " << now << ": "
                           << (hit ? "hit" : missed ? "missed" : "not judged") << ", judgement "
                           << static_cast<int32_t>(play.note->m_Judgement) << "\n";
         }
     }
-}
-
-void StopHoldPlay() {
-    HoldPlay& play = PlayedHold();
-    play.stop = true;
-    if (play.finger.joinable()) play.finger.join();
 }
 
 void ObserveHitGlows(Game& game) {

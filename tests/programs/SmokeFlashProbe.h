@@ -19,13 +19,10 @@ bool FlashProbeHasEnough();
 class Game;
 // Autoplay judges a held note at its time without its glow: the particles run
 // plays the first held column or wide note ahead as a player would, on a fake
-// keyboard the input thread polls (pressed at its time, released at its end,
-// by a thread of its own).
+// keyboard the input thread polls (pressed at its time, released at its end).
 void UseHoldKeyboard();
 // Main thread, every update of the race: finds the hold, then logs its judgement.
 void PlayFirstHold(Game& game);
-// Main thread: ends and joins the hold's finger thread.
-void StopHoldPlay();
 // Main thread, every update while the probe runs: follows each hit's own hold
 // glow (the one that follows the player's lane frame) from the particle list,
 // with the end of its hold from the rig's held-note slot.

@@ -124,7 +124,7 @@ TEST(ParticlesEndToEnd, TheLoadingThreadDigsUpEveryKindAndAnAutoplayedRaceFlashe
     // it near the rig.
     ASSERT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: column [0-4] from \d+ to \d+)"))) << log;
     // The press, not autoplay, judged the note.
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: pressed at -?\d+, handed to the input thread at -?\d+, taken at -?\d+: hit)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(race smoke hold: handed to the input thread at -?\d+, taken at -?\d+: hit)"))) << log;
     std::smatch glows;
     ASSERT_TRUE(std::regex_search(
         log, glows,
