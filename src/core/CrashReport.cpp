@@ -81,16 +81,13 @@ void WriteCrashMarker() {
 }
 
 void LogWatchdogStates(const char* name, const LoopWatchdog& watchdog) {
-    ReportText(name ? name : "");
-    ReportText(" State:\n");
+    // A line is one text: other threads log on while the report is written, and a
+    // line queued in pieces could take theirs in between.
+    ReportText(std::string(name ? name : "") + " State:\n");
     int depth = std::clamp(watchdog.depth.load(std::memory_order_relaxed), 0, LoopWatchdog::kMaxStates - 1);
     for (int i = depth; i >= 0; --i) {
         const char* label = watchdog.states[i].load(std::memory_order_relaxed);
-        ReportText("\tstate: ");
-        ReportText(std::to_string(i));
-        ReportText(": ");
-        ReportText(label ? label : "null state");
-        ReportText("\n");
+        ReportText("\tstate: " + std::to_string(i) + ": " + (label ? label : "null state") + "\n");
     }
 }
 

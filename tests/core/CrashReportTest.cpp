@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -134,6 +135,33 @@ TEST(CrashReport, WatchdogStatesListNestedLabelsFirst) {
     EXPECT_EQ(Unstamped(lines[at + 1]), "\tstate: 2: innermost");
     EXPECT_EQ(Unstamped(lines[at + 2]), "\tstate: 1: null state");
     EXPECT_EQ(Unstamped(lines[at + 3]), "\tstate: 0: outer step");
+}
+
+// Other threads log on while a report is written: each of its lines stays whole.
+TEST(CrashReport, WatchdogStatesStayWholeWhileAnotherThreadLogs) {
+    LoopWatchdog watchdog("busy test");
+    watchdog.SetState("busy outer step");
+    StateStack inner(watchdog, "busy inner step");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop.load()) Logger::Get() << "another thread's line\n";
+    });
+    constexpr int kReports = 1000;
+    for (int i = 0; i < kReports; ++i) LogWatchdogStates("busy test", watchdog);
+    stop = true;
+    other.join();
+    Logger::Get() << "busy states written\n";
+    const std::string log = WaitForLog("busy states written");
+    int headings = 0, inners = 0, outers = 0;
+    for (const std::string& line : Lines(log)) {
+        const std::string text = Unstamped(line);
+        headings += text == "busy test State:";
+        inners += text == "\tstate: 1: busy inner step";
+        outers += text == "\tstate: 0: busy outer step";
+    }
+    EXPECT_EQ(headings, kReports);
+    EXPECT_EQ(inners, kReports);
+    EXPECT_EQ(outers, kReports);
 }
 
 TEST(CrashReport, ARequestedCrashSpeaksLogsAndPostsBeforeItFaults) {
