@@ -316,24 +316,22 @@ public:
         const int64_t clockUs = game->GetClockMicroseconds();
         const int64_t song = game->SongTimeAtClock(clockUs);
         const double samplesPerUs = 44100.0 * game->m_GameSpeed.load() / 1e6;
-        auto stampAt = [&](int64_t sample) {
-            return game->m_ClockStartUs + static_cast<uint64_t>(clockUs - static_cast<int64_t>((song - sample) / samplesPerUs));
+        // The key goes down or up at the moment the song reached `sample`.
+        auto hand = [&](bool down, int64_t sample) {
+            platform::KeyboardInput input;
+            input.key = m_Key;
+            input.down = down;
+            const auto before = static_cast<int64_t>(static_cast<double>(song - sample) / samplesPerUs);
+            input.stampUs = game->m_ClockStartUs + static_cast<uint64_t>(clockUs - before);
+            out.push_back(input);
         };
         if (m_Stage == 0 && song >= m_Start) {
-            platform::KeyboardInput press;
-            press.key = m_Key;
-            press.down = true;
-            press.stampUs = stampAt(m_Start);
-            out.push_back(press);
+            hand(true, m_Start);
             m_Stage = 1;
             pressTakenAt.store(song);
         }
         if (m_Stage == 1 && song >= m_End) {
-            platform::KeyboardInput release;
-            release.key = m_Key;
-            release.down = false;
-            release.stampUs = stampAt(m_End);
-            out.push_back(release);
+            hand(false, m_End);
             m_Stage = 2;
         }
     }
