@@ -154,7 +154,8 @@ void Game::CheckMissedHolds(int64_t t, int64_t tp, int64_t inputThrough) {
                     const float c = std::clamp((static_cast<float>(L) / 44100.0f - 0.5f) * 2.0f, 0.0f, 1.0f);
                     grace = static_cast<int64_t>(44100.0f * (0.25f + 0.25f * c));
                 }
-                dropped = t - slot.releaseTime > grace;
+                // A re-grab the input thread has not handed over yet may still come.
+                dropped = std::min(t, inputThrough) - slot.releaseTime > grace;
             }
             if (L > 11025 && static_cast<double>(slot.pairedHeld) / static_cast<double>(L) > 0.1) dropped = true;
             if (!completed && !dropped) continue;

@@ -700,6 +700,20 @@ TEST_F(JudgementTest, NothingIsJudgedAbsentPastWhatTheInputThreadHandedOver) {
     m_Game->CheckMissedHolds(kJudgeT + L + H + 5001, kJudgeT + L + H + 5000, kJudgeT + L + H + 1);
     EXPECT_FALSE(rig.m_ColumnSlots[0].active);
     EXPECT_EQ(rig.m_Judgements.m_HoldsDropped, 1);
+
+    // A hold let go early: not dropped past the grace (G) while a re-grab may still
+    // be on its way, and the re-grab then handed over keeps it.
+    const int64_t G = JudgeSeconds(0.075), let = kJudgeT + JudgeSeconds(0.3), t = let + G + 3000;
+    NewSong();
+    Add(kJudgeT, 0, L);
+    Press(0, kJudgeT);
+    rig.SetInputStamp(0, let);
+    m_Game->CheckMissedHolds(t, t - 1, let + JudgeSeconds(0.05));
+    EXPECT_TRUE(rig.m_ColumnSlots[0].active);
+    Press(0, let + JudgeSeconds(0.06));
+    m_Game->CheckMissedHolds(t + 1, t, t + 1);
+    EXPECT_TRUE(rig.m_ColumnSlots[0].active);
+    EXPECT_EQ(rig.m_Judgements.m_HoldsDropped, 0);
 }
 
 TEST_F(JudgementTest, UnplayableNotesAreExcludedOnce) {
