@@ -105,16 +105,16 @@ TEST(LoadoutEndToEnd, SpaceOpensTheUpgradesAndAPassiveItemIsBoughtEquippedAndSav
             }
             run = 0;
         }
-        // The top is the first fill pixel down that column. The bottom is the lowest row
-        // that is mostly fill across that run: the song's background below the panel
-        // fades and shades, and a lone pixel of it can have the panel's grey.
-        const int column = fillRight - 3;
+        // The panel's rows are those mostly of its fill across that run: the song's
+        // background around the panel fades and shades, and a lone pixel of it can
+        // have the panel's grey.
         int panelBottom = -1;
-        for (int y = 0; y < height && column > 0; ++y) {
-            if (panelTop < 0 && PanelGray(onlooker.At(column, y))) panelTop = y;
+        for (int y = 0; y < height && fillLeft >= 0; ++y) {
             int fill = 0;
             for (int x = fillLeft; x <= fillRight; ++x) fill += PanelGray(onlooker.At(x, y));
-            if (panelTop >= 0 && 2 * fill > fillRight - fillLeft + 1) panelBottom = y;
+            if (2 * fill <= fillRight - fillLeft + 1) continue;
+            if (panelTop < 0) panelTop = y;
+            panelBottom = y;
         }
         panelHeight = panelBottom - panelTop + 1;
         expectedTop = 0.147f * H;
