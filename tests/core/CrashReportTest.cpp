@@ -29,6 +29,27 @@ size_t FindLine(const std::vector<std::string>& lines, const std::string& text, 
     return std::string::npos;
 }
 
+// The log keeps other threads' texts beside the report's, and a line another
+// thread had begun may end in one of the report's texts: a report line is found
+// as the end of a line of the file.
+size_t FindLineEnding(const std::vector<std::string>& lines, const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        const std::string line = Unstamped(lines[i]);
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return i;
+    }
+    return std::string::npos;
+}
+
+// The watchdog state lines of the report between two lines of the file, in order.
+std::vector<std::string> StatesBetween(const std::vector<std::string>& lines, size_t from, size_t to) {
+    std::vector<std::string> states;
+    for (size_t i = from + 1; i < to && i < lines.size(); ++i) {
+        const size_t at = lines[i].find("\tstate: ");
+        if (at != std::string::npos) states.push_back(lines[i].substr(at));
+    }
+    return states;
+}
+
 // Waits for the log thread to write `text` into this process's log.
 std::string WaitForLog(const std::string& text) {
     Logger::Get();
@@ -54,15 +75,16 @@ TEST(CrashReport, AFaultInTheMainLoopWritesTheWholeReport) {
     const std::string log = ReadFile(dir.Path() / "logs" / "log.txt");
     auto lines = Lines(log);
 
+    // The heading is one text with its blank lines; the line before them may be
+    // another thread's, ended by the heading's first line break.
     size_t heading = FindLine(lines, "ERROR CRASH main thread Callstack:");
     ASSERT_NE(heading, std::string::npos) << log;
     ASSERT_GE(heading, 2u);
-    EXPECT_TRUE(StampOnly(lines[heading - 2])) << lines[heading - 2];
     EXPECT_TRUE(StampOnly(lines[heading - 1])) << lines[heading - 1];
     ASSERT_LT(heading + 1, lines.size());
     EXPECT_TRUE(StampOnly(lines[heading + 1])) << lines[heading + 1];
 
-    size_t marker = FindLine(lines, "Writing crash marker file", heading);
+    size_t marker = FindLineEnding(lines, "Writing crash marker file", heading);
     ASSERT_NE(marker, std::string::npos) << log;
     std::string stack;
     for (size_t i = heading + 2; i < marker; ++i) stack += lines[i] + "\n";
@@ -70,17 +92,18 @@ TEST(CrashReport, AFaultInTheMainLoopWritesTheWholeReport) {
     EXPECT_NE(stack.find("RunMainLoopIteration("), std::string::npos) << stack;
     EXPECT_NE(stack.find("GameMain("), std::string::npos) << stack;
 
-    size_t render = FindLine(lines, "render thread State:", marker);
-    size_t main = FindLine(lines, "main thread State:", marker);
-    size_t audio = FindLine(lines, "audio thread State:", marker);
-    ASSERT_NE(render, std::string::npos);
-    ASSERT_NE(main, std::string::npos);
-    ASSERT_NE(audio, std::string::npos);
+    size_t render = FindLineEnding(lines, "render thread State:", marker);
+    size_t main = FindLineEnding(lines, "main thread State:", marker);
+    size_t audio = FindLineEnding(lines, "audio thread State:", marker);
+    ASSERT_NE(render, std::string::npos) << log;
+    ASSERT_NE(main, std::string::npos) << log;
+    ASSERT_NE(audio, std::string::npos) << log;
     EXPECT_LT(render, main);
     EXPECT_LT(main, audio);
-    EXPECT_EQ(Unstamped(lines[render + 1]), "\tstate: 0: null state");
-    EXPECT_EQ(Unstamped(lines[main + 1]), "\tstate: 1: faulting screen update");
-    EXPECT_EQ(Unstamped(lines[main + 2]), "\tstate: 0: update current screen");
+    EXPECT_EQ(StatesBetween(lines, render, main), std::vector<std::string>{"\tstate: 0: null state"}) << log;
+    EXPECT_EQ(StatesBetween(lines, main, audio),
+              (std::vector<std::string>{"\tstate: 1: faulting screen update", "\tstate: 0: update current screen"}))
+        << log;
     // The orderly shutdown never ran.
     EXPECT_EQ(log.find("main loop exited - killing renderer"), std::string::npos);
 
