@@ -145,7 +145,10 @@ void TrackEditor::HandleEvents(const std::vector<sf::Event>& events, bool shift,
     using K = sf::Keyboard;
     for (const sf::Event& event : events) {
         if (event.type == sf::Event::MouseButtonPressed && event.mouseButton.button == sf::Mouse::Left) {
-            const int k = PickControlPoint(EditorMouse());
+            // Where the press was: the stored position follows only after the events, and
+            // a move and a press that came in one iteration would pick where the mouse had been.
+            const int k = PickControlPoint(
+                math::Vec2(static_cast<float>(event.mouseButton.x), static_cast<float>(event.mouseButton.y)));
             if (k != -1) SelectControlPoint(k, shift);
             continue;
         }

@@ -84,9 +84,13 @@ TEST(TrackEditorDragInGame, AClickSelectsAndTheGizmoTurnsTheFollowingPointsWithU
             py = std::stof(m[3]);
         }
     }
-    // A click a few pixels off the point's projection.
-    ok = ok && xdo("mousemove " + std::to_string(int(px) + 3) + " " + std::to_string(int(py) + 2) + " click 1") &&
-         WaitForLog(dir.Path(), "race smoke trackdrag: selected " + std::to_string(point) + ",", 20000);
+    // The pointer away first, then, while the game stalls, a move onto the point and
+    // a click a few pixels off its projection: they reach the editor together.
+    ok = ok && xdo("mousemove " + std::to_string(width - 5) + " " + std::to_string(height - 5)) &&
+         WaitForLog(dir.Path(), "race smoke trackdrag: pointer away", 20000);
+    ok = ok && xdo("mousemove " + std::to_string(int(px) + 3) + " " + std::to_string(int(py) + 2) + " click 1");
+    testsupport::WriteFile(dir.Path() / "trackdrag-clicked", "clicked");
+    ok = ok && WaitForLog(dir.Path(), "race smoke trackdrag: selected " + std::to_string(point) + ",", 20000);
     float handles[3][2] = {};
     if (ok) {
         const std::vector<std::string> m = Find(log(), "selected [0-9]+, handles " + number + " " + number + " " + number + " " +

@@ -173,6 +173,17 @@ TEST(TrackEditorPicking, AClickSelectsShiftExtendsFromTheRangePointNothingWithou
     rig.Click(rig.Screen(rig.points()[4].position), true);
     EXPECT_EQ(rig.editor->m_SelectedPoint, 4);
     EXPECT_EQ(rig.editor->m_RangePoint, 2);
+    // A move and a press in one iteration: the stored position is still where the
+    // mouse was, the press carries where it is.
+    rig.Mouse(rig.Screen(rig.points()[4].position));
+    sf::Event press{};
+    press.type = sf::Event::MouseButtonPressed;
+    press.mouseButton.button = sf::Mouse::Left;
+    press.mouseButton.x = static_cast<int>(rig.Screen(rig.points()[1].position).x);
+    press.mouseButton.y = static_cast<int>(rig.Screen(rig.points()[1].position).y);
+    rig.Events({press});
+    EXPECT_EQ(rig.editor->m_SelectedPoint, 1);
+    rig.Click(rig.Screen(rig.points()[4].position), true);
 
     rig.points().clear();
     const size_t spoken = rig.narrator.requests.size();

@@ -4,6 +4,10 @@
 // keys are the X server's (the test drives them). The run logs:
 // - "race smoke trackdrag: ready, point K at X Y": control point K, the one
 //   nearest the point the editor camera orbits, and where it shows (window pixels);
+// - "race smoke trackdrag: pointer away" once the game has read the pointer far
+//   from the point; the main loop then stalls until the test has moved onto the
+//   point and clicked (the file "trackdrag-clicked"), so the move and the press
+//   reach the editor in one iteration, as on a busy machine;
 // - "race smoke trackdrag: selected K, handles X0 Y0 X1 Y1 X2 Y2": once a click
 //   selected K and the render thread has drawn the gizmo there;
 // - "race smoke trackdrag: slide on" and "race smoke trackdrag: rotate mode";
@@ -14,12 +18,15 @@
 // - "race smoke trackdrag: restored, error E" after the undo, against the start.
 // It then quits through m_QuitGame.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Game.h"
@@ -89,17 +96,28 @@ public:
                     }
                 }
                 m_Start = track.m_ControlPoints;
-                const math::Vec2 at = ScreenPixels(game, m_Start[static_cast<size_t>(m_Point)].position);
-                smoke::LogLine("race smoke trackdrag: ready, point ", m_Point, " at ", at.x, " ", at.y);
+                m_PointPixels = ScreenPixels(game, m_Start[static_cast<size_t>(m_Point)].position);
+                smoke::LogLine("race smoke trackdrag: ready, point ", m_Point, " at ", m_PointPixels.x, " ",
+                               m_PointPixels.y);
                 m_Stage = 2;
                 return;
             }
-            case 2:
-                if (editor.m_SelectedPoint != m_Point) return;
-                m_Since = now;
+            case 2: {
+                if (glm::length(math::Vec2(g_EditorMouseX, g_EditorMouseY) - m_PointPixels) < 300.0f) return;
+                smoke::LogLine("race smoke trackdrag: pointer away");
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                std::error_code error;
+                while (!std::filesystem::exists("trackdrag-clicked", error) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 m_Stage = 3;
                 return;
-            case 3: {
+            }
+            case 3:
+                if (editor.m_SelectedPoint != m_Point) return;
+                m_Since = now;
+                m_Stage = 4;
+                return;
+            case 4: {
                 // The render thread projects the handles where it drew the gizmo.
                 if (now - m_Since < 500) return;
                 const float W = static_cast<float>(game.m_windowWidth.load());
@@ -111,10 +129,10 @@ public:
                     line << " " << h.x * W << " " << h.y * H;
                 }
                 smoke::LogLine(line.str());
-                m_Stage = 4;
+                m_Stage = 5;
                 return;
             }
-            case 4:
+            case 5:
                 if (!m_SlideLogged && editor.m_SlideMode) {
                     m_SlideLogged = true;
                     smoke::LogLine("race smoke trackdrag: slide on");
@@ -130,17 +148,17 @@ public:
                 // Held past a few frames and with the mouse moved: the preview is on the screen.
                 if (now - m_Since < 600 || std::abs(g_EditorMouseX - g_EditorMousePressX[0]) < 45.0f) return;
                 smoke::LogLine("race smoke trackdrag: dragging");
-                m_Stage = 5;
+                m_Stage = 6;
                 return;
-            case 5: {
+            case 6: {
                 if (editor.UndoCursor() < 1) return;
                 const Points turned = Turned();
                 std::lock_guard<std::recursive_mutex> lock(track.m_SplineMutex);
                 smoke::LogLine("race smoke trackdrag: turned, error ", LargestDistance(track.m_ControlPoints, turned, 0));
-                m_Stage = 6;
+                m_Stage = 7;
                 return;
             }
-            case 6: {
+            case 7: {
                 if (editor.UndoCursor() != 0) return;
                 {
                     // Not across the pause: it takes the command lock, which the
@@ -203,6 +221,7 @@ private:
     int m_Stage = 0;
     int32_t m_Since = 0;
     int m_Point = 0;
+    math::Vec2 m_PointPixels{0.0f};
     Points m_Start;
     bool m_SlideLogged = false;
     bool m_ModeLogged = false;
