@@ -11,6 +11,7 @@
 #include "BenchGame.h"
 #include "BenchWindow.h"
 #include "contentgen/DemoSetPieces.h"
+#include "contentgen/DemoStartupAssets.h"
 #include "editors/WorldEditor.h"
 #include "graphics/Model.h"
 #include "graphics/Shader.h"
@@ -38,7 +39,8 @@ public:
         const fs::path content = fs::path(__FILE__).parent_path().parent_path() / "content";
         fs::copy_file(content / "Objects" / "SetPieces.json", m_Path / "Objects" / "SetPieces.json",
                       fs::copy_options::overwrite_existing);
-        m_Ok = contentgen::WriteSetPieceModels(m_Path.string()) && LinkGameShaders(m_Path);
+        m_Ok = contentgen::WriteSetPieceModels(m_Path.string()) && contentgen::WriteWaterModel(m_Path.string()) &&
+               LinkGameShaders(m_Path);
         fs::current_path(m_Path);
     }
     ~WorldRunFolder() {
@@ -112,7 +114,7 @@ Model* StretchedPiece() {
 }  // namespace
 
 // Both world passes of one race view: 2,000 scattered clouds and buildings of
-// Velmora and 500 placed objects around the track, water on.
+// Velmora and 500 placed objects around the track, water on and drawn first.
 static void BM_World_DrawPasses2000Autopopulated500Placed(benchmark::State& state) {
     if (!platform::HasDisplay()) {
         state.SkipWithError("no display");
@@ -139,8 +141,16 @@ static void BM_World_DrawPasses2000Autopopulated500Placed(benchmark::State& stat
     }
     world.m_ShowWater = true;
     world.m_CurrentWaterLevel = -40.0f;
+    // The water as the start-up loads it and the race's render targets (bloom on).
+    world.m_WaterModel = std::make_unique<Model>(4);
+    world.m_WaterModel->Load("Objects\\water.obj", 1, nullptr, false);
+    world.m_WaterModel->m_Shader = game.m_WaterShader.get();
+    game.m_ScreenStuff.CreateTargets(1280, 720);
     {
         std::lock_guard<std::recursive_mutex> lock(game.m_WorldObjectsMutex);
+        // A track's world block empties the list before its objects: the water
+        // blockers the set-piece load put there are drawn with the skybox.
+        game.m_WorldObjects.clear();
         for (int i = 0; i < 2500; ++i) {
             Transform pose;
             const float along = 12.0f * static_cast<float>(i);
@@ -177,10 +187,21 @@ static void BM_World_DrawPasses2000Autopopulated500Placed(benchmark::State& stat
             for (auto* list : {&game.m_AutopopulatedObjects, &game.m_WorldObjects})
                 for (auto& object : *list) object->Draw(0.0f, &view, reflection);
     };
+    // What the frame has drawn before the passes: the cleared targets and the
+    // water, whose depth the reflection pass draws behind. Not timed.
+    auto before = [&] {
+        game.m_ScreenStuff.ClearScreen();
+        Transform trackPose;
+        game.DrawWater(trackPose, 1.0f, target - view.eye, 1.0f);
+    };
+    before();
     passes();
     glFinish();
     for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        state.PauseTiming();
+        before();
+        glFinish();
+        state.ResumeTiming();
         passes();
         glFinish();
     }
@@ -192,6 +213,7 @@ static void BM_World_DrawPasses2000Autopopulated500Placed(benchmark::State& stat
         game.m_WorldObjects.clear();
         game.m_AutopopulatedObjects.clear();
     }
+    game.m_ScreenStuff.ReleaseTargets();
     game.m_WorldEditor.reset();
     UnloadWorld();
     GraphicsBase::ReleaseMatching(nullptr);

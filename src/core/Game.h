@@ -615,6 +615,10 @@ public:
     void SetUpRaceCamera(int k, RaceFrame& frame);
     // Its GL-free part: matrices, culling planes, bar chains and the kept values.
     void ComputeRaceCamera(int k, RaceFrame& frame);
+    // "draw water": the water surface at the world's water level above the
+    // track pose the player is at, drawn before the world objects so their
+    // reflection pass draws behind it. Nothing without water shown.
+    void DrawWater(const Transform& trackPose, float seconds, const math::Vec3& viewDirection, float horizonStretch);
     // The note passes of one player's view.
     void DrawNotePasses(int k, RaceFrame& frame, NoteDrawBackend& backend);
     // Hold glows whose notes stopped glowing are killed and forgotten.

@@ -153,6 +153,24 @@ void StepCameraSpring(CameraSpring& spring, float u, float rate) {
     }
 }
 
+void Game::DrawWater(const Transform& trackPose, float seconds, const math::Vec3& viewDirection,
+                     float horizonStretch) {
+    if (!m_WorldEditor || !m_WorldEditor->m_ShowWater || !m_WorldEditor->m_WaterModel || !m_WaterShader) return;
+    GL_CHECK(glDisable(GL_CULL_FACE));
+    GL_CHECK(glEnable(GL_DEPTH_TEST));
+    Transform water = trackPose;
+    water.position += math::Rotate(water.rotation, math::Vec3(0.0f, m_WorldEditor->m_CurrentWaterLevel, 0.0f));
+    m_ViewTransform.SetModelMatrix(water.position, water.rotation, math::Vec3(1.0f));
+    if (m_WaterShader->Bind()) {
+        m_WaterShader->SetFloat("uTime", seconds);
+        m_WaterShader->SetVec3("viewDirection", viewDirection);
+        m_WaterShader->SetFloat("horizonStretch", horizonStretch);
+    }
+    glm::vec4 colour = m_WorldEditor->m_CurrentWaterColor;
+    m_WorldEditor->m_WaterModel->Draw(0, &colour[0], 0, 0, Editing() != 0 ? 0.5f : 1.0f);
+    m_ViewTransform.ResetModelMatrix();
+}
+
 void Game::DrawRaceFrame(RaceFrameState& state) {
     if (RaceFrameStepRecord* record = g_RaceFrameStepRecord.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(record->mutex);
@@ -258,21 +276,11 @@ void Game::DrawRaceFrame(RaceFrameState& state) {
         }
 
         RaceStep("draw water");
-        if (m_WorldEditor && m_WorldEditor->m_ShowWater && m_WorldEditor->m_WaterModel && m_WaterShader) {
-            GL_CHECK(glDisable(GL_CULL_FACE));
-            GL_CHECK(glEnable(GL_DEPTH_TEST));
-            Transform water;
-            m_Track->TransformAtParam(m_Track->SampleToParam(frame.trackTime), water);
-            water.position += math::Rotate(water.rotation, math::Vec3(0.0f, m_WorldEditor->m_CurrentWaterLevel, 0.0f));
-            m_ViewTransform.SetModelMatrix(water.position, water.rotation, math::Vec3(1.0f));
-            if (m_WaterShader->Bind()) {
-                m_WaterShader->SetFloat("uTime", static_cast<float>(frame.drawTime) / 44100.0f);
-                m_WaterShader->SetVec3("viewDirection", frame.target - m_ViewTransform.m_EyePosition);
-                m_WaterShader->SetFloat("horizonStretch", frame.horizonStretch);
-            }
-            glm::vec4 colour = m_WorldEditor->m_CurrentWaterColor;
-            m_WorldEditor->m_WaterModel->Draw(0, &colour[0], 0, 0, Editing() != 0 ? 0.5f : 1.0f);
-            m_ViewTransform.ResetModelMatrix();
+        if (m_WorldEditor && m_WorldEditor->m_ShowWater) {
+            Transform trackPose;
+            m_Track->TransformAtParam(m_Track->SampleToParam(frame.trackTime), trackPose);
+            DrawWater(trackPose, static_cast<float>(frame.drawTime) / 44100.0f,
+                      frame.target - m_ViewTransform.m_EyePosition, frame.horizonStretch);
         }
 
         RaceStep("draw world objects");

@@ -536,18 +536,7 @@ bool WriteModels(const std::string& runFolder) {
     ok = Model(objects, "supportericon", Box(0.5f, 0.5f, 0.1f), 113) && ok;
     ok = Model(objects, "lock", Box(0.4f, 0.6f, 0.2f), 114) && ok;
     ok = Model(objects, "dlc_icon", Box(0.5f, 0.5f, 0.1f), 115) && ok;
-    {
-        Mesh water;
-        // Wide enough to reach the horizon from a road hundreds of units above it.
-        water.AddVertex(-4000.0f, 0.0f, -4000.0f);
-        water.AddVertex(4000.0f, 0.0f, -4000.0f);
-        water.AddVertex(4000.0f, 0.0f, 4000.0f);
-        water.AddVertex(-4000.0f, 0.0f, 4000.0f);
-        const int t0 = water.AddUv(0, 0), t1 = water.AddUv(400, 0), t2 = water.AddUv(400, 400), t3 = water.AddUv(0, 400);
-        water.Triangle(1, t0, 4, t3, 3, t2);
-        water.Triangle(1, t0, 3, t2, 2, t1);
-        ok = Model(objects, "water", water, 116) && ok;
-    }
+    ok = WriteWaterModel(runFolder) && ok;
     // The HUD bars: strips whose z is the distance ahead (d = 2.8 - z x 2.25)
     // and y the thickness; x is ignored. The backgrounds stand a little wider.
     {
@@ -959,6 +948,19 @@ bool WriteStoryAssets(const std::string& runFolder) {
 }
 
 }  // namespace
+
+bool WriteWaterModel(const std::string& runFolder) {
+    Mesh water;
+    // Wide enough to reach the horizon from a road hundreds of units above it.
+    water.AddVertex(-4000.0f, 0.0f, -4000.0f);
+    water.AddVertex(4000.0f, 0.0f, -4000.0f);
+    water.AddVertex(4000.0f, 0.0f, 4000.0f);
+    water.AddVertex(-4000.0f, 0.0f, 4000.0f);
+    const int t0 = water.AddUv(0, 0), t1 = water.AddUv(400, 0), t2 = water.AddUv(400, 400), t3 = water.AddUv(0, 400);
+    water.Triangle(1, t0, 4, t3, 3, t2);
+    water.Triangle(1, t0, 3, t2, 2, t1);
+    return Model(runFolder + "/Objects/", "water", water, 116);
+}
 
 bool WriteStartupAssets(const std::string& runFolder) {
     bool ok = WriteModels(runFolder);

@@ -12,4 +12,7 @@ namespace contentgen {
 // Deterministic; false when a file could not be written.
 bool WriteStartupAssets(const std::string& runFolder);
 
+// Objects/water.obj and its picture: the water surface, one wide square.
+bool WriteWaterModel(const std::string& runFolder);
+
 }  // namespace contentgen
