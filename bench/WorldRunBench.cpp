@@ -142,9 +142,7 @@ static void BM_World_DrawPasses2000Autopopulated500Placed(benchmark::State& stat
     world.m_ShowWater = true;
     world.m_CurrentWaterLevel = -40.0f;
     // The water as the start-up loads it and the race's render targets (bloom on).
-    world.m_WaterModel = std::make_unique<Model>(4);
-    world.m_WaterModel->Load("Objects\\water.obj", 1, nullptr, false);
-    world.m_WaterModel->m_Shader = game.m_WaterShader.get();
+    world.LoadWaterModel(game);
     game.m_ScreenStuff.CreateTargets(1280, 720);
     {
         std::lock_guard<std::recursive_mutex> lock(game.m_WorldObjectsMutex);

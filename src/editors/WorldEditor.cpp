@@ -546,3 +546,10 @@ void WorldEditor::AutopopulateWorld(Song* song) {
         }
     }
 }
+
+void WorldEditor::LoadWaterModel(Game& game) {
+    auto water = std::make_unique<Model>(4);
+    water->Load("Objects\\water.obj", 1, nullptr, false);
+    water->m_Shader = game.m_WaterShader.get();
+    m_WaterModel = std::move(water);
+}

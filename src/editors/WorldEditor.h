@@ -22,6 +22,7 @@
 #include "editors/Editor.h"
 #include "song/EditableTimeline.h"
 
+class Game;
 class AskYesNo;
 class BooleanItem;
 class IntegerItem;
@@ -384,6 +385,8 @@ public:
     std::atomic<float> m_BeatFlash{0.0f};
     // The water surface of worlds that show water.
     std::unique_ptr<Model> m_WaterModel;
+    // Loads "Objects\\water.obj" into m_WaterModel, drawn with the game's water shader.
+    void LoadWaterModel(Game& game);
 
     // The current environment's second cube map: used while the camera eye is
     // below the threshold height.

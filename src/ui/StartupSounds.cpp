@@ -16,8 +16,6 @@
 #include "core/Game.h"
 #include "core/Logger.h"
 #include "editors/WorldEditor.h"
-#include "graphics/Model.h"
-#include "graphics/Shader.h"
 #include "song/Song.h"
 #include "ui/LoadingScreen.h"
 
@@ -127,12 +125,7 @@ void LoadingScreen::LoadStartupSounds(Game& game) {
         (void)oldHyperEnd.release();
     }
 
-    if (game.m_WorldEditor) {
-        auto water = std::make_unique<Model>(4);
-        water->Load("Objects\\water.obj", 1, nullptr, false);
-        water->m_Shader = game.m_WaterShader.get();
-        game.m_WorldEditor->m_WaterModel = std::move(water);
-    }
+    if (game.m_WorldEditor) game.m_WorldEditor->LoadWaterModel(game);
     instruments.clear();
     oldHolder.reset();
 }
